@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#include "widget.h"
+#include "ui_widget.h"
+
+#include "devicelink.h"
+#include "iplinkdelegate.h"
+#include "winsocket.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QHeaderView>
+#include <QUdpSocket>
+
+Widget::Widget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::Widget)
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("TALVORN Discovery V1.10.04"));
+
+    QTableWidget *table = ui->tableWidget;
+    table->setColumnCount(8);
+    table->setRowCount(0);
+    table->setHorizontalHeaderLabels({ QStringLiteral("ID *"), QStringLiteral("Type *"),
+                                       QStringLiteral("Name"), QStringLiteral("MAC Address *"),
+                                       QStringLiteral("IP Address *"), QStringLiteral("Netmask"),
+                                       QStringLiteral("Gateway"), QStringLiteral("Firmware") });
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setColumnWidth(3, 200);
+    table->setColumnWidth(4, 160);
+    table->setColumnWidth(5, 160);
+    table->setColumnWidth(6, 160);
+
+    // The IP column is drawn and clicked as a link by a delegate: one widget
+    // per row would make every insert walk all rows.
+    ipLinkDelegate = new IpLinkDelegate(table);
+    table->setItemDelegateForColumn(4, ipLinkDelegate);
+    connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &DeviceLink::openWebPage);
+
+    connect(table->horizontalHeader(), SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
+            SLOT(hearSortChange(int, Qt::SortOrder)));
+
+    requestSeq = 0;
+    hostId = QString();
+    txCount = 0;
+    rxCount = 0;
+    wtxCount = 0;
+
+    fillInterfaceList();
+    on_networkInterfaceComboBox_currentIndexChanged(ui->networkInterfaceComboBox->currentText());
+
+    sendSocket = new QUdpSocket(this);
+    updateCountLabel();
+    winSocket = nullptr;
+    loadStyleSheet();
+}
+
+Widget::~Widget()
+{
+    delete ui;
+    delete sendSocket;
+    // Joins the receiver thread; it must be gone before the list it feeds.
+    delete winSocket;
+}
+
+void Widget::loadStyleSheet()
+{
+    QFile file(QStringLiteral(":/ui.qss"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug("open ui.qss failed");
+        return;
+    }
+    QByteArray text = file.readAll();
+    const int zero = text.indexOf('\0');
+    if (zero >= 0)
+        text.truncate(zero);
+    setStyleSheet(QString::fromUtf8(text));
+}

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#include "devicelink.h"
+
+#include <QDesktopServices>
+#include <QHostAddress>
+
+namespace DeviceLink {
+
+namespace {
+
+// Canonical dotted decimal only: "10.0.0.1", not "10.1", "010.0.0.1" or "0xa.0.0.1",
+// which browsers would read differently from what the cell shows.
+bool isPlainIpv4(const QString &text)
+{
+    const QHostAddress address(text);
+    return address.protocol() == QAbstractSocket::IPv4Protocol && address.toString() == text;
+}
+
+} // namespace
+
+QUrl webPageUrl(const QString &devaddr, int httpport)
+{
+    if (!isPlainIpv4(devaddr))
+        return QUrl();
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(devaddr);
+    if (httpport >= 1 && httpport <= 65535)
+        url.setPort(httpport);
+    return url;
+}
+
+bool isWebPageUrl(const QUrl &url)
+{
+    return url.isValid() && url.scheme() == QLatin1String("http") && isPlainIpv4(url.host())
+        && url.userInfo().isEmpty() && url.path().isEmpty() && !url.hasQuery()
+        && !url.hasFragment();
+}
+
+bool openWebPage(const QUrl &url)
+{
+    if (!isWebPageUrl(url))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace DeviceLink

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#include "widget.h"
+#include "ui_widget.h"
+
+#include "devicelink.h"
+#include "iplinkdelegate.h"
+
+#include <QHeaderView>
+#include <QMutexLocker>
+
+namespace {
+
+QTableWidgetItem *cell(const QString &text)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    return item;
+}
+
+} // namespace
+
+QString Widget::countText(int tx, int rx, int wtx)
+{
+    return QString::asprintf("TVX100T(TX):%-5d   TVX100R(RX):%-5d   TVX100P(WTX):%-5d   ", tx, rx,
+                             wtx);
+}
+
+void Widget::fillRow(int row, const DEVICEINFO &device)
+{
+    QTableWidget *table = ui->tableWidget;
+    table->setItem(row, 0, cell(QString::number(device.id)));
+    table->setItem(row, 1, cell(device.typeName));
+    table->setItem(row, 2, cell(device.alias));
+    table->setItem(row, 3, cell(device.devmac));
+    QTableWidgetItem *ip = cell(device.devaddr);
+    ip->setData(IpLinkDelegate::LinkRole, DeviceLink::webPageUrl(device.devaddr, device.httpport));
+    table->setItem(row, 4, ip);
+    table->setItem(row, 5, cell(device.devnetmask));
+    table->setItem(row, 6, cell(device.devgateway));
+    table->setItem(row, 7, cell(device.version));
+}
+
+void Widget::updateCountLabel()
+{
+    ui->countLabel->setText(countText(txCount, rxCount, wtxCount));
+}
+
+void Widget::on_clearBtn_clicked()
+{
+    deviceList = QList<DEVICEINFO>();
+    listedDevices.clear();
+    ui->tableWidget->clearContents();
+    ui->tableWidget->setRowCount(0);
+    txCount = 0;
+    rxCount = 0;
+    wtxCount = 0;
+    updateCountLabel();
+    // Emits sortIndicatorChanged(-1, ...) when the indicator stood elsewhere,
+    // which rebuilds the (now empty) table.
+    ui->tableWidget->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+}

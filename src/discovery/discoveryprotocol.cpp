@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#include "discoveryprotocol.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <limits>
+
+namespace DiscoveryProtocol {
+
+QByteArray requestText(const QString &hostId, qint32 seq)
+{
+    QJsonObject selector;
+    selector.insert(QStringLiteral("id"), QStringLiteral("All"));
+
+    QJsonObject request;
+    request.insert(QStringLiteral("cmd"), command());
+    request.insert(QStringLiteral("hostid"), hostId);
+    request.insert(QStringLiteral("seq"), seq);
+    request.insert(QStringLiteral("device"), QJsonArray { selector });
+
+    QJsonObject top;
+    top.insert(QStringLiteral("request"), request);
+    return QJsonDocument(top).toJson(QJsonDocument::Compact);
+}
+
+QByteArray requestDatagram(const QString &hostId, qint32 seq)
+{
+    return requestText(hostId, seq).toBase64();
+}
+
+bool decodeDatagram(const QByteArray &datagram, QJsonDocument *document)
+{
+    QByteArray text = QByteArray::fromBase64(datagram);
+    const int zero = text.indexOf('\0');
+    if (zero >= 0)
+        text.truncate(zero);
+    QJsonParseError error;
+    *document = QJsonDocument::fromJson(text, &error);
+    return error.error == QJsonParseError::NoError;
+}
+
+namespace {
+
+void readText(const QJsonObject &object, QLatin1String key, QString *field)
+{
+    const auto it = object.constFind(key);
+    if (it != object.constEnd())
+        *field = it.value().toString();
+}
+
+// A whole JSON number in the 32-bit range, else 0. Checked here rather than
+// by QJsonValue::toInt(), whose double-to-int cast overflows for huge values.
+qint32 wholeNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double d = value.toDouble();
+    if (!(d >= std::numeric_limits<qint32>::min() && d <= std::numeric_limits<qint32>::max()))
+        return 0;
+    const auto whole = static_cast<qint32>(d);
+    return whole == d ? whole : 0;
+}
+
+void readInt(const QJsonObject &object, QLatin1String key, qint32 *field)
+{
+    const auto it = object.constFind(key);
+    if (it != object.constEnd())
+        *field = wholeNumber(it.value());
+}
+
+} // namespace
+
+bool parseReply(const QJsonDocument &document, const QString &hostId, DEVICEINFO &record)
+{
+    const QJsonObject top = document.object();
+
+    QString status;
+    QString cmd;
+    QString replyHostId;
+    if (top.contains(QLatin1String("ack"))) {
+        const QJsonObject ack = top.value(QLatin1String("ack")).toObject();
+        if (ack.isEmpty())
+            return false;
+        readText(ack, QLatin1String("status"), &status);
+        readText(ack, QLatin1String("cmd"), &cmd);
+        readText(ack, QLatin1String("hostid"), &replyHostId);
+    }
+    if (status != QLatin1String("success") || replyHostId != hostId || cmd != command())
+        return false;
+
+    if (!top.contains(QLatin1String("device")))
+        return false;
+    const QJsonObject device = top.value(QLatin1String("device")).toObject();
+    if (device.isEmpty())
+        return false;
+
+    readInt(device, QLatin1String("id"), &record.id);
+    readText(device, QLatin1String("alias"), &record.alias);
+    readText(device, QLatin1String("devaddr"), &record.devaddr);
+    readText(device, QLatin1String("devmac"), &record.devmac);
+    record.devmac = record.devmac.toUpper();
+    readText(device, QLatin1String("version"), &record.version);
+    readText(device, QLatin1String("devtype"), &record.devtype);
+    readText(device, QLatin1String("chip"), &record.chip);
+    readText(device, QLatin1String("devnetmask"), &record.devnetmask);
+    readText(device, QLatin1String("devgateway"), &record.devgateway);
+    readInt(device, QLatin1String("httpport"), &record.httpport);
+    record.deviceJson = QJsonDocument(device).toJson(QJsonDocument::Indented);
+    return true;
+}
+
+} // namespace DiscoveryProtocol

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#ifndef DISCOVERYPROTOCOL_H
+#define DISCOVERYPROTOCOL_H
+
+#include "deviceinfo.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QString>
+
+// The discovery request and reply documents and their wire form: JSON carried
+// as Base64 text, one document per UDP datagram, nothing else.
+namespace DiscoveryProtocol {
+
+inline const char *multicastGroup() { return "239.255.255.250"; }
+constexpr quint16 requestPort = 8002;
+constexpr quint16 replyPort = 8003;
+constexpr int maxDatagramSize = 4096;
+inline QString command() { return QStringLiteral("config get device"); }
+
+// The request text (compact JSON) carrying hostId and seq.
+QByteArray requestText(const QString &hostId, qint32 seq);
+// The request datagram: requestText() in Base64.
+QByteArray requestDatagram(const QString &hostId, qint32 seq);
+
+// Turns a reply datagram back into a document: Base64 decoded (characters
+// outside the alphabet skipped), cut at the first zero byte, parsed as JSON.
+bool decodeDatagram(const QByteArray &datagram, QJsonDocument *document);
+
+// Checks that a reply answers our command for hostId and, if so, fills the
+// device's fields into record. On refusal the record is left untouched.
+bool parseReply(const QJsonDocument &document, const QString &hostId, DEVICEINFO &record);
+
+} // namespace DiscoveryProtocol
+
+#endif // DISCOVERYPROTOCOL_H

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#include "widget.h"
+
+#include "discoveryprotocol.h"
+
+QByteArray Widget::buildRequest()
+{
+    ++requestSeq;
+    return DiscoveryProtocol::requestText(hostId, requestSeq);
+}
+
+bool Widget::parseReply(const QJsonDocument &doc, DEVICEINFO &record) const
+{
+    return DiscoveryProtocol::parseReply(doc, hostId, record);
+}

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#ifndef SOCKETLAYER_H
+#define SOCKETLAYER_H
+
+#include <QtGlobal>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <netinet/in.h>
+#endif
+
+// A thin layer over the system's datagram sockets: Winsock under Windows,
+// BSD sockets elsewhere. Addresses are IPv4 in network byte order.
+namespace SocketLayer {
+
+#ifdef _WIN32
+using Handle = SOCKET;
+const Handle InvalidHandle = INVALID_SOCKET;
+#else
+using Handle = int;
+const Handle InvalidHandle = -1;
+#endif
+
+// Socket library start-up and clean-up (Winsock 2.2); no-ops elsewhere.
+bool startup();
+void cleanup();
+
+// Dotted-decimal text to an address; false for anything else.
+bool parseIpv4(const char *text, in_addr *address);
+// Address to dotted-decimal text (reentrant).
+void formatIpv4(const in_addr &address, char *text, int size);
+
+Handle openUdp();
+void closeSocket(Handle handle);
+bool bindTo(Handle handle, const in_addr &address, quint16 port);
+bool setIntOption(Handle handle, int level, int name, int value);
+int intOption(Handle handle, int level, int name);
+bool joinGroup(Handle handle, const in_addr &group, const in_addr &interfaceAddress);
+bool setBlocking(Handle handle, bool blocking);
+
+// Gives the receive buffer at least size bytes, beyond the system's cap
+// where the process may; returns the size in effect afterwards.
+int raiseReceiveBuffer(Handle handle, int size);
+
+enum ReceiveResult { Received, WouldBlock, Failed };
+// One datagram into buffer. A datagram longer than the buffer is consumed
+// and reported as Failed, never passed on cut short.
+ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockaddr_in *sender,
+                      bool wait);
+
+// Writes "text: <error text>" to standard error, as perror() does.
+void reportError(const char *text);
+
+} // namespace SocketLayer
+
+#endif // SOCKETLAYER_H

@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: MIT
+#include "winsocket.h"
+
+#include "discoveryprotocol.h"
+
+#include <QMessageBox>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifndef _WIN32
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+void showError(const QString &text)
+{
+    QMessageBox::critical(nullptr, QStringLiteral("Error"), text, QMessageBox::Ok);
+}
+
+} // namespace
+
+WinSocket::WinSocket()
+    : QThread(nullptr)
+{
+    std::memset(&localAddr, 0, sizeof localAddr);
+    std::memset(&senderAddr, 0, sizeof senderAddr);
+}
+
+WinSocket::~WinSocket()
+{
+    if (!initDone)
+        return;
+    requestInterruption();
+#ifdef _WIN32
+    // Closing the socket ends the blocked receive on Windows.
+    SocketLayer::closeSocket(recvSock);
+    recvSock = SocketLayer::InvalidHandle;
+#else
+    const quint64 one = 1;
+    if (::write(wakeFd, &one, sizeof one) < 0)
+        SocketLayer::reportError("Waking the receiver error");
+#endif
+    wait();
+    closeAll();
+    SocketLayer::cleanup();
+}
+
+void WinSocket::closeAll()
+{
+    SocketLayer::closeSocket(recvSock);
+    SocketLayer::closeSocket(groupSock);
+    recvSock = SocketLayer::InvalidHandle;
+    groupSock = SocketLayer::InvalidHandle;
+#ifndef _WIN32
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+#endif
+    wakeFd = -1;
+}
+
+// Creates a datagram socket that shares its port, bound to address:port.
+bool WinSocket::openSocket(SocketLayer::Handle *handle, const in_addr &address, quint16 port)
+{
+    *handle = SocketLayer::openUdp();
+    if (*handle == SocketLayer::InvalidHandle) {
+        showError(QStringLiteral("Error in creating socket!"));
+        return false;
+    }
+    // Before bind, so the next search can take the port again at once.
+    if (!SocketLayer::setIntOption(*handle, SOL_SOCKET, SO_REUSEADDR, 1)) {
+        SocketLayer::reportError("Setting SO_REUSEADDR error");
+        return false;
+    }
+    if (!SocketLayer::bindTo(*handle, address, port)) {
+        showError(QStringLiteral("Error in binding IP and port"));
+        return false;
+    }
+    return true;
+}
+
+bool WinSocket::configure(SocketLayer::Handle handle)
+{
+    grantedBufferSize = SocketLayer::raiseReceiveBuffer(handle, requestedBufferSize);
+    if (grantedBufferSize <= 0) {
+        SocketLayer::reportError("Setting SO_RCVBUF error");
+        return false;
+    }
+    if (!SocketLayer::setIntOption(handle, IPPROTO_IP, IP_MULTICAST_LOOP, 0)) {
+        SocketLayer::reportError("Setting IP_MULTICAST_LOOP error:");
+        return false;
+    }
+    return true;
+}
+
+void WinSocket::initSocket(const QString &localIp, int port)
+{
+    if (!SocketLayer::startup()) {
+        showError(QStringLiteral("Socket environment initialization failed!"));
+        return;
+    }
+
+    bool ok = false;
+    in_addr group;
+    SocketLayer::parseIpv4(DiscoveryProtocol::multicastGroup(), &group);
+    localAddr.sin_family = AF_INET;
+    localAddr.sin_port = htons(quint16(port));
+    // An address that does not parse cannot be bound: reported as a bind failure.
+    if (!SocketLayer::parseIpv4(localIp.toLatin1().constData(), &localAddr.sin_addr)) {
+        showError(QStringLiteral("Error in binding IP and port"));
+    } else if (openSocket(&recvSock, localAddr.sin_addr, quint16(port))
+               && configure(recvSock)) {
+#ifdef _WIN32
+        SocketLayer::Handle member = recvSock;
+        ok = true;
+#else
+        SocketLayer::Handle member = groupSock;
+        ok = openSocket(&groupSock, group, quint16(port)) && configure(groupSock);
+        // Only the groups joined on this socket, on this interface.
+        if (ok && !SocketLayer::setIntOption(groupSock, IPPROTO_IP, IP_MULTICAST_ALL, 0)) {
+            SocketLayer::reportError("Setting IP_MULTICAST_ALL error");
+            ok = false;
+        }
+        member = groupSock;
+#endif
+        if (ok && !SocketLayer::joinGroup(member, group, localAddr.sin_addr)) {
+            std::fputs("setsockopt IP_ADD_MEMBERSHIP error!!!\n", stdout);
+            std::fflush(stdout);
+            SocketLayer::reportError("add IP_ADD_MEMBERSHIP error:");
+            ok = false;
+        }
+#ifndef _WIN32
+        if (ok) {
+            wakeFd = eventfd(0, EFD_CLOEXEC);
+            if (wakeFd < 0) {
+                SocketLayer::reportError("Creating the receiver's wake-up event error");
+                ok = false;
+            }
+        }
+        // The thread waits in poll() and then drains each socket without blocking.
+        if (ok)
+            ok = SocketLayer::setBlocking(recvSock, false) && SocketLayer::setBlocking(groupSock, false);
+#else
+        if (ok)
+            SocketLayer::setBlocking(recvSock, true);
+#endif
+    }
+
+    if (!ok) {
+        closeAll();
+        SocketLayer::cleanup();
+        return;
+    }
+    start(QThread::InheritPriority);
+    initDone = true;
+}
+
+void WinSocket::drain(SocketLayer::Handle handle)
+{
+    // Bounded so that one busy socket cannot starve the other or the wake-up.
+    for (int i = 0; i < 256; ++i) {
+        int length = 0;
+        const SocketLayer::ReceiveResult result = SocketLayer::receive(
+            handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr, false);
+        if (result == SocketLayer::WouldBlock)
+            return;
+        if (result == SocketLayer::Failed)
+            continue;
+        char sender[INET_ADDRSTRLEN];
+        SocketLayer::formatIpv4(senderAddr.sin_addr, sender, int(sizeof sender));
+        emit sendRecvData(QByteArray(recvBuf, length), QString::fromLatin1(sender));
+    }
+}
+
+void WinSocket::run()
+{
+#ifdef _WIN32
+    while (!isInterruptionRequested()) {
+        int length = 0;
+        if (SocketLayer::receive(recvSock, recvBuf, int(sizeof recvBuf), &length, &senderAddr,
+                                 true)
+            != SocketLayer::Received)
+            continue;
+        char sender[INET_ADDRSTRLEN];
+        SocketLayer::formatIpv4(senderAddr.sin_addr, sender, int(sizeof sender));
+        emit sendRecvData(QByteArray(recvBuf, length), QString::fromLatin1(sender));
+    }
+#else
+    pollfd fds[3] = { { recvSock, POLLIN, 0 }, { groupSock, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
+    while (!isInterruptionRequested()) {
+        if (poll(fds, 3, -1) < 0)
+            continue;
+        if (fds[2].revents)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].revents)
+                drain(fds[i].fd);
+        }
+    }
+#endif
+}
