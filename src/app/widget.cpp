@@ -39,6 +39,9 @@ Widget::Widget(QWidget *parent)
     table->setItemDelegateForColumn(4, ipLinkDelegate);
     connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &DeviceLink::openWebPage);
 
+    // Inserting the columns pushes the indicator past the last section; the
+    // header starts on ID, descending, so that a first ID click sorts ascending.
+    table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
     connect(table->horizontalHeader(), SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
             SLOT(hearSortChange(int, Qt::SortOrder)));
 

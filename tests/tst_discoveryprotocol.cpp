@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+#include "discoveryprotocol.h"
+#include "replyfactory.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace ReplyFactory;
+
+class TestDiscoveryProtocol : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void requestText_data();
+    void requestText();
+    void decodeDatagram_data();
+    void decodeDatagram();
+    void parseReply_data();
+    void parseReply();
+    void refusalLeavesRecordUntouched();
+};
+
+void TestDiscoveryProtocol::requestText_data()
+{
+    QTest::addColumn<QString>("hostId");
+    QTest::addColumn<int>("seq");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("first") << "0123456789AB" << 1
+                           << QByteArray(R"({"request":{"cmd":"config get device","device":[{"id":"All"}],"hostid":"0123456789AB","seq":1}})");
+    QTest::newRow("no interface") << QString() << 7
+                                  << QByteArray(R"({"request":{"cmd":"config get device","device":[{"id":"All"}],"hostid":"","seq":7}})");
+    QTest::newRow("large seq") << "A" << 2147483647
+                               << QByteArray(R"({"request":{"cmd":"config get device","device":[{"id":"All"}],"hostid":"A","seq":2147483647}})");
+}
+
+void TestDiscoveryProtocol::requestText()
+{
+    QFETCH(QString, hostId);
+    QFETCH(int, seq);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(DiscoveryProtocol::requestText(hostId, seq), expected);
+    // Standard alphabet, '=' padding, no line breaks.
+    const QByteArray wire = DiscoveryProtocol::requestDatagram(hostId, seq);
+    QCOMPARE(wire, expected.toBase64());
+    QVERIFY(!wire.contains('\n'));
+}
+
+void TestDiscoveryProtocol::decodeDatagram_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("parses");
+    QTest::addColumn<QByteArray>("json");
+
+    const QByteArray doc = R"({"a":1})";
+    QTest::newRow("plain") << doc.toBase64() << true << doc;
+    QTest::newRow("zero bytes after the text")
+        << (doc + QByteArray(3, '\0') + "junk").toBase64() << true << doc;
+    QTest::newRow("line break after the Base64") << doc.toBase64() + "\n" << true << doc;
+    QTest::newRow("zero byte after the Base64") << doc.toBase64() + QByteArray(1, '\0') << true
+                                                << doc;
+    QTest::newRow("zero byte inside the document")
+        << QByteArray(R"({"a":)" + QByteArray(1, '\0') + "1}").toBase64() << false << QByteArray();
+    QTest::newRow("not Base64") << QByteArray("{\"a\":1}") << false << QByteArray();
+    QTest::newRow("empty") << QByteArray() << false << QByteArray();
+    QTest::newRow("truncated JSON") << QByteArray(R"({"a":)").toBase64() << false << QByteArray();
+    QTest::newRow("array") << QByteArray("[1,2]").toBase64() << true << QByteArray("[1,2]");
+}
+
+void TestDiscoveryProtocol::decodeDatagram()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, parses);
+    QFETCH(QByteArray, json);
+    QJsonDocument document;
+    QCOMPARE(DiscoveryProtocol::decodeDatagram(datagram, &document), parses);
+    if (parses)
+        QCOMPARE(document, QJsonDocument::fromJson(json));
+}
+
+void TestDiscoveryProtocol::parseReply_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("hostId");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("httpport");
+    QTest::addColumn<QString>("devmac");
+
+    const QString host = QStringLiteral("0A1B2C3D4E5F");
+    const QJsonObject dev = device(5, "aa:bb:cc:00:11:ff", "10.0.0.5");
+    const QJsonObject okAck = ack(host);
+
+    QTest::newRow("valid") << text(okAck, dev) << host << true << 5 << 80 << "AA:BB:CC:00:11:FF";
+    QTest::newRow("any seq") << text(with(okAck, "seq", 999), dev) << host << true << 5 << 80
+                             << "AA:BB:CC:00:11:FF";
+    QTest::newRow("no seq") << text(with(okAck, "seq", QJsonValue::Undefined), dev) << host << true
+                            << 5 << 80 << "AA:BB:CC:00:11:FF";
+    QTest::newRow("empty host id matches empty")
+        << text(ack(QString()), dev) << QString() << true << 5 << 80 << "AA:BB:CC:00:11:FF";
+    QTest::newRow("empty host id matches missing")
+        << text(with(okAck, "hostid", QJsonValue::Undefined), dev) << QString() << true << 5 << 80
+        << "AA:BB:CC:00:11:FF";
+    QTest::newRow("missing id keeps -1")
+        << text(okAck, with(dev, "id", QJsonValue::Undefined)) << host << true << -1 << 80
+        << "AA:BB:CC:00:11:FF";
+    QTest::newRow("id as string is 0") << text(okAck, with(dev, "id", "7")) << host << true << 0
+                                       << 80 << "AA:BB:CC:00:11:FF";
+    QTest::newRow("id with fraction is 0") << text(okAck, with(dev, "id", 1.5)) << host << true
+                                           << 0 << 80 << "AA:BB:CC:00:11:FF";
+    QTest::newRow("id beyond 32 bits is 0") << text(okAck, with(dev, "id", 4294967296.0)) << host
+                                            << true << 0 << 80 << "AA:BB:CC:00:11:FF";
+    QTest::newRow("id huge is 0") << text(okAck, with(dev, "id", 1e300)) << host << true << 0 << 80
+                                  << "AA:BB:CC:00:11:FF";
+    QTest::newRow("id at the 32-bit limit") << text(okAck, with(dev, "id", -2147483648.0)) << host
+                                            << true << int(-2147483648LL) << 80
+                                            << "AA:BB:CC:00:11:FF";
+    QTest::newRow("httpport 8080") << text(okAck, with(dev, "httpport", 8080)) << host << true << 5
+                                   << 8080 << "AA:BB:CC:00:11:FF";
+    QTest::newRow("missing httpport keeps -1")
+        << text(okAck, with(dev, "httpport", QJsonValue::Undefined)) << host << true << 5 << -1
+        << "AA:BB:CC:00:11:FF";
+    QTest::newRow("mac not a string is empty") << text(okAck, with(dev, "devmac", 12)) << host
+                                               << true << 5 << 80 << QString("");
+
+    const int r = 0;
+    QTest::newRow("status case") << text(with(okAck, "status", "Success"), dev) << host << false
+                                 << r << r << QString();
+    QTest::newRow("status blank") << text(with(okAck, "status", "success "), dev) << host << false
+                                  << r << r << QString();
+    QTest::newRow("status missing") << text(with(okAck, "status", QJsonValue::Undefined), dev)
+                                    << host << false << r << r << QString();
+    QTest::newRow("host id case") << text(ack(host.toLower()), dev) << host << false << r << r
+                                  << QString();
+    QTest::newRow("another host") << text(ack("FFFFFFFFFFFF"), dev) << host << false << r << r
+                                  << QString();
+    QTest::newRow("host id missing") << text(with(okAck, "hostid", QJsonValue::Undefined), dev)
+                                     << host << false << r << r << QString();
+    QTest::newRow("wrong cmd") << text(with(okAck, "cmd", "config set device"), dev) << host
+                               << false << r << r << QString();
+    QTest::newRow("status not a string") << text(with(okAck, "status", true), dev) << host << false
+                                         << r << r << QString();
+    QTest::newRow("no ack") << QJsonDocument(QJsonObject { { "device", dev } }).toJson() << host
+                            << false << r << r << QString();
+    QTest::newRow("empty ack") << text(QJsonObject(), dev) << host << false << r << r << QString();
+    QTest::newRow("ack not an object")
+        << QJsonDocument(QJsonObject { { "ack", "success" }, { "device", dev } }).toJson() << host
+        << false << r << r << QString();
+    QTest::newRow("no device") << QJsonDocument(QJsonObject { { "ack", okAck } }).toJson() << host
+                               << false << r << r << QString();
+    QTest::newRow("empty device") << text(okAck, QJsonObject()) << host << false << r << r
+                                  << QString();
+    QTest::newRow("device is an array")
+        << QJsonDocument(QJsonObject { { "ack", okAck }, { "device", QJsonArray { dev } } }).toJson()
+        << host << false << r << r << QString();
+    QTest::newRow("device is a string")
+        << QJsonDocument(QJsonObject { { "ack", okAck }, { "device", "x" } }).toJson() << host
+        << false << r << r << QString();
+    QTest::newRow("top level array") << QByteArray("[{\"ack\":{}}]") << host << false << r << r
+                                     << QString();
+}
+
+void TestDiscoveryProtocol::parseReply()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, hostId);
+    QFETCH(bool, accepted);
+
+    DEVICEINFO record;
+    QCOMPARE(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), hostId, record), accepted);
+    if (!accepted)
+        return;
+    QFETCH(int, id);
+    QFETCH(int, httpport);
+    QFETCH(QString, devmac);
+    QCOMPARE(record.id, id);
+    QCOMPARE(record.httpport, httpport);
+    QCOMPARE(record.devmac, devmac);
+    QVERIFY(record.typeName.isEmpty());
+    // The export text: the whole device object, indented, keys sorted.
+    const QJsonObject device = QJsonDocument::fromJson(json).object().value("device").toObject();
+    QCOMPARE(record.deviceJson, QJsonDocument(device).toJson(QJsonDocument::Indented));
+    QVERIFY(record.deviceJson.endsWith("}\n"));
+}
+
+void TestDiscoveryProtocol::refusalLeavesRecordUntouched()
+{
+    DEVICEINFO record;
+    const QByteArray json = text(ack("OTHER"), device(1, "aa", "10.0.0.1"));
+    QVERIFY(!DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), "MINE", record));
+    QCOMPARE(record, DEVICEINFO());
+
+    // Keys the table does not show still travel in the export text.
+    const QJsonObject extra = with(device(1, "aa", "10.0.0.1"), "serial", "X-42");
+    QVERIFY(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(text(ack("MINE"), extra)),
+                                          "MINE", record));
+    QVERIFY(record.deviceJson.contains("\"serial\": \"X-42\""));
+    QVERIFY(record.deviceJson.indexOf("\"alias\"") < record.deviceJson.indexOf("\"chip\""));
+}
+
+QTEST_APPLESS_MAIN(TestDiscoveryProtocol)
+#include "tst_discoveryprotocol.moc"

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: MIT
+#include "iplinkdelegate.h"
+#include "replyfactory.h"
+#include "resources.h"
+#include "widget.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ReplyFactory;
+
+namespace {
+const QString TX = QStringLiteral("TVX100T(TX)");
+const QString RX = QStringLiteral("TVX100R(RX)");
+const QString WTX = QStringLiteral("TVX100P(WTX)");
+} // namespace
+
+class TestReplyIntake : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void intake_data();
+    void intake();
+    void rowShowsRecord();
+    void countLabel_data();
+    void countLabel();
+    void clearForgetsListedDevices();
+    void newDeviceAfterSortGoesToBottom();
+
+private:
+    QTableWidget *table() const { return m_widget->findChild<QTableWidget *>("tableWidget"); }
+    QString m_host;
+    std::unique_ptr<Widget> m_widget;
+};
+
+void TestReplyIntake::initTestCase()
+{
+    initDiscoveryResources();
+    m_host = Widget().hostIdentifier();
+}
+
+void TestReplyIntake::init()
+{
+    m_widget.reset(new Widget);
+    QCOMPARE(m_widget->hostIdentifier(), m_host);
+}
+
+void TestReplyIntake::cleanup()
+{
+    m_widget.reset();
+}
+
+void TestReplyIntake::intake_data()
+{
+    QTest::addColumn<QList<QByteArray>>("datagrams");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QList<int>>("counts");
+
+    const QJsonObject tx = device(1, "aa:00:00:00:00:01", "10.0.0.1", "lq7100a_16m", "encoder");
+    const QByteArray txReply = datagram(m_host, tx);
+    using L = QList<QByteArray>;
+
+    QTest::newRow("one transmitter") << L { txReply } << QStringList { TX } << QList<int> { 1, 0, 0 };
+    QTest::newRow("four identical answers listed once")
+        << L { txReply, txReply, txReply, txReply } << QStringList { TX } << QList<int> { 1, 0, 0 };
+    QTest::newRow("answers to different requests are the same device")
+        << L { txReply, datagram(with(ack(m_host), "seq", 2), tx) } << QStringList { TX }
+        << QList<int> { 1, 0, 0 };
+    QTest::newRow("other members of device make no new device")
+        << L { txReply, datagram(m_host, with(tx, "uptime", 5)) } << QStringList { TX }
+        << QList<int> { 1, 0, 0 };
+    for (const char *field : { "alias", "devaddr", "version", "devgateway", "devnetmask" }) {
+        QTest::addRow("changed %s is a second record", field)
+            << L { txReply, datagram(m_host, with(tx, field, "changed")) }
+            << QStringList { TX, TX } << QList<int> { 2, 0, 0 };
+    }
+    QTest::newRow("changed httpport is a second record")
+        << L { txReply, datagram(m_host, with(tx, "httpport", 8080)) } << QStringList { TX, TX }
+        << QList<int> { 2, 0, 0 };
+    QTest::newRow("same id, other MAC: both listed")
+        << L { txReply, datagram(m_host, with(tx, "devmac", "aa:00:00:00:00:02")) }
+        << QStringList { TX, TX } << QList<int> { 2, 0, 0 };
+    QTest::newRow("MAC letter case is no difference")
+        << L { txReply, datagram(m_host, with(tx, "devmac", "AA:00:00:00:00:01")) }
+        << QStringList { TX } << QList<int> { 1, 0, 0 };
+    QTest::newRow("alias letter case is a difference")
+        << L { datagram(m_host, with(tx, "alias", "Hall")), datagram(m_host, with(tx, "alias", "hall")) }
+        << QStringList { TX, TX } << QList<int> { 2, 0, 0 };
+    QTest::newRow("missing and empty text are equal")
+        << L { datagram(m_host, with(tx, "alias", QJsonValue::Undefined)),
+               datagram(m_host, with(tx, "alias", "")) }
+        << QStringList { TX } << QList<int> { 1, 0, 0 };
+
+    QTest::newRow("receiver: other devtype")
+        << L { datagram(m_host, device(2, "b", "10.0.0.2", "lq8200a_32m", "decoder")) }
+        << QStringList { RX } << QList<int> { 0, 1, 0 };
+    QTest::newRow("receiver: no devtype")
+        << L { datagram(m_host, with(device(2, "b", "10.0.0.2", "lq8200a_32m"), "devtype",
+                                     QJsonValue::Undefined)) }
+        << QStringList { RX } << QList<int> { 0, 1, 0 };
+    QTest::newRow("wall plate")
+        << L { datagram(m_host, device(3, "c", "10.0.0.3", "lq8200awx_32m", "encoder")) }
+        << QStringList { WTX } << QList<int> { 0, 0, 1 };
+    QTest::newRow("wall-plate chip, not encoder: unclassified")
+        << L { datagram(m_host, device(3, "c", "10.0.0.3", "lq8200awx_32m", "decoder")) }
+        << QStringList { QString() } << QList<int> { 0, 0, 0 };
+    QTest::newRow("unknown chip: unclassified")
+        << L { datagram(m_host, device(3, "c", "10.0.0.3", "LQ7100A_16M", "encoder")) }
+        << QStringList { QString() } << QList<int> { 0, 0, 0 };
+
+    QTest::newRow("refused and broken datagrams are dropped")
+        << L { datagram(ack(m_host + "0"), tx), datagram(with(ack(m_host), "status", "fail"), tx),
+               datagram(with(ack(m_host), "cmd", "config get"), tx), QByteArray("garbage!"),
+               QByteArray(), QByteArray("{}").toBase64(), text(ack(m_host), tx) }
+        << QStringList() << QList<int> { 0, 0, 0 };
+    QTest::newRow("zero bytes end the document")
+        << L { (text(ack(m_host), tx) + QByteArray(2, '\0') + "tail").toBase64() }
+        << QStringList { TX } << QList<int> { 1, 0, 0 };
+    QTest::newRow("mixed fleet in arrival order")
+        << L { datagram(m_host, device(7, "d", "10.0.0.7", "lq8200awx_32m", "encoder")), txReply,
+               datagram(m_host, device(8, "e", "10.0.0.8", "lq7100a_16m", "x")), txReply }
+        << QStringList { WTX, TX, RX } << QList<int> { 1, 1, 1 };
+}
+
+void TestReplyIntake::intake()
+{
+    QFETCH(QList<QByteArray>, datagrams);
+    QFETCH(QStringList, types);
+    QFETCH(QList<int>, counts);
+
+    for (const QByteArray &d : datagrams)
+        m_widget->processReply(d);
+
+    QStringList listed;
+    for (const DEVICEINFO &d : m_widget->devices())
+        listed << d.typeName;
+    QCOMPARE(listed, types);
+    QCOMPARE(QList<int>({ m_widget->transmitterCount(), m_widget->receiverCount(),
+                          m_widget->wallPlateCount() }),
+             counts);
+    QCOMPARE(table()->rowCount(), types.size());
+    for (int row = 0; row < types.size(); ++row)
+        QCOMPARE(table()->item(row, 1)->text(), types.at(row));
+}
+
+void TestReplyIntake::rowShowsRecord()
+{
+    QJsonObject dev = device(-5, "0a:1b:2c:3d:4e:5f", "10.77.0.9", "lq8200a_32m", "decoder");
+    dev.insert("alias", "Lobby <b>RX</b>");
+    dev.insert("httpport", 8080);
+    dev.insert("version", "V2.3.4");
+    m_widget->processReply(datagram(m_host, dev));
+    QCOMPARE(table()->rowCount(), 1);
+
+    const QStringList expected { "-5", RX, "Lobby <b>RX</b>", "0A:1B:2C:3D:4E:5F", "10.77.0.9",
+                                 "255.255.255.0", "10.0.0.254", "V2.3.4" };
+    for (int column = 0; column < 8; ++column) {
+        QTableWidgetItem *item = table()->item(0, column);
+        QVERIFY2(item, qPrintable(QString::number(column)));
+        QCOMPARE(item->text(), expected.at(column));
+        QCOMPARE(item->textAlignment(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+    }
+    QCOMPARE(table()->item(0, 4)->data(IpLinkDelegate::LinkRole).toUrl(),
+             QUrl("http://10.77.0.9:8080"));
+    // No widget per row: the link is drawn by the column's delegate.
+    QVERIFY(!table()->cellWidget(0, 4));
+    QVERIFY(qobject_cast<IpLinkDelegate *>(table()->itemDelegateForColumn(4)));
+    QCOMPARE(m_widget->devices().first().deviceJson,
+             QJsonDocument(dev).toJson(QJsonDocument::Indented));
+}
+
+void TestReplyIntake::countLabel_data()
+{
+    QTest::addColumn<int>("tx");
+    QTest::addColumn<int>("rx");
+    QTest::addColumn<int>("wtx");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zeros") << 0 << 0 << 0
+                           << "TVX100T(TX):0       TVX100R(RX):0       TVX100P(WTX):0       ";
+    QTest::newRow("mixed") << 12 << 3 << 4567
+                           << "TVX100T(TX):12      TVX100R(RX):3       TVX100P(WTX):4567    ";
+    QTest::newRow("wider than five") << 100000 << 0 << 0
+                                     << "TVX100T(TX):100000   TVX100R(RX):0       TVX100P(WTX):0       ";
+}
+
+void TestReplyIntake::countLabel()
+{
+    QFETCH(int, tx);
+    QFETCH(int, rx);
+    QFETCH(int, wtx);
+    QFETCH(QString, text);
+    QCOMPARE(Widget::countText(tx, rx, wtx), text);
+}
+
+void TestReplyIntake::clearForgetsListedDevices()
+{
+    auto *label = m_widget->findChild<QLabel *>("countLabel");
+    const QByteArray reply = datagram(m_host, device(1, "a", "10.0.0.1", "lq7100a_16m", "encoder"));
+    m_widget->processReply(reply);
+    QCOMPARE(label->text(), Widget::countText(1, 0, 0));
+
+    QTest::mouseClick(m_widget->findChild<QPushButton *>("clearBtn"), Qt::LeftButton);
+    QCOMPARE(m_widget->devices().size(), 0);
+    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(label->text(), Widget::countText(0, 0, 0));
+
+    m_widget->processReply(reply);
+    QCOMPARE(m_widget->devices().size(), 1);
+    QCOMPARE(m_widget->transmitterCount(), 1);
+}
+
+void TestReplyIntake::newDeviceAfterSortGoesToBottom()
+{
+    for (int id : { 5, 3, 9 })
+        m_widget->processReply(datagram(m_host, device(id, QString::number(id), "10.0.0.1")));
+    m_widget->hearSortChange(0, Qt::AscendingOrder);
+    m_widget->processReply(datagram(m_host, device(1, "1", "10.0.0.1")));
+
+    QStringList ids;
+    for (int row = 0; row < table()->rowCount(); ++row)
+        ids << table()->item(row, 0)->text();
+    QCOMPARE(ids, QStringList({ "3", "5", "9", "1" }));
+    QCOMPARE(m_widget->devices().last().id, 1);
+}
+
+QTEST_MAIN(TestReplyIntake)
+#include "tst_replyintake.moc"
