@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: MIT
+#include "devicefleet.h"
+
+#include "discoveryprotocol.h"
+#include "replybuilder.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+namespace Fleet {
+
+namespace {
+
+// How many send failures are reported one by one before only counting them.
+constexpr int failuresShown = 10;
+
+QString endpointText(const sockaddr_in &address)
+{
+    char text[INET_ADDRSTRLEN];
+    SocketLayer::formatIpv4(address.sin_addr, text, int(sizeof text));
+    return QStringLiteral("%1:%2").arg(QLatin1String(text)).arg(ntohs(address.sin_port));
+}
+
+sockaddr_in endpoint(const in_addr &address, quint16 port)
+{
+    sockaddr_in result;
+    std::memset(&result, 0, sizeof result);
+    result.sin_family = AF_INET;
+    result.sin_addr = address;
+    result.sin_port = htons(port);
+    return result;
+}
+
+// Text as it came, kept on one line: control bytes escaped, and with
+// asciiOnly all bytes outside printable ASCII (for what is not text at all).
+QString printable(const QByteArray &text, bool asciiOnly = false)
+{
+    QByteArray line;
+    line.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || (asciiOnly && byte > 0x7f))
+            line += QByteArray("\\x") + QByteArray::number(byte, 16).rightJustified(2, '0');
+        else
+            line += c;
+    }
+    return QString::fromUtf8(line);
+}
+
+QByteArray decodedText(const QByteArray &datagram)
+{
+    // The same decoding as DiscoveryProtocol::decodeDatagram(), kept here to
+    // print the request's text as sent rather than as Qt would rewrite it.
+    QByteArray text = QByteArray::fromBase64(datagram);
+    const int zero = text.indexOf('\0');
+    if (zero >= 0)
+        text.truncate(zero);
+    return text;
+}
+
+template<typename T>
+void shuffle(QVector<T> &items, QRandomGenerator &rng)
+{
+    for (int i = items.size() - 1; i > 0; --i)
+        std::swap(items[i], items[int(rng.bounded(i + 1))]);
+}
+
+} // namespace
+
+DeviceFleet::DeviceFleet(const FleetOptions &fleetOptions, QObject *parent)
+    : QObject(parent)
+    , options(fleetOptions)
+    , roster(Roster::make(options.count, options.mix, options.seed, options.bad))
+    , out(stdout)
+{
+    exitTimer.setSingleShot(true);
+    connect(&exitTimer, &QTimer::timeout, this, &DeviceFleet::finish);
+    connect(&listener, &RequestListener::datagramReceived, this, &DeviceFleet::takeDatagram);
+    connect(&sender, &ReplySender::sent, this, &DeviceFleet::countSent);
+    connect(&sender, &ReplySender::failed, this, &DeviceFleet::countFailed);
+    connect(&sender, &ReplySender::drained, this, [this] {
+        if (options.maxRequests > 0 && requests >= options.maxRequests)
+            finish();
+    });
+}
+
+bool DeviceFleet::start(QString *error)
+{
+    if (!sender.open(options.localAddress, error) || !listener.open(options.localAddress, error))
+        return false;
+    exitTimer.start(options.exitAfterMs);
+
+    int models[3] = {};
+    for (const SimDevice &device : qAsConst(roster.fleet))
+        ++models[int(device.model)];
+    out << "listening on " << options.address << " for requests to "
+        << DiscoveryProtocol::multicastGroup() << ':' << DiscoveryProtocol::requestPort << ": "
+        << roster.fleet.size() << " devices (tx=" << models[0] << " rx=" << models[1]
+        << " wtx=" << models[2] << "), replies " << routeName(options.route) << " to port "
+        << DiscoveryProtocol::replyPort << Qt::endl;
+    return true;
+}
+
+void DeviceFleet::takeDatagram(const QByteArray &datagram, const sockaddr_in &from)
+{
+    const QString origin = endpointText(from);
+    const QByteArray text = decodedText(datagram);
+    QJsonDocument document;
+    const bool decoded = DiscoveryProtocol::decodeDatagram(datagram, &document);
+    const QJsonObject request = document.object().value(QLatin1String("request")).toObject();
+    if (!decoded) {
+        ++ignored;
+        out << "ignored from " << origin << ": not Base64 JSON (" << datagram.size()
+            << " bytes): " << printable(datagram.left(200), true) << Qt::endl;
+        return;
+    }
+    if (request.value(QLatin1String("cmd")).toString() != DiscoveryProtocol::command()) {
+        ++ignored;
+        out << "ignored from " << origin << ": not a discovery request: " << printable(text)
+            << Qt::endl;
+        return;
+    }
+    if (finishing || (options.maxRequests > 0 && requests >= options.maxRequests)) {
+        ++ignored;
+        out << "ignored from " << origin << ": request limit reached: " << printable(text)
+            << Qt::endl;
+        return;
+    }
+
+    ++requests;
+    out << "request from " << origin << ' ' << printable(text) << Qt::endl;
+    RequestEcho echo;
+    echo.hostId = request.value(QLatin1String("hostid")).toString();
+    echo.seq = request.value(QLatin1String("seq"));
+    answer(echo, from);
+
+    if (options.maxRequests > 0 && requests >= options.maxRequests && sender.pending() == 0)
+        QTimer::singleShot(0, this, &DeviceFleet::finish);
+}
+
+void DeviceFleet::answer(const RequestEcho &echo, const sockaddr_in &requester)
+{
+    const int request = requests;
+    const qint64 now = sender.clock();
+    if (firstRequestAt < 0)
+        firstRequestAt = now;
+    QRandomGenerator rng(options.seed ^ (quint32(request) * 0x9E3779B9u));
+
+    const bool multicast = options.route == ReplyRoute::Multicast
+        || (options.route == ReplyRoute::Mixed && request % 2 == 0);
+    in_addr group;
+    SocketLayer::parseIpv4(DiscoveryProtocol::multicastGroup(), &group);
+    const sockaddr_in destination =
+        endpoint(multicast ? group : requester.sin_addr, DiscoveryProtocol::replyPort);
+
+    const auto outgoing = [&](const QByteArray &payload, int kind, const SimDevice *listedDevice) {
+        Outgoing item;
+        item.payload = payload;
+        item.destination = destination;
+        item.request = request;
+        item.kind = kind;
+        item.multicast = multicast;
+        item.listedDevice = listedDevice;
+        return item;
+    };
+
+    QVector<Outgoing> onTime;
+    QVector<Outgoing> late;
+    onTime.reserve(roster.fleet.size() + options.bad.total());
+    for (const SimDevice &device : qAsConst(roster.fleet))
+        onTime.append(outgoing(ReplyBuilder::datagram(device, echo), -1, &device));
+
+    const SimDevice noDevice;
+    for (int k = 0; k < Misbehaviour::KindCount; ++k) {
+        const auto kind = Misbehaviour::Kind(k);
+        for (int j = 0; j < options.bad[kind]; ++j) {
+            const SimDevice *device = kind == Misbehaviour::Repeat
+                ? &roster.fleet[j % roster.fleet.size()]
+                : Roster::carriesOwnDevice(kind) ? &roster.extras[kind][j]
+                                                 : &noDevice;
+            const QByteArray payload = ReplyBuilder::misbehaving(kind, *device, echo, j, rng);
+            if (payload.isEmpty()) {
+                if (skippedPerKind[kind]++ == 0) {
+                    qWarning("%s: cannot be built for host identifier \"%s\"; not sent",
+                             qPrintable(Misbehaviour::name(kind)), qPrintable(echo.hostId));
+                }
+                continue;
+            }
+            const Outgoing item =
+                outgoing(payload, kind, Misbehaviour::isAccepted(kind) ? device : nullptr);
+            (kind == Misbehaviour::Late ? late : onTime).append(item);
+        }
+    }
+    shuffle(onTime, rng);
+
+    const auto jitter = [&]() -> qint64 {
+        return options.jitterMs > 0 ? qint64(rng.bounded(quint32(options.jitterMs) * 1000 + 1)) * 1000
+                                    : 0;
+    };
+    // Counted from here, not from the request: building thousands of replies
+    // takes a while, and the spread is to hold in full.
+    const qint64 start = sender.clock();
+    const qint64 spread = qint64(options.spreadMs) * 1000000;
+    for (int i = 0; i < onTime.size(); ++i)
+        sender.schedule(start + spread * i / onTime.size() + jitter(), onTime[i]);
+    const qint64 lateStart = qMax(start, firstRequestAt + qint64(options.lateAfterMs) * 1000000);
+    for (const Outgoing &item : qAsConst(late))
+        sender.schedule(lateStart + jitter(), item);
+
+    Progress &entry = progress[request];
+    entry.total = onTime.size() + late.size();
+    entry.seq = echo.seq.toInt();
+    if (entry.total == 0)
+        requestDone(request);
+}
+
+void DeviceFleet::countSent(const Outgoing &item)
+{
+    ++sentCount;
+    ++(item.multicast ? multicastCount : unicastCount);
+    if (item.kind >= 0)
+        ++sentPerKind[Misbehaviour::Kind(item.kind)];
+    if (item.listedDevice && !listed.contains(item.listedDevice)) {
+        listed.insert(item.listedDevice);
+        listedInOrder.append(item.listedDevice);
+    }
+
+    Progress &entry = progress[item.request];
+    const qint64 now = sender.clock();
+    if (entry.firstSent < 0)
+        entry.firstSent = now;
+    entry.lastSent = now;
+    if (++entry.done == entry.total)
+        requestDone(item.request);
+}
+
+void DeviceFleet::countFailed(const Outgoing &item, int error)
+{
+    if (sender.failures() <= failuresShown) {
+        qWarning("send to %s failed: %s%s", qPrintable(endpointText(item.destination)),
+                 std::strerror(error),
+                 sender.failures() == failuresShown ? " (further failures only counted)" : "");
+    }
+    if (++progress[item.request].done == progress[item.request].total)
+        requestDone(item.request);
+}
+
+void DeviceFleet::requestDone(int request)
+{
+    const Progress entry = progress.take(request);
+    const double ms = entry.firstSent < 0 ? 0 : (entry.lastSent - entry.firstSent) / 1e6;
+    out << "answered request " << request << " (seq " << entry.seq << "): " << entry.total
+        << " datagrams in " << QString::number(ms, 'f', 1) << " ms" << Qt::endl;
+}
+
+void DeviceFleet::finish()
+{
+    if (finishing)
+        return;
+    finishing = true;
+    exitTimer.stop();
+    listener.close();
+
+    int exitCode = 0;
+    if (!options.expectFile.isEmpty()) {
+        QSaveFile file(options.expectFile);
+        if (file.open(QIODevice::WriteOnly)) {
+            for (const SimDevice *device : qAsConst(listedInOrder))
+                file.write(device->key() + '\n');
+        }
+        if (!file.commit()) {
+            qWarning("cannot write %s: %s", qPrintable(options.expectFile),
+                     qPrintable(file.errorString()));
+            exitCode = 1;
+        }
+    }
+    out << summary() << Qt::endl;
+    emit finished(exitCode);
+}
+
+QString DeviceFleet::summary() const
+{
+    int models[3] = {};
+    for (const SimDevice *device : listedInOrder)
+        ++models[int(device->model)];
+    QString line = QStringLiteral("fleet: requests=%1 ignored=%2 sent=%3 unicast=%4 multicast=%5 "
+                                  "retries=%6 failed=%7 unsent=%8 valid_devices=%9")
+                       .arg(requests)
+                       .arg(ignored)
+                       .arg(sentCount)
+                       .arg(unicastCount)
+                       .arg(multicastCount)
+                       .arg(sender.retries())
+                       .arg(sender.failures())
+                       .arg(sender.pending())
+                       .arg(listedInOrder.size());
+    line += QStringLiteral(" tx=%1 rx=%2 wtx=%3").arg(models[0]).arg(models[1]).arg(models[2]);
+    for (int k = 0; k < Misbehaviour::KindCount; ++k) {
+        const auto kind = Misbehaviour::Kind(k);
+        line += QStringLiteral(" %1=%2").arg(Misbehaviour::name(kind)).arg(sentPerKind[kind]);
+    }
+    int skipped = 0;
+    for (int count : skippedPerKind.perKind)
+        skipped += count;
+    line += QStringLiteral(" skipped=%1").arg(skipped);
+    return line;
+}
+
+} // namespace Fleet

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#ifndef DEVICEFLEET_H
+#define DEVICEFLEET_H
+
+#include "fleetoptions.h"
+#include "replysender.h"
+#include "requestlistener.h"
+#include "roster.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QTextStream>
+#include <QTimer>
+
+namespace Fleet {
+
+struct RequestEcho;
+
+// The running fleet: takes requests, plans every device's reply and hands
+// them to the sender, keeps the counts, and reports on exit.
+class DeviceFleet : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DeviceFleet(const FleetOptions &options, QObject *parent = nullptr);
+
+    bool start(QString *error);
+    // Prints the summary, writes the expect file and emits finished().
+    void finish();
+
+signals:
+    void finished(int exitCode);
+
+private:
+    struct Progress
+    {
+        int total = 0;
+        int done = 0;
+        qint64 firstSent = -1;
+        qint64 lastSent = -1;
+        qint32 seq = 0;
+    };
+
+    void takeDatagram(const QByteArray &datagram, const sockaddr_in &sender);
+    void answer(const RequestEcho &echo, const sockaddr_in &requester);
+    void countSent(const Outgoing &item);
+    void countFailed(const Outgoing &item, int error);
+    void requestDone(int request);
+    void writeExpectFile();
+    QString summary() const;
+
+    FleetOptions options;
+    Roster roster;
+    RequestListener listener;
+    ReplySender sender;
+    QTimer exitTimer;
+    QTextStream out;
+    bool finishing = false;
+
+    int requests = 0;
+    int ignored = 0;
+    qint64 firstRequestAt = -1;
+    QHash<int, Progress> progress;
+
+    quint64 sentCount = 0;
+    quint64 unicastCount = 0;
+    quint64 multicastCount = 0;
+    Misbehaviour::Counts sentPerKind;
+    Misbehaviour::Counts skippedPerKind;
+    QSet<const SimDevice *> listed;
+    QVector<const SimDevice *> listedInOrder;
+};
+
+} // namespace Fleet
+
+#endif // DEVICEFLEET_H
