@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace Fleet {
@@ -83,6 +84,7 @@ DeviceFleet::DeviceFleet(const FleetOptions &fleetOptions, QObject *parent)
     connect(&listener, &RequestListener::datagramReceived, this, &DeviceFleet::takeDatagram);
     connect(&sender, &ReplySender::sent, this, &DeviceFleet::countSent);
     connect(&sender, &ReplySender::failed, this, &DeviceFleet::countFailed);
+    connect(&sender, &ReplySender::rejected, this, &DeviceFleet::reportRejected);
     connect(&sender, &ReplySender::drained, this, [this] {
         if (options.maxRequests > 0 && requests >= options.maxRequests)
             finish();
@@ -250,6 +252,15 @@ void DeviceFleet::countFailed(const Outgoing &item, int error)
         requestDone(item.request);
 }
 
+void DeviceFleet::reportRejected(const sockaddr_in &destination, int error)
+{
+    if (sender.rejections() <= failuresShown) {
+        qWarning("reply to %s rejected: %s%s%s", qPrintable(endpointText(destination)),
+                 std::strerror(error), error == ECONNREFUSED ? " (nothing listens there)" : "",
+                 sender.rejections() == failuresShown ? " (further rejections only counted)" : "");
+    }
+}
+
 void DeviceFleet::requestDone(int request)
 {
     const Progress entry = progress.take(request);
@@ -289,17 +300,21 @@ QString DeviceFleet::summary() const
     for (const SimDevice *device : listedInOrder)
         ++models[int(device->model)];
     QString line = QStringLiteral("fleet: requests=%1 ignored=%2 sent=%3 unicast=%4 multicast=%5 "
-                                  "retries=%6 failed=%7 unsent=%8 valid_devices=%9")
+                                  "retries=%6 rejected=%7 failed=%8 unsent=%9")
                        .arg(requests)
                        .arg(ignored)
                        .arg(sentCount)
                        .arg(unicastCount)
                        .arg(multicastCount)
                        .arg(sender.retries())
+                       .arg(sender.rejections())
                        .arg(sender.failures())
-                       .arg(sender.pending())
-                       .arg(listedInOrder.size());
-    line += QStringLiteral(" tx=%1 rx=%2 wtx=%3").arg(models[0]).arg(models[1]).arg(models[2]);
+                       .arg(sender.pending());
+    line += QStringLiteral(" valid_devices=%1 tx=%2 rx=%3 wtx=%4")
+                .arg(listedInOrder.size())
+                .arg(models[0])
+                .arg(models[1])
+                .arg(models[2]);
     for (int k = 0; k < Misbehaviour::KindCount; ++k) {
         const auto kind = Misbehaviour::Kind(k);
         line += QStringLiteral(" %1=%2").arg(Misbehaviour::name(kind)).arg(sentPerKind[kind]);

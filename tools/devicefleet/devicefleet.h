@@ -47,6 +47,7 @@ private:
     void answer(const RequestEcho &echo, const sockaddr_in &requester);
     void countSent(const Outgoing &item);
     void countFailed(const Outgoing &item, int error);
+    void reportRejected(const sockaddr_in &destination, int error);
     void requestDone(int request);
     void writeExpectFile();
     QString summary() const;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <linux/errqueue.h>
 #include <sys/socket.h>
 
 namespace Fleet {
@@ -55,9 +56,56 @@ bool ReplySender::open(const in_addr &localAddress, QString *error)
     if (!SocketLayer::setIntOption(handle, SOL_SOCKET, SO_SNDBUFFORCE, sendBufferSize))
 #endif
         SocketLayer::setIntOption(handle, SOL_SOCKET, SO_SNDBUF, sendBufferSize);
+    // Without it Linux reports a datagram dropped by a full device queue as
+    // sent (ENOBUFS is swallowed), and we could not resend it.
+    if (!SocketLayer::setIntOption(handle, IPPROTO_IP, IP_RECVERR, 1))
+        return fail("IP_RECVERR");
     if (!SocketLayer::setBlocking(handle, false))
         return fail("non-blocking mode");
     return true;
+}
+
+int ReplySender::trySend(const Outgoing &item)
+{
+    const ssize_t n = ::sendto(handle, item.payload.constData(), size_t(item.payload.size()), 0,
+                               reinterpret_cast<const sockaddr *>(&item.destination),
+                               sizeof item.destination);
+    return n < 0 ? errno : 0;
+}
+
+bool ReplySender::isTransient(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS || error == EINTR;
+}
+
+void ReplySender::takeErrorReports()
+{
+    for (;;) {
+        sockaddr_in destination;
+        char control[512];
+        char data[1];
+        iovec io { data, sizeof data };
+        msghdr message;
+        std::memset(&message, 0, sizeof message);
+        message.msg_name = &destination;
+        message.msg_namelen = sizeof destination;
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        if (recvmsg(handle, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
+            return;
+        for (cmsghdr *header = CMSG_FIRSTHDR(&message); header;
+             header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_RECVERR)
+                continue;
+            const auto *report = reinterpret_cast<const sock_extended_err *>(CMSG_DATA(header));
+            if (report->ee_origin == SO_EE_ORIGIN_ICMP) {
+                ++rejectionCount;
+                emit rejected(destination, int(report->ee_errno));
+            }
+        }
+    }
 }
 
 bool ReplySender::later(const Entry &a, const Entry &b)
@@ -95,13 +143,16 @@ void ReplySender::sendDue()
             return;
         }
         const Outgoing &head = queue.front().item;
-        const ssize_t n = ::sendto(handle, head.payload.constData(), size_t(head.payload.size()),
-                                   0, reinterpret_cast<const sockaddr *>(&head.destination),
-                                   sizeof head.destination);
-        const int error = n < 0 ? errno : 0;
+        int error = trySend(head);
         if (error == EINTR)
             continue;
-        if (error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS) {
+        if (error && !isTransient(error)) {
+            // Possibly not this datagram's fault: with IP_RECVERR a send also
+            // reports an ICMP error that an earlier one drew, and clears it.
+            takeErrorReports();
+            error = trySend(head);
+        }
+        if (isTransient(error)) {
             ++retryCount;
             timer.start(1);
             return;

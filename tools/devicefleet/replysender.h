@@ -26,8 +26,8 @@ struct Outgoing
     const SimDevice *listedDevice = nullptr; // what a correct tool lists from it
 };
 
-// Sends datagrams at the times they are due, each at most once. A full send
-// queue (EAGAIN, ENOBUFS) is waited out and counted, never a reason to drop.
+// Sends datagrams at the times they are due, each once. A full send queue
+// (EAGAIN, ENOBUFS) is waited out and counted, never a reason to drop.
 class ReplySender : public QObject
 {
     Q_OBJECT
@@ -46,10 +46,14 @@ public:
     int pending() const { return int(queue.size()); }
     quint64 retries() const { return retryCount; }
     quint64 failures() const { return failureCount; }
+    quint64 rejections() const { return rejectionCount; }
 
 signals:
     void sent(const Outgoing &item);
     void failed(const Outgoing &item, int error);
+    // The destination's host answered a datagram with an ICMP error, such as
+    // port unreachable when nothing listens there.
+    void rejected(const sockaddr_in &destination, int error);
     void drained();
 
 private:
@@ -63,6 +67,9 @@ private:
 
     void sendDue();
     void arm();
+    int trySend(const Outgoing &item);
+    static bool isTransient(int error);
+    void takeErrorReports();
 
     SocketLayer::Handle handle = SocketLayer::InvalidHandle;
     QElapsedTimer elapsed;
@@ -71,6 +78,7 @@ private:
     quint64 nextOrder = 0;
     quint64 retryCount = 0;
     quint64 failureCount = 0;
+    quint64 rejectionCount = 0;
 };
 
 } // namespace Fleet
