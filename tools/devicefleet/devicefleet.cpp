@@ -160,44 +160,13 @@ void DeviceFleet::answer(const RequestEcho &echo, const sockaddr_in &requester)
     const sockaddr_in destination =
         endpoint(multicast ? group : requester.sin_addr, DiscoveryProtocol::replyPort);
 
-    const auto outgoing = [&](const QByteArray &payload, int kind, const SimDevice *listedDevice) {
-        Outgoing item;
-        item.payload = payload;
-        item.destination = destination;
-        item.request = request;
-        item.kind = kind;
-        item.multicast = multicast;
-        item.listedDevice = listedDevice;
-        return item;
-    };
-
+    Outgoing blank;
+    blank.destination = destination;
+    blank.request = request;
+    blank.multicast = multicast;
     QVector<Outgoing> onTime;
     QVector<Outgoing> late;
-    onTime.reserve(roster.fleet.size() + options.bad.total());
-    for (const SimDevice &device : qAsConst(roster.fleet))
-        onTime.append(outgoing(ReplyBuilder::datagram(device, echo), -1, &device));
-
-    const SimDevice noDevice;
-    for (int k = 0; k < Misbehaviour::KindCount; ++k) {
-        const auto kind = Misbehaviour::Kind(k);
-        for (int j = 0; j < options.bad[kind]; ++j) {
-            const SimDevice *device = kind == Misbehaviour::Repeat
-                ? &roster.fleet[j % roster.fleet.size()]
-                : Roster::carriesOwnDevice(kind) ? &roster.extras[kind][j]
-                                                 : &noDevice;
-            const QByteArray payload = ReplyBuilder::misbehaving(kind, *device, echo, j, rng);
-            if (payload.isEmpty()) {
-                if (skippedPerKind[kind]++ == 0) {
-                    qWarning("%s: cannot be built for host identifier \"%s\"; not sent",
-                             qPrintable(Misbehaviour::name(kind)), qPrintable(echo.hostId));
-                }
-                continue;
-            }
-            const Outgoing item =
-                outgoing(payload, kind, Misbehaviour::isAccepted(kind) ? device : nullptr);
-            (kind == Misbehaviour::Late ? late : onTime).append(item);
-        }
-    }
+    plan(echo, blank, rng, &onTime, &late);
     shuffle(onTime, rng);
 
     const auto jitter = [&]() -> qint64 {
@@ -219,6 +188,44 @@ void DeviceFleet::answer(const RequestEcho &echo, const sockaddr_in &requester)
     entry.seq = echo.seq.toInt();
     if (entry.total == 0)
         requestDone(request);
+}
+
+void DeviceFleet::plan(const RequestEcho &echo, const Outgoing &blank, QRandomGenerator &rng,
+                       QVector<Outgoing> *onTime, QVector<Outgoing> *late)
+{
+    const auto outgoing = [&](const QByteArray &payload, int kind, const SimDevice *listedDevice) {
+        Outgoing item = blank;
+        item.payload = payload;
+        item.kind = kind;
+        item.listedDevice = listedDevice;
+        return item;
+    };
+
+    onTime->reserve(roster.fleet.size() + options.bad.total());
+    for (const SimDevice &device : qAsConst(roster.fleet))
+        onTime->append(outgoing(ReplyBuilder::datagram(device, echo), -1, &device));
+
+    const SimDevice noDevice;
+    for (int k = 0; k < Misbehaviour::KindCount; ++k) {
+        const auto kind = Misbehaviour::Kind(k);
+        for (int j = 0; j < options.bad[kind]; ++j) {
+            const SimDevice *device = kind == Misbehaviour::Repeat
+                ? &roster.fleet[j % roster.fleet.size()]
+                : Roster::carriesOwnDevice(kind) ? &roster.extras[kind][j]
+                                                 : &noDevice;
+            const QByteArray payload = ReplyBuilder::misbehaving(kind, *device, echo, j, rng);
+            if (payload.isEmpty()) {
+                if (skippedPerKind[kind]++ == 0) {
+                    qWarning("%s: cannot be built for host identifier \"%s\"; not sent",
+                             qPrintable(Misbehaviour::name(kind)), qPrintable(echo.hostId));
+                }
+                continue;
+            }
+            const Outgoing item =
+                outgoing(payload, kind, Misbehaviour::isAccepted(kind) ? device : nullptr);
+            (kind == Misbehaviour::Late ? late : onTime)->append(item);
+        }
+    }
 }
 
 void DeviceFleet::countSent(const Outgoing &item)

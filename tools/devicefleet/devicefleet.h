@@ -45,6 +45,9 @@ private:
 
     void takeDatagram(const QByteArray &datagram, const sockaddr_in &sender);
     void answer(const RequestEcho &echo, const sockaddr_in &requester);
+    // Every datagram for one request: on time, or held back as late.
+    void plan(const RequestEcho &echo, const Outgoing &blank, QRandomGenerator &rng,
+              QVector<Outgoing> *onTime, QVector<Outgoing> *late);
     void countSent(const Outgoing &item);
     void countFailed(const Outgoing &item, int error);
     void reportRejected(const sockaddr_in &destination, int error);
