@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -265,9 +266,16 @@ void TestWidget::headerClicksSort()
     QCOMPARE(spy.last().at(1).value<Qt::SortOrder>(), Qt::DescendingOrder);
     QCOMPARE(column(shown), secondClick);
 
-    // Row i always shows record i.
-    for (int row = 0; row < table()->rowCount(); ++row)
-        QCOMPARE(table()->item(row, 3)->text(), m_widget->devices().at(row).devmac);
+    // Row i always shows record i, every cell of it.
+    for (int row = 0; row < table()->rowCount(); ++row) {
+        const DEVICEINFO &d = m_widget->devices().at(row);
+        const QStringList cells { QString::number(d.id), d.typeName, d.alias, d.devmac, d.devaddr,
+                                  d.devnetmask, d.devgateway, d.version };
+        for (int c = 0; c < cells.size(); ++c)
+            QCOMPARE(table()->item(row, c)->text(), cells.at(c));
+        QCOMPARE(table()->item(row, 4)->data(Qt::UserRole + 1).toUrl().host(),
+                 QHostAddress(d.devaddr).isNull() ? QString() : d.devaddr);
+    }
 }
 
 void TestWidget::headerClickSequence()

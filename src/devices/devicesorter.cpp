@@ -24,62 +24,68 @@ quint32 ipv4Value(const QString &text)
 
 namespace {
 
-// Orders indices into the list rather than the records, so that the
-// expensive IP keys are computed once per record and moving is cheap.
+// Orders indices rather than records, so that the IP keys are computed once
+// per record and no record is moved until the order is known.
 template<typename Less>
-void sortByIndex(QList<DEVICEINFO> &devices, Less less)
+QVector<int> orderBy(int size, Less less)
 {
-    QVector<int> order(devices.size());
+    QVector<int> order(size);
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), less);
-    QList<DEVICEINFO> sorted;
-    sorted.reserve(devices.size());
-    for (int i : qAsConst(order))
-        sorted.append(std::move(devices[i]));
-    devices.swap(sorted);
+    return order;
 }
 
 } // namespace
 
-void sort(QList<DEVICEINFO> &devices, int column, Qt::SortOrder order)
+QVector<int> sortedOrder(const QList<DEVICEINFO> &d, int column, Qt::SortOrder order)
 {
     const bool ascending = order == Qt::AscendingOrder;
-    const QList<DEVICEINFO> &d = devices;
     switch (column) {
     case IdColumn:
-        sortByIndex(devices, [&](int a, int b) {
+        return orderBy(d.size(), [&](int a, int b) {
             if (d[a].id != d[b].id)
                 return ascending ? d[a].id < d[b].id : d[a].id > d[b].id;
             return d[a].typeName > d[b].typeName;
         });
-        break;
     case TypeColumn:
         // The Type column deliberately runs against the indicator: ascending
         // lists the labels in descending text order.
-        sortByIndex(devices, [&](int a, int b) {
+        return orderBy(d.size(), [&](int a, int b) {
             if (d[a].typeName != d[b].typeName)
                 return ascending ? d[a].typeName > d[b].typeName
                                  : d[a].typeName < d[b].typeName;
             return d[a].id < d[b].id;
         });
-        break;
     case MacColumn:
-        sortByIndex(devices, [&](int a, int b) {
+        return orderBy(d.size(), [&](int a, int b) {
             return ascending ? d[a].devmac < d[b].devmac : d[a].devmac > d[b].devmac;
         });
-        break;
     case IpColumn: {
-        QVector<quint32> keys(devices.size());
-        for (int i = 0; i < devices.size(); ++i)
-            keys[i] = ipv4Value(devices.at(i).devaddr);
-        sortByIndex(devices, [&](int a, int b) {
+        QVector<quint32> keys(d.size());
+        for (int i = 0; i < d.size(); ++i)
+            keys[i] = ipv4Value(d.at(i).devaddr);
+        return orderBy(d.size(), [&](int a, int b) {
             return ascending ? keys[a] < keys[b] : keys[a] > keys[b];
         });
-        break;
     }
     default:
-        break;
+        return orderBy(d.size(), [](int a, int b) { return a < b; });
     }
+}
+
+void reorder(QList<DEVICEINFO> &devices, const QVector<int> &order)
+{
+    Q_ASSERT(order.size() == devices.size());
+    QList<DEVICEINFO> sorted;
+    sorted.reserve(devices.size());
+    for (int i : order)
+        sorted.append(std::move(devices[i]));
+    devices.swap(sorted);
+}
+
+void sort(QList<DEVICEINFO> &devices, int column, Qt::SortOrder order)
+{
+    reorder(devices, sortedOrder(devices, column, order));
 }
 
 } // namespace DeviceSorter

@@ -4,6 +4,7 @@
 
 #include "deviceinfo.h"
 
+#include <QVector>
 #include <Qt>
 
 namespace DeviceSorter {
@@ -17,8 +18,15 @@ bool isSortable(int column);
 // that is not an IPv4 (or IPv4-mapped) address.
 quint32 ipv4Value(const QString &text);
 
-// Sorts in place by a header column. Records whose keys are equal may end up
-// in any relative order; non-sortable columns leave the list as it is.
+// The sorted order by a header column, as indices into devices: entry i
+// names the record that goes to position i. Records whose keys are equal may
+// end up in any relative order; non-sortable columns keep the order as it is.
+QVector<int> sortedOrder(const QList<DEVICEINFO> &devices, int column, Qt::SortOrder order);
+
+// Reorders devices so that position i holds what was at order[i].
+void reorder(QList<DEVICEINFO> &devices, const QVector<int> &order);
+
+// Sorts in place by a header column (sortedOrder() then reorder()).
 void sort(QList<DEVICEINFO> &devices, int column, Qt::SortOrder order);
 
 } // namespace DeviceSorter

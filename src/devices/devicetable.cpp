@@ -3,6 +3,7 @@
 #include "ui_widget.h"
 
 #include "devicelink.h"
+#include "devicerowitem.h"
 #include "iplinkdelegate.h"
 
 #include <QHeaderView>
@@ -28,7 +29,9 @@ QString Widget::countText(int tx, int rx, int wtx)
 void Widget::fillRow(int row, const DEVICEINFO &device)
 {
     QTableWidget *table = ui->tableWidget;
-    table->setItem(row, 0, cell(QString::number(device.id)));
+    auto *first = new DeviceRowItem(QString::number(device.id));
+    first->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    table->setItem(row, 0, first);
     table->setItem(row, 1, cell(device.typeName));
     table->setItem(row, 2, cell(device.alias));
     table->setItem(row, 3, cell(device.devmac));

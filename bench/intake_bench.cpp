@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// Feeds N synthetic replies through the real intake of a shown window and
+// prints how fast they are listed, sorted and cleared.
+#include "application.h"
+#include "discoveryprotocol.h"
+#include "widget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray reply(const QString &hostId, int i)
+{
+    static const char *chips[] = { "lq7100a_16m", "lq8200a_32m", "lq8200awx_32m" };
+    const QJsonObject ack { { "cmd", "config get device" }, { "deviceid", QString::number(i) },
+                            { "hostid", hostId }, { "seq", 1 }, { "status", "success" } };
+    const QJsonObject device {
+        { "id", (i * 7919) % 100000 },
+        { "alias", QStringLiteral("Room %1 device").arg(i) },
+        { "devaddr", QStringLiteral("10.%1.%2.%3").arg(i >> 16 & 255).arg(i >> 8 & 255).arg(i & 255) },
+        { "devmac", QString::asprintf("02:00:00:%02x:%02x:%02x", i >> 16 & 255, i >> 8 & 255, i & 255) },
+        { "version", QStringLiteral("V1.%1.%2").arg(i % 7).arg(i % 13) },
+        { "devtype", i % 3 == 1 ? "decoder" : "encoder" },
+        { "chip", chips[i % 3] },
+        { "devnetmask", "255.0.0.0" },
+        { "devgateway", "10.0.0.254" },
+        { "httpport", 80 },
+    };
+    return QJsonDocument(QJsonObject { { "ack", ack }, { "device", device } })
+        .toJson(QJsonDocument::Compact)
+        .toBase64();
+}
+
+double msSince(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    setUpApplication();
+
+    std::printf("%8s %14s %12s %10s %10s %10s %10s %10s\n", "N", "replies/s", "list ms",
+                "sort ID", "sort Type", "sort MAC", "sort IP", "clear ms");
+    for (int n : { 1000, 5000, 10000 }) {
+        Widget widget;
+        widget.show();
+        QCoreApplication::processEvents();
+        QVector<QByteArray> datagrams;
+        datagrams.reserve(n);
+        for (int i = 0; i < n; ++i)
+            datagrams << reply(widget.hostIdentifier(), i);
+
+        QElapsedTimer timer;
+        timer.start();
+        for (const QByteArray &d : qAsConst(datagrams))
+            widget.processReply(d);
+        QCoreApplication::processEvents();
+        const double listMs = msSince(timer);
+        if (widget.devices().size() != n) {
+            std::fprintf(stderr, "listed %d of %d\n", int(widget.devices().size()), n);
+            return 1;
+        }
+
+        double sortMs[4];
+        const int columns[4] = { 0, 1, 3, 4 };
+        for (int c = 0; c < 4; ++c) {
+            timer.restart();
+            widget.hearSortChange(columns[c], Qt::AscendingOrder);
+            QCoreApplication::processEvents();
+            sortMs[c] = msSince(timer);
+        }
+
+        timer.restart();
+        widget.findChild<QPushButton *>("clearBtn")->click();
+        QCoreApplication::processEvents();
+        const double clearMs = msSince(timer);
+
+        std::printf("%8d %14.0f %12.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n", n,
+                    n / (listMs / 1000.0), listMs, sortMs[0], sortMs[1], sortMs[2], sortMs[3],
+                    clearMs);
+    }
+    return 0;
+}
