@@ -1,0 +1,178 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+#
+# Many devices in one search, end to end: a fleet of N devices answers each
+# of the four requests of one search within a burst of W ms, and the real
+# window (bench/search_bench, offscreen) lists them. Runs in a lab of its own
+# that is removed on any exit. Needs root and a build of both programs:
+#   cmake --build build --target search_bench devicefleet
+#
+# Usage: bench/scale.sh [COUNTS [WIDTHS [MODES]]]
+#   each a comma-separated list; defaults 1000,5000,10000  100,1000
+#   unicast,multicast,mixed (or set SCALE_COUNTS, SCALE_WIDTHS, SCALE_MODES).
+#   Example: bench/scale.sh 10000 100 unicast
+# SCALE_DISPLAY=:0 shows the window on that X display instead of offscreen.
+#
+# drops are the tool namespace's UDP RcvbufErrors (datagrams the kernel threw
+# away because the receiver's buffer was full), link drops those of the veth
+# pair; stall is the longest the GUI thread kept a 5 ms timer waiting.
+
+set -euo pipefail
+
+COUNTS=${1:-${SCALE_COUNTS:-1000,5000,10000}}
+WIDTHS=${2:-${SCALE_WIDTHS:-100,1000}}
+MODES=${3:-${SCALE_MODES:-unicast,multicast,mixed}}
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+export FLEET_BIN=${FLEET_BIN:-$BUILD_DIR/tools/devicefleet/devicefleet}
+BENCH=${BENCH_BIN:-$BUILD_DIR/bench/search_bench}
+LAB=$ROOT/scripts/lab.sh
+export LAB_PREFIX="dscale$$"
+TOOL_NS=$LAB_PREFIX-tool
+DEV_NS=$LAB_PREFIX-dev
+# The search's last request goes out 6 s after the press.
+LAST_REQUEST_MS=6000
+
+die() {
+    echo "scale.sh: $*" >&2
+    exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || die "must run as root (it creates network namespaces)"
+if [ ! -x "$FLEET_BIN" ] || [ ! -x "$BENCH" ]; then
+    die "build first: cmake --build $BUILD_DIR --target search_bench devicefleet"
+fi
+for list in "$COUNTS" "$WIDTHS"; do
+    [[ $list =~ ^[0-9]+(,[0-9]+)*$ ]] || die "not a list of numbers: $list"
+done
+[[ $MODES =~ ^(unicast|multicast|mixed)(,(unicast|multicast|mixed))*$ ]] ||
+    die "modes are unicast, multicast and mixed: $MODES"
+
+WORK=$(mktemp -d)
+FLEET_PID=
+cleanup() {
+    if [ -n "$FLEET_PID" ]; then
+        kill "$FLEET_PID" 2>/dev/null || true
+        wait "$FLEET_PID" 2>/dev/null || true
+    fi
+    "$LAB" down
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+"$LAB" up >/dev/null
+
+# udp_counter NAME: one field of the tool namespace's Udp line in /proc/net/snmp.
+udp_counter() {
+    ip netns exec "$TOOL_NS" cat /proc/net/snmp | awk -v name="$1" '
+        $1 == "Udp:" && !column { for (i = 2; i <= NF; i++) if ($i == name) column = i; next }
+        $1 == "Udp:" { print $column; exit }'
+}
+
+# Datagrams the veth pair dropped on the way to the tool.
+link_drops() {
+    local tx rx
+    tx=$(ip netns exec "$DEV_NS" cat /sys/class/net/dev0/statistics/tx_dropped)
+    rx=$(ip netns exec "$TOOL_NS" cat /sys/class/net/tool0/statistics/rx_dropped)
+    echo $((tx + rx))
+}
+
+# field KEY LINE: the value of KEY=value in a line of figures.
+field() {
+    local - word
+    set -f
+    for word in $2; do
+        case $word in "$1="*) echo "${word#*=}"; return ;; esac
+    done
+    echo "?"
+}
+
+# run_one N WIDTH MODE: one search; appends a line of figures to $WORK/results.
+run_one() {
+    local n=$1 width=$2 mode=$3
+    local fleet_out=$WORK/fleet.out bench_out=$WORK/bench.out
+    local exit_after=$((LAST_REQUEST_MS + width + 20000))
+    local bench_timeout=$((LAST_REQUEST_MS + width + 60000))
+
+    local errors_before in_before link_before
+    errors_before=$(udp_counter RcvbufErrors)
+    in_before=$(udp_counter InDatagrams)
+    link_before=$(link_drops)
+
+    "$LAB" run-fleet --count "$n" --spread "$width" --reply-to "$mode" --max-requests 4 \
+        --exit-after "$exit_after" >"$fleet_out" 2>"$WORK/fleet.err" &
+    FLEET_PID=$!
+    local _
+    for _ in $(seq 100); do
+        grep -q '^listening on' "$fleet_out" && break
+        sleep 0.1
+    done
+    grep -q '^listening on' "$fleet_out" || { cat "$WORK/fleet.err" >&2; die "the fleet did not start"; }
+
+    local display=(env -u DISPLAY)
+    [ -n "${SCALE_DISPLAY:-}" ] && display=(env DISPLAY="$SCALE_DISPLAY")
+    local status=0
+    "$LAB" exec tool "${display[@]}" timeout -k 5 $((bench_timeout / 1000 + 10)) \
+        "$BENCH" --address 10.77.0.1 --count "$n" --timeout "$bench_timeout" \
+        >"$bench_out" 2>"$WORK/bench.err" || status=$?
+    # The fleet stops by itself once its four bursts are out, or at --exit-after.
+    wait "$FLEET_PID" || true
+    FLEET_PID=
+
+    local figures
+    figures=$(grep '^search_bench ' "$bench_out" || true)
+    if [ -z "$figures" ]; then
+        echo "search_bench failed (exit $status):" >&2
+        tail -5 "$WORK/bench.err" >&2
+        figures="search_bench status=$status"
+    fi
+    local summary
+    summary=$(grep '^fleet:' "$fleet_out" || true)
+    figures+=" width=$width mode=$mode"
+    figures+=" drops=$(($(udp_counter RcvbufErrors) - errors_before))"
+    figures+=" udp_in=$(($(udp_counter InDatagrams) - in_before))"
+    figures+=" link_drops=$(($(link_drops) - link_before))"
+    figures+=" fleet_sent=$(field sent "$summary") fleet_unsent=$(field unsent "$summary")"
+    echo "$figures" >>"$WORK/results"
+    echo "$figures" >&2
+}
+
+IFS=, read -r -a count_list <<<"$COUNTS"
+IFS=, read -r -a width_list <<<"$WIDTHS"
+IFS=, read -r -a mode_list <<<"$MODES"
+for n in "${count_list[@]}"; do
+    for width in "${width_list[@]}"; do
+        for mode in "${mode_list[@]}"; do
+            run_one "$n" "$width" "$mode"
+        done
+    done
+done
+
+echo
+printf '%6s %6s %-9s %12s %4s %6s %5s %8s %7s %9s %28s %6s\n' \
+    N "W ms" mode listed/N dup drops link "stall ms" "RSS MB" "last ms" \
+    "sort ms ID/Type/MAC/IP" "clear"
+while read -r line; do
+    printf '%6s %6s %-9s %12s %4s %6s %5s %8s %7s %9s %28s %6s\n' \
+        "$(field n "$line")" "$(field width "$line")" "$(field mode "$line")" \
+        "$(field listed "$line")/$(field n "$line")" "$(field duplicates "$line")" \
+        "$(field drops "$line")" "$(field link_drops "$line")" "$(field stall_max_ms "$line")" \
+        "$(field rss_peak_mb "$line")" "$(field last_listed_ms "$line")" \
+        "$(field sort0_ms "$line")/$(field sort1_ms "$line")/$(field sort3_ms "$line")/$(field sort4_ms "$line")" \
+        "$(field clear_ms "$line")"
+done <"$WORK/results"
+
+echo
+echo "Where the time goes (ms since Search; intake = GUI time in the queued replies):"
+printf '%6s %6s %-9s %7s %7s %7s %8s %9s %9s %8s %8s %7s %8s\n' \
+    N "W ms" mode sent udp_in handled backlog "last rcv" "last lst" intake paint ">100ms" rcvbuf
+while read -r line; do
+    printf '%6s %6s %-9s %7s %7s %7s %8s %9s %9s %8s %8s %7s %8s\n' \
+        "$(field n "$line")" "$(field width "$line")" "$(field mode "$line")" \
+        "$(field fleet_sent "$line")" "$(field udp_in "$line")" "$(field handled "$line")" \
+        "$(field max_backlog "$line")" "$(field last_received_ms "$line")" \
+        "$(field last_listed_ms "$line")" "$(field intake_ms "$line")" \
+        "$(field paint_ms "$line")" "$(field stalls_over_100ms "$line")" \
+        "$(field rcvbuf "$line")"
+done <"$WORK/results"

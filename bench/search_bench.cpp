@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+// One real search with the real window, answered by a device fleet on the
+// other side of a lab link: presses Search, watches until the expected
+// devices are listed and the search has gone quiet, then times a sort by
+// every sortable column and Clear. Prints one line of key=value figures.
+// Run it in the lab's tool namespace; bench/scale.sh does.
+#include "application.h"
+#include "devicesorter.h"
+#include "searchwatch.h"
+#include "widget.h"
+#include "winsocket.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+// Times every outermost event the GUI thread delivers and tells the watch.
+class BenchApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    SearchWatch *watch = nullptr;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (nested || !watch || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        const QEvent::Type type = event->type();
+        QElapsedTimer timer;
+        timer.start();
+        nested = true;
+        const bool result = QApplication::notify(receiver, event);
+        nested = false;
+        watch->accountEvent(receiver, type, timer.nsecsElapsed());
+        return result;
+    }
+
+private:
+    bool nested = false;
+};
+
+struct Options
+{
+    QString address;
+    int count = 0;
+    int timeoutMs = 60000;
+    int quietMs = 1000;
+};
+
+bool parseOptions(const QStringList &arguments, Options *options)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Presses Search in the real window and measures the search. Runs offscreen\n"
+        "unless DISPLAY or QT_QPA_PLATFORM is set. Run it in a lab namespace only."));
+    parser.addHelpOption();
+    parser.addOptions({
+        { QStringLiteral("address"), QStringLiteral("Interface address to search on."),
+          QStringLiteral("A") },
+        { QStringLiteral("count"), QStringLiteral("Devices the fleet has."), QStringLiteral("N") },
+        { QStringLiteral("timeout"), QStringLiteral("Give up after MS ms (default 60000)."),
+          QStringLiteral("MS") },
+        { QStringLiteral("quiet"),
+          QStringLiteral("The run ends once the search cycle is over and no datagram came "
+                         "for MS ms (default 1000)."),
+          QStringLiteral("MS") },
+    });
+    parser.process(arguments);
+    options->address = parser.value(QStringLiteral("address"));
+    bool ok[3] = { true, true, true };
+    options->count = parser.value(QStringLiteral("count")).toInt(&ok[0]);
+    if (parser.isSet(QStringLiteral("timeout")))
+        options->timeoutMs = parser.value(QStringLiteral("timeout")).toInt(&ok[1]);
+    if (parser.isSet(QStringLiteral("quiet")))
+        options->quietMs = parser.value(QStringLiteral("quiet")).toInt(&ok[2]);
+    if (options->address.isEmpty() || !ok[0] || !ok[1] || !ok[2] || options->count <= 0
+        || options->timeoutMs <= 0 || options->quietMs < 0) {
+        std::fputs("search_bench: --address and a positive --count are required; "
+                   "see --help\n",
+                   stderr);
+        return false;
+    }
+    return true;
+}
+
+// A value in kB from /proc/self/status, in MiB.
+double statusMiB(const char *field)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).simplified().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+bool selectInterface(Widget *window, const QString &address)
+{
+    auto *box = window->findChild<QComboBox *>(QStringLiteral("networkInterfaceComboBox"));
+    if (!box)
+        return false;
+    for (int i = 0; i < box->count(); ++i) {
+        // Entries read "<address> <padding> <interface name>".
+        if (box->itemText(i).section(QLatin1Char(' '), 0, 0) == address) {
+            box->setCurrentIndex(i);
+            return window->localAddress() == address;
+        }
+    }
+    return false;
+}
+
+// Listed records that repeat another one on every field the tool compares.
+int duplicates(const QList<DEVICEINFO> &devices)
+{
+    QSet<QString> seen;
+    for (const DEVICEINFO &d : devices) {
+        seen.insert(QStringList { QString::number(d.id), QString::number(d.httpport), d.alias,
+                                  d.devtype, d.devaddr, d.devmac, d.devgateway, d.devnetmask,
+                                  d.version, d.chip }
+                        .join(QChar(0)));
+    }
+    return devices.size() - seen.size();
+}
+
+double ms(qint64 ns)
+{
+    return ns < 0 ? -1 : ns / 1e6;
+}
+
+double msSince(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchApplication app(argc, argv);
+    setUpApplication();
+    Options options;
+    if (!parseOptions(QCoreApplication::arguments(), &options))
+        return 2;
+
+    Widget window;
+    window.show();
+    QCoreApplication::processEvents();
+    if (!selectInterface(&window, options.address)) {
+        std::fprintf(stderr, "search_bench: no interface entry for %s\n",
+                     qPrintable(options.address));
+        return 2;
+    }
+    QCoreApplication::processEvents();
+    const double rssStart = statusMiB("VmRSS");
+
+    SearchWatch watch(&window, options.count, options.timeoutMs, options.quietMs);
+    app.watch = &watch;
+    QObject::connect(&watch, &SearchWatch::finished, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    watch.start();
+    app.exec();
+    app.watch = nullptr;
+    const SearchWatch::Figures &f = watch.figures();
+
+    const WinSocket *receiver = window.receiver();
+    const int listed = window.devices().size();
+    const int repeated = duplicates(window.devices());
+    const double rssEnd = statusMiB("VmRSS");
+    const double rssPeakRun = statusMiB("VmHWM");
+
+    QString sorts;
+    QElapsedTimer timer;
+    const int columns = window.findChild<QTableWidget *>(QStringLiteral("tableWidget"))->columnCount();
+    for (int column = 0; column < columns; ++column) {
+        if (!DeviceSorter::isSortable(column))
+            continue;
+        timer.start();
+        window.hearSortChange(column, Qt::AscendingOrder);
+        QCoreApplication::processEvents();
+        sorts += QStringLiteral(" sort%1_ms=%2").arg(column).arg(msSince(timer), 0, 'f', 1);
+    }
+    timer.start();
+    window.findChild<QPushButton *>(QStringLiteral("clearBtn"))->click();
+    QCoreApplication::processEvents();
+    const double clearMs = msSince(timer);
+    const int leftAfterClear = window.devices().size();
+
+    std::printf(
+        "search_bench n=%d listed=%d duplicates=%d received=%d handled=%d max_backlog=%d "
+        "rcvbuf=%d click_ms=%.1f first_listed_ms=%.1f count_reached_ms=%.1f "
+        "last_listed_ms=%.1f first_received_ms=%.1f last_received_ms=%.1f cycle_over_ms=%.1f "
+        "run_ms=%.1f stall_max_ms=%.1f stall_at_ms=%.1f stalls_over_16ms=%d "
+        "stalls_over_100ms=%d ticks=%d intake_ms=%.1f intake_max_ms=%.2f paint_ms=%.1f "
+        "other_ms=%.1f rss_start_mb=%.1f rss_end_mb=%.1f rss_peak_run_mb=%.1f "
+        "rss_peak_mb=%.1f%s clear_ms=%.1f left_after_clear=%d timed_out=%d platform=%s%s\n",
+        options.count, listed, repeated, f.received, f.handled, f.maxBacklog,
+        receiver ? receiver->receiveBufferSize() : 0, ms(f.clickNs), ms(f.firstListedNs),
+        ms(f.countReachedNs), ms(f.lastListedNs), ms(f.firstReceivedNs), ms(f.lastReceivedNs),
+        ms(f.cycleOverNs), ms(f.endNs), ms(f.maxStallNs), ms(f.maxStallAtNs), f.stallsOverFrame,
+        f.stallsOver100, f.ticks, ms(f.intakeNs), ms(f.intakeMaxNs), ms(f.paintNs),
+        ms(f.otherNs), rssStart, rssEnd, rssPeakRun, statusMiB("VmHWM"), qPrintable(sorts),
+        clearMs, leftAfterClear, f.timedOut ? 1 : 0, qPrintable(QGuiApplication::platformName()),
+        f.modalText.isEmpty() ? ""
+                              : qPrintable(QStringLiteral(" modal=\"%1\"").arg(f.modalText)));
+    std::fflush(stdout);
+    return 0;
+}

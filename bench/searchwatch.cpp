@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+#include "searchwatch.h"
+
+#include "widget.h"
+#include "winsocket.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+constexpr qint64 msNs = 1000000;
+
+bool isPaintWork(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+    case QEvent::Paint:
+    case QEvent::LayoutRequest:
+    case QEvent::Polish:
+    case QEvent::PolishRequest:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+SearchWatch::SearchWatch(Widget *window, int expected, int timeoutMs, int quietMs)
+    : window(window)
+    , searchButton(window->findChild<QPushButton *>(QStringLiteral("searchBtn")))
+    , expected(expected)
+    , timeoutNs(timeoutMs * msNs)
+    , quietNs(quietMs * msNs)
+{
+    Q_ASSERT(searchButton);
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(tickMs);
+    connect(&ticker, &QTimer::timeout, this, &SearchWatch::tick);
+    auto *table = window->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    Q_ASSERT(table);
+    connect(table->model(), &QAbstractItemModel::rowsInserted, this, &SearchWatch::rowsListed);
+}
+
+void SearchWatch::start()
+{
+    clock.start();
+    running = true;
+    ticker.start();
+    searchButton->click();
+    result.clickNs = now();
+    // The receiver only exists once Search is pressed, so a reply that beats
+    // this connection is missing from the received count (never from the list).
+    if (const WinSocket *receiver = window->receiver()) {
+        connect(
+            receiver, &WinSocket::sendRecvData, this,
+            [this] {
+                const qint64 t = now();
+                qint64 unset = -1;
+                firstReceived.compare_exchange_strong(unset, t);
+                lastReceived = t;
+                ++receivedCount;
+            },
+            Qt::DirectConnection);
+    }
+}
+
+void SearchWatch::tick()
+{
+    const qint64 t = now();
+    const qint64 late = t - lastTickNs - tickMs * msNs;
+    lastTickNs = t;
+    ++result.ticks;
+    if (late > result.maxStallNs) {
+        result.maxStallNs = late;
+        result.maxStallAtNs = t;
+    }
+    if (late > 16 * msNs)
+        ++result.stallsOverFrame;
+    if (late > 100 * msNs)
+        ++result.stallsOver100;
+    result.maxBacklog = qMax(result.maxBacklog, receivedCount.load() - result.handled);
+
+    // A receiver that cannot be set up says so in a modal box, which would
+    // hold an unattended run for ever.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            result.modalText = box->text();
+        modal->close();
+    }
+
+    if (result.cycleOverNs < 0 && searchButton->isEnabled())
+        result.cycleOverNs = t;
+    // Quiet: the cycle has ended and the window has had nothing to take for
+    // a while, so no backlog of replies is left behind.
+    const bool quiet = result.cycleOverNs >= 0 && t - result.cycleOverNs >= quietNs
+        && t - lastHandledNs >= quietNs;
+    if (!quiet && t < timeoutNs)
+        return;
+
+    ticker.stop();
+    running = false;
+    result.endNs = t;
+    result.timedOut = !quiet;
+    result.received = receivedCount.load();
+    result.firstReceivedNs = firstReceived.load();
+    result.lastReceivedNs = lastReceived.load();
+    emit finished();
+}
+
+void SearchWatch::rowsListed()
+{
+    if (!running)
+        return;
+    const qint64 t = now();
+    if (result.firstListedNs < 0)
+        result.firstListedNs = t;
+    result.lastListedNs = t;
+    if (result.countReachedNs < 0 && window->devices().size() >= expected)
+        result.countReachedNs = t;
+}
+
+void SearchWatch::accountEvent(QObject *receiver, QEvent::Type type, qint64 ns)
+{
+    if (!running)
+        return;
+    // Queued datagrams are the only calls queued to the window.
+    if (type == QEvent::MetaCall && receiver == window) {
+        ++result.handled;
+        result.intakeNs += ns;
+        result.intakeMaxNs = qMax(result.intakeMaxNs, ns);
+        lastHandledNs = now();
+    } else if (isPaintWork(type)) {
+        result.paintNs += ns;
+    } else {
+        result.otherNs += ns;
+    }
+}

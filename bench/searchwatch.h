@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#ifndef SEARCHWATCH_H
+#define SEARCHWATCH_H
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+
+class QPushButton;
+class Widget;
+
+// Presses Search on a shown window and watches the search from the GUI
+// thread until the list is complete and quiet, or a time limit passes.
+// All times are nanoseconds since the press.
+class SearchWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Figures
+    {
+        qint64 clickNs = 0; // how long the press itself took
+        qint64 firstListedNs = -1;
+        qint64 lastListedNs = -1;
+        qint64 countReachedNs = -1; // the expected count was listed
+        qint64 firstReceivedNs = -1; // on the receiver thread
+        qint64 lastReceivedNs = -1;
+        qint64 cycleOverNs = -1; // Search enabled again
+        qint64 endNs = 0;
+        int received = 0; // datagrams the receiver passed on
+        int handled = 0; // queued datagrams the window took
+        int maxBacklog = 0; // received but not yet handled, seen at a tick
+        qint64 maxStallNs = 0; // lateness of the 5 ms tick
+        qint64 maxStallAtNs = 0;
+        int ticks = 0;
+        int stallsOverFrame = 0; // > 16 ms
+        int stallsOver100 = 0;
+        qint64 intakeNs = 0; // GUI time in the queued datagram calls
+        qint64 intakeMaxNs = 0;
+        qint64 paintNs = 0; // GUI time in layout, polish and paint events
+        qint64 otherNs = 0; // all other GUI events
+        bool timedOut = false;
+        QString modalText; // a message box that popped up and was closed
+    };
+
+    SearchWatch(Widget *window, int expected, int timeoutMs, int quietMs);
+
+    // Starts the tick and presses Search; finished() follows later.
+    void start();
+    // Called for every outermost event the GUI thread delivers.
+    void accountEvent(QObject *receiver, QEvent::Type type, qint64 ns);
+    const Figures &figures() const { return result; }
+
+    static constexpr int tickMs = 5;
+
+signals:
+    void finished();
+
+private:
+    void tick();
+    void rowsListed();
+    qint64 now() const { return clock.nsecsElapsed(); }
+
+    Widget *window;
+    QPushButton *searchButton;
+    const int expected;
+    const qint64 timeoutNs;
+    const qint64 quietNs;
+    QElapsedTimer clock;
+    QTimer ticker;
+    qint64 lastTickNs = 0;
+    qint64 lastHandledNs = 0;
+    bool running = false;
+    Figures result;
+    // Written on the receiver thread.
+    std::atomic<int> receivedCount { 0 };
+    std::atomic<qint64> firstReceived { -1 };
+    std::atomic<qint64> lastReceived { -1 };
+};
+
+#endif // SEARCHWATCH_H
