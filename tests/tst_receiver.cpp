@@ -34,15 +34,34 @@ bool sendTo(int fd, const QByteArray &payload, const char *address, quint16 port
         == payload.size();
 }
 
-QByteArrayList payloads(const QSignalSpy &spy)
-{
-    QByteArrayList out;
-    for (const QList<QVariant> &args : spy)
-        out << args.at(0).toByteArray();
-    return out;
-}
-
 } // namespace
+
+// Collects a receiver's datagrams on the test's thread. A QSignalSpy would be
+// called on the receiver's thread and race with the test reading it.
+class Collector : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Collector(WinSocket *receiver)
+    {
+        connect(receiver, &WinSocket::sendRecvData, this, &Collector::collect, Qt::QueuedConnection);
+    }
+    QByteArrayList payloads;
+    QStringList senders;
+    int count() const { return payloads.size(); }
+    QByteArrayList sorted() const
+    {
+        QByteArrayList out = payloads;
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+private slots:
+    void collect(const QByteArray &payload, const QString &sender)
+    {
+        payloads << payload;
+        senders << sender;
+    }
+};
 
 class TestReceiver : public QObject
 {
@@ -92,7 +111,7 @@ void TestReceiver::receivesUnicastAndGroup()
     receiver.initSocket(NetnsLab::toolAddress, 8003);
     QVERIFY(receiver.isReceiving());
     QVERIFY(receiver.receiveBufferSize() >= WinSocket::requestedBufferSize);
-    QSignalSpy spy(&receiver, &WinSocket::sendRecvData);
+    Collector spy(&receiver);
 
     const QByteArray full(4096, 'f');
     QVERIFY(sendTo(m_device, "to-us", NetnsLab::toolAddress, 8003));
@@ -103,16 +122,15 @@ void TestReceiver::receivesUnicastAndGroup()
     QVERIFY(sendTo(m_device, full, NetnsLab::toolAddress, 8003));
     QVERIFY(sendTo(m_device, "last", NetnsLab::toolAddress, 8003));
 
-    QTRY_VERIFY_WITH_TIMEOUT(payloads(spy).contains("last"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(spy.payloads.contains("last"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 5, 2000);
-    QByteArrayList got = payloads(spy);
-    std::sort(got.begin(), got.end());
+    QByteArrayList got = spy.sorted();
     QByteArrayList expected { "to-us", "to-group", QByteArray(), full, "last" };
     std::sort(expected.begin(), expected.end());
     // Oversized datagrams are skipped whole, never cut to size.
     QCOMPARE(got, expected);
-    for (const QList<QVariant> &args : qAsConst(spy))
-        QCOMPARE(args.at(1).toString(), QString::fromLatin1(NetnsLab::deviceAddress));
+    for (const QString &sender : qAsConst(spy.senders))
+        QCOMPARE(sender, QString::fromLatin1(NetnsLab::deviceAddress));
 }
 
 void TestReceiver::staysOnItsInterface()
@@ -124,8 +142,8 @@ void TestReceiver::staysOnItsInterface()
     here.initSocket(NetnsLab::toolAddress, 8003);
     there.initSocket(NetnsLab::otherToolAddress, 8003);
     QVERIFY(here.isReceiving() && there.isReceiving());
-    QSignalSpy hereSpy(&here, &WinSocket::sendRecvData);
-    QSignalSpy thereSpy(&there, &WinSocket::sendRecvData);
+    Collector hereSpy(&here);
+    Collector thereSpy(&there);
 
     QVERIFY(sendTo(m_otherDevice, "group-there", "239.255.255.250", 8003, NetnsLab::otherDeviceAddress));
     QVERIFY(sendTo(m_otherDevice, "unicast-there", NetnsLab::otherToolAddress, 8003));
@@ -135,12 +153,8 @@ void TestReceiver::staysOnItsInterface()
     QTRY_COMPARE_WITH_TIMEOUT(hereSpy.count(), 2, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(thereSpy.count(), 2, 5000);
     QTest::qWait(200);
-    QByteArrayList hereGot = payloads(hereSpy);
-    QByteArrayList thereGot = payloads(thereSpy);
-    std::sort(hereGot.begin(), hereGot.end());
-    std::sort(thereGot.begin(), thereGot.end());
-    QCOMPARE(hereGot, QByteArrayList({ "group-here", "unicast-here" }));
-    QCOMPARE(thereGot, QByteArrayList({ "group-there", "unicast-there" }));
+    QCOMPARE(hereSpy.sorted(), QByteArrayList({ "group-here", "unicast-here" }));
+    QCOMPARE(thereSpy.sorted(), QByteArrayList({ "group-there", "unicast-there" }));
 }
 
 void TestReceiver::setupFailures_data()

@@ -3,6 +3,7 @@
 
 #include "discoveryprotocol.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 
 #include <cerrno>
@@ -46,6 +47,7 @@ WinSocket::~WinSocket()
         SocketLayer::reportError("Waking the receiver error");
 #endif
     wait();
+    runReturned.load(std::memory_order_acquire);
     closeAll();
     SocketLayer::cleanup();
 }
@@ -97,6 +99,44 @@ bool WinSocket::configure(SocketLayer::Handle handle)
     return true;
 }
 
+bool WinSocket::setUpSockets(const in_addr &group, quint16 port)
+{
+    if (!openSocket(&recvSock, localAddr.sin_addr, port) || !configure(recvSock))
+        return false;
+#ifdef _WIN32
+    // A socket bound to the unicast address also takes group datagrams here.
+    const SocketLayer::Handle member = recvSock;
+#else
+    if (!openSocket(&groupSock, group, port) || !configure(groupSock))
+        return false;
+    // Only the groups joined on this socket, on this interface.
+    if (!SocketLayer::setIntOption(groupSock, IPPROTO_IP, IP_MULTICAST_ALL, 0)) {
+        SocketLayer::reportError("Setting IP_MULTICAST_ALL error");
+        return false;
+    }
+    const SocketLayer::Handle member = groupSock;
+#endif
+    if (!SocketLayer::joinGroup(member, group, localAddr.sin_addr)) {
+        std::fputs("setsockopt IP_ADD_MEMBERSHIP error!!!\n", stdout);
+        std::fflush(stdout);
+        SocketLayer::reportError("add IP_ADD_MEMBERSHIP error:");
+        return false;
+    }
+#ifdef _WIN32
+    SocketLayer::setBlocking(recvSock, true);
+#else
+    wakeFd = eventfd(0, EFD_CLOEXEC);
+    if (wakeFd < 0) {
+        SocketLayer::reportError("Creating the receiver's wake-up event error");
+        return false;
+    }
+    // The thread waits in poll() and then drains each socket without blocking.
+    SocketLayer::setBlocking(recvSock, false);
+    SocketLayer::setBlocking(groupSock, false);
+#endif
+    return true;
+}
+
 void WinSocket::initSocket(const QString &localIp, int port)
 {
     if (!SocketLayer::startup()) {
@@ -104,51 +144,16 @@ void WinSocket::initSocket(const QString &localIp, int port)
         return;
     }
 
-    bool ok = false;
     in_addr group;
     SocketLayer::parseIpv4(DiscoveryProtocol::multicastGroup(), &group);
     localAddr.sin_family = AF_INET;
     localAddr.sin_port = htons(quint16(port));
+    bool ok = false;
     // An address that does not parse cannot be bound: reported as a bind failure.
-    if (!SocketLayer::parseIpv4(localIp.toLatin1().constData(), &localAddr.sin_addr)) {
+    if (!SocketLayer::parseIpv4(localIp.toLatin1().constData(), &localAddr.sin_addr))
         showError(QStringLiteral("Error in binding IP and port"));
-    } else if (openSocket(&recvSock, localAddr.sin_addr, quint16(port))
-               && configure(recvSock)) {
-#ifdef _WIN32
-        SocketLayer::Handle member = recvSock;
-        ok = true;
-#else
-        SocketLayer::Handle member = groupSock;
-        ok = openSocket(&groupSock, group, quint16(port)) && configure(groupSock);
-        // Only the groups joined on this socket, on this interface.
-        if (ok && !SocketLayer::setIntOption(groupSock, IPPROTO_IP, IP_MULTICAST_ALL, 0)) {
-            SocketLayer::reportError("Setting IP_MULTICAST_ALL error");
-            ok = false;
-        }
-        member = groupSock;
-#endif
-        if (ok && !SocketLayer::joinGroup(member, group, localAddr.sin_addr)) {
-            std::fputs("setsockopt IP_ADD_MEMBERSHIP error!!!\n", stdout);
-            std::fflush(stdout);
-            SocketLayer::reportError("add IP_ADD_MEMBERSHIP error:");
-            ok = false;
-        }
-#ifndef _WIN32
-        if (ok) {
-            wakeFd = eventfd(0, EFD_CLOEXEC);
-            if (wakeFd < 0) {
-                SocketLayer::reportError("Creating the receiver's wake-up event error");
-                ok = false;
-            }
-        }
-        // The thread waits in poll() and then drains each socket without blocking.
-        if (ok)
-            ok = SocketLayer::setBlocking(recvSock, false) && SocketLayer::setBlocking(groupSock, false);
-#else
-        if (ok)
-            SocketLayer::setBlocking(recvSock, true);
-#endif
-    }
+    else
+        ok = setUpSockets(group, quint16(port));
 
     if (!ok) {
         closeAll();
@@ -159,26 +164,75 @@ void WinSocket::initSocket(const QString &localIp, int port)
     initDone = true;
 }
 
+void WinSocket::hand(QVector<Datagram> &received)
+{
+    if (received.isEmpty())
+        return;
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        if (pending.isEmpty())
+            pending.swap(received);
+        else
+            pending += received;
+        wake = !wakePosted;
+        wakePosted = true;
+    }
+    received.clear();
+    if (wake)
+        QMetaObject::invokeMethod(this, "deliverPending", Qt::QueuedConnection);
+}
+
 void WinSocket::drain(SocketLayer::Handle handle)
 {
+    QVector<Datagram> received;
     // Bounded so that one busy socket cannot starve the other or the wake-up.
     for (int i = 0; i < 256; ++i) {
         int length = 0;
         const SocketLayer::ReceiveResult result = SocketLayer::receive(
             handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr, false);
         if (result == SocketLayer::WouldBlock)
-            return;
+            break;
         if (result == SocketLayer::Failed)
             continue;
         char sender[INET_ADDRSTRLEN];
         SocketLayer::formatIpv4(senderAddr.sin_addr, sender, int(sizeof sender));
-        emit sendRecvData(QByteArray(recvBuf, length), QString::fromLatin1(sender));
+        received.append({ QByteArray(recvBuf, length), QString::fromLatin1(sender) });
+    }
+    hand(received);
+}
+
+void WinSocket::deliverPending()
+{
+    QElapsedTimer slice;
+    slice.start();
+    for (;;) {
+        if (delivered == delivering.size()) {
+            delivering.clear();
+            delivered = 0;
+            std::lock_guard<std::mutex> lock(pendingMutex);
+            delivering.swap(pending);
+            if (delivering.isEmpty()) {
+                wakePosted = false;
+                return;
+            }
+        }
+        while (delivered < delivering.size()) {
+            Datagram datagram = std::move(delivering[delivered++]);
+            emit sendRecvData(datagram.bytes, datagram.sender);
+            if (slice.elapsed() >= deliverySliceMs) {
+                // Let input and painting in; the rest follows in arrival order.
+                QMetaObject::invokeMethod(this, "deliverPending", Qt::QueuedConnection);
+                return;
+            }
+        }
     }
 }
 
 void WinSocket::run()
 {
 #ifdef _WIN32
+    QVector<Datagram> received;
     while (!isInterruptionRequested()) {
         int length = 0;
         if (SocketLayer::receive(recvSock, recvBuf, int(sizeof recvBuf), &length, &senderAddr,
@@ -187,7 +241,8 @@ void WinSocket::run()
             continue;
         char sender[INET_ADDRSTRLEN];
         SocketLayer::formatIpv4(senderAddr.sin_addr, sender, int(sizeof sender));
-        emit sendRecvData(QByteArray(recvBuf, length), QString::fromLatin1(sender));
+        received.append({ QByteArray(recvBuf, length), QString::fromLatin1(sender) });
+        hand(received);
     }
 #else
     pollfd fds[3] = { { recvSock, POLLIN, 0 }, { groupSock, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
@@ -202,4 +257,5 @@ void WinSocket::run()
         }
     }
 #endif
+    runReturned.store(true, std::memory_order_release);
 }

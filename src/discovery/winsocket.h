@@ -7,11 +7,21 @@
 #include <QByteArray>
 #include <QString>
 #include <QThread>
+#include <QVector>
+
+#include <atomic>
+#include <mutex>
 
 // The receiver of one search: takes every datagram that reaches port 8003
 // on the chosen address, sent to the discovery group or straight to us, and
-// hands it to the GUI thread through sendRecvData(). Deleting it stops and
+// hands it to the thread the object lives on (the GUI thread), where
+// sendRecvData() reports each one in arrival order. Deleting it stops and
 // joins the thread.
+//
+// The receiving thread does nothing but drain the sockets into a queue, so a
+// burst of replies waits in memory rather than overflowing the socket. The
+// queue is handed over in slices of limited time, so a long burst never
+// keeps the GUI thread from input and painting for long.
 class WinSocket : public QThread
 {
     Q_OBJECT
@@ -30,16 +40,30 @@ public:
 
     static constexpr int requestedBufferSize = 4194304;
 
+    // How long one slice of deliveries may keep the GUI thread busy.
+    static constexpr int deliverySliceMs = 8;
+
 signals:
     void sendRecvData(QByteArray ByteArray, QString recvIp);
 
 protected:
     void run() override;
 
+private slots:
+    void deliverPending();
+
 private:
+    struct Datagram
+    {
+        QByteArray bytes;
+        QString sender;
+    };
+
     bool openSocket(SocketLayer::Handle *handle, const in_addr &address, quint16 port);
     bool configure(SocketLayer::Handle handle);
+    bool setUpSockets(const in_addr &group, quint16 port);
     void drain(SocketLayer::Handle handle);
+    void hand(QVector<Datagram> &received);
     void closeAll();
 
     SocketLayer::Handle recvSock = SocketLayer::InvalidHandle;
@@ -51,8 +75,21 @@ private:
     sockaddr_in localAddr;
     sockaddr_in senderAddr;
     bool initDone = false;
+    // Set as run() returns. QThread::wait() already orders the thread's end
+    // before the sockets are closed, but through a lock of Qt's own that
+    // race checkers cannot see; this makes the order explicit.
+    std::atomic<bool> runReturned { false };
     int grantedBufferSize = 0;
     char recvBuf[4096];
+
+    // Received, not yet delivered. wakePosted: a deliverPending() call is on
+    // its way, so the receiving thread need not post another.
+    std::mutex pendingMutex;
+    QVector<Datagram> pending;
+    bool wakePosted = false;
+    // The batch being delivered, on the GUI thread only.
+    QVector<Datagram> delivering;
+    int delivered = 0;
 };
 
 #endif // WINSOCKET_H
