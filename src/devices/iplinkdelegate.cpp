@@ -21,10 +21,11 @@ QFont linkFont(const QFont &base)
 IpLinkDelegate::IpLinkDelegate(QAbstractItemView *view)
     : QStyledItemDelegate(view)
     , m_view(view)
+    , m_viewport(view->viewport())
 {
     // Hover tracking for the pointing-hand cursor over links.
-    m_view->viewport()->setMouseTracking(true);
-    m_view->viewport()->installEventFilter(this);
+    m_viewport->setMouseTracking(true);
+    m_viewport->installEventFilter(this);
 }
 
 QColor IpLinkDelegate::linkColor()
@@ -100,16 +101,16 @@ QUrl IpLinkDelegate::linkAt(const QPoint &viewportPos) const
 bool IpLinkDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     // The base filter treats what it watches as an editor; the viewport is none.
-    if (watched != m_view->viewport())
+    if (watched != m_viewport)
         return QStyledItemDelegate::eventFilter(watched, event);
     if (event->type() == QEvent::MouseMove) {
         const QPoint pos = static_cast<QMouseEvent *>(event)->pos();
         if (linkAt(pos).isValid())
-            m_view->viewport()->setCursor(Qt::PointingHandCursor);
+            m_viewport->setCursor(Qt::PointingHandCursor);
         else
-            m_view->viewport()->unsetCursor();
+            m_viewport->unsetCursor();
     } else if (event->type() == QEvent::Leave) {
-        m_view->viewport()->unsetCursor();
+        m_viewport->unsetCursor();
     }
     return false;
 }

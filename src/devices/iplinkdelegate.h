@@ -38,6 +38,9 @@ private:
     QUrl linkAt(const QPoint &viewportPos) const;
 
     QAbstractItemView *m_view;
+    // Kept apart from m_view: the viewport still gets events (child removal,
+    // its own destruction) after the view's QAbstractScrollArea part is gone.
+    QWidget *m_viewport;
 };
 
 #endif // IPLINKDELEGATE_H
