@@ -12,6 +12,8 @@
 #   unicast,multicast,mixed (or set SCALE_COUNTS, SCALE_WIDTHS, SCALE_MODES).
 #   Example: bench/scale.sh 10000 100 unicast
 # SCALE_DISPLAY=:0 shows the window on that X display instead of offscreen.
+# SCALE_UNPRIVILEGED=1 runs the window without CAP_NET_ADMIN, so its receive
+# buffer is held to net.core.rmem_max as it is for an ordinary user.
 #
 # drops are the tool namespace's UDP RcvbufErrors (datagrams the kernel threw
 # away because the receiver's buffer was full), link drops those of the veth
@@ -88,6 +90,14 @@ field() {
     echo "?"
 }
 
+# kib BYTES: whole KiB, or ? when not a number.
+kib() {
+    case $1 in
+        '' | *[!0-9]*) echo "?" ;;
+        *) echo $(($1 / 1024)) ;;
+    esac
+}
+
 # run_one N WIDTH MODE: one search; appends a line of figures to $WORK/results.
 run_one() {
     local n=$1 width=$2 mode=$3
@@ -112,8 +122,10 @@ run_one() {
 
     local display=(env -u DISPLAY)
     [ -n "${SCALE_DISPLAY:-}" ] && display=(env DISPLAY="$SCALE_DISPLAY")
+    local privileges=()
+    [ "${SCALE_UNPRIVILEGED:-0}" = 1 ] && privileges=(setpriv --bounding-set -net_admin --)
     local status=0
-    "$LAB" exec tool "${display[@]}" timeout -k 5 $((bench_timeout / 1000 + 10)) \
+    "$LAB" exec tool "${display[@]}" "${privileges[@]}" timeout -k 5 $((bench_timeout / 1000 + 10)) \
         "$BENCH" --address 10.77.0.1 --count "$n" --timeout "$bench_timeout" \
         >"$bench_out" 2>"$WORK/bench.err" || status=$?
     # The fleet stops by itself once its four bursts are out, or at --exit-after.
@@ -164,15 +176,23 @@ while read -r line; do
 done <"$WORK/results"
 
 echo
-echo "Where the time goes (ms since Search; intake = GUI time in the queued replies):"
-printf '%6s %6s %-9s %7s %7s %7s %8s %9s %9s %8s %8s %7s %8s\n' \
-    N "W ms" mode sent udp_in handled backlog "last rcv" "last lst" intake paint ">100ms" rcvbuf
+echo "Where the time goes (ms since Search). read: datagrams the tool read from its"
+echo "sockets; backlog: most read but not yet handed to the window; queue: fullest"
+echo "socket receive queue, of a buffer of rcvbuf; delivery: GUI time in the queued calls"
+echo "that hand replies over, intake included; in stall: replies handed over and ms"
+echo "painted within the longest stall."
+printf '%6s %6s %-9s %6s %6s %7s %8s %9s %9s %9s %9s %8s %6s %6s %10s %12s\n' \
+    N "W ms" mode sent read backlog "queue KB" "rcvbuf KB" "last hand" "last list" \
+    delivery paint ">16ms" ">100ms" deliveries "in stall"
 while read -r line; do
-    printf '%6s %6s %-9s %7s %7s %7s %8s %9s %9s %8s %8s %7s %8s\n' \
+    printf '%6s %6s %-9s %6s %6s %7s %8s %9s %9s %9s %9s %8s %6s %6s %10s %12s\n' \
         "$(field n "$line")" "$(field width "$line")" "$(field mode "$line")" \
-        "$(field fleet_sent "$line")" "$(field udp_in "$line")" "$(field handled "$line")" \
-        "$(field max_backlog "$line")" "$(field last_received_ms "$line")" \
-        "$(field last_listed_ms "$line")" "$(field intake_ms "$line")" \
-        "$(field paint_ms "$line")" "$(field stalls_over_100ms "$line")" \
-        "$(field rcvbuf "$line")"
+        "$(field fleet_sent "$line")" "$(field read "$line")" \
+        "$(field max_backlog "$line")" "$(field queue_peak_kb "$line")" \
+        "$(kib "$(field rcvbuf "$line")")" \
+        "$(field last_handed_ms "$line")" "$(field last_listed_ms "$line")" \
+        "$(field delivery_ms "$line")" "$(field paint_ms "$line")" \
+        "$(field stalls_over_16ms "$line")" "$(field stalls_over_100ms "$line")" \
+        "$(field deliveries "$line")" \
+        "$(field stall_handed "$line")/$(field stall_paint_ms "$line")"
 done <"$WORK/results"

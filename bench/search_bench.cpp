@@ -6,7 +6,9 @@
 // Run it in the lab's tool namespace; bench/scale.sh does.
 #include "application.h"
 #include "devicesorter.h"
+#include "discoveryprotocol.h"
 #include "searchwatch.h"
+#include "udpqueuesampler.h"
 #include "widget.h"
 #include "winsocket.h"
 
@@ -174,9 +176,12 @@ int main(int argc, char *argv[])
     app.watch = &watch;
     QObject::connect(&watch, &SearchWatch::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    UdpQueueSampler queues(DiscoveryProtocol::replyPort, &watch.handedCounter());
+    queues.start();
     watch.start();
     app.exec();
     app.watch = nullptr;
+    queues.stop();
     const SearchWatch::Figures &f = watch.figures();
 
     const WinSocket *receiver = window.receiver();
@@ -187,7 +192,8 @@ int main(int argc, char *argv[])
 
     QString sorts;
     QElapsedTimer timer;
-    const int columns = window.findChild<QTableWidget *>(QStringLiteral("tableWidget"))->columnCount();
+    auto *table = window.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    const int columns = table->columnCount();
     for (int column = 0; column < columns; ++column) {
         if (!DeviceSorter::isSortable(column))
             continue;
@@ -203,18 +209,21 @@ int main(int argc, char *argv[])
     const int leftAfterClear = window.devices().size();
 
     std::printf(
-        "search_bench n=%d listed=%d duplicates=%d received=%d handled=%d max_backlog=%d "
-        "rcvbuf=%d click_ms=%.1f first_listed_ms=%.1f count_reached_ms=%.1f "
-        "last_listed_ms=%.1f first_received_ms=%.1f last_received_ms=%.1f cycle_over_ms=%.1f "
-        "run_ms=%.1f stall_max_ms=%.1f stall_at_ms=%.1f stalls_over_16ms=%d "
-        "stalls_over_100ms=%d ticks=%d intake_ms=%.1f intake_max_ms=%.2f paint_ms=%.1f "
-        "other_ms=%.1f rss_start_mb=%.1f rss_end_mb=%.1f rss_peak_run_mb=%.1f "
-        "rss_peak_mb=%.1f%s clear_ms=%.1f left_after_clear=%d timed_out=%d platform=%s%s\n",
-        options.count, listed, repeated, f.received, f.handled, f.maxBacklog,
-        receiver ? receiver->receiveBufferSize() : 0, ms(f.clickNs), ms(f.firstListedNs),
-        ms(f.countReachedNs), ms(f.lastListedNs), ms(f.firstReceivedNs), ms(f.lastReceivedNs),
-        ms(f.cycleOverNs), ms(f.endNs), ms(f.maxStallNs), ms(f.maxStallAtNs), f.stallsOverFrame,
-        f.stallsOver100, f.ticks, ms(f.intakeNs), ms(f.intakeMaxNs), ms(f.paintNs),
+        "search_bench n=%d listed=%d duplicates=%d read=%lld handed=%d deliveries=%d "
+        "max_backlog=%lld queue_peak_kb=%.0f socket_drops=%lld rcvbuf=%d click_ms=%.1f "
+        "first_listed_ms=%.1f count_reached_ms=%.1f last_listed_ms=%.1f first_handed_ms=%.1f "
+        "last_handed_ms=%.1f cycle_over_ms=%.1f run_ms=%.1f stall_max_ms=%.1f stall_at_ms=%.1f "
+        "stall_handed=%d stall_paint_ms=%.1f stalls_over_16ms=%d stalls_over_100ms=%d ticks=%d "
+        "delivery_ms=%.1f delivery_max_ms=%.2f paint_ms=%.1f other_ms=%.1f rss_start_mb=%.1f "
+        "rss_end_mb=%.1f rss_peak_run_mb=%.1f rss_peak_mb=%.1f%s clear_ms=%.1f "
+        "left_after_clear=%d timed_out=%d platform=%s%s\n",
+        options.count, listed, repeated, qlonglong(queues.read()), f.handed, f.deliveries,
+        qlonglong(queues.peakBacklog()), queues.peakQueueBytes() / 1024.0,
+        qlonglong(queues.drops()), receiver ? receiver->receiveBufferSize() : 0, ms(f.clickNs),
+        ms(f.firstListedNs), ms(f.countReachedNs), ms(f.lastListedNs), ms(f.firstHandedNs),
+        ms(f.lastHandedNs), ms(f.cycleOverNs), ms(f.endNs), ms(f.maxStallNs),
+        ms(f.maxStallAtNs), f.maxStallHanded, ms(f.maxStallPaintNs), f.stallsOverFrame,
+        f.stallsOver100, f.ticks, ms(f.deliveryNs), ms(f.deliveryMaxNs), ms(f.paintNs),
         ms(f.otherNs), rssStart, rssEnd, rssPeakRun, statusMiB("VmHWM"), qPrintable(sorts),
         clearMs, leftAfterClear, f.timedOut ? 1 : 0, qPrintable(QGuiApplication::platformName()),
         f.modalText.isEmpty() ? ""

@@ -54,17 +54,17 @@ void SearchWatch::start()
     ticker.start();
     searchButton->click();
     result.clickNs = now();
-    // The receiver only exists once Search is pressed, so a reply that beats
-    // this connection is missing from the received count (never from the list).
+    // The receiver only exists once Search is pressed; the first reply takes
+    // far longer to come back than this connection takes to be made.
     if (const WinSocket *receiver = window->receiver()) {
         connect(
             receiver, &WinSocket::sendRecvData, this,
             [this] {
                 const qint64 t = now();
                 qint64 unset = -1;
-                firstReceived.compare_exchange_strong(unset, t);
-                lastReceived = t;
-                ++receivedCount;
+                firstHanded.compare_exchange_strong(unset, t);
+                lastHanded = t;
+                ++handedCount;
             },
             Qt::DirectConnection);
     }
@@ -79,12 +79,15 @@ void SearchWatch::tick()
     if (late > result.maxStallNs) {
         result.maxStallNs = late;
         result.maxStallAtNs = t;
+        result.maxStallHanded = handedCount.load() - handedAtTick;
+        result.maxStallPaintNs = result.paintNs - paintAtTickNs;
     }
+    handedAtTick = handedCount.load();
+    paintAtTickNs = result.paintNs;
     if (late > 16 * msNs)
         ++result.stallsOverFrame;
     if (late > 100 * msNs)
         ++result.stallsOver100;
-    result.maxBacklog = qMax(result.maxBacklog, receivedCount.load() - result.handled);
 
     // A receiver that cannot be set up says so in a modal box, which would
     // hold an unattended run for ever.
@@ -96,10 +99,11 @@ void SearchWatch::tick()
 
     if (result.cycleOverNs < 0 && searchButton->isEnabled())
         result.cycleOverNs = t;
-    // Quiet: the cycle has ended and the window has had nothing to take for
-    // a while, so no backlog of replies is left behind.
+    // Quiet: the cycle has ended and nothing has been delivered for a while,
+    // so no backlog of replies is left behind.
+    const qint64 lastActivity = qMax(lastDeliveryNs, lastHanded.load());
     const bool quiet = result.cycleOverNs >= 0 && t - result.cycleOverNs >= quietNs
-        && t - lastHandledNs >= quietNs;
+        && t - lastActivity >= quietNs;
     if (!quiet && t < timeoutNs)
         return;
 
@@ -107,9 +111,9 @@ void SearchWatch::tick()
     running = false;
     result.endNs = t;
     result.timedOut = !quiet;
-    result.received = receivedCount.load();
-    result.firstReceivedNs = firstReceived.load();
-    result.lastReceivedNs = lastReceived.load();
+    result.handed = handedCount.load();
+    result.firstHandedNs = firstHanded.load();
+    result.lastHandedNs = lastHanded.load();
     emit finished();
 }
 
@@ -129,12 +133,14 @@ void SearchWatch::accountEvent(QObject *receiver, QEvent::Type type, qint64 ns)
 {
     if (!running)
         return;
-    // Queued datagrams are the only calls queued to the window.
-    if (type == QEvent::MetaCall && receiver == window) {
-        ++result.handled;
-        result.intakeNs += ns;
-        result.intakeMaxNs = qMax(result.intakeMaxNs, ns);
-        lastHandledNs = now();
+    // Replies reach the GUI thread as queued calls, to the window or to the
+    // receiver object, whichever way the receiver hands them over.
+    if (type == QEvent::MetaCall
+        && (receiver == window || receiver == static_cast<const QObject *>(window->receiver()))) {
+        ++result.deliveries;
+        result.deliveryNs += ns;
+        result.deliveryMaxNs = qMax(result.deliveryMaxNs, ns);
+        lastDeliveryNs = now();
     } else if (isPaintWork(type)) {
         result.paintNs += ns;
     } else {

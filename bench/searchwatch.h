@@ -26,20 +26,21 @@ public:
         qint64 firstListedNs = -1;
         qint64 lastListedNs = -1;
         qint64 countReachedNs = -1; // the expected count was listed
-        qint64 firstReceivedNs = -1; // on the receiver thread
-        qint64 lastReceivedNs = -1;
+        qint64 firstHandedNs = -1; // sendRecvData, on whichever thread emits it
+        qint64 lastHandedNs = -1;
         qint64 cycleOverNs = -1; // Search enabled again
         qint64 endNs = 0;
-        int received = 0; // datagrams the receiver passed on
-        int handled = 0; // queued datagrams the window took
-        int maxBacklog = 0; // received but not yet handled, seen at a tick
+        int handed = 0; // datagrams handed to the window
+        int deliveries = 0; // queued calls that carried them to the GUI thread
         qint64 maxStallNs = 0; // lateness of the 5 ms tick
         qint64 maxStallAtNs = 0;
+        int maxStallHanded = 0; // datagrams handed over within it
+        qint64 maxStallPaintNs = 0; // and the painting done within it
         int ticks = 0;
         int stallsOverFrame = 0; // > 16 ms
         int stallsOver100 = 0;
-        qint64 intakeNs = 0; // GUI time in the queued datagram calls
-        qint64 intakeMaxNs = 0;
+        qint64 deliveryNs = 0; // GUI time in those queued calls, intake included
+        qint64 deliveryMaxNs = 0;
         qint64 paintNs = 0; // GUI time in layout, polish and paint events
         qint64 otherNs = 0; // all other GUI events
         bool timedOut = false;
@@ -53,6 +54,8 @@ public:
     // Called for every outermost event the GUI thread delivers.
     void accountEvent(QObject *receiver, QEvent::Type type, qint64 ns);
     const Figures &figures() const { return result; }
+    // Datagrams handed to the window so far; safe from any thread.
+    const std::atomic<int> &handedCounter() const { return handedCount; }
 
     static constexpr int tickMs = 5;
 
@@ -72,13 +75,15 @@ private:
     QElapsedTimer clock;
     QTimer ticker;
     qint64 lastTickNs = 0;
-    qint64 lastHandledNs = 0;
+    int handedAtTick = 0;
+    qint64 paintAtTickNs = 0;
+    qint64 lastDeliveryNs = 0;
     bool running = false;
     Figures result;
-    // Written on the receiver thread.
-    std::atomic<int> receivedCount { 0 };
-    std::atomic<qint64> firstReceived { -1 };
-    std::atomic<qint64> lastReceived { -1 };
+    // Written by whichever thread emits sendRecvData.
+    std::atomic<int> handedCount { 0 };
+    std::atomic<qint64> firstHanded { -1 };
+    std::atomic<qint64> lastHanded { -1 };
 };
 
 #endif // SEARCHWATCH_H
