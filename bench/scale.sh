@@ -105,7 +105,8 @@ run_one() {
     local exit_after=$((LAST_REQUEST_MS + width + 20000))
     local bench_timeout=$((LAST_REQUEST_MS + width + 60000))
 
-    local errors_before in_before link_before
+    local errors_before in_before link_before load
+    load=$(cut -d' ' -f1 /proc/loadavg)
     errors_before=$(udp_counter RcvbufErrors)
     in_before=$(udp_counter InDatagrams)
     link_before=$(link_drops)
@@ -141,7 +142,7 @@ run_one() {
     fi
     local summary
     summary=$(grep '^fleet:' "$fleet_out" || true)
-    figures+=" width=$width mode=$mode"
+    figures+=" width=$width mode=$mode load=$load"
     figures+=" drops=$(($(udp_counter RcvbufErrors) - errors_before))"
     figures+=" udp_in=$(($(udp_counter InDatagrams) - in_before))"
     figures+=" link_drops=$(($(link_drops) - link_before))"
@@ -195,4 +196,18 @@ while read -r line; do
         "$(field stalls_over_16ms "$line")" "$(field stalls_over_100ms "$line")" \
         "$(field deliveries "$line")" \
         "$(field stall_handed "$line")/$(field stall_paint_ms "$line")"
+done <"$WORK/results"
+
+echo
+echo "CPU (ms of CPU time; load: the machine's 1-minute load average as the run began;"
+echo "gui: the GUI thread during the search; process: all threads of the window):"
+printf '%6s %6s %-9s %6s %8s %8s %28s %6s\n' \
+    N "W ms" mode load gui process "sort cpu ID/Type/MAC/IP" clear
+while read -r line; do
+    printf '%6s %6s %-9s %6s %8s %8s %28s %6s\n' \
+        "$(field n "$line")" "$(field width "$line")" "$(field mode "$line")" \
+        "$(field load "$line")" "$(field gui_cpu_ms "$line")" \
+        "$(field process_cpu_ms "$line")" \
+        "$(field sort0_cpu_ms "$line")/$(field sort1_cpu_ms "$line")/$(field sort3_cpu_ms "$line")/$(field sort4_cpu_ms "$line")" \
+        "$(field clear_cpu_ms "$line")"
 done <"$WORK/results"

@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -149,6 +150,39 @@ double msSince(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// CPU time of the calling thread: on a shared machine, wall time also counts
+// the time spent waiting for a core.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Runs step, then the events it left behind; returns " NAME_ms=W NAME_cpu_ms=C".
+template<typename Step>
+QString timed(const QString &name, Step step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuStart = threadCpuMs();
+    step();
+    QCoreApplication::processEvents();
+    const double wallMs = msSince(timer);
+    const double cpuMs = threadCpuMs() - cpuStart;
+    return QStringLiteral(" %1_ms=%2 %1_cpu_ms=%3")
+        .arg(name)
+        .arg(wallMs, 0, 'f', 1)
+        .arg(cpuMs, 0, 'f', 1);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -178,8 +212,12 @@ int main(int argc, char *argv[])
                      Qt::QueuedConnection);
     UdpQueueSampler queues(DiscoveryProtocol::replyPort, &watch.handedCounter());
     queues.start();
+    const double guiCpuStart = threadCpuMs();
+    const double processCpuStart = processCpuMs();
     watch.start();
     app.exec();
+    const double guiCpuMs = threadCpuMs() - guiCpuStart;
+    const double processCpuMsUsed = processCpuMs() - processCpuStart;
     app.watch = nullptr;
     queues.stop();
     const SearchWatch::Figures &f = watch.figures();
@@ -191,21 +229,15 @@ int main(int argc, char *argv[])
     const double rssPeakRun = statusMiB("VmHWM");
 
     QString sorts;
-    QElapsedTimer timer;
     auto *table = window.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
-    const int columns = table->columnCount();
-    for (int column = 0; column < columns; ++column) {
-        if (!DeviceSorter::isSortable(column))
-            continue;
-        timer.start();
-        window.hearSortChange(column, Qt::AscendingOrder);
-        QCoreApplication::processEvents();
-        sorts += QStringLiteral(" sort%1_ms=%2").arg(column).arg(msSince(timer), 0, 'f', 1);
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (DeviceSorter::isSortable(column)) {
+            sorts += timed(QStringLiteral("sort%1").arg(column),
+                           [&] { window.hearSortChange(column, Qt::AscendingOrder); });
+        }
     }
-    timer.start();
-    window.findChild<QPushButton *>(QStringLiteral("clearBtn"))->click();
-    QCoreApplication::processEvents();
-    const double clearMs = msSince(timer);
+    auto *clearButton = window.findChild<QPushButton *>(QStringLiteral("clearBtn"));
+    const QString clear = timed(QStringLiteral("clear"), [&] { clearButton->click(); });
     const int leftAfterClear = window.devices().size();
 
     std::printf(
@@ -214,9 +246,9 @@ int main(int argc, char *argv[])
         "first_listed_ms=%.1f count_reached_ms=%.1f last_listed_ms=%.1f first_handed_ms=%.1f "
         "last_handed_ms=%.1f cycle_over_ms=%.1f run_ms=%.1f stall_max_ms=%.1f stall_at_ms=%.1f "
         "stall_handed=%d stall_paint_ms=%.1f stalls_over_16ms=%d stalls_over_100ms=%d ticks=%d "
-        "delivery_ms=%.1f delivery_max_ms=%.2f paint_ms=%.1f other_ms=%.1f rss_start_mb=%.1f "
-        "rss_end_mb=%.1f rss_peak_run_mb=%.1f rss_peak_mb=%.1f%s clear_ms=%.1f "
-        "left_after_clear=%d timed_out=%d platform=%s%s\n",
+        "delivery_ms=%.1f delivery_max_ms=%.2f paint_ms=%.1f other_ms=%.1f gui_cpu_ms=%.1f "
+        "process_cpu_ms=%.1f rss_start_mb=%.1f rss_end_mb=%.1f rss_peak_run_mb=%.1f "
+        "rss_peak_mb=%.1f%s%s left_after_clear=%d timed_out=%d platform=%s%s\n",
         options.count, listed, repeated, qlonglong(queues.read()), f.handed, f.deliveries,
         qlonglong(queues.peakBacklog()), queues.peakQueueBytes() / 1024.0,
         qlonglong(queues.drops()), receiver ? receiver->receiveBufferSize() : 0, ms(f.clickNs),
@@ -224,8 +256,8 @@ int main(int argc, char *argv[])
         ms(f.lastHandedNs), ms(f.cycleOverNs), ms(f.endNs), ms(f.maxStallNs),
         ms(f.maxStallAtNs), f.maxStallHanded, ms(f.maxStallPaintNs), f.stallsOverFrame,
         f.stallsOver100, f.ticks, ms(f.deliveryNs), ms(f.deliveryMaxNs), ms(f.paintNs),
-        ms(f.otherNs), rssStart, rssEnd, rssPeakRun, statusMiB("VmHWM"), qPrintable(sorts),
-        clearMs, leftAfterClear, f.timedOut ? 1 : 0, qPrintable(QGuiApplication::platformName()),
+        ms(f.otherNs), guiCpuMs, processCpuMsUsed, rssStart, rssEnd, rssPeakRun,
+        statusMiB("VmHWM"), qPrintable(sorts), qPrintable(clear), leftAfterClear, f.timedOut ? 1 : 0, qPrintable(QGuiApplication::platformName()),
         f.modalText.isEmpty() ? ""
                               : qPrintable(QStringLiteral(" modal=\"%1\"").arg(f.modalText)));
     std::fflush(stdout);
