@@ -41,4 +41,7 @@ cmake -S "$top" -B "$top/build-tsan" -G Ninja -DSANITIZE=thread > /dev/null
 cmake --build "$top/build-tsan" -j "$jobs" --target tst_receiver tst_searchcycle devicefleet
 (cd "$top/build-tsan" && ctest --output-on-failure -L threaded) || status=1
 
+echo "== libFuzzer: reply intake and export, one minute"
+"$top/scripts/fuzz.sh" 60 || status=1
+
 exit $status

@@ -178,6 +178,9 @@ void TestHostileFields::reply_data()
     QTest::newRow("carriage return after the address: no link")
         << ack << deviceText({ { "devaddr", "\"10.0.0.7\\r\"" } }) << true
         << cells({ { Ip, "10.0.0.7\r" } }) << QUrl();
+    QTest::newRow("line feed after the address: no link")
+        << ack << deviceText({ { "devaddr", "\"10.0.0.7\\n\"" } }) << true
+        << cells({ { Ip, "10.0.0.7\n" } }) << QUrl();
     QTest::newRow("raw zero byte inside a text ends the document")
         << ack << deviceText({ { "alias", QByteArray("\"Ha\0ll\"", 7) } }) << false << none
         << QUrl();
