@@ -200,14 +200,15 @@ done <"$WORK/results"
 
 echo
 echo "CPU (ms of CPU time; load: the machine's 1-minute load average as the run began;"
-echo "gui: the GUI thread during the search; process: all threads of the window):"
-printf '%6s %6s %-9s %6s %8s %8s %28s %6s\n' \
-    N "W ms" mode load gui process "sort cpu ID/Type/MAC/IP" clear
+echo "gui: the GUI thread during the search; process: all threads of the window, the"
+echo "benchmark's queue sampler included; sampler: that sampler alone):"
+printf '%6s %6s %-9s %6s %8s %8s %8s %28s %6s\n' \
+    N "W ms" mode load gui process sampler "sort cpu ID/Type/MAC/IP" clear
 while read -r line; do
-    printf '%6s %6s %-9s %6s %8s %8s %28s %6s\n' \
+    printf '%6s %6s %-9s %6s %8s %8s %8s %28s %6s\n' \
         "$(field n "$line")" "$(field width "$line")" "$(field mode "$line")" \
         "$(field load "$line")" "$(field gui_cpu_ms "$line")" \
-        "$(field process_cpu_ms "$line")" \
+        "$(field process_cpu_ms "$line")" "$(field sampler_cpu_ms "$line")" \
         "$(field sort0_cpu_ms "$line")/$(field sort1_cpu_ms "$line")/$(field sort3_cpu_ms "$line")/$(field sort4_cpu_ms "$line")" \
         "$(field clear_cpu_ms "$line")"
 done <"$WORK/results"

@@ -247,7 +247,7 @@ int main(int argc, char *argv[])
         "last_handed_ms=%.1f cycle_over_ms=%.1f run_ms=%.1f stall_max_ms=%.1f stall_at_ms=%.1f "
         "stall_handed=%d stall_paint_ms=%.1f stalls_over_16ms=%d stalls_over_100ms=%d ticks=%d "
         "delivery_ms=%.1f delivery_max_ms=%.2f paint_ms=%.1f other_ms=%.1f gui_cpu_ms=%.1f "
-        "process_cpu_ms=%.1f rss_start_mb=%.1f rss_end_mb=%.1f rss_peak_run_mb=%.1f "
+        "process_cpu_ms=%.1f sampler_cpu_ms=%.1f samples=%d rss_start_mb=%.1f rss_end_mb=%.1f rss_peak_run_mb=%.1f "
         "rss_peak_mb=%.1f%s%s left_after_clear=%d timed_out=%d platform=%s%s\n",
         options.count, listed, repeated, qlonglong(queues.read()), f.handed, f.deliveries,
         qlonglong(queues.peakBacklog()), queues.peakQueueBytes() / 1024.0,
@@ -256,7 +256,7 @@ int main(int argc, char *argv[])
         ms(f.lastHandedNs), ms(f.cycleOverNs), ms(f.endNs), ms(f.maxStallNs),
         ms(f.maxStallAtNs), f.maxStallHanded, ms(f.maxStallPaintNs), f.stallsOverFrame,
         f.stallsOver100, f.ticks, ms(f.deliveryNs), ms(f.deliveryMaxNs), ms(f.paintNs),
-        ms(f.otherNs), guiCpuMs, processCpuMsUsed, rssStart, rssEnd, rssPeakRun,
+        ms(f.otherNs), guiCpuMs, processCpuMsUsed, queues.cpuMs(), queues.samples(), rssStart, rssEnd, rssPeakRun,
         statusMiB("VmHWM"), qPrintable(sorts), qPrintable(clear), leftAfterClear, f.timedOut ? 1 : 0, qPrintable(QGuiApplication::platformName()),
         f.modalText.isEmpty() ? ""
                               : qPrintable(QStringLiteral(" modal=\"%1\"").arg(f.modalText)));

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 UdpQueueSampler::UdpQueueSampler(quint16 port, const std::atomic<int> *handed, int intervalMs)
     : port(port)
@@ -16,10 +20,16 @@ UdpQueueSampler::UdpQueueSampler(quint16 port, const std::atomic<int> *handed, i
 UdpQueueSampler::~UdpQueueSampler()
 {
     stop();
+    if (snmpFd >= 0)
+        ::close(snmpFd);
+    if (udpFd >= 0)
+        ::close(udpFd);
 }
 
 void UdpQueueSampler::start()
 {
+    snmpFd = ::open("/proc/self/net/snmp", O_RDONLY | O_CLOEXEC);
+    udpFd = ::open("/proc/self/net/udp", O_RDONLY | O_CLOEXEC);
     stopping = false;
     readAtStart = lastRead = datagramsRead();
     thread = std::thread([this] {
@@ -27,6 +37,9 @@ void UdpQueueSampler::start()
             sample();
             std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
         }
+        timespec used {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+        ownCpuMs = used.tv_sec * 1e3 + used.tv_nsec / 1e6;
     });
 }
 
@@ -35,6 +48,21 @@ void UdpQueueSampler::stop()
     stopping = true;
     if (thread.joinable())
         thread.join();
+}
+
+char *UdpQueueSampler::reread(int fd)
+{
+    if (fd < 0)
+        return nullptr;
+    size_t used = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, text + used, sizeof text - 1 - used, off_t(used));
+        if (n <= 0)
+            break;
+        used += size_t(n);
+    }
+    text[used] = '\0';
+    return used > 0 ? text : nullptr;
 }
 
 void UdpQueueSampler::sample()
@@ -51,60 +79,54 @@ void UdpQueueSampler::sample()
 }
 
 // The Udp InDatagrams counter, which counts datagrams as sockets are read.
+// Its file holds a "Udp:" line of names, then a "Udp:" line of values.
 qint64 UdpQueueSampler::datagramsRead()
 {
-    std::FILE *file = std::fopen("/proc/self/net/snmp", "r");
-    if (!file)
+    char *all = reread(snmpFd);
+    if (!all)
         return -1;
-    char header[1024];
-    char values[1024];
-    qint64 result = -1;
-    while (std::fgets(header, sizeof header, file)) {
-        if (std::strncmp(header, "Udp:", 4) != 0)
-            continue;
-        if (!std::fgets(values, sizeof values, file))
-            break;
-        char *headerState = nullptr;
-        char *valueState = nullptr;
-        char *name = strtok_r(header, " \n", &headerState);
-        char *value = strtok_r(values, " \n", &valueState);
-        while (name && value) {
-            if (std::strcmp(name, "InDatagrams") == 0) {
-                result = std::strtoll(value, nullptr, 10);
-                break;
-            }
-            name = strtok_r(nullptr, " \n", &headerState);
-            value = strtok_r(nullptr, " \n", &valueState);
-        }
-        break;
+    char *names = std::strstr(all, "\nUdp:");
+    if (!names)
+        return -1;
+    names += 1;
+    char *values = std::strstr(names + 1, "\nUdp:");
+    if (!values)
+        return -1;
+    *values++ = '\0';
+    char *nameState = nullptr;
+    char *valueState = nullptr;
+    char *name = strtok_r(names, " \n", &nameState);
+    char *value = strtok_r(values, " \n", &valueState);
+    while (name && value) {
+        if (std::strcmp(name, "InDatagrams") == 0)
+            return std::strtoll(value, nullptr, 10);
+        name = strtok_r(nullptr, " \n", &nameState);
+        value = strtok_r(nullptr, " \n", &valueState);
     }
-    std::fclose(file);
-    return result;
+    return -1;
 }
 
 // Lines read "sl local rem st tx_queue:rx_queue tr tm->when retrnsmt uid
 // timeout inode ref pointer drops", addresses and queues in hexadecimal.
 void UdpQueueSampler::sampleQueues()
 {
-    std::FILE *file = std::fopen("/proc/self/net/udp", "r");
-    if (!file)
+    char *all = reread(udpFd);
+    if (!all)
         return;
     char wanted[8];
     std::snprintf(wanted, sizeof wanted, ":%04X", unsigned(port));
-    char line[512];
     qint64 drops = 0;
-    bool header = true;
-    while (std::fgets(line, sizeof line, file)) {
-        if (header) {
-            header = false;
-            continue;
-        }
+    char *lineState = nullptr;
+    // The first line is the header.
+    strtok_r(all, "\n", &lineState);
+    for (char *line = strtok_r(nullptr, "\n", &lineState); line;
+         line = strtok_r(nullptr, "\n", &lineState)) {
         // Fields: 1 local address, 4 queues, last the drop counter.
         char *fields[16];
         int count = 0;
         char *state = nullptr;
-        for (char *token = strtok_r(line, " \t\n", &state); token && count < 16;
-             token = strtok_r(nullptr, " \t\n", &state))
+        for (char *token = strtok_r(line, " \t", &state); token && count < 16;
+             token = strtok_r(nullptr, " \t", &state))
             fields[count++] = token;
         if (count < 5)
             continue;
@@ -115,6 +137,5 @@ void UdpQueueSampler::sampleQueues()
             peakQueue = qMax(peakQueue, qint64(std::strtoll(rx + 1, nullptr, 16)));
         drops += std::strtoll(fields[count - 1], nullptr, 10);
     }
-    std::fclose(file);
     lastDrops = drops;
 }

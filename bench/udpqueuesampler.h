@@ -15,7 +15,7 @@
 class UdpQueueSampler
 {
 public:
-    UdpQueueSampler(quint16 port, const std::atomic<int> *handed, int intervalMs = 2);
+    UdpQueueSampler(quint16 port, const std::atomic<int> *handed, int intervalMs = 5);
     ~UdpQueueSampler();
 
     void start();
@@ -30,15 +30,23 @@ public:
     // Most datagrams read but not yet handed to the window.
     qint64 peakBacklog() const { return backlog; }
     int samples() const { return sampleCount; }
+    // CPU time the sampling itself took, to tell it apart from the window's.
+    double cpuMs() const { return ownCpuMs; }
 
 private:
     void sample();
     void sampleQueues();
-    static qint64 datagramsRead();
+    qint64 datagramsRead();
+    // The whole of an open /proc file, read again from its start.
+    char *reread(int fd);
 
     const quint16 port;
     const std::atomic<int> *handed;
     const int intervalMs;
+    // Kept open: reading a /proc file again costs less than finding it again.
+    int snmpFd = -1;
+    int udpFd = -1;
+    char text[65536];
     std::thread thread;
     std::atomic<bool> stopping { false };
     qint64 peakQueue = 0;
@@ -47,6 +55,7 @@ private:
     qint64 lastRead = 0;
     qint64 backlog = 0;
     int sampleCount = 0;
+    double ownCpuMs = 0;
 };
 
 #endif // UDPQUEUESAMPLER_H
