@@ -179,11 +179,14 @@ void TestLifecycle::floodKeepsEveryValidDevice()
     click(widget, "searchBtn");
     QTRY_COMPARE_WITH_TIMEOUT(fleet.requests.size(), 4, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(widget.findChild<QPushButton *>("searchBtn")->isEnabled(), 10000);
-    QVERIFY(fleet.stop());
-    QTest::qWait(500);
+    // Slow builds (sanitizers) may still be sending or taking in the flood.
+    QVERIFY2(fleet.waitForExit(60000), qPrintable(fleet.output.right(2000)));
+    QCOMPARE(fleet.summaryValue("unsent"), 0);
 
     const QList<QJsonObject> expected = FleetProcess::expectedDevices(expectFile);
-    QCOMPARE(expected.size(), 1000);
+    QVERIFY2(expected.size() == 1000, qPrintable(fleet.output.right(2000)));
+    QTRY_COMPARE_WITH_TIMEOUT(widget.devices().size(), expected.size(), 60000);
+    QTest::qWait(500);
     QCOMPARE(widget.devices().size(), expected.size());
     for (const DEVICEINFO &d : widget.devices())
         QVERIFY(expected.contains(QJsonDocument::fromJson(d.deviceJson).object()));
@@ -191,12 +194,12 @@ void TestLifecycle::floodKeepsEveryValidDevice()
 
     const qint64 rssPeak = statusKb("VmHWM:");
     click(widget, "clearBtn");
+    QCOMPARE(widget.devices().size(), 0);
     QTest::qWait(200);
     qInfo("flood: sent=%d listed=%d receive-buffer drops=%lld longest GUI stall=%lld ms "
           "RSS start=%lld kB peak=%lld kB after Clear=%lld kB",
           fleet.summaryValue("sent"), int(expected.size()), receiveBufferErrors() - dropsBefore,
           stalls.longestMs, rssStart, rssPeak, statusKb("VmRSS:"));
-    QCOMPARE(widget.devices().size(), 0);
 }
 
 void TestLifecycle::clearAndSortDuringAFlood()
@@ -232,10 +235,12 @@ void TestLifecycle::clearAndSortDuringAFlood()
     QVERIFY(widget.devices().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(fleet.requests.size(), 8, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(widget.findChild<QPushButton *>("searchBtn")->isEnabled(), 10000);
-    QVERIFY(fleet.stop());
-    QTest::qWait(300);
+    QVERIFY2(fleet.waitForExit(60000), qPrintable(fleet.output.right(2000)));
 
     const QList<QJsonObject> expected = FleetProcess::expectedDevices(expectFile);
+    QVERIFY(!expected.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(widget.devices().size(), expected.size(), 60000);
+    QTest::qWait(500);
     QCOMPARE(widget.devices().size(), expected.size());
     verifyConsistent(widget);
 }

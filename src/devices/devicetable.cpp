@@ -9,6 +9,10 @@
 #include <QHeaderView>
 #include <QMutexLocker>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 QTableWidgetItem *cell(const QString &text)
@@ -50,10 +54,19 @@ void Widget::updateCountLabel()
 
 void Widget::on_clearBtn_clicked()
 {
+    const bool hadDevices = !deviceList.isEmpty();
     deviceList = QList<DEVICEINFO>();
     listedDevices.clear();
     ui->tableWidget->clearContents();
     ui->tableWidget->setRowCount(0);
+#ifdef __GLIBC__
+    // glibc keeps freed heap for reuse; after a large list the operator
+    // expects the memory back.
+    if (hadDevices)
+        malloc_trim(0);
+#else
+    Q_UNUSED(hadDevices);
+#endif
     txCount = 0;
     rxCount = 0;
     wtxCount = 0;

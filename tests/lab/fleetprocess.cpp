@@ -60,6 +60,14 @@ bool FleetProcess::stop()
     return ended;
 }
 
+bool FleetProcess::waitForExit(int timeoutMs)
+{
+    const bool ended = m_process.state() == QProcess::NotRunning
+        || m_process.waitForFinished(timeoutMs);
+    readOutput();
+    return ended;
+}
+
 void FleetProcess::readOutput()
 {
     m_pending += m_process.readAllStandardOutput();

@@ -31,6 +31,8 @@ public:
     bool start(const QStringList &arguments, QString *error);
     // Asks it to stop and waits for its summary.
     bool stop();
+    // Waits for it to end by itself (--max-requests), up to timeoutMs.
+    bool waitForExit(int timeoutMs);
 
     QElapsedTimer clock;
     QList<Request> requests;
