@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray exported = DeviceExport::text(devices);
     int offset = 0;
     for (int i = 0; i < devices.size(); ++i) {
-        const QByteArray &json = devices.at(i).deviceJson;
+        const QByteArray json = DeviceExport::recordText(devices.at(i));
         const QByteArray part = exported.mid(offset, json.size());
         if (part != json)
             fuzzFailure("export is not the records' texts back to back");

@@ -132,7 +132,7 @@ Expectation expect(const QByteArray &datagram, const QString &hostId)
         r.id = wholeOf(device.value(QLatin1String("id")));
     if (device.contains(QLatin1String("httpport")))
         r.httpport = wholeOf(device.value(QLatin1String("httpport")));
-    r.deviceJson = QJsonDocument(device).toJson(QJsonDocument::Indented);
+    r.deviceJson = QJsonDocument(device).toJson(QJsonDocument::Compact);
     result.model = modelOf(r.chip, r.devtype);
     r.typeName = QLatin1String(modelLabels[result.model]);
     return result;

@@ -11,7 +11,7 @@ namespace {
 DEVICEINFO withJson(const QJsonObject &object)
 {
     DEVICEINFO d;
-    d.deviceJson = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    d.deviceJson = QJsonDocument(object).toJson(QJsonDocument::Compact);
     return d;
 }
 
@@ -68,7 +68,7 @@ void TestDeviceExport::replacesExistingFile()
     }
     const QList<DEVICEINFO> devices { withJson({ { "id", 9 } }) };
     QVERIFY(DeviceExport::writeFile(path, devices, nullptr));
-    QCOMPARE(readAll(path), devices.first().deviceJson);
+    QCOMPARE(readAll(path), QByteArray("{\n    \"id\": 9\n}\n"));
 }
 
 void TestDeviceExport::failureKeepsOldFileAndSaysWhy()

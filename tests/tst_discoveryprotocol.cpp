@@ -19,6 +19,7 @@ private slots:
     void parseReply_data();
     void parseReply();
     void refusalLeavesRecordUntouched();
+    void nestedReplyStaysSmall();
 };
 
 void TestDiscoveryProtocol::requestText_data()
@@ -178,10 +179,9 @@ void TestDiscoveryProtocol::parseReply()
     QCOMPARE(record.httpport, httpport);
     QCOMPARE(record.devmac, devmac);
     QVERIFY(record.typeName.isEmpty());
-    // The export text: the whole device object, indented, keys sorted.
+    // The whole device object, kept compact, keys sorted.
     const QJsonObject device = QJsonDocument::fromJson(json).object().value("device").toObject();
-    QCOMPARE(record.deviceJson, QJsonDocument(device).toJson(QJsonDocument::Indented));
-    QVERIFY(record.deviceJson.endsWith("}\n"));
+    QCOMPARE(record.deviceJson, QJsonDocument(device).toJson(QJsonDocument::Compact));
 }
 
 void TestDiscoveryProtocol::refusalLeavesRecordUntouched()
@@ -195,8 +195,20 @@ void TestDiscoveryProtocol::refusalLeavesRecordUntouched()
     const QJsonObject extra = with(device(1, "aa", "10.0.0.1"), "serial", "X-42");
     QVERIFY(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(text(ack("MINE"), extra)),
                                           "MINE", record));
-    QVERIFY(record.deviceJson.contains("\"serial\": \"X-42\""));
+    QVERIFY(record.deviceJson.contains("\"serial\":\"X-42\""));
     QVERIFY(record.deviceJson.indexOf("\"alias\"") < record.deviceJson.indexOf("\"chip\""));
+}
+
+void TestDiscoveryProtocol::nestedReplyStaysSmall()
+{
+    // 1,000 nested arrays in a key the tool does not read: a 2 kB datagram
+    // that indented would take megabytes per listed device.
+    const QByteArray nested = QByteArray(1000, '[') + QByteArray(1000, ']');
+    const QByteArray json = R"({"ack":{"cmd":"config get device","hostid":"H","status":"success"},)"
+                            R"("device":{"id":1,"x":)" + nested + "}}";
+    DEVICEINFO record;
+    QVERIFY(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), "H", record));
+    QVERIFY2(record.deviceJson.size() < 2 * json.size(), qPrintable(QString::number(record.deviceJson.size())));
 }
 
 QTEST_APPLESS_MAIN(TestDiscoveryProtocol)

@@ -175,7 +175,7 @@ void TestReplyIntake::rowShowsRecord()
     QVERIFY(!table()->cellWidget(0, 4));
     QVERIFY(qobject_cast<IpLinkDelegate *>(table()->itemDelegateForColumn(4)));
     QCOMPARE(m_widget->devices().first().deviceJson,
-             QJsonDocument(dev).toJson(QJsonDocument::Indented));
+             QJsonDocument(dev).toJson(QJsonDocument::Compact));
 }
 
 void TestReplyIntake::countLabel_data()

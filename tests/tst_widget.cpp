@@ -326,7 +326,7 @@ void TestWidget::saveWritesTheList()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray expected;
     for (const DEVICEINFO &d : m_widget->devices())
-        expected += d.deviceJson;
+        expected += QJsonDocument::fromJson(d.deviceJson).toJson(QJsonDocument::Indented);
     const QByteArray written = file.readAll();
     QCOMPARE(written, expected);
     QVERIFY(written.indexOf("\"bogus\"") < written.indexOf("\"10.0.0.9\""));

@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "deviceexport.h"
 
+#include <QJsonDocument>
 #include <QSaveFile>
 
 namespace DeviceExport {
+
+QByteArray recordText(const DEVICEINFO &device)
+{
+    return QJsonDocument::fromJson(device.deviceJson).toJson(QJsonDocument::Indented);
+}
 
 QByteArray text(const QList<DEVICEINFO> &devices)
 {
     QByteArray out;
     for (const DEVICEINFO &device : devices)
-        out += device.deviceJson;
+        out += recordText(device);
     return out;
 }
 
@@ -22,7 +28,8 @@ bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *e
         return false;
     }
     for (const DEVICEINFO &device : devices) {
-        if (file.write(device.deviceJson) != device.deviceJson.size()) {
+        const QByteArray part = recordText(device);
+        if (file.write(part) != part.size()) {
             if (errorString)
                 *errorString = file.errorString();
             file.cancelWriting();

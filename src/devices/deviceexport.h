@@ -6,7 +6,11 @@
 
 namespace DeviceExport {
 
-// The export file's content: each device's own JSON, back to back, in list order.
+// One device's part of the export: its own JSON object, indented, keys in
+// ascending order, ending in a line break.
+QByteArray recordText(const DEVICEINFO &device);
+
+// The export file's content: each device's part, back to back, in list order.
 QByteArray text(const QList<DEVICEINFO> &devices);
 
 // Writes the export to path. The old file is replaced only once the whole

@@ -23,6 +23,9 @@ struct DEVICEINFO
     QString devnetmask;
     QString devgateway;
     qint32 httpport = -1;
+    // The reply's whole "device" object as compact JSON. Kept compact: indented,
+    // a small deeply nested reply would grow a thousandfold in memory. The
+    // export indents it (DeviceExport::recordText()).
     QByteArray deviceJson;
 };
 

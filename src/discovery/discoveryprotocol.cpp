@@ -106,7 +106,7 @@ bool parseReply(const QJsonDocument &document, const QString &hostId, DEVICEINFO
     readText(device, QLatin1String("devnetmask"), &record.devnetmask);
     readText(device, QLatin1String("devgateway"), &record.devgateway);
     readInt(device, QLatin1String("httpport"), &record.httpport);
-    record.deviceJson = QJsonDocument(device).toJson(QJsonDocument::Indented);
+    record.deviceJson = QJsonDocument(device).toJson(QJsonDocument::Compact);
     return true;
 }
 
