@@ -67,6 +67,21 @@ void TestDiscoveryProtocol::decodeDatagram_data()
     QTest::newRow("empty") << QByteArray() << false << QByteArray();
     QTest::newRow("truncated JSON") << QByteArray(R"({"a":)").toBase64() << false << QByteArray();
     QTest::newRow("array") << QByteArray("[1,2]").toBase64() << true << QByteArray("[1,2]");
+
+    // A repeated key is refused: the parser would leak memory on it.
+    const QByteArray sameKeyApart = R"({"a":{"k":1},"b":{"k":2},"c":[{"k":1},{"k":2}]})";
+    QTest::newRow("same key in different objects") << sameKeyApart.toBase64() << true << sameKeyApart;
+    const QByteArray keyAsValue = R"({"a":"a","b":["a","a"]})";
+    QTest::newRow("key text as a value") << keyAsValue.toBase64() << true << keyAsValue;
+    QTest::newRow("repeated key") << QByteArray(R"({"a":1,"a":2})").toBase64() << false << QByteArray();
+    QTest::newRow("repeated key holding objects")
+        << QByteArray(R"({"x":1,"d":{"a":"x"},"d":{"a":"y"}})").toBase64() << false << QByteArray();
+    QTest::newRow("repeated key deep inside")
+        << QByteArray(R"({"ack":{},"device":{"n":[{"q":1,"q":1}]}})").toBase64() << false << QByteArray();
+    QTest::newRow("repeated key spelled with an escape")
+        << QByteArray(R"({"ab":1,"a\u0062":2})").toBase64() << false << QByteArray();
+    QTest::newRow("escaped quote in a key")
+        << QByteArray(R"({"a\"b":1,"a":2})").toBase64() << true << QByteArray(R"({"a\"b":1,"a":2})");
 }
 
 void TestDiscoveryProtocol::decodeDatagram()

@@ -122,6 +122,9 @@ void TestReplyIntake::intake_data()
                datagram(with(ack(m_host), "cmd", "config get"), tx), QByteArray("garbage!"),
                QByteArray(), QByteArray("{}").toBase64(), text(ack(m_host), tx) }
         << QStringList() << QList<int> { 0, 0, 0 };
+    QTest::newRow("a repeated key refuses the reply")
+        << L { (text(ack(m_host), tx).chopped(1) + R"(,"device":{"id":2}})").toBase64(), txReply }
+        << QStringList { TX } << QList<int> { 1, 0, 0 };
     QTest::newRow("zero bytes end the document")
         << L { (text(ack(m_host), tx) + QByteArray(2, '\0') + "tail").toBase64() }
         << QStringList { TX } << QList<int> { 1, 0, 0 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "discoveryprotocol.h"
+#include "jsonkeys.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -35,6 +36,10 @@ bool decodeDatagram(const QByteArray &datagram, QJsonDocument *document)
     const int zero = text.indexOf('\0');
     if (zero >= 0)
         text.truncate(zero);
+    // No device repeats a key; Qt 5's parser would leak memory on each such
+    // datagram, so a flood of them could exhaust the machine.
+    if (JsonKeys::hasRepeatedKey(text))
+        return false;
     QJsonParseError error;
     *document = QJsonDocument::fromJson(text, &error);
     return error.error == QJsonParseError::NoError;
