@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "intakeharness.h"
+#include "jsonkeys.h"
 
 #include "application.h"
 #include "devicelink.h"
@@ -77,7 +78,8 @@ QJsonDocument decodeIndependently(const QByteArray &datagram, bool *ok)
         text.truncate(zero);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    *ok = error.error == QJsonParseError::NoError;
+    // Repeated keys are refused by rule (unit-tested on its own), not parsed.
+    *ok = error.error == QJsonParseError::NoError && !JsonKeys::hasRepeatedKey(text);
     return document;
 }
 
