@@ -163,6 +163,10 @@ for n in "${count_list[@]}"; do
 done
 
 echo
+echo "W: burst width; dup: listed records that repeat another; drops: UDP RcvbufErrors;"
+echo "link: veth drops; stall: longest GUI stall; RSS: peak; last: ms from Search (the"
+echo "first request) to the last listed device; sort and clear: ms, with the list as"
+echo "the search left it."
 printf '%6s %6s %-9s %12s %4s %6s %5s %8s %7s %9s %28s %6s\n' \
     N "W ms" mode listed/N dup drops link "stall ms" "RSS MB" "last ms" \
     "sort ms ID/Type/MAC/IP" "clear"
