@@ -86,8 +86,10 @@ int main(int argc, char *argv[])
 
         timer.restart();
         widget.findChild<QPushButton *>("clearBtn")->click();
+        const double clearCallMs = msSince(timer);
         QCoreApplication::processEvents();
         const double clearMs = msSince(timer);
+        std::fprintf(stderr, "clear: %.1f ms in the click, %.1f ms with the repaint\n", clearCallMs, clearMs);
 
         std::printf("%8d %14.0f %12.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n", n,
                     n / (listMs / 1000.0), listMs, sortMs[0], sortMs[1], sortMs[2], sortMs[3],

@@ -18,10 +18,11 @@ public:
     void setRank(int rank) { m_rank = rank; }
     int rank() const { return m_rank; }
 
+    // Only ever compared with the first cells of other device rows, which
+    // fillRow() always makes DeviceRowItems.
     bool operator<(const QTableWidgetItem &other) const override
     {
-        const auto *row = dynamic_cast<const DeviceRowItem *>(&other);
-        return row ? m_rank < row->m_rank : QTableWidgetItem::operator<(other);
+        return m_rank < static_cast<const DeviceRowItem &>(other).m_rank;
     }
 
     QTableWidgetItem *clone() const override { return new DeviceRowItem(*this); }

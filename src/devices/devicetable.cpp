@@ -8,6 +8,9 @@
 
 #include <QHeaderView>
 #include <QMutexLocker>
+#include <QThreadPool>
+#include <QTimer>
+#include <QApplication>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -54,19 +57,28 @@ void Widget::updateCountLabel()
 
 void Widget::on_clearBtn_clicked()
 {
-    const bool hadDevices = !deviceList.isEmpty();
-    deviceList = QList<DEVICEINFO>();
-    listedDevices.clear();
     ui->tableWidget->clearContents();
     ui->tableWidget->setRowCount(0);
+    // Freeing ten thousand records takes tens of milliseconds; a worker thread
+    // does it (their texts are implicitly shared, so releasing them there is
+    // safe) and the click only empties the table.
+    if (!deviceList.isEmpty()) {
+        QThreadPool::globalInstance()->start(
+            [list = std::move(deviceList), index = std::move(listedDevices)]() mutable {
+                list = QList<DEVICEINFO>();
+                index = QSet<DeviceIdentity>();
+            });
 #ifdef __GLIBC__
-    // glibc keeps freed heap for reuse; after a large list the operator
-    // expects the memory back.
-    if (hadDevices)
-        malloc_trim(0);
-#else
-    Q_UNUSED(hadDevices);
+        // glibc keeps freed heap for reuse; after a large list the operator
+        // expects the memory back. Trimming locks the heap, so it waits until
+        // the clearing is over.
+        QTimer::singleShot(1000, qApp, [] {
+            QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+        });
 #endif
+    }
+    deviceList = QList<DEVICEINFO>();
+    listedDevices.clear();
     txCount = 0;
     rxCount = 0;
     wtxCount = 0;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "jsonkeys.h"
 
-#include <QSet>
 #include <QString>
-#include <QVector>
+
+#include <string>
+#include <vector>
 
 namespace JsonKeys {
 
@@ -20,26 +21,33 @@ int hexValue(char c)
     return -1;
 }
 
-// Reads the string that starts at json[*at] == '"' into its decoded UTF-16
-// code units and leaves *at just past the closing quote.
-QString readString(const QByteArray &json, int *at)
+// The key that starts at json[*at] == '"', leaving *at just past its closing
+// quote. A key without escapes is its bytes; one with escapes is decoded and
+// written as UTF-8, so that both spellings of a key compare equal. Short keys
+// stay in the string's own storage: no allocation for the usual reply.
+std::string readKey(const QByteArray &json, int *at)
 {
-    QString units;
-    QByteArray plain;
-    auto flush = [&] {
-        units += QString::fromUtf8(plain);
-        plain.clear();
-    };
+    const char *data = json.constData();
+    const int size = json.size();
     int i = *at + 1;
-    while (i < json.size() && json.at(i) != '"') {
-        const char c = json.at(i);
-        if (c != '\\') {
-            plain += c;
-            ++i;
+    const int start = i;
+    while (i < size && data[i] != '"' && data[i] != '\\')
+        ++i;
+    if (i >= size || data[i] == '"') {
+        *at = i + 1;
+        return std::string(data + start, size_t(i - start));
+    }
+
+    QString units = QString::fromUtf8(data + start, i - start);
+    while (i < size && data[i] != '"') {
+        if (data[i] != '\\') {
+            const int run = i;
+            while (i < size && data[i] != '"' && data[i] != '\\')
+                ++i;
+            units += QString::fromUtf8(data + run, i - run);
             continue;
         }
-        flush();
-        const char e = i + 1 < json.size() ? json.at(i + 1) : '\0';
+        const char e = i + 1 < size ? data[i + 1] : '\0';
         i += 2;
         switch (e) {
         case 'b': units += QChar('\b'); break;
@@ -49,51 +57,66 @@ QString readString(const QByteArray &json, int *at)
         case 't': units += QChar('\t'); break;
         case 'u': {
             ushort unit = 0;
-            for (int k = 0; k < 4 && i < json.size(); ++k, ++i)
-                unit = ushort(unit * 16 + qMax(0, hexValue(json.at(i))));
+            for (int k = 0; k < 4 && i < size; ++k, ++i)
+                unit = ushort(unit * 16 + qMax(0, hexValue(data[i])));
             units += QChar(unit);
             break;
         }
         default: units += QLatin1Char(e); break;
         }
     }
-    flush();
     *at = i + 1;
-    return units;
+    const QByteArray utf8 = units.toUtf8();
+    return std::string(utf8.constData(), size_t(utf8.size()));
+}
+
+// Skips the string value that starts at json[*at] == '"'.
+void skipString(const QByteArray &json, int *at)
+{
+    const char *data = json.constData();
+    int i = *at + 1;
+    while (i < json.size() && data[i] != '"')
+        i += data[i] == '\\' ? 2 : 1;
+    *at = i + 1;
 }
 
 struct Level
 {
     bool object;
     bool expectKey;
-    QSet<QString> keys;
+    // An object holds a handful of keys: a plain list beats a hash here.
+    std::vector<std::string> keys;
 };
 
 } // namespace
 
 bool hasRepeatedKey(const QByteArray &json)
 {
-    QVector<Level> levels;
+    std::vector<Level> levels;
     int i = 0;
     while (i < json.size()) {
         const char c = json.at(i);
         if (c == '"') {
-            const QString text = readString(json, &i);
-            if (!levels.isEmpty() && levels.last().object && levels.last().expectKey) {
-                Level &level = levels.last();
-                if (level.keys.contains(text))
-                    return true;
-                level.keys.insert(text);
-                level.expectKey = false;
+            if (levels.empty() || !levels.back().object || !levels.back().expectKey) {
+                skipString(json, &i);
+                continue;
             }
+            Level &level = levels.back();
+            std::string key = readKey(json, &i);
+            for (const std::string &seen : level.keys) {
+                if (seen == key)
+                    return true;
+            }
+            level.keys.push_back(std::move(key));
+            level.expectKey = false;
             continue;
         }
         if (c == '{' || c == '[')
-            levels.append({ c == '{', c == '{', {} });
-        else if ((c == '}' || c == ']') && !levels.isEmpty())
-            levels.removeLast();
-        else if (c == ',' && !levels.isEmpty() && levels.last().object)
-            levels.last().expectKey = true;
+            levels.push_back({ c == '{', c == '{', {} });
+        else if ((c == '}' || c == ']') && !levels.empty())
+            levels.pop_back();
+        else if (c == ',' && !levels.empty() && levels.back().object)
+            levels.back().expectKey = true;
         ++i;
     }
     return false;

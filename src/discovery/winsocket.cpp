@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -180,7 +181,12 @@ void WinSocket::hand(QVector<Datagram> &received)
     }
     received.clear();
     if (wake)
-        QMetaObject::invokeMethod(this, "deliverPending", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "scheduleDelivery", Qt::QueuedConnection);
+}
+
+void WinSocket::scheduleDelivery()
+{
+    QTimer::singleShot(gatherMs, this, &WinSocket::deliverPending);
 }
 
 void WinSocket::drain(SocketLayer::Handle handle)
@@ -195,9 +201,7 @@ void WinSocket::drain(SocketLayer::Handle handle)
             break;
         if (result == SocketLayer::Failed)
             continue;
-        char sender[INET_ADDRSTRLEN];
-        SocketLayer::formatIpv4(senderAddr.sin_addr, sender, int(sizeof sender));
-        received.append({ QByteArray(recvBuf, length), QString::fromLatin1(sender) });
+        received.append({ QByteArray(recvBuf, length), senderAddr.sin_addr });
     }
     hand(received);
 }
@@ -219,7 +223,9 @@ void WinSocket::deliverPending()
         }
         while (delivered < delivering.size()) {
             Datagram datagram = std::move(delivering[delivered++]);
-            emit sendRecvData(datagram.bytes, datagram.sender);
+            char sender[INET_ADDRSTRLEN];
+            SocketLayer::formatIpv4(datagram.sender, sender, int(sizeof sender));
+            emit sendRecvData(datagram.bytes, QString::fromLatin1(sender));
             if (slice.elapsed() >= deliverySliceMs) {
                 // Let input and painting in; the rest follows in arrival order.
                 QMetaObject::invokeMethod(this, "deliverPending", Qt::QueuedConnection);
@@ -239,9 +245,7 @@ void WinSocket::run()
                                  true)
             != SocketLayer::Received)
             continue;
-        char sender[INET_ADDRSTRLEN];
-        SocketLayer::formatIpv4(senderAddr.sin_addr, sender, int(sizeof sender));
-        received.append({ QByteArray(recvBuf, length), QString::fromLatin1(sender) });
+        received.append({ QByteArray(recvBuf, length), senderAddr.sin_addr });
         hand(received);
     }
 #else

@@ -42,6 +42,9 @@ public:
 
     // How long one slice of deliveries may keep the GUI thread busy.
     static constexpr int deliverySliceMs = 8;
+    // How long the first datagram of a batch waits for others: a table that
+    // grows row by row would be repainted for every single reply.
+    static constexpr int gatherMs = 15;
 
 signals:
     void sendRecvData(QByteArray ByteArray, QString recvIp);
@@ -50,13 +53,14 @@ protected:
     void run() override;
 
 private slots:
+    void scheduleDelivery();
     void deliverPending();
 
 private:
     struct Datagram
     {
         QByteArray bytes;
-        QString sender;
+        in_addr sender; // made text on the GUI thread, off the receiving path
     };
 
     bool openSocket(SocketLayer::Handle *handle, const in_addr &address, quint16 port);
