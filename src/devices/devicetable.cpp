@@ -57,7 +57,8 @@ void Widget::updateCountLabel()
 
 void Widget::on_clearBtn_clicked()
 {
-    ui->tableWidget->clearContents();
+    // Removing the rows deletes their items too; clearing the contents first
+    // would only add a model reset.
     ui->tableWidget->setRowCount(0);
     // Freeing ten thousand records takes tens of milliseconds; a worker thread
     // does it (their texts are implicitly shared, so releasing them there is
