@@ -32,6 +32,7 @@ private slots:
     void fontAndWindow();
     void styleSheetColours_data();
     void styleSheetColours();
+    void headerSectionsAreGrey();
     void missingStyleSheetIsReported();
     void tabVisitsOnlyTheButtons();
     void cellsCannotBeEditedOrSelected();
@@ -169,6 +170,30 @@ void TestWidget::styleSheetColours()
     QVERIFY(w);
     w->ensurePolished();
     QCOMPARE(w->palette().color(QPalette::ColorGroup(group), QPalette::ColorRole(role)), colour);
+}
+
+void TestWidget::headerSectionsAreGrey()
+{
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    // Sub-control rules do not show in a palette: look at the drawn pixels.
+    // The style shades the section around its colour, so take the average.
+    const QImage header = this->header()->viewport()->grab().toImage();
+    const int left = this->header()->sectionViewportPosition(2);
+    qint64 sum[3] = {};
+    int all = 0;
+    for (int x = left; x < left + this->header()->sectionSize(2); ++x) {
+        for (int y = 0; y < header.height(); ++y, ++all) {
+            const QColor c = header.pixelColor(x, y);
+            sum[0] += c.red();
+            sum[1] += c.green();
+            sum[2] += c.blue();
+        }
+    }
+    for (qint64 channel : sum)
+        QVERIFY2(qAbs(channel / all - 0x66) <= 0x18, qPrintable(QString::number(channel / all, 16)));
+    const QImage table = this->table()->viewport()->grab().toImage();
+    QCOMPARE(table.pixelColor(table.width() / 2, table.height() / 2), QColor("#2e3238"));
 }
 
 void TestWidget::missingStyleSheetIsReported()
