@@ -38,7 +38,7 @@ build "$top/build-asan" -DSANITIZE=address,undefined
 
 echo "== ThreadSanitizer: the threaded tests"
 cmake -S "$top" -B "$top/build-tsan" -G Ninja -DSANITIZE=thread > /dev/null
-cmake --build "$top/build-tsan" -j "$jobs" --target tst_receiver tst_searchcycle devicefleet
+cmake --build "$top/build-tsan" -j "$jobs" --target tst_receiver tst_searchcycle tst_lifecycle devicefleet
 (cd "$top/build-tsan" && ctest --output-on-failure -L threaded) || status=1
 
 echo "== libFuzzer: reply intake and export, one minute"

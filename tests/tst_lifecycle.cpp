@@ -4,6 +4,7 @@
 #include "interfaceselection.h"
 #include "lab/fleetprocess.h"
 #include "lab/modalcatcher.h"
+#include "lab/labtest.h"
 #include "lab/netnslab.h"
 #include "widget.h"
 
@@ -99,7 +100,6 @@ private slots:
     void manySearchesLeakNothing();
 
 private:
-    void selectToolAddress(Widget &widget);
     void verifyConsistent(const Widget &widget);
     void click(Widget &widget, const char *name)
     {
@@ -113,25 +113,12 @@ private:
 void TestLifecycle::initTestCase()
 {
     setUpApplication();
-    const QString reason = NetnsLab::unavailableReason();
-    if (!reason.isEmpty())
-        QSKIP(qPrintable(reason));
-    m_lab.reset(new NetnsLab);
-    QString error;
-    QVERIFY2(m_lab->up(&error), qPrintable(error));
-    QVERIFY2(m_lab->enterToolNamespace(&error), qPrintable(error));
+    ENTER_LAB(m_lab);
 }
 
 void TestLifecycle::cleanupTestCase()
 {
     m_lab.reset();
-}
-
-void TestLifecycle::selectToolAddress(Widget &widget)
-{
-    auto *box = widget.findChild<QComboBox *>("networkInterfaceComboBox");
-    box->setCurrentIndex(box->findText(InterfaceSelection::entryText(NetnsLab::toolAddress, "tool0")));
-    QCOMPARE(widget.localAddress(), QString::fromLatin1(NetnsLab::toolAddress));
 }
 
 // Table, list, counters and the duplicate rule agree with each other.
@@ -158,7 +145,7 @@ void TestLifecycle::verifyConsistent(const Widget &widget)
 void TestLifecycle::floodKeepsEveryValidDevice()
 {
     Widget widget;
-    selectToolAddress(widget);
+    QVERIFY(selectLabAddress(widget));
     widget.show();
     const QString expectFile = m_dir.filePath("flood.expect");
     FleetProcess fleet(*m_lab);
@@ -205,7 +192,7 @@ void TestLifecycle::floodKeepsEveryValidDevice()
 void TestLifecycle::clearAndSortDuringAFlood()
 {
     Widget widget;
-    selectToolAddress(widget);
+    QVERIFY(selectLabAddress(widget));
     widget.show();
     const QString expectFile = m_dir.filePath("busy.expect");
     FleetProcess fleet(*m_lab);
@@ -249,7 +236,7 @@ void TestLifecycle::manySearchesLeakNothing()
 {
     ModalCatcher catcher;
     auto widget = std::make_unique<Widget>();
-    selectToolAddress(*widget);
+    QVERIFY(selectLabAddress(*widget));
     FleetProcess fleet(*m_lab);
     QString error;
     QVERIFY2(fleet.start({ "--count", "20", "--spread", "50", "--exit-after", "60000" }, &error),

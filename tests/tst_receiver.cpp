@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "lab/modalcatcher.h"
+#include "lab/labtest.h"
 #include "lab/netnslab.h"
 #include "winsocket.h"
 
@@ -84,13 +85,7 @@ private:
 
 void TestReceiver::initTestCase()
 {
-    const QString reason = NetnsLab::unavailableReason();
-    if (!reason.isEmpty())
-        QSKIP(qPrintable(reason));
-    m_lab.reset(new NetnsLab);
-    QString error;
-    QVERIFY2(m_lab->up(&error), qPrintable(error));
-    QVERIFY2(m_lab->enterToolNamespace(&error), qPrintable(error));
+    ENTER_LAB(m_lab);
     m_device = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
     m_otherDevice = m_lab->deviceSocket(NetnsLab::otherDeviceAddress, 0);
     QVERIFY(m_device >= 0 && m_otherDevice >= 0);

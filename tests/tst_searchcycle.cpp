@@ -5,6 +5,7 @@
 #include "interfaceselection.h"
 #include "lab/fleetprocess.h"
 #include "lab/modalcatcher.h"
+#include "lab/labtest.h"
 #include "lab/netnslab.h"
 #include "widget.h"
 #include "winsocket.h"
@@ -45,7 +46,6 @@ private slots:
     void failedReceiverStillRunsTheCycle();
 
 private:
-    void selectToolAddress(Widget &widget);
     QPushButton *searchButton(Widget &widget) { return widget.findChild<QPushButton *>("searchBtn"); }
 
     std::unique_ptr<NetnsLab> m_lab;
@@ -55,25 +55,12 @@ private:
 void TestSearchCycle::initTestCase()
 {
     setUpApplication();
-    const QString reason = NetnsLab::unavailableReason();
-    if (!reason.isEmpty())
-        QSKIP(qPrintable(reason));
-    m_lab.reset(new NetnsLab);
-    QString error;
-    QVERIFY2(m_lab->up(&error), qPrintable(error));
-    QVERIFY2(m_lab->enterToolNamespace(&error), qPrintable(error));
+    ENTER_LAB(m_lab);
 }
 
 void TestSearchCycle::cleanupTestCase()
 {
     m_lab.reset();
-}
-
-void TestSearchCycle::selectToolAddress(Widget &widget)
-{
-    auto *box = widget.findChild<QComboBox *>("networkInterfaceComboBox");
-    box->setCurrentIndex(box->findText(InterfaceSelection::entryText(NetnsLab::toolAddress, "tool0")));
-    QCOMPARE(widget.localAddress(), QString::fromLatin1(NetnsLab::toolAddress));
 }
 
 void TestSearchCycle::searchListsTheFleet_data()
@@ -88,7 +75,7 @@ void TestSearchCycle::searchListsTheFleet()
 {
     QFETCH(QString, route);
     Widget widget;
-    selectToolAddress(widget);
+    QVERIFY(selectLabAddress(widget));
     widget.show();
 
     const QString expectFile = m_dir.filePath(route + ".expect");
@@ -145,7 +132,7 @@ void TestSearchCycle::secondSearchStartsAfresh()
 {
     ModalCatcher catcher;
     Widget widget;
-    selectToolAddress(widget);
+    QVERIFY(selectLabAddress(widget));
     FleetProcess fleet(*m_lab);
     QString error;
     QVERIFY2(fleet.start({ "--count", "5", "--exit-after", "30000" }, &error), qPrintable(error));
@@ -171,7 +158,7 @@ void TestSearchCycle::secondSearchStartsAfresh()
 void TestSearchCycle::closingDuringAFloodEndsPromptly()
 {
     auto widget = std::make_unique<Widget>();
-    selectToolAddress(*widget);
+    QVERIFY(selectLabAddress(*widget));
     FleetProcess fleet(*m_lab);
     QString error;
     QVERIFY2(fleet.start({ "--count", "3000", "--spread", "3000", "--bad", "garbage=200,repeat=200",

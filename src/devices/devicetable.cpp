@@ -20,9 +20,7 @@ namespace {
 
 QTableWidgetItem *cell(const QString &text)
 {
-    auto *item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    return item;
+    return new DeviceCell(text);
 }
 
 } // namespace
@@ -36,9 +34,7 @@ QString Widget::countText(int tx, int rx, int wtx)
 void Widget::fillRow(int row, const DEVICEINFO &device)
 {
     QTableWidget *table = ui->tableWidget;
-    auto *first = new DeviceRowItem(QString::number(device.id));
-    first->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    table->setItem(row, 0, first);
+    table->setItem(row, 0, new DeviceRowItem(QString::number(device.id)));
     table->setItem(row, 1, cell(device.typeName));
     table->setItem(row, 2, cell(device.alias));
     table->setItem(row, 3, cell(device.devmac));
