@@ -8,9 +8,8 @@
 
 #include <QHeaderView>
 #include <QMutexLocker>
-#include <QThreadPool>
-#include <QTimer>
-#include <QApplication>
+
+#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -56,23 +55,19 @@ void Widget::on_clearBtn_clicked()
     // Removing the rows deletes their items too; clearing the contents first
     // would only add a model reset.
     ui->tableWidget->setRowCount(0);
-    // Freeing ten thousand records takes tens of milliseconds; a worker thread
-    // does it (their texts are implicitly shared, so releasing them there is
-    // safe) and the click only empties the table.
+    // Freeing ten thousand records takes tens of milliseconds; a thread of
+    // its own does it (their texts are implicitly shared, so releasing them
+    // there is safe) and the click only empties the table.
     if (!deviceList.isEmpty()) {
-        QThreadPool::globalInstance()->start(
-            [list = std::move(deviceList), index = std::move(listedDevices)]() mutable {
-                list = QList<DEVICEINFO>();
-                index = QSet<DeviceIdentity>();
-            });
+        std::thread([list = std::move(deviceList), index = std::move(listedDevices)]() mutable {
+            list = QList<DEVICEINFO>();
+            index = QSet<DeviceIdentity>();
 #ifdef __GLIBC__
-        // glibc keeps freed heap for reuse; after a large list the operator
-        // expects the memory back. Trimming locks the heap, so it waits until
-        // the clearing is over.
-        QTimer::singleShot(1000, qApp, [] {
-            QThreadPool::globalInstance()->start([] { malloc_trim(0); });
-        });
+            // glibc keeps freed heap for reuse; after a large list the
+            // operator expects the memory back.
+            malloc_trim(0);
 #endif
+        }).detach();
     }
     deviceList = QList<DEVICEINFO>();
     listedDevices.clear();
