@@ -238,10 +238,13 @@ void WinSocket::deliverPending()
 void WinSocket::run()
 {
 #ifdef _WIN32
+    // The destructor closes the socket to end a blocked receive; the thread
+    // keeps its own copy of the handle.
+    const SocketLayer::Handle handle = recvSock;
     QVector<Datagram> received;
     while (!isInterruptionRequested()) {
         int length = 0;
-        if (SocketLayer::receive(recvSock, recvBuf, int(sizeof recvBuf), &length, &senderAddr,
+        if (SocketLayer::receive(handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr,
                                  true)
             != SocketLayer::Received)
             continue;
