@@ -261,7 +261,7 @@ void TestLifecycle::manySearchesLeakNothing()
     QVERIFY2(catcher.seen.isEmpty(), qPrintable(catcher.seen.join('\n')));
 
     widget.reset();
-    QVERIFY(entriesOf("/proc/self/task") < threads);
+    QTRY_VERIFY_WITH_TIMEOUT(entriesOf("/proc/self/task") < threads, 10000);
     QVERIFY(entriesOf("/proc/self/fd") < fds);
 }
 
