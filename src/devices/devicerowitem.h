@@ -62,7 +62,6 @@ public:
     }
 
     void setRank(int rank) { m_rank = rank; }
-    int rank() const { return m_rank; }
 
     // Only ever compared with the first cells of other device rows, which
     // fillRow() always makes DeviceRowItems.

@@ -30,12 +30,18 @@ QByteArray requestDatagram(const QString &hostId, qint32 seq)
     return requestText(hostId, seq).toBase64();
 }
 
-bool decodeDatagram(const QByteArray &datagram, QJsonDocument *document)
+QByteArray datagramText(const QByteArray &datagram)
 {
     QByteArray text = QByteArray::fromBase64(datagram);
     const int zero = text.indexOf('\0');
     if (zero >= 0)
         text.truncate(zero);
+    return text;
+}
+
+bool decodeDatagram(const QByteArray &datagram, QJsonDocument *document)
+{
+    const QByteArray text = datagramText(datagram);
     // No device repeats a key; Qt 5's parser would leak memory on each such
     // datagram, so a flood of them could exhaust the machine.
     if (JsonKeys::hasRepeatedKey(text))

@@ -23,8 +23,11 @@ QByteArray requestText(const QString &hostId, qint32 seq);
 // The request datagram: requestText() in Base64.
 QByteArray requestDatagram(const QString &hostId, qint32 seq);
 
-// Turns a reply datagram back into a document: Base64 decoded (characters
-// outside the alphabet skipped), cut at the first zero byte, parsed as JSON.
+// A datagram's JSON text: Base64 decoded (characters outside the alphabet
+// skipped), cut at the first zero byte.
+QByteArray datagramText(const QByteArray &datagram);
+
+// Turns a reply datagram back into a document: datagramText() parsed as JSON.
 bool decodeDatagram(const QByteArray &datagram, QJsonDocument *document);
 
 // Checks that a reply answers our command for hostId and, if so, fills the

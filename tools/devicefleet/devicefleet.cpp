@@ -53,17 +53,6 @@ QString printable(const QByteArray &text, bool asciiOnly = false)
     return QString::fromUtf8(line);
 }
 
-QByteArray decodedText(const QByteArray &datagram)
-{
-    // The same decoding as DiscoveryProtocol::decodeDatagram(), kept here to
-    // print the request's text as sent rather than as Qt would rewrite it.
-    QByteArray text = QByteArray::fromBase64(datagram);
-    const int zero = text.indexOf('\0');
-    if (zero >= 0)
-        text.truncate(zero);
-    return text;
-}
-
 template<typename T>
 void shuffle(QVector<T> &items, QRandomGenerator &rng)
 {
@@ -111,7 +100,8 @@ bool DeviceFleet::start(QString *error)
 void DeviceFleet::takeDatagram(const QByteArray &datagram, const sockaddr_in &from)
 {
     const QString origin = endpointText(from);
-    const QByteArray text = decodedText(datagram);
+    // The text as sent, not as Qt would rewrite it after parsing.
+    const QByteArray text = DiscoveryProtocol::datagramText(datagram);
     QJsonDocument document;
     const bool decoded = DiscoveryProtocol::decodeDatagram(datagram, &document);
     const QJsonObject request = document.object().value(QLatin1String("request")).toObject();
