@@ -5,8 +5,29 @@
 #include <QApplication>
 #include <QFont>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+void tuneHeap()
+{
+#ifdef __GLIBC__
+    // A full table is some 200,000 small blocks. glibc parks freed small
+    // blocks in its fast bins and merges them all at the next large
+    // allocation, which after a Clear is the GUI thread laying out the count
+    // label: 20 ms and more of nothing. Without fast bins a block is merged
+    // as it is freed, at no visible cost elsewhere.
+    mallopt(M_MXFAST, 0);
+#endif
+}
+
+} // namespace
+
 void setUpApplication()
 {
+    tuneHeap();
     initDiscoveryResources();
     QApplication::setFont(QFont(QStringLiteral("Arial"), 9, QFont::Normal, false));
 }
