@@ -2,6 +2,9 @@
 #ifndef DEVICEROWITEM_H
 #define DEVICEROWITEM_H
 
+#include "devicelink.h"
+#include "iplinkdelegate.h"
+
 #include <QTableWidgetItem>
 
 // A cell of the device table: its text, centred. The text is held here and
@@ -74,6 +77,31 @@ public:
 
 private:
     int m_rank = 0;
+};
+
+// The address cell. Its link to the device's web page is worked out when a
+// view asks for it (only for the rows on screen) instead of being stored as a
+// URL in every row: that is four allocations fewer per device to make and to
+// free.
+class DeviceAddressCell : public DeviceCell
+{
+public:
+    DeviceAddressCell(const QString &address, int httpPort)
+        : DeviceCell(address), m_httpPort(httpPort)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        if (role == IpLinkDelegate::LinkRole)
+            return DeviceLink::webPageUrl(text(), m_httpPort);
+        return DeviceCell::data(role);
+    }
+
+    QTableWidgetItem *clone() const override { return new DeviceAddressCell(*this); }
+
+private:
+    int m_httpPort;
 };
 
 #endif // DEVICEROWITEM_H

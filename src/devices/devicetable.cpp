@@ -2,9 +2,7 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "devicelink.h"
 #include "devicerowitem.h"
-#include "iplinkdelegate.h"
 
 #include <QHeaderView>
 #include <QMutexLocker>
@@ -37,9 +35,7 @@ void Widget::fillRow(int row, const DEVICEINFO &device)
     table->setItem(row, 1, cell(device.typeName));
     table->setItem(row, 2, cell(device.alias));
     table->setItem(row, 3, cell(device.devmac));
-    QTableWidgetItem *ip = cell(device.devaddr);
-    ip->setData(IpLinkDelegate::LinkRole, DeviceLink::webPageUrl(device.devaddr, device.httpport));
-    table->setItem(row, 4, ip);
+    table->setItem(row, 4, new DeviceAddressCell(device.devaddr, device.httpport));
     table->setItem(row, 5, cell(device.devnetmask));
     table->setItem(row, 6, cell(device.devgateway));
     table->setItem(row, 7, cell(device.version));
