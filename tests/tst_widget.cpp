@@ -88,10 +88,16 @@ QStringList TestWidget::column(int c) const
 
 void TestWidget::listFleet()
 {
-    m_widget->processReply(datagram(m_host, device(3, "cc:03", "10.0.0.10", "lq7100a_16m", "decoder")));
-    m_widget->processReply(datagram(m_host, device(1, "aa:01", "10.0.0.9", "lq8200awx_32m", "encoder")));
-    m_widget->processReply(datagram(m_host, device(2, "bb:02", "192.168.0.1", "lq8200a_32m", "encoder")));
-    m_widget->processReply(datagram(m_host, device(0, "dd:00", "bogus", "other", "encoder")));
+    // Each device on a port of its own, so a link that stays behind when its
+    // row moves shows.
+    const auto listed = [this](QJsonObject device, int httpPort) {
+        device["httpport"] = httpPort;
+        m_widget->processReply(datagram(m_host, device));
+    };
+    listed(device(3, "cc:03", "10.0.0.10", "lq7100a_16m", "decoder"), 8003);
+    listed(device(1, "aa:01", "10.0.0.9", "lq8200awx_32m", "encoder"), 8001);
+    listed(device(2, "bb:02", "192.168.0.1", "lq8200a_32m", "encoder"), 8002);
+    listed(device(0, "dd:00", "bogus", "other", "encoder"), 8000);
 }
 
 void TestWidget::startsEmptyWithTheSpecifiedTable()
@@ -280,6 +286,7 @@ void TestWidget::headerClicksSort()
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
     QSignalSpy spy(header(), &QHeaderView::sortIndicatorChanged);
+    QSignalSpy changed(table()->model(), &QAbstractItemModel::dataChanged);
 
     clickHeader(section);
     QCOMPARE(spy.count(), 1);
@@ -298,8 +305,25 @@ void TestWidget::headerClicksSort()
                                   d.devnetmask, d.devgateway, d.version };
         for (int c = 0; c < cells.size(); ++c)
             QCOMPARE(table()->item(row, c)->text(), cells.at(c));
-        QCOMPARE(table()->item(row, 4)->data(Qt::UserRole + 1).toUrl().host(),
-                 QHostAddress(d.devaddr).isNull() ? QString() : d.devaddr);
+        const QUrl link = table()->item(row, 4)->data(Qt::UserRole + 1).toUrl();
+        if (QHostAddress(d.devaddr).isNull())
+            QVERIFY(link.isEmpty());
+        else
+            QCOMPARE(link, QUrl(QStringLiteral("http://%1:%2").arg(d.devaddr).arg(d.httpport)));
+    }
+
+    // The view is told that every cell may show something else now; a
+    // column that does not sort (the row that watches another column)
+    // changes nothing.
+    if (section != shown) {
+        QVERIFY(changed.isEmpty());
+    } else {
+        QVERIFY(!changed.isEmpty());
+        const QModelIndex first = changed.last().at(0).toModelIndex();
+        const QModelIndex last = changed.last().at(1).toModelIndex();
+        QCOMPARE(QPoint(first.column(), first.row()), QPoint(0, 0));
+        QCOMPARE(QPoint(last.column(), last.row()),
+                 QPoint(table()->columnCount() - 1, table()->rowCount() - 1));
     }
 }
 

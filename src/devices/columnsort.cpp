@@ -2,7 +2,7 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "devicerowitem.h"
+#include "devicecell.h"
 #include "devicesorter.h"
 
 #include <QMutexLocker>
@@ -15,16 +15,27 @@ void Widget::hearSortChange(int index, Qt::SortOrder order)
     if (!DeviceSorter::isSortable(index))
         return;
 
-    const QVector<int> sorted = DeviceSorter::sortedOrder(deviceList, index, order);
-    DeviceSorter::reorder(deviceList, sorted);
-
-    // Move the shown rows the same way: rank each row by where its record
-    // went and let the table reorder its items, instead of deleting and
-    // re-creating every cell.
     QTableWidget *table = ui->tableWidget;
-    for (int position = 0; position < sorted.size(); ++position)
-        static_cast<DeviceRowItem *>(table->item(sorted.at(position), 0))->setRank(position);
-    // The model's own sort, not QTableWidget::sortItems(), which would also
-    // move the header's indicator and re-enter this slot.
-    table->model()->sort(0, Qt::AscendingOrder);
+    Q_ASSERT(table->rowCount() == deviceList.size());
+    const int columns = table->columnCount();
+    const auto cellAt = [table](int row, int column) {
+        return static_cast<DeviceCell *>(table->item(row, column));
+    };
+    // Each row's cells swap what they show along with the records, so row i
+    // shows record i again, as a rebuild would leave it, without a cell
+    // being deleted, created or moved.
+    const QVector<int> sorted = DeviceSorter::sortedOrder(deviceList, index, order);
+    DeviceSorter::permute(sorted, [&](int a, int b) {
+        deviceList.swapItemsAt(a, b);
+        for (int column = 0; column < columns; ++column)
+            cellAt(a, column)->swapContents(*cellAt(b, column));
+    });
+
+    // The table's model has no call that announces a change to all its
+    // cells at once; this signal is what its views listen to.
+    if (!deviceList.isEmpty()) {
+        QAbstractItemModel *model = table->model();
+        emit model->dataChanged(model->index(0, 0),
+                                model->index(deviceList.size() - 1, columns - 1));
+    }
 }

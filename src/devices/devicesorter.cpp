@@ -76,20 +76,9 @@ QVector<int> sortedOrder(const QList<DEVICEINFO> &d, int column, Qt::SortOrder o
 void reorder(QList<DEVICEINFO> &devices, const QVector<int> &order)
 {
     Q_ASSERT(order.size() == devices.size());
-    // Follows the permutation's cycles with swaps of the list's entries, which
-    // move pointers only: no record is copied or even touched.
-    QVector<bool> placed(order.size(), false);
-    for (int start = 0; start < order.size(); ++start) {
-        if (placed.at(start))
-            continue;
-        int at = start;
-        while (order.at(at) != start) {
-            devices.swapItemsAt(at, order.at(at));
-            placed[at] = true;
-            at = order.at(at);
-        }
-        placed[at] = true;
-    }
+    // Swapping the list's entries moves pointers only: no record is copied
+    // or even touched.
+    permute(order, [&devices](int a, int b) { devices.swapItemsAt(a, b); });
 }
 
 void sort(QList<DEVICEINFO> &devices, int column, Qt::SortOrder order)

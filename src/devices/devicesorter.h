@@ -23,6 +23,26 @@ quint32 ipv4Value(const QString &text);
 // end up in any relative order; non-sortable columns keep the order as it is.
 QVector<int> sortedOrder(const QList<DEVICEINFO> &devices, int column, Qt::SortOrder order);
 
+// Brings what sits at position order[i] to position i by calling swap(a, b)
+// along the permutation's cycles: fewer swaps than positions, and nothing but
+// swaps, so several lists can follow one order in a single pass.
+template<typename Swap>
+void permute(const QVector<int> &order, Swap swap)
+{
+    QVector<bool> placed(order.size(), false);
+    for (int start = 0; start < order.size(); ++start) {
+        if (placed.at(start))
+            continue;
+        int at = start;
+        while (order.at(at) != start) {
+            swap(at, order.at(at));
+            placed[at] = true;
+            at = order.at(at);
+        }
+        placed[at] = true;
+    }
+}
+
 // Reorders devices so that position i holds what was at order[i].
 void reorder(QList<DEVICEINFO> &devices, const QVector<int> &order);
 

@@ -2,7 +2,7 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "devicerowitem.h"
+#include "devicecell.h"
 
 #include <QHeaderView>
 #include <QMutexLocker>
@@ -31,7 +31,7 @@ QString Widget::countText(int tx, int rx, int wtx)
 void Widget::fillRow(int row, const DEVICEINFO &device)
 {
     QTableWidget *table = ui->tableWidget;
-    table->setItem(row, 0, new DeviceRowItem(QString::number(device.id)));
+    table->setItem(row, 0, cell(QString::number(device.id)));
     table->setItem(row, 1, cell(device.typeName));
     table->setItem(row, 2, cell(device.alias));
     table->setItem(row, 3, cell(device.devmac));

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-#ifndef DEVICEROWITEM_H
-#define DEVICEROWITEM_H
+#ifndef DEVICECELL_H
+#define DEVICECELL_H
 
 #include "devicelink.h"
 #include "iplinkdelegate.h"
 
 #include <QTableWidgetItem>
+
+#include <utility>
 
 // A cell of the device table: its text, centred. The text is held here and
 // the alignment is answered rather than stored, so a cell needs no value list
@@ -47,36 +49,15 @@ public:
         QTableWidgetItem::setData(role, value);
     }
 
+    // Exchanges what this cell and another cell of the same column show.
+    // No view is told: a sort swaps every cell of the table and then
+    // announces the change once.
+    virtual void swapContents(DeviceCell &other) { m_text.swap(other.m_text); }
+
     QTableWidgetItem *clone() const override { return new DeviceCell(*this); }
 
 private:
     QString m_text;
-};
-
-// The first cell of a device row. It carries the row's place in the next
-// order, so the table can move its existing rows into a new order in one go
-// instead of being rebuilt cell by cell.
-class DeviceRowItem : public DeviceCell
-{
-public:
-    explicit DeviceRowItem(const QString &text)
-        : DeviceCell(text)
-    {
-    }
-
-    void setRank(int rank) { m_rank = rank; }
-
-    // Only ever compared with the first cells of other device rows, which
-    // fillRow() always makes DeviceRowItems.
-    bool operator<(const QTableWidgetItem &other) const override
-    {
-        return m_rank < static_cast<const DeviceRowItem &>(other).m_rank;
-    }
-
-    QTableWidgetItem *clone() const override { return new DeviceRowItem(*this); }
-
-private:
-    int m_rank = 0;
 };
 
 // The address cell. Its link to the device's web page is worked out when a
@@ -98,10 +79,17 @@ public:
         return DeviceCell::data(role);
     }
 
+    // The other cell is in the address column too, so it is an address cell.
+    void swapContents(DeviceCell &other) override
+    {
+        DeviceCell::swapContents(other);
+        std::swap(m_httpPort, static_cast<DeviceAddressCell &>(other).m_httpPort);
+    }
+
     QTableWidgetItem *clone() const override { return new DeviceAddressCell(*this); }
 
 private:
     int m_httpPort;
 };
 
-#endif // DEVICEROWITEM_H
+#endif // DEVICECELL_H
