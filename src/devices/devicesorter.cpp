@@ -73,17 +73,12 @@ QVector<int> sortedOrder(const QList<DEVICEINFO> &d, int column, Qt::SortOrder o
     }
 }
 
-void reorder(QList<DEVICEINFO> &devices, const QVector<int> &order)
-{
-    Q_ASSERT(order.size() == devices.size());
-    // Swapping the list's entries moves pointers only: no record is copied
-    // or even touched.
-    permute(order, [&devices](int a, int b) { devices.swapItemsAt(a, b); });
-}
-
 void sort(QList<DEVICEINFO> &devices, int column, Qt::SortOrder order)
 {
-    reorder(devices, sortedOrder(devices, column, order));
+    // Swapping the list's entries moves pointers only: no record is copied
+    // or even touched.
+    permute(sortedOrder(devices, column, order),
+            [&devices](int a, int b) { devices.swapItemsAt(a, b); });
 }
 
 } // namespace DeviceSorter

@@ -43,10 +43,7 @@ void permute(const QVector<int> &order, Swap swap)
     }
 }
 
-// Reorders devices so that position i holds what was at order[i].
-void reorder(QList<DEVICEINFO> &devices, const QVector<int> &order);
-
-// Sorts in place by a header column (sortedOrder() then reorder()).
+// Sorts in place by a header column: sortedOrder(), then permute() on the list.
 void sort(QList<DEVICEINFO> &devices, int column, Qt::SortOrder order);
 
 } // namespace DeviceSorter

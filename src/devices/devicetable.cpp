@@ -13,15 +13,6 @@
 #include <malloc.h>
 #endif
 
-namespace {
-
-QTableWidgetItem *cell(const QString &text)
-{
-    return new DeviceCell(text);
-}
-
-} // namespace
-
 QString Widget::countText(int tx, int rx, int wtx)
 {
     return QString::asprintf("TVX100T(TX):%-5d   TVX100R(RX):%-5d   TVX100P(WTX):%-5d   ", tx, rx,
@@ -31,14 +22,14 @@ QString Widget::countText(int tx, int rx, int wtx)
 void Widget::fillRow(int row, const DEVICEINFO &device)
 {
     QTableWidget *table = ui->tableWidget;
-    table->setItem(row, 0, cell(QString::number(device.id)));
-    table->setItem(row, 1, cell(device.typeName));
-    table->setItem(row, 2, cell(device.alias));
-    table->setItem(row, 3, cell(device.devmac));
+    table->setItem(row, 0, new DeviceCell(QString::number(device.id)));
+    table->setItem(row, 1, new DeviceCell(device.typeName));
+    table->setItem(row, 2, new DeviceCell(device.alias));
+    table->setItem(row, 3, new DeviceCell(device.devmac));
     table->setItem(row, 4, new DeviceAddressCell(device.devaddr, device.httpport));
-    table->setItem(row, 5, cell(device.devnetmask));
-    table->setItem(row, 6, cell(device.devgateway));
-    table->setItem(row, 7, cell(device.version));
+    table->setItem(row, 5, new DeviceCell(device.devnetmask));
+    table->setItem(row, 6, new DeviceCell(device.devgateway));
+    table->setItem(row, 7, new DeviceCell(device.version));
 }
 
 void Widget::updateCountLabel()

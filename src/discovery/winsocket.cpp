@@ -126,14 +126,13 @@ bool WinSocket::setUpSockets(const in_addr &group, quint16 port)
 #ifdef _WIN32
     SocketLayer::setBlocking(recvSock, true);
 #else
+    // The thread waits in poll() for the sockets and this event, then drains
+    // each socket with receives that never block.
     wakeFd = eventfd(0, EFD_CLOEXEC);
     if (wakeFd < 0) {
         SocketLayer::reportError("Creating the receiver's wake-up event error");
         return false;
     }
-    // The thread waits in poll() and then drains each socket without blocking.
-    SocketLayer::setBlocking(recvSock, false);
-    SocketLayer::setBlocking(groupSock, false);
 #endif
     return true;
 }
