@@ -8,10 +8,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-build() { # dir, extra cmake args...
-    local dir=$1; shift
-    cmake -S "$top" -B "$dir" -G Ninja "$@" > /dev/null
-    cmake --build "$dir" -j "$jobs"
+build() { # dir, target, extra cmake args...
+    local dir=$1 target=$2; shift 2
+    # Tests on explicitly, whatever an earlier configure of the folder chose.
+    cmake -S "$top" -B "$dir" -G Ninja -DBUILD_TESTING=ON "$@" > /dev/null
+    cmake --build "$dir" -j "$jobs" --target "$target"
 }
 
 # Namespaces a crashed network test may have left behind.
@@ -25,21 +26,20 @@ trap cleanup_labs EXIT
 
 status=0
 echo "== plain build: every test"
-build "$top/build"
-(cd "$top/build" && ctest --output-on-failure -j "$jobs") || status=1
+build "$top/build" all
+(cd "$top/build" && ctest --output-on-failure --no-tests=error -j "$jobs") || status=1
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
-build "$top/build-asan" -DSANITIZE=address,undefined
+build "$top/build-asan" all -DSANITIZE=address,undefined
 (cd "$top/build-asan" &&
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure -j "$jobs") || status=1
+    ctest --output-on-failure --no-tests=error -j "$jobs") || status=1
 
 echo "== ThreadSanitizer: the threaded tests"
-cmake -S "$top" -B "$top/build-tsan" -G Ninja -DSANITIZE=thread > /dev/null
-cmake --build "$top/build-tsan" -j "$jobs" --target tst_receiver tst_searchcycle tst_lifecycle devicefleet
-(cd "$top/build-tsan" && ctest --output-on-failure -L threaded) || status=1
+build "$top/build-tsan" threaded_tests -DSANITIZE=thread
+(cd "$top/build-tsan" && ctest --output-on-failure --no-tests=error -L threaded) || status=1
 
 echo "== libFuzzer: reply intake and export, one minute"
 "$top/scripts/fuzz.sh" 60 || status=1

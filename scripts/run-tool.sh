@@ -3,6 +3,6 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" build
-cmake -S "$top" -B "$top/build" -G Ninja -DBUILD_TESTING=OFF
+cmake -S "$top" -B "$top/build" -G Ninja
 cmake --build "$top/build" --target talvorn-discovery
 exec "$top/build/src/talvorn-discovery"
