@@ -116,7 +116,7 @@ void TestDeviceSorter::sort()
 
     const QList<DEVICEINFO> before = devices;
     DeviceSorter::sort(devices, column, Qt::SortOrder(order));
-    QCOMPARE(::order(devices, column < 0 || column == 2 || column > 4 ? 0 : column), expected);
+    QCOMPARE(::order(devices, column), expected);
     // Sorting only reorders: the same records, none lost or changed.
     QCOMPARE(devices.size(), before.size());
     for (const DEVICEINFO &d : before)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
+#include "iplinkdelegate.h"
 #include "replyfactory.h"
 #include "resources.h"
 #include "widget.h"
@@ -305,7 +306,7 @@ void TestWidget::headerClicksSort()
                                   d.devnetmask, d.devgateway, d.version };
         for (int c = 0; c < cells.size(); ++c)
             QCOMPARE(table()->item(row, c)->text(), cells.at(c));
-        const QUrl link = table()->item(row, 4)->data(Qt::UserRole + 1).toUrl();
+        const QUrl link = table()->item(row, 4)->data(IpLinkDelegate::LinkRole).toUrl();
         if (QHostAddress(d.devaddr).isNull())
             QVERIFY(link.isEmpty());
         else
