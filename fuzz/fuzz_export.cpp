@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray input(reinterpret_cast<const char *>(data), int(size));
     QList<QJsonObject> sent;
     for (const QByteArray &datagram : harness.datagramsFor(input)) {
-        if (harness.feed(datagram))
-            sent << IntakeHarness::sentDevice(datagram);
+        QJsonObject device;
+        if (harness.feed(datagram, &device))
+            sent << device;
     }
 
     const QList<DEVICEINFO> &devices = harness.widget().devices();

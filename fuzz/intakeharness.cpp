@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "devicelink.h"
+#include "iplinkdelegate.h"
 #include "widget.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ struct Expectation
 {
     bool answersUs = false;
     DEVICEINFO record;
+    QJsonObject device; // the reply's "device" object, as sent
     int model = 0;
 };
 
@@ -116,6 +118,7 @@ Expectation expect(const QByteArray &datagram, const QString &hostId)
         return result;
 
     result.answersUs = true;
+    result.device = device;
     DEVICEINFO &r = result.record;
     const auto text = [&device](const char *key, QString *field) {
         if (device.contains(QLatin1String(key)))
@@ -189,6 +192,8 @@ IntakeHarness::IntakeHarness()
     new QApplication(argc, argv);
     setUpApplication();
     m_widget = new Widget;
+    m_table = m_widget->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    m_countLabel = m_widget->findChild<QLabel *>(QStringLiteral("countLabel"));
     m_hostId = m_widget->hostIdentifier();
     std::fprintf(stderr, "fuzz harness: host identifier \"%s\"\n", qPrintable(m_hostId));
     // A run that never lists a device checks nothing deep; say how many it listed.
@@ -196,13 +201,6 @@ IntakeHarness::IntakeHarness()
         std::fprintf(stderr, "fuzz harness: %lld devices listed\n",
                      static_cast<long long>(instance().listedInAll()));
     });
-}
-
-QJsonObject IntakeHarness::sentDevice(const QByteArray &datagram)
-{
-    bool parsed = false;
-    const QJsonDocument document = decodeIndependently(datagram, &parsed);
-    return document.object().value(QLatin1String("device")).toObject();
 }
 
 QList<QByteArray> IntakeHarness::datagramsFor(const QByteArray &input) const
@@ -231,7 +229,7 @@ QList<QByteArray> IntakeHarness::datagramsFor(const QByteArray &input) const
     return datagrams;
 }
 
-bool IntakeHarness::feed(const QByteArray &datagram)
+bool IntakeHarness::feed(const QByteArray &datagram, QJsonObject *sentDevice)
 {
     const QList<DEVICEINFO> &devices = m_widget->devices();
     const int before = devices.size();
@@ -247,6 +245,8 @@ bool IntakeHarness::feed(const QByteArray &datagram)
         if (listed != expected.record)
             fuzzFailure("listed record differs from the reply",
                         describe(listed) + QLatin1String("\nexpected ") + describe(expected.record));
+        if (sentDevice)
+            *sentDevice = expected.device;
     } else if (after != before) {
         fuzzFailure("one datagram changed the list by more than one record",
                     QStringLiteral("%1 -> %2").arg(before).arg(after));
@@ -261,21 +261,20 @@ bool IntakeHarness::feed(const QByteArray &datagram)
 void IntakeHarness::checkRow(int row)
 {
     const DEVICEINFO &d = m_widget->devices().at(row);
-    const QTableWidget *table = m_widget->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     const QString cells[8] = { QString::number(d.id), d.typeName,   d.alias,      d.devmac,
                                d.devaddr,             d.devnetmask, d.devgateway, d.version };
     for (int column = 0; column < 8; ++column) {
-        const QTableWidgetItem *item = table->item(row, column);
+        const QTableWidgetItem *item = m_table->item(row, column);
         if (!item)
             fuzzFailure("table cell missing", QStringLiteral("row %1 column %2").arg(row).arg(column));
         if (item->text() != cells[column])
             fuzzFailure("table cell does not show the record",
                         QStringLiteral("row %1 column %2: \"%3\" instead of \"%4\"")
                             .arg(row).arg(column).arg(item->text(), cells[column]));
-        if (table->cellWidget(row, column))
+        if (m_table->cellWidget(row, column))
             fuzzFailure("table cell holds a widget", QStringLiteral("row %1").arg(row));
     }
-    const QUrl link = table->item(row, 4)->data(Qt::UserRole + 1).toUrl();
+    const QUrl link = m_table->item(row, 4)->data(IpLinkDelegate::LinkRole).toUrl();
     if (!link.isEmpty() && !DeviceLink::isWebPageUrl(link))
         fuzzFailure("IP cell links somewhere the tool must not open", link.toString());
     if (link != expectedLink(d))
@@ -286,10 +285,9 @@ void IntakeHarness::checkRow(int row)
 void IntakeHarness::checkInvariants(bool all)
 {
     const QList<DEVICEINFO> &devices = m_widget->devices();
-    const QTableWidget *table = m_widget->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
-    if (table->rowCount() != devices.size())
+    if (m_table->rowCount() != devices.size())
         fuzzFailure("table rows differ from the list",
-                    QStringLiteral("%1 rows, %2 records").arg(table->rowCount()).arg(devices.size()));
+                    QStringLiteral("%1 rows, %2 records").arg(m_table->rowCount()).arg(devices.size()));
     if (all) {
         m_checked = 0;
         m_jsonBytes = 0;
@@ -324,9 +322,8 @@ void IntakeHarness::checkInvariants(bool all)
                         .arg(m_widget->transmitterCount()).arg(m_widget->receiverCount())
                         .arg(m_widget->wallPlateCount())
                         .arg(m_tally[1]).arg(m_tally[2]).arg(m_tally[3]));
-    const QLabel *label = m_widget->findChild<QLabel *>(QStringLiteral("countLabel"));
-    if (label->text() != Widget::countText(m_tally[1], m_tally[2], m_tally[3]))
-        fuzzFailure("count label differs from the listed records", label->text());
+    if (m_countLabel->text() != Widget::countText(m_tally[1], m_tally[2], m_tally[3]))
+        fuzzFailure("count label differs from the listed records", m_countLabel->text());
 }
 
 void IntakeHarness::clear()

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+class QLabel;
+class QTableWidget;
 class Widget;
 
 // Drives the reply intake of one real, hidden main window for the fuzz
@@ -34,8 +36,9 @@ public:
     // Hands one datagram to processReply() and checks that what happened is
     // what the discovery rules say: listed exactly when the reply answers
     // our request and is no duplicate, with the fields the reply gave.
-    // Returns true when a device was listed.
-    bool feed(const QByteArray &datagram);
+    // Returns true when a device was listed; sentDevice then receives the
+    // reply's "device" object as sent.
+    bool feed(const QByteArray &datagram, QJsonObject *sentDevice = nullptr);
 
     // Table, counters and duplicates, for the records listed since the last
     // check (all == true: for every record).
@@ -50,15 +53,13 @@ public:
     // Bytes of export text held by the listed records.
     qint64 heldJsonBytes() const { return m_jsonBytes; }
 
-    // The "device" object a datagram carries, decoded without the product's
-    // code; empty when the datagram holds no such object.
-    static QJsonObject sentDevice(const QByteArray &datagram);
-
 private:
     IntakeHarness();
     void checkRow(int row);
 
     Widget *m_widget = nullptr;
+    const QTableWidget *m_table = nullptr;
+    const QLabel *m_countLabel = nullptr;
     QString m_hostId;
     int m_checked = 0;
     qint64 m_jsonBytes = 0;
