@@ -91,9 +91,8 @@ void TestWidget::listFleet()
 {
     // Each device on a port of its own, so a link that stays behind when its
     // row moves shows.
-    const auto listed = [this](QJsonObject device, int httpPort) {
-        device["httpport"] = httpPort;
-        m_widget->processReply(datagram(m_host, device));
+    const auto listed = [this](const QJsonObject &device, int httpPort) {
+        m_widget->processReply(datagram(m_host, with(device, "httpport", httpPort)));
     };
     listed(device(3, "cc:03", "10.0.0.10", "lq7100a_16m", "decoder"), 8003);
     listed(device(1, "aa:01", "10.0.0.9", "lq8200awx_32m", "encoder"), 8001);
