@@ -2,13 +2,13 @@
 // Feeds N synthetic replies through the real intake of a shown window and
 // prints how fast they are listed, sorted and cleared.
 #include "application.h"
-#include "discoveryprotocol.h"
+#include "devicesorter.h"
+#include "replyfactory.h"
 #include "widget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTableWidget>
@@ -20,23 +20,13 @@ namespace {
 QByteArray reply(const QString &hostId, int i)
 {
     static const char *chips[] = { "lq7100a_16m", "lq8200a_32m", "lq8200awx_32m" };
-    const QJsonObject ack { { "cmd", "config get device" }, { "deviceid", QString::number(i) },
-                            { "hostid", hostId }, { "seq", 1 }, { "status", "success" } };
-    const QJsonObject device {
-        { "id", (i * 7919) % 100000 },
-        { "alias", QStringLiteral("Room %1 device").arg(i) },
-        { "devaddr", QStringLiteral("10.%1.%2.%3").arg(i >> 16 & 255).arg(i >> 8 & 255).arg(i & 255) },
-        { "devmac", QString::asprintf("02:00:00:%02x:%02x:%02x", i >> 16 & 255, i >> 8 & 255, i & 255) },
-        { "version", QStringLiteral("V1.%1.%2").arg(i % 7).arg(i % 13) },
-        { "devtype", i % 3 == 1 ? "decoder" : "encoder" },
-        { "chip", chips[i % 3] },
-        { "devnetmask", "255.0.0.0" },
-        { "devgateway", "10.0.0.254" },
-        { "httpport", 80 },
-    };
-    return QJsonDocument(QJsonObject { { "ack", ack }, { "device", device } })
-        .toJson(QJsonDocument::Compact)
-        .toBase64();
+    // Ids in a scrambled order (7919 and 100000 are coprime, so they stay unique).
+    const QJsonObject device = ReplyFactory::device(
+        (i * 7919) % 100000,
+        QString::asprintf("02:00:00:%02x:%02x:%02x", i >> 16 & 255, i >> 8 & 255, i & 255),
+        QStringLiteral("10.%1.%2.%3").arg(i >> 16 & 255).arg(i >> 8 & 255).arg(i & 255),
+        QLatin1String(chips[i % 3]), QLatin1String(i % 3 == 1 ? "decoder" : "encoder"));
+    return ReplyFactory::datagram(hostId, device);
 }
 
 double msSince(const QElapsedTimer &timer)
@@ -48,8 +38,8 @@ double msSince(const QElapsedTimer &timer)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     setUpApplication();
 
@@ -76,7 +66,8 @@ int main(int argc, char *argv[])
         }
 
         double sortMs[4];
-        const int columns[4] = { 0, 1, 3, 4 };
+        const int columns[4] = { DeviceSorter::IdColumn, DeviceSorter::TypeColumn,
+                                 DeviceSorter::MacColumn, DeviceSorter::IpColumn };
         for (int c = 0; c < 4; ++c) {
             timer.restart();
             widget.hearSortChange(columns[c], Qt::AscendingOrder);

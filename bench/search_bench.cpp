@@ -7,6 +7,7 @@
 #include "application.h"
 #include "devicesorter.h"
 #include "discoveryprotocol.h"
+#include "interfaceselection.h"
 #include "searchwatch.h"
 #include "udpqueuesampler.h"
 #include "widget.h"
@@ -118,8 +119,7 @@ bool selectInterface(Widget *window, const QString &address)
     if (!box)
         return false;
     for (int i = 0; i < box->count(); ++i) {
-        // Entries read "<address> <padding> <interface name>".
-        if (box->itemText(i).section(QLatin1Char(' '), 0, 0) == address) {
+        if (InterfaceSelection::addressOf(box->itemText(i)) == address) {
             box->setCurrentIndex(i);
             return window->localAddress() == address;
         }
@@ -127,16 +127,12 @@ bool selectInterface(Widget *window, const QString &address)
     return false;
 }
 
-// Listed records that repeat another one on every field the tool compares.
+// Listed records that are the same device as another listed one.
 int duplicates(const QList<DEVICEINFO> &devices)
 {
-    QSet<QString> seen;
-    for (const DEVICEINFO &d : devices) {
-        seen.insert(QStringList { QString::number(d.id), QString::number(d.httpport), d.alias,
-                                  d.devtype, d.devaddr, d.devmac, d.devgateway, d.devnetmask,
-                                  d.version, d.chip }
-                        .join(QChar(0)));
-    }
+    QSet<DeviceIdentity> seen;
+    for (const DEVICEINFO &d : devices)
+        seen.insert({ d });
     return devices.size() - seen.size();
 }
 
