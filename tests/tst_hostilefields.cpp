@@ -12,7 +12,6 @@
 #include "widget.h"
 
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -101,7 +100,6 @@ private:
     QString m_host;
     QByteArray m_ack;
     std::unique_ptr<Widget> m_widget;
-    QTemporaryDir m_dir;
 };
 
 void TestHostileFields::initTestCase()
@@ -109,7 +107,6 @@ void TestHostileFields::initTestCase()
     initDiscoveryResources();
     m_host = Widget().hostIdentifier();
     m_ack = ackText(m_host.toUtf8());
-    QVERIFY(m_dir.isValid());
 }
 
 void TestHostileFields::init()
@@ -318,14 +315,10 @@ void TestHostileFields::reply()
     }
     QCOMPARE(table()->item(0, Ip)->data(IpLinkDelegate::LinkRole).toUrl(), link);
 
-    // The saved file reads back as the object the device sent.
-    const QString path = m_dir.filePath(QStringLiteral("devices.txt"));
-    QString error;
-    QVERIFY2(DeviceExport::writeFile(path, devices, &error), qPrintable(error));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
+    // The export (what Save writes, see tst_deviceexport) reads back as the
+    // object the device sent.
     QJsonParseError parse;
-    const QJsonDocument readBack = QJsonDocument::fromJson(file.readAll(), &parse);
+    const QJsonDocument readBack = QJsonDocument::fromJson(DeviceExport::text(devices), &parse);
     QVERIFY2(parse.error == QJsonParseError::NoError, qPrintable(parse.errorString()));
     QVERIFY(readBack.isObject());
     const QJsonObject sent = QJsonDocument::fromJson(device).object();
