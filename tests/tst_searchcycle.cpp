@@ -15,10 +15,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <memory>
 
 namespace {
@@ -180,18 +176,11 @@ void TestSearchCycle::failedReceiverStillRunsTheCycle()
 {
     // A namespace with nothing but a loopback: no usable interface, an empty
     // address, a receiver that cannot bind. Its requests go nowhere.
-    const QString empty = m_lab->toolNamespace() + "-empty";
-    QVERIFY(QProcess::execute("ip", { "netns", "add", empty }) == 0);
-    const int here = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    const int there = ::open(qPrintable("/var/run/netns/" + empty), O_RDONLY | O_CLOEXEC);
-    QVERIFY(here >= 0 && there >= 0);
-    QCOMPARE(::setns(there, CLONE_NEWNET), 0);
-    ::close(there);
-    auto restore = qScopeGuard([&] {
-        ::setns(here, CLONE_NEWNET);
-        ::close(here);
-        QProcess::execute("ip", { "netns", "del", empty });
-    });
+    QString error;
+    const QString empty = m_lab->addEmptyNamespace(QStringLiteral("empty"), &error);
+    QVERIFY2(!empty.isEmpty(), qPrintable(error));
+    const NetnsLab::Visit inEmpty(empty);
+    QVERIFY2(inEmpty.entered(), qPrintable(inEmpty.error()));
 
     Widget widget;
     QVERIFY(widget.localAddress().isEmpty());

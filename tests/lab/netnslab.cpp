@@ -13,36 +13,77 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <thread>
 
 namespace {
 
-bool runLab(const QString &prefix, const QString &command, QString *output)
+// Runs a program to its end, both output channels together into *output;
+// true when it exited normally with status 0.
+bool run(const QString &program, const QStringList &args, const QProcessEnvironment &env, int timeoutMs,
+         QString *output)
 {
-    QProcess lab;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LAB_PREFIX"), prefix);
-    lab.setProcessEnvironment(env);
-    lab.setProcessChannelMode(QProcess::MergedChannels);
-    lab.start(QStringLiteral("bash"), { QStringLiteral(LAB_SCRIPT), command });
-    const bool finished = lab.waitForFinished(30000);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    const bool finished = process.waitForFinished(timeoutMs);
     if (output)
-        *output = QString::fromLocal8Bit(lab.readAll());
-    return finished && lab.exitStatus() == QProcess::NormalExit && lab.exitCode() == 0;
+        *output = QString::fromLocal8Bit(process.readAll());
+    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool enterNamespace(const QString &ns)
+bool runLab(const QString &prefix, const QString &command, QString *output)
 {
-    const int fd = ::open(qPrintable(QStringLiteral("/var/run/netns/") + ns), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::setns(fd, CLONE_NEWNET) == 0;
-    ::close(fd);
-    return ok;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LAB_PREFIX"), prefix);
+    return run(QStringLiteral("bash"), { QStringLiteral(LAB_SCRIPT), command }, env, 30000, output);
+}
+
+bool runIp(const QStringList &args, QString *output)
+{
+    return run(QStringLiteral("ip"), args, QProcessEnvironment::systemEnvironment(), 10000, output);
+}
+
+QString failure(const QString &what, int err)
+{
+    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(err)));
 }
 
 } // namespace
+
+NetnsLab::Visit::Visit(const QString &ns)
+{
+    // errno is taken at once each time: building the message may change it.
+    m_home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (m_home < 0) {
+        const int err = errno;
+        m_error = failure(QStringLiteral("open this thread's namespace"), err);
+        return;
+    }
+    const int there = ::open(qPrintable(QStringLiteral("/var/run/netns/") + ns), O_RDONLY | O_CLOEXEC);
+    if (there < 0) {
+        const int err = errno;
+        m_error = failure(QStringLiteral("open namespace %1").arg(ns), err);
+        return;
+    }
+    m_entered = ::setns(there, CLONE_NEWNET) == 0;
+    const int err = errno;
+    ::close(there);
+    if (!m_entered)
+        m_error = failure(QStringLiteral("setns into %1").arg(ns), err);
+}
+
+NetnsLab::Visit::~Visit()
+{
+    // setns moves only the calling thread: this must run on the thread that
+    // made the visit.
+    if (m_entered)
+        ::setns(m_home, CLONE_NEWNET);
+    if (m_home >= 0)
+        ::close(m_home);
+}
 
 NetnsLab::NetnsLab()
     : m_prefix(QStringLiteral("dt%1").arg(QCoreApplication::applicationPid()))
@@ -72,37 +113,49 @@ bool NetnsLab::up(QString *error)
 
 void NetnsLab::down()
 {
-    if (m_homeNamespace >= 0) {
-        ::setns(m_homeNamespace, CLONE_NEWNET);
-        ::close(m_homeNamespace);
-        m_homeNamespace = -1;
-    }
+    // Home first: lab.sh ends every process "ip netns pids" finds inside.
+    m_inTool.reset();
+    for (const QString &ns : qAsConst(m_emptyNamespaces))
+        runIp({ QStringLiteral("netns"), QStringLiteral("del"), ns }, nullptr);
+    m_emptyNamespaces.clear();
     if (!m_up)
         return;
     m_up = false;
     runLab(m_prefix, QStringLiteral("down"), nullptr);
 }
 
+QString NetnsLab::addEmptyNamespace(const QString &name, QString *error)
+{
+    // Under the lab's prefix, so that a clean-up after a crash finds it too.
+    const QString ns = m_prefix + QLatin1Char('-') + name;
+    QString output;
+    if (!runIp({ QStringLiteral("netns"), QStringLiteral("add"), ns }, &output)) {
+        if (error)
+            *error = QStringLiteral("ip netns add %1: %2").arg(ns, output.trimmed());
+        return QString();
+    }
+    m_emptyNamespaces << ns;
+    return ns;
+}
+
 bool NetnsLab::enterToolNamespace(QString *error)
 {
-    if (m_homeNamespace < 0)
-        m_homeNamespace = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (enterNamespace(toolNamespace()))
-        return true;
-    if (error)
-        *error = QStringLiteral("setns into %1: %2").arg(toolNamespace(), QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
+    // Again: back first, so that down() still returns to where the first
+    // call came from.
+    m_inTool.reset();
+    auto visit = std::make_unique<Visit>(toolNamespace());
+    if (!visit->entered()) {
+        if (error)
+            *error = visit->error();
+        return false;
+    }
+    m_inTool = std::move(visit);
+    return true;
 }
 
 bool NetnsLab::ip(const QString &ns, const QStringList &args, QString *output) const
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("ip"), QStringList { QStringLiteral("-n"), ns } + args);
-    const bool finished = process.waitForFinished(10000);
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAll());
-    return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return runIp(QStringList { QStringLiteral("-n"), ns } + args, output);
 }
 
 int NetnsLab::deviceSocket(const char *address, quint16 port) const
@@ -112,7 +165,8 @@ int NetnsLab::deviceSocket(const char *address, quint16 port) const
     int fd = -1;
     const QString ns = deviceNamespace();
     std::thread maker([&] {
-        if (enterNamespace(ns))
+        const Visit visit(ns);
+        if (visit.entered())
             fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     });
     maker.join();

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // A private network for one test process: the tool and device namespaces of
 // scripts/lab.sh under a name of the test's own, removed again when the
 // object goes. The calling thread can be moved into the tool namespace, and
@@ -18,6 +20,29 @@ public:
     static constexpr const char *otherToolAddress = "10.77.1.1";
     static constexpr const char *otherDeviceAddress = "10.77.1.2";
 
+    // Moves the calling thread, and the threads it starts from now on, into a
+    // named namespace for as long as it lives, then back to where the thread
+    // was. Only that thread moves: "ip netns pids" goes by the main thread,
+    // so a main thread that is still inside when its namespace is taken down
+    // gets this whole process killed with it.
+    class Visit
+    {
+    public:
+        explicit Visit(const QString &ns);
+        ~Visit();
+        Visit(const Visit &) = delete;
+        Visit &operator=(const Visit &) = delete;
+
+        bool entered() const { return m_entered; }
+        // Why not, when not entered.
+        QString error() const { return m_error; }
+
+    private:
+        int m_home = -1;
+        bool m_entered = false;
+        QString m_error;
+    };
+
     NetnsLab();
     ~NetnsLab();
     NetnsLab(const NetnsLab &) = delete;
@@ -27,14 +52,19 @@ public:
     static QString unavailableReason();
 
     bool up(QString *error);
+    // Brings a thread that entered the tool namespace back first, then
+    // removes the lab's namespaces, the empty ones included.
     void down();
 
     QString toolNamespace() const { return m_prefix + QStringLiteral("-tool"); }
     QString deviceNamespace() const { return m_prefix + QStringLiteral("-dev"); }
 
-    // Moves the calling thread, and the threads it starts from now on, into
-    // the tool namespace; down() brings it back first, so that taking the lab
-    // down does not end this process with the rest of the namespace.
+    // A further namespace, "<prefix>-<name>", with nothing in it but a
+    // loopback that is down; down() removes it. Its full name, or empty with
+    // the reason in *error.
+    QString addEmptyNamespace(const QString &name, QString *error);
+
+    // Moves the calling thread into the tool namespace until down(); see Visit.
     bool enterToolNamespace(QString *error);
 
     // Runs "ip -n <namespace> ARGS"; false with the output on failure.
@@ -50,8 +80,8 @@ public:
 private:
     QString m_prefix;
     bool m_up = false;
-    // Where the thread that entered the tool namespace came from.
-    int m_homeNamespace = -1;
+    QStringList m_emptyNamespaces;
+    std::unique_ptr<Visit> m_inTool;
 };
 
 #endif // NETNSLAB_H
