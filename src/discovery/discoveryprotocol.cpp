@@ -39,9 +39,8 @@ QByteArray datagramText(const QByteArray &datagram)
     return text;
 }
 
-bool decodeDatagram(const QByteArray &datagram, QJsonDocument *document)
+bool parseText(const QByteArray &text, QJsonDocument *document)
 {
-    const QByteArray text = datagramText(datagram);
     // No device repeats a key; Qt 5's parser would leak memory on each such
     // datagram, so a flood of them could exhaust the machine.
     if (JsonKeys::hasRepeatedKey(text))
@@ -49,6 +48,11 @@ bool decodeDatagram(const QByteArray &datagram, QJsonDocument *document)
     QJsonParseError error;
     *document = QJsonDocument::fromJson(text, &error);
     return error.error == QJsonParseError::NoError;
+}
+
+bool decodeDatagram(const QByteArray &datagram, QJsonDocument *document)
+{
+    return parseText(datagramText(datagram), document);
 }
 
 namespace {

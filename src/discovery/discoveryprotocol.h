@@ -27,6 +27,10 @@ QByteArray requestDatagram(const QString &hostId, qint32 seq);
 // skipped), cut at the first zero byte.
 QByteArray datagramText(const QByteArray &datagram);
 
+// Parses a datagram's text (what datagramText() gives) as JSON. Text that
+// repeats a key in one object is refused.
+bool parseText(const QByteArray &text, QJsonDocument *document);
+
 // Turns a reply datagram back into a document: datagramText() parsed as JSON.
 bool decodeDatagram(const QByteArray &datagram, QJsonDocument *document);
 

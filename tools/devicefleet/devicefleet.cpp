@@ -53,11 +53,25 @@ QString printable(const QByteArray &text, bool asciiOnly = false)
     return QString::fromUtf8(line);
 }
 
-template<typename T>
-void shuffle(QVector<T> &items, QRandomGenerator &rng)
+Model modelOf(const SimDevice &device)
 {
-    for (int i = items.size() - 1; i > 0; --i)
-        std::swap(items[i], items[int(rng.bounded(i + 1))]);
+    return device.model;
+}
+
+Model modelOf(const SimDevice *device)
+{
+    return device->model;
+}
+
+// "tx=N rx=N wtx=N": how many of devices (or of the devices pointed to) are
+// of each model.
+template<typename Devices>
+QString modelCounts(const Devices &devices)
+{
+    int models[3] = {};
+    for (const auto &device : devices)
+        ++models[int(modelOf(device))];
+    return QStringLiteral("tx=%1 rx=%2 wtx=%3").arg(models[0]).arg(models[1]).arg(models[2]);
 }
 
 } // namespace
@@ -74,10 +88,10 @@ DeviceFleet::DeviceFleet(const FleetOptions &fleetOptions, QObject *parent)
     connect(&sender, &ReplySender::sent, this, &DeviceFleet::countSent);
     connect(&sender, &ReplySender::failed, this, &DeviceFleet::countFailed);
     connect(&sender, &ReplySender::rejected, this, &DeviceFleet::reportRejected);
-    connect(&sender, &ReplySender::drained, this, [this] {
-        if (options.maxRequests > 0 && requests >= options.maxRequests)
-            finish();
-    });
+
+    deviceTexts.reserve(roster.fleet.size());
+    for (const SimDevice &device : qAsConst(roster.fleet))
+        deviceTexts.append(device.key());
 }
 
 bool DeviceFleet::start(QString *error)
@@ -86,14 +100,10 @@ bool DeviceFleet::start(QString *error)
         return false;
     exitTimer.start(options.exitAfterMs);
 
-    int models[3] = {};
-    for (const SimDevice &device : qAsConst(roster.fleet))
-        ++models[int(device.model)];
     out << "listening on " << options.address << " for requests to "
         << DiscoveryProtocol::multicastGroup() << ':' << DiscoveryProtocol::requestPort << ": "
-        << roster.fleet.size() << " devices (tx=" << models[0] << " rx=" << models[1]
-        << " wtx=" << models[2] << "), replies " << routeName(options.route) << " to port "
-        << DiscoveryProtocol::replyPort << Qt::endl;
+        << roster.fleet.size() << " devices (" << modelCounts(roster.fleet) << "), replies "
+        << routeName(options.route) << " to port " << DiscoveryProtocol::replyPort << Qt::endl;
     return true;
 }
 
@@ -103,7 +113,7 @@ void DeviceFleet::takeDatagram(const QByteArray &datagram, const sockaddr_in &fr
     // The text as sent, not as Qt would rewrite it after parsing.
     const QByteArray text = DiscoveryProtocol::datagramText(datagram);
     QJsonDocument document;
-    const bool decoded = DiscoveryProtocol::decodeDatagram(datagram, &document);
+    const bool decoded = DiscoveryProtocol::parseText(text, &document);
     const QJsonObject request = document.object().value(QLatin1String("request")).toObject();
     if (!decoded) {
         ++ignored;
@@ -117,7 +127,7 @@ void DeviceFleet::takeDatagram(const QByteArray &datagram, const sockaddr_in &fr
             << Qt::endl;
         return;
     }
-    if (finishing || (options.maxRequests > 0 && requests >= options.maxRequests)) {
+    if (limitReached()) {
         ++ignored;
         out << "ignored from " << origin << ": request limit reached: " << printable(text)
             << Qt::endl;
@@ -130,9 +140,6 @@ void DeviceFleet::takeDatagram(const QByteArray &datagram, const sockaddr_in &fr
     echo.hostId = request.value(QLatin1String("hostid")).toString();
     echo.seq = request.value(QLatin1String("seq"));
     answer(echo, from);
-
-    if (options.maxRequests > 0 && requests >= options.maxRequests && sender.pending() == 0)
-        QTimer::singleShot(0, this, &DeviceFleet::finish);
 }
 
 void DeviceFleet::answer(const RequestEcho &echo, const sockaddr_in &requester)
@@ -192,8 +199,11 @@ void DeviceFleet::plan(const RequestEcho &echo, const Outgoing &blank, QRandomGe
     };
 
     onTime->reserve(roster.fleet.size() + options.bad.total());
-    for (const SimDevice &device : qAsConst(roster.fleet))
-        onTime->append(outgoing(ReplyBuilder::datagram(device, echo), -1, &device));
+    for (int i = 0; i < roster.fleet.size(); ++i) {
+        const SimDevice &device = roster.fleet[i];
+        onTime->append(
+            outgoing(ReplyBuilder::datagram(deviceTexts[i], device.id, echo), -1, &device));
+    }
 
     const SimDevice noDevice;
     for (int k = 0; k < Misbehaviour::KindCount; ++k) {
@@ -220,7 +230,6 @@ void DeviceFleet::plan(const RequestEcho &echo, const Outgoing &blank, QRandomGe
 
 void DeviceFleet::countSent(const Outgoing &item)
 {
-    ++sentCount;
     ++(item.multicast ? multicastCount : unicastCount);
     if (item.kind >= 0)
         ++sentPerKind[Misbehaviour::Kind(item.kind)];
@@ -264,6 +273,17 @@ void DeviceFleet::requestDone(int request)
     const double ms = entry.firstSent < 0 ? 0 : (entry.lastSent - entry.firstSent) / 1e6;
     out << "answered request " << request << " (seq " << entry.seq << "): " << entry.total
         << " datagrams in " << QString::number(ms, 'f', 1) << " ms" << Qt::endl;
+
+    // Only once every request's datagrams are out: a request that needs none
+    // may come while an earlier one's are still being sent. Queued, as this
+    // can run inside the listener's or the sender's signal.
+    if (limitReached() && progress.isEmpty())
+        QTimer::singleShot(0, this, &DeviceFleet::finish);
+}
+
+bool DeviceFleet::limitReached() const
+{
+    return options.maxRequests > 0 && requests >= options.maxRequests;
 }
 
 void DeviceFleet::finish()
@@ -274,52 +294,49 @@ void DeviceFleet::finish()
     exitTimer.stop();
     listener.close();
 
-    int exitCode = 0;
-    if (!options.expectFile.isEmpty()) {
-        QSaveFile file(options.expectFile);
-        if (file.open(QIODevice::WriteOnly)) {
-            for (const SimDevice *device : qAsConst(listedInOrder))
-                file.write(device->key() + '\n');
-        }
-        if (!file.commit()) {
-            qWarning("cannot write %s: %s", qPrintable(options.expectFile),
-                     qPrintable(file.errorString()));
-            exitCode = 1;
-        }
-    }
+    const bool written = writeExpectFile();
     out << summary() << Qt::endl;
-    emit finished(exitCode);
+    emit finished(written ? 0 : 1);
+}
+
+bool DeviceFleet::writeExpectFile()
+{
+    if (options.expectFile.isEmpty())
+        return true;
+    QSaveFile file(options.expectFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        for (const SimDevice *device : qAsConst(listedInOrder))
+            file.write(device->key() + '\n');
+    }
+    if (!file.commit()) {
+        qWarning("cannot write %s: %s", qPrintable(options.expectFile),
+                 qPrintable(file.errorString()));
+        return false;
+    }
+    return true;
 }
 
 QString DeviceFleet::summary() const
 {
-    int models[3] = {};
-    for (const SimDevice *device : listedInOrder)
-        ++models[int(device->model)];
     QString line = QStringLiteral("fleet: requests=%1 ignored=%2 sent=%3 unicast=%4 multicast=%5 "
                                   "retries=%6 rejected=%7 failed=%8 unsent=%9")
                        .arg(requests)
                        .arg(ignored)
-                       .arg(sentCount)
+                       .arg(unicastCount + multicastCount)
                        .arg(unicastCount)
                        .arg(multicastCount)
                        .arg(sender.retries())
                        .arg(sender.rejections())
                        .arg(sender.failures())
                        .arg(sender.pending());
-    line += QStringLiteral(" valid_devices=%1 tx=%2 rx=%3 wtx=%4")
+    line += QStringLiteral(" valid_devices=%1 %2")
                 .arg(listedInOrder.size())
-                .arg(models[0])
-                .arg(models[1])
-                .arg(models[2]);
+                .arg(modelCounts(listedInOrder));
     for (int k = 0; k < Misbehaviour::KindCount; ++k) {
         const auto kind = Misbehaviour::Kind(k);
         line += QStringLiteral(" %1=%2").arg(Misbehaviour::name(kind)).arg(sentPerKind[kind]);
     }
-    int skipped = 0;
-    for (int count : skippedPerKind.perKind)
-        skipped += count;
-    line += QStringLiteral(" skipped=%1").arg(skipped);
+    line += QStringLiteral(" skipped=%1").arg(skippedPerKind.total());
     return line;
 }
 

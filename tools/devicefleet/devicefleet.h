@@ -51,12 +51,20 @@ private:
     void countSent(const Outgoing &item);
     void countFailed(const Outgoing &item, int error);
     void reportRejected(const sockaddr_in &destination, int error);
+    // Prints the request's line and, once the last request allowed is
+    // answered in full, ends the run.
     void requestDone(int request);
-    void writeExpectFile();
+    // --max-requests are in; later requests are ignored.
+    bool limitReached() const;
+    // The devices a correct tool lists, one compact JSON a line; true if
+    // written or none was asked for.
+    bool writeExpectFile();
     QString summary() const;
 
     FleetOptions options;
     Roster roster;
+    // Each fleet device's compact JSON, made once: it is the same in every reply.
+    QVector<QByteArray> deviceTexts;
     RequestListener listener;
     ReplySender sender;
     QTimer exitTimer;
@@ -68,7 +76,6 @@ private:
     qint64 firstRequestAt = -1;
     QHash<int, Progress> progress;
 
-    quint64 sentCount = 0;
     quint64 unicastCount = 0;
     quint64 multicastCount = 0;
     Misbehaviour::Counts sentPerKind;

@@ -17,7 +17,11 @@ struct Ack
     QString hostId;
 };
 
-QByteArray document(const QJsonObject &device, qint32 id, const RequestEcho &echo, const Ack &ack)
+// deviceText is the device object's compact JSON. Joined by hand, the result
+// is what QJsonDocument writes for {"ack":...,"device":...} (keys sorted),
+// and a device's text need not be made again for every request.
+QByteArray document(const QByteArray &deviceText, qint32 id, const RequestEcho &echo,
+                    const Ack &ack)
 {
     QJsonObject ackObject {
         { QStringLiteral("cmd"), ack.cmd },
@@ -27,14 +31,18 @@ QByteArray document(const QJsonObject &device, qint32 id, const RequestEcho &ech
     };
     if (!echo.seq.isUndefined())
         ackObject.insert(QStringLiteral("seq"), echo.seq);
-    const QJsonObject top { { QStringLiteral("ack"), ackObject },
-                            { QStringLiteral("device"), device } };
-    return QJsonDocument(top).toJson(QJsonDocument::Compact);
+    return "{\"ack\":" + QJsonDocument(ackObject).toJson(QJsonDocument::Compact)
+        + ",\"device\":" + deviceText + '}';
+}
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 QByteArray textWith(const SimDevice &device, const RequestEcho &echo, const Ack &ack)
 {
-    return document(device.toJson(), device.id, echo, ack);
+    return document(device.key(), device.id, echo, ack);
 }
 
 Ack correctAck(const RequestEcho &echo)
@@ -52,9 +60,9 @@ QByteArray oversized(const SimDevice &device, const RequestEcho &echo, int varia
     const int textSize = base64Size / 4 * 3;
     QJsonObject object = device.toJson();
     object.insert(QStringLiteral("padding"), QString());
-    const int bare = document(object, device.id, echo, correctAck(echo)).size();
+    const int bare = document(compact(object), device.id, echo, correctAck(echo)).size();
     object.insert(QStringLiteral("padding"), QString(qMax(0, textSize - bare), QLatin1Char('x')));
-    return document(object, device.id, echo, correctAck(echo)).toBase64();
+    return document(compact(object), device.id, echo, correctAck(echo)).toBase64();
 }
 
 QByteArray trailingZeros(const SimDevice &device, const RequestEcho &echo, int variant)
@@ -83,6 +91,11 @@ QByteArray text(const SimDevice &device, const RequestEcho &echo)
 QByteArray datagram(const SimDevice &device, const RequestEcho &echo)
 {
     return text(device, echo).toBase64();
+}
+
+QByteArray datagram(const QByteArray &deviceText, qint32 id, const RequestEcho &echo)
+{
+    return document(deviceText, id, echo, correctAck(echo)).toBase64();
 }
 
 QString otherHostId(const QString &hostId)

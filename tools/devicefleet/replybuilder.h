@@ -26,6 +26,9 @@ namespace ReplyBuilder {
 QByteArray text(const SimDevice &device, const RequestEcho &echo);
 // A correct reply datagram: text() in Base64.
 QByteArray datagram(const SimDevice &device, const RequestEcho &echo);
+// The same datagram from the device's key() and id, for a caller that keeps
+// that text instead of having it made again for every request.
+QByteArray datagram(const QByteArray &deviceText, qint32 id, const RequestEcho &echo);
 
 // The datagram of one misbehaving reply. device is the one the reply
 // describes (ignored for garbage); variant (0, 1, ...) picks among the

@@ -169,8 +169,6 @@ void ReplySender::sendDue()
         }
     }
     arm();
-    if (queue.empty())
-        emit drained();
 }
 
 } // namespace Fleet

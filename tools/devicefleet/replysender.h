@@ -54,7 +54,6 @@ signals:
     // The destination's host answered a datagram with an ICMP error, such as
     // port unreachable when nothing listens there.
     void rejected(const sockaddr_in &destination, int error);
-    void drained();
 
 private:
     struct Entry

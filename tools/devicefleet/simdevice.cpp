@@ -93,10 +93,7 @@ QVector<Model> ModelMix::spread(int count, QRandomGenerator &rng) const
     const Model order[] = { Model::Transmitter, Model::Receiver, Model::WallPlate };
     for (int i = 0; i < 3; ++i)
         models.insert(models.size(), shares[i], order[i]);
-    // Fisher-Yates by hand: std::shuffle's order differs between libraries,
-    // and a seed must give the same fleet everywhere.
-    for (int i = models.size() - 1; i > 0; --i)
-        std::swap(models[i], models[int(rng.bounded(i + 1))]);
+    shuffle(models, rng);
     return models;
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+#include <utility>
+
 namespace Fleet {
 
 enum class Model { Transmitter, Receiver, WallPlate };
@@ -46,6 +48,15 @@ struct ModelMix
     // order shuffled by rng.
     QVector<Model> spread(int count, QRandomGenerator &rng) const;
 };
+
+// Fisher-Yates, written out once here: std::shuffle's order differs between
+// standard libraries, and a seed must give the same order everywhere.
+template<typename T>
+void shuffle(QVector<T> &items, QRandomGenerator &rng)
+{
+    for (int i = items.size() - 1; i > 0; --i)
+        std::swap(items[i], items[int(rng.bounded(i + 1))]);
+}
 
 // Makes devices whose ids, MAC addresses and 10.78.x.y addresses never
 // repeat, from a seeded generator so that a seed always gives the same fleet.
