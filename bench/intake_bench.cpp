@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: MIT
 // Feeds N synthetic replies through the real intake of a shown window and
-// prints how fast they are listed, sorted and cleared.
+// prints how fast they are listed, sorted and cleared; then what the check
+// for keys repeated after a container costs beside the parse it guards.
 #include "application.h"
 #include "devicesorter.h"
+#include "jsonkeys.h"
 #include "replyfactory.h"
 #include "widget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -32,6 +37,45 @@ QByteArray reply(const QString &hostId, int i)
 double msSince(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e6;
+}
+
+// Microseconds per call of f: the best of a few rounds of calls, each round
+// long enough for the timer, so that a busy moment of the machine drops out.
+template<typename F>
+double usPerCall(F f)
+{
+    double best = 0;
+    for (int round = 0; round < 7; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        int calls = 0;
+        do {
+            f();
+            ++calls;
+        } while (timer.nsecsElapsed() < 5000000);
+        const double us = timer.nsecsElapsed() / 1e3 / calls;
+        best = round == 0 ? us : std::min(best, us);
+    }
+    return best;
+}
+
+void printKeyScan()
+{
+    std::printf("\n%8s %10s %10s\n", "keys", "scan us", "parse us");
+    for (int keys : { 10, 500, 5000 }) {
+        QByteArray json = "{";
+        for (int i = 0; i < keys; ++i)
+            json += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+        json += '}';
+        bool repeats = false;
+        const double scanUs = usPerCall([&] { repeats |= JsonKeys::repeatsKeyAfterContainer(json); });
+        const double parseUs = usPerCall([&] { QJsonDocument::fromJson(json); });
+        if (repeats) {
+            std::fprintf(stderr, "distinct keys taken for repeats\n");
+            std::exit(1);
+        }
+        std::printf("%8d %10.1f %10.1f\n", keys, scanUs, parseUs);
+    }
 }
 
 } // namespace
@@ -86,5 +130,6 @@ int main(int argc, char *argv[])
                     n / (listMs / 1000.0), listMs, sortMs[0], sortMs[1], sortMs[2], sortMs[3],
                     clearMs);
     }
+    printKeyScan();
     return 0;
 }

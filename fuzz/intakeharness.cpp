@@ -31,7 +31,8 @@ void fuzzFailure(const char *what, const QString &detail)
 
 // Leaks that are not the product's: fontconfig, which Qt loads for the
 // window's font, keeps a few blocks; Qt 5.15's JSON parser loses the earlier
-// value of a repeated key when that value is an object. The second needs
+// value of a repeated key when that value is a non-empty object or array,
+// and this harness parses such text itself to compare. The second needs
 // ASAN_OPTIONS=fast_unwind_on_malloc=0 to be recognised (see scripts/fuzz.sh).
 extern "C" const char *__lsan_default_suppressions()
 {
@@ -80,8 +81,9 @@ QJsonDocument decodeIndependently(const QByteArray &datagram, bool *ok)
         text.truncate(zero);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    // Repeated keys are refused by rule (unit-tested on its own), not parsed.
-    *ok = error.error == QJsonParseError::NoError && !JsonKeys::hasRepeatedKey(text);
+    // A key repeated after a filled container is refused by rule (unit-tested
+    // on its own); other repeats are listed with the value Qt keeps.
+    *ok = error.error == QJsonParseError::NoError && !JsonKeys::repeatsKeyAfterContainer(text);
     return document;
 }
 

@@ -94,6 +94,8 @@ def seeds():
     yield "wrong-types.json", reply(device(id="7", alias=7, devaddr={"ip": "10.0.0.7"},
                                            httpport=[80], devmac=None))
     yield "duplicate-keys.json", raw_reply(b'{"alias":"first","alias":"second","id":1}')
+    yield "duplicate-container-keys.json", raw_reply(
+        b'{"alias":"first","extra":{"a":1},"extra":2,"tags":[],"tags":["x"],"id":1}')
 
 
 def main():

@@ -14,7 +14,7 @@
 # To replay one: build-fuzz/fuzz/fuzz_reply_intake <file>
 #
 # Leak checking is off by default: Qt 5.15's JSON parser leaks when a reply
-# repeats a key that holds an object, and telling its leaks from ours needs
+# repeats a key after an object or array, and telling its leaks from ours needs
 # full stack unwinding on every allocation, which makes the run ~50 times
 # slower. FUZZ_LEAKS=1 scripts/fuzz.sh 600 runs with it.
 set -euo pipefail

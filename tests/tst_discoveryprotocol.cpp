@@ -16,6 +16,8 @@ private slots:
     void requestText();
     void decodeDatagram_data();
     void decodeDatagram();
+    void repeatedKeys_data();
+    void repeatedKeys();
     void parseReply_data();
     void parseReply();
     void refusalLeavesRecordUntouched();
@@ -67,21 +69,6 @@ void TestDiscoveryProtocol::decodeDatagram_data()
     QTest::newRow("empty") << QByteArray() << false << QByteArray();
     QTest::newRow("truncated JSON") << QByteArray(R"({"a":)").toBase64() << false << QByteArray();
     QTest::newRow("array") << QByteArray("[1,2]").toBase64() << true << QByteArray("[1,2]");
-
-    // A repeated key is refused: the parser would leak memory on it.
-    const QByteArray sameKeyApart = R"({"a":{"k":1},"b":{"k":2},"c":[{"k":1},{"k":2}]})";
-    QTest::newRow("same key in different objects") << sameKeyApart.toBase64() << true << sameKeyApart;
-    const QByteArray keyAsValue = R"({"a":"a","b":["a","a"]})";
-    QTest::newRow("key text as a value") << keyAsValue.toBase64() << true << keyAsValue;
-    QTest::newRow("repeated key") << QByteArray(R"({"a":1,"a":2})").toBase64() << false << QByteArray();
-    QTest::newRow("repeated key holding objects")
-        << QByteArray(R"({"x":1,"d":{"a":"x"},"d":{"a":"y"}})").toBase64() << false << QByteArray();
-    QTest::newRow("repeated key deep inside")
-        << QByteArray(R"({"ack":{},"device":{"n":[{"q":1,"q":1}]}})").toBase64() << false << QByteArray();
-    QTest::newRow("repeated key spelled with an escape")
-        << QByteArray(R"({"ab":1,"a\u0062":2})").toBase64() << false << QByteArray();
-    QTest::newRow("escaped quote in a key")
-        << QByteArray(R"({"a\"b":1,"a":2})").toBase64() << true << QByteArray(R"({"a\"b":1,"a":2})");
 }
 
 void TestDiscoveryProtocol::decodeDatagram()
@@ -93,6 +80,89 @@ void TestDiscoveryProtocol::decodeDatagram()
     QCOMPARE(DiscoveryProtocol::decodeDatagram(datagram, &document), parses);
     if (parses)
         QCOMPARE(document, QJsonDocument::fromJson(json));
+}
+
+namespace {
+
+// One object of `count` keys "k0", "k1", ...: k0 holds `first`, the others 1,
+// and `tail` goes before the closing brace.
+QByteArray manyKeys(int count, const QByteArray &first, const QByteArray &tail)
+{
+    QByteArray json = "{\"k0\":" + first;
+    for (int i = 1; i < count; ++i)
+        json += ",\"k" + QByteArray::number(i) + "\":1";
+    return json + tail + '}';
+}
+
+} // namespace
+
+void TestDiscoveryProtocol::repeatedKeys_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QByteArray>("kept"); // the document an accepted text gives
+
+    // Qt keeps a repeated key's last value and loses nothing on it unless an
+    // earlier occurrence held a filled object or array; under LeakSanitizer
+    // the accepted rows show that it loses nothing on them.
+    const auto accepted = [](const char *name, const QByteArray &json, const QByteArray &kept) {
+        QTest::newRow(name) << json << true << kept;
+    };
+    const auto refused = [](const char *name, const QByteArray &json) {
+        QTest::newRow(name) << json << false << QByteArray();
+    };
+    accepted("scalar twice", R"({"a":1,"a":2})", R"({"a":2})");
+    accepted("three scalars of other types", R"({"a":"s","a":null,"a":true})", R"({"a":true})");
+    accepted("object after a scalar", R"({"a":1,"a":{"b":1}})", R"({"a":{"b":1}})");
+    accepted("array after a string", R"({"a":"x","a":[1,2]})", R"({"a":[1,2]})");
+    accepted("empty object, then scalars", R"({"a":{},"a":1,"a":2})", R"({"a":2})");
+    accepted("empty array with spaces inside", "{\"a\":[ \r\n\t],\"a\":1}", R"({"a":1})");
+    accepted("scalar spelled with an escape", R"({"ab":1,"a\u0062":2})", R"({"ab":2})");
+    accepted("scalar twice deep inside", R"({"ack":{},"device":{"n":[{"q":1,"q":2}]}})",
+             R"({"ack":{},"device":{"n":[{"q":2}]}})");
+    const QByteArray apart = R"({"a":{"k":[1]},"b":{"k":[2]},"c":[{"k":[1]},{"k":[2]}]})";
+    accepted("same key in different objects", apart, apart);
+    const QByteArray nested = R"({"a":{"a":{"a":[1]}}})";
+    accepted("same key at each level", nested, nested);
+    const QByteArray innerThenOuter = R"({"d":{"k":[1]},"k":2})";
+    accepted("key of an inner object, then of the outer", innerThenOuter, innerThenOuter);
+    const QByteArray asValue = R"({"a":[1],"b":"a","c":["a","a"]})";
+    accepted("key text as a value", asValue, asValue);
+    const QByteArray inString = R"({"a":[1],"b":"\",\"a\":2"})";
+    accepted("key and colon inside a string value", inString, inString);
+    const QByteArray quoted = R"({"a\"b":[1],"a":2})";
+    accepted("escaped quote in a key", quoted, quoted);
+    const QByteArray distinct = manyKeys(5000, "[1]", QByteArray());
+    accepted("5,000 keys", distinct, distinct);
+    accepted("5,000 keys, the first again as a scalar at the end", manyKeys(5000, "1", ",\"k0\":2"),
+             manyKeys(5000, "2", QByteArray()));
+
+    refused("object, then a scalar", R"({"a":{"b":1},"a":2})");
+    refused("array, then an array", R"({"a":[1],"a":[2]})");
+    refused("object between scalars", R"({"a":1,"a":{"b":1},"a":2})");
+    refused("objects under the same key", R"({"x":1,"d":{"a":"x"},"d":{"a":"y"}})");
+    refused("array holding an empty object", R"({"a":[{}],"a":1})");
+    refused("spaces around the colon", "{\"a\" :\n {\"b\":1},\"a\":2}");
+    refused("array spelled with an escape", R"({"ab":[1],"a\u0062":2})");
+    refused("in a nested object", R"({"x":{"a":{"b":1},"a":2}})");
+    refused("in an array of objects", R"({"ack":{},"device":{"n":[{"q":1},{"q":[1],"q":1}]}})");
+    refused("braces inside a string value", R"({"a":[1],"b":"}{","a":2})");
+    refused("escaped quote in a string value", R"({"a":[1],"b":"\"","a":2})");
+    refused("string value ending in an escaped backslash", R"({"a":[1],"b":"x\\","a":2})");
+    refused("5,000 keys, the first again at the end", manyKeys(5000, "[1]", ",\"k0\":2"));
+}
+
+void TestDiscoveryProtocol::repeatedKeys()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, accepted);
+    QJsonDocument document;
+    QCOMPARE(DiscoveryProtocol::parseText(json, &document), accepted);
+    if (!accepted)
+        return; // never parsed here: Qt would leak on it
+    QFETCH(QByteArray, kept);
+    QCOMPARE(document, QJsonDocument::fromJson(kept));
+    QCOMPARE(document, QJsonDocument::fromJson(json));
 }
 
 void TestDiscoveryProtocol::parseReply_data()

@@ -34,6 +34,7 @@ private slots:
     void countLabel_data();
     void countLabel();
     void clearForgetsListedDevices();
+    void repeatedScalarKeyListsQtsValue();
     void newDeviceAfterSortGoesToBottom();
 
 private:
@@ -122,7 +123,7 @@ void TestReplyIntake::intake_data()
                datagram(with(ack(m_host), "cmd", "config get"), tx), QByteArray("garbage!"),
                QByteArray(), QByteArray("{}").toBase64(), text(ack(m_host), tx) }
         << QStringList() << QList<int> { 0, 0, 0 };
-    QTest::newRow("a repeated key refuses the reply")
+    QTest::newRow("a key repeated after its object refuses the reply")
         << L { (text(ack(m_host), tx).chopped(1) + R"(,"device":{"id":2}})").toBase64(), txReply }
         << QStringList { TX } << QList<int> { 1, 0, 0 };
     QTest::newRow("zero bytes end the document")
@@ -218,6 +219,24 @@ void TestReplyIntake::clearForgetsListedDevices()
 
     m_widget->processReply(reply);
     QCOMPARE(m_widget->devices().size(), 1);
+    QCOMPARE(m_widget->transmitterCount(), 1);
+}
+
+void TestReplyIntake::repeatedScalarKeyListsQtsValue()
+{
+    // Firmware that names "alias" twice is listed with the value Qt keeps.
+    const QJsonObject tx = device(4, "aa:00:00:00:00:04", "10.0.0.4", "lq7100a_16m", "encoder");
+    QByteArray json = text(ack(m_host), with(tx, "alias", "first"));
+    json.replace(R"("alias":"first")", R"("alias":"first","alias":"second")");
+    QCOMPARE(json.count(R"("alias")"), 2);
+    const QJsonObject kept = QJsonDocument::fromJson(json).object().value("device").toObject();
+    QCOMPARE(kept.value("alias").toString(), QStringLiteral("second"));
+
+    m_widget->processReply(json.toBase64());
+    QCOMPARE(m_widget->devices().size(), 1);
+    QCOMPARE(m_widget->devices().first().alias, QStringLiteral("second"));
+    QCOMPARE(m_widget->devices().first().deviceJson, QJsonDocument(kept).toJson(QJsonDocument::Compact));
+    QCOMPARE(table()->item(0, 2)->text(), QStringLiteral("second"));
     QCOMPARE(m_widget->transmitterCount(), 1);
 }
 

@@ -41,9 +41,10 @@ QByteArray datagramText(const QByteArray &datagram)
 
 bool parseText(const QByteArray &text, QJsonDocument *document)
 {
-    // No device repeats a key; Qt 5's parser would leak memory on each such
-    // datagram, so a flood of them could exhaust the machine.
-    if (JsonKeys::hasRepeatedKey(text))
+    // Qt 5's parser leaks the filled object or array of a key that comes
+    // again, so a flood of such datagrams could exhaust the machine; other
+    // repeats parse to the key's last value.
+    if (JsonKeys::repeatsKeyAfterContainer(text))
         return false;
     QJsonParseError error;
     *document = QJsonDocument::fromJson(text, &error);

@@ -27,8 +27,9 @@ QByteArray requestDatagram(const QString &hostId, qint32 seq);
 // skipped), cut at the first zero byte.
 QByteArray datagramText(const QByteArray &datagram);
 
-// Parses a datagram's text (what datagramText() gives) as JSON. Text that
-// repeats a key in one object is refused.
+// Parses a datagram's text (what datagramText() gives) as JSON. A key that
+// an object repeats takes its last value, but text that repeats a key after
+// an occurrence holding a non-empty object or array is refused.
 bool parseText(const QByteArray &text, QJsonDocument *document);
 
 // Turns a reply datagram back into a document: datagramText() parsed as JSON.

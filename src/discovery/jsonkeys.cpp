@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "jsonkeys.h"
 
+#include <QHash>
 #include <QString>
 
+#include <cstring>
+#include <forward_list>
 #include <string>
 #include <vector>
 
@@ -21,11 +24,25 @@ int hexValue(char c)
     return -1;
 }
 
+// A key as the scan compares it: bytes of the text itself, or of a decoded
+// copy when the key has escapes.
+struct Key
+{
+    const char *data;
+    int size;
+    bool heldContainer; // some occurrence so far held a filled object or array
+
+    bool operator==(const Key &other) const
+    {
+        return size == other.size && std::memcmp(data, other.data, size_t(size)) == 0;
+    }
+};
+
 // The key that starts at json[*at] == '"', leaving *at just past its closing
-// quote. A key without escapes is its bytes; one with escapes is decoded and
-// written as UTF-8, so that both spellings of a key compare equal. Short keys
-// stay in the string's own storage: no allocation for the usual reply.
-std::string readKey(const QByteArray &json, int *at)
+// quote. A key without escapes is its bytes in the text; one with escapes is
+// decoded into *decoded and written as UTF-8, so that both spellings of a key
+// compare equal.
+Key readKey(const QByteArray &json, int *at, std::forward_list<std::string> *decoded)
 {
     const char *data = json.constData();
     const int size = json.size();
@@ -35,7 +52,7 @@ std::string readKey(const QByteArray &json, int *at)
         ++i;
     if (i >= size || data[i] == '"') {
         *at = i + 1;
-        return std::string(data + start, size_t(i - start));
+        return { data + start, i - start, false };
     }
 
     QString units = QString::fromUtf8(data + start, i - start);
@@ -67,7 +84,8 @@ std::string readKey(const QByteArray &json, int *at)
     }
     *at = i + 1;
     const QByteArray utf8 = units.toUtf8();
-    return std::string(utf8.constData(), size_t(utf8.size()));
+    decoded->emplace_front(utf8.constData(), size_t(utf8.size()));
+    return { decoded->front().data(), int(decoded->front().size()), false };
 }
 
 // Skips the string value that starts at json[*at] == '"'.
@@ -80,46 +98,163 @@ void skipString(const QByteArray &json, int *at)
     *at = i + 1;
 }
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+int skipSpace(const QByteArray &json, int at)
+{
+    while (at < json.size() && isSpace(json.at(at)))
+        ++at;
+    return at;
+}
+
+// Whether the value after the key that ends just before json[at] is an object
+// or array with something in it. Qt allocates nothing for {} and [], so only
+// these are lost when the key comes again.
+bool valueIsFilledContainer(const QByteArray &json, int at)
+{
+    at = skipSpace(json, at);
+    if (at < json.size() && json.at(at) == ':')
+        at = skipSpace(json, at + 1);
+    if (at >= json.size())
+        return false;
+    const char open = json.at(at);
+    if (open != '{' && open != '[')
+        return false;
+    at = skipSpace(json, at + 1);
+    return at < json.size() && json.at(at) != (open == '{' ? '}' : ']');
+}
+
 struct Level
 {
     bool object;
     bool expectKey;
-    // An object holds a handful of keys: a plain list beats a hash here.
-    std::vector<std::string> keys;
+    int firstKey; // this level's keys are KeyScan::m_keys[firstKey..]
+    // Open-addressed positions in m_keys, plus one, once the object has many keys.
+    std::vector<int> index;
+};
+
+class KeyScan
+{
+public:
+    explicit KeyScan(const QByteArray &json) : m_json(json), m_seed(uint(qGlobalQHashSeed())) {}
+
+    bool repeatsKeyAfterContainer()
+    {
+        const QByteArray &json = m_json;
+        m_levels.reserve(8);
+        m_keys.reserve(32);
+        int i = 0;
+        while (i < json.size()) {
+            const char c = json.at(i);
+            if (c == '"') {
+                if (m_levels.empty() || !m_levels.back().object || !m_levels.back().expectKey) {
+                    skipString(json, &i);
+                    continue;
+                }
+                Key key = readKey(json, &i, &m_decoded);
+                key.heldContainer = valueIsFilledContainer(json, i);
+                if (repeatsContainer(m_levels.back(), key))
+                    return true;
+                m_levels.back().expectKey = false;
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                m_levels.push_back({ c == '{', c == '{', int(m_keys.size()), {} });
+            } else if ((c == '}' || c == ']') && !m_levels.empty()) {
+                m_keys.erase(m_keys.begin() + m_levels.back().firstKey, m_keys.end());
+                m_levels.pop_back();
+            } else if (c == ',' && !m_levels.empty() && m_levels.back().object) {
+                m_levels.back().expectKey = true;
+            }
+            ++i;
+        }
+        return false;
+    }
+
+private:
+    // Most objects hold a handful of keys, where a list beats a hash; past
+    // that an index keeps an object with thousands of keys linear.
+    static constexpr int maxListed = 16;
+
+    // Notes one occurrence of key in level's object; true when an earlier
+    // one held a filled container, which the parser would lose.
+    bool repeatsContainer(Level &level, const Key &key)
+    {
+        if (Key *seen = find(level, key)) {
+            if (seen->heldContainer)
+                return true;
+            seen->heldContainer = key.heldContainer;
+            return false;
+        }
+        m_keys.push_back(key);
+        if (!level.index.empty()) {
+            if (2 * (m_keys.size() - size_t(level.firstKey)) > level.index.size())
+                buildIndex(level);
+            else
+                place(level, int(m_keys.size()) - 1);
+        }
+        return false;
+    }
+
+    Key *find(Level &level, const Key &key)
+    {
+        if (level.index.empty()) {
+            if (int(m_keys.size()) - level.firstKey <= maxListed) {
+                for (size_t k = size_t(level.firstKey); k < m_keys.size(); ++k) {
+                    if (m_keys[k] == key)
+                        return &m_keys[k];
+                }
+                return nullptr;
+            }
+            buildIndex(level);
+        }
+        const size_t mask = level.index.size() - 1;
+        for (size_t slot = hash(key) & mask; level.index[slot]; slot = (slot + 1) & mask) {
+            Key &seen = m_keys[size_t(level.index[slot] - 1)];
+            if (seen == key)
+                return &seen;
+        }
+        return nullptr;
+    }
+
+    // An index at most half full of all the level's keys.
+    void buildIndex(Level &level)
+    {
+        size_t size = 4 * maxListed;
+        while (size < 2 * (m_keys.size() - size_t(level.firstKey)))
+            size *= 2;
+        level.index.assign(size, 0);
+        for (int k = level.firstKey; k < int(m_keys.size()); ++k)
+            place(level, k);
+    }
+
+    void place(Level &level, int position)
+    {
+        const size_t mask = level.index.size() - 1;
+        size_t slot = hash(m_keys[size_t(position)]) & mask;
+        while (level.index[slot])
+            slot = (slot + 1) & mask;
+        level.index[slot] = position + 1;
+    }
+
+    // Seeded per process, so that no datagram can be made to collide on purpose.
+    uint hash(const Key &key) const { return qHashBits(key.data, size_t(key.size), m_seed); }
+
+    const QByteArray &m_json;
+    const uint m_seed;
+    std::vector<Level> m_levels;
+    std::vector<Key> m_keys; // keys of the open objects, the innermost's last
+    std::forward_list<std::string> m_decoded; // keys that had escapes, decoded
 };
 
 } // namespace
 
-bool hasRepeatedKey(const QByteArray &json)
+bool repeatsKeyAfterContainer(const QByteArray &json)
 {
-    std::vector<Level> levels;
-    int i = 0;
-    while (i < json.size()) {
-        const char c = json.at(i);
-        if (c == '"') {
-            if (levels.empty() || !levels.back().object || !levels.back().expectKey) {
-                skipString(json, &i);
-                continue;
-            }
-            Level &level = levels.back();
-            std::string key = readKey(json, &i);
-            for (const std::string &seen : level.keys) {
-                if (seen == key)
-                    return true;
-            }
-            level.keys.push_back(std::move(key));
-            level.expectKey = false;
-            continue;
-        }
-        if (c == '{' || c == '[')
-            levels.push_back({ c == '{', c == '{', {} });
-        else if ((c == '}' || c == ']') && !levels.empty())
-            levels.pop_back();
-        else if (c == ',' && !levels.empty() && levels.back().object)
-            levels.back().expectKey = true;
-        ++i;
-    }
-    return false;
+    return KeyScan(json).repeatsKeyAfterContainer();
 }
 
 } // namespace JsonKeys

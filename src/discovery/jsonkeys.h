@@ -6,11 +6,15 @@
 
 namespace JsonKeys {
 
-// True when some object in the JSON text names a key twice (also when the
-// two spellings differ only in escapes, "a" and "\u0061"). Qt 5's parser
-// leaks memory on such objects, so they are refused before parsing. Text
-// that is not valid JSON may give either answer; the parser refuses it.
-bool hasRepeatedKey(const QByteArray &json);
+// True when some object in the JSON text names a key again after an
+// occurrence whose value is a non-empty object or array. Qt 5's parser keeps
+// the last occurrence of a repeated key and never frees a container it
+// drops, so such text is refused before parsing; repeats whose earlier values
+// are scalars or empty containers cost nothing and are left to the parser.
+// Spellings that differ only in escapes ("a" and "\u0061") are one key. For
+// text that is not valid JSON the answer holds up to its first fault, which
+// is as far as the parser gets.
+bool repeatsKeyAfterContainer(const QByteArray &json);
 
 } // namespace JsonKeys
 
