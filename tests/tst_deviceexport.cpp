@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 DEVICEINFO withJson(const QJsonObject &object)
@@ -21,6 +24,67 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+// While it lives, the test's user may write `file` but add no file to
+// `folder`, which holds it. Root ignores folder permissions, so as root the
+// file goes to an unprivileged uid that the test then runs as, with the
+// folder root's and read-only; any other user gets the folder made
+// read-only. Everything is undone on leaving scope, a failed check included.
+class LockedFolder
+{
+public:
+    LockedFolder(const QString &folder, const QString &file) : m_folder(QFile::encodeName(folder))
+    {
+        if (geteuid() == 0) {
+            if (chown(QFile::encodeName(file).constData(), unprivileged, unprivileged) != 0) {
+                m_skip = "cannot hand the file to uid 65534";
+                return;
+            }
+            if (!makeReadOnly())
+                return;
+            if (seteuid(unprivileged) != 0) {
+                m_skip = "cannot run as uid 65534";
+                return;
+            }
+            m_switched = true;
+        } else if (!makeReadOnly()) {
+            return;
+        }
+        // Someone with the right to override permissions could add files anyway.
+        QFile probe(folder + QLatin1String("/probe"));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            m_skip = "this user may add files to a read-only folder";
+        }
+    }
+
+    ~LockedFolder()
+    {
+        if (m_switched && seteuid(0) != 0)
+            qFatal("cannot take back uid 0");
+        if (m_readOnly)
+            chmod(m_folder.constData(), 0755);
+    }
+
+    // Why the folder could not be locked; empty when it is.
+    const char *skipReason() const { return m_skip; }
+
+private:
+    static constexpr uid_t unprivileged = 65534;
+
+    bool makeReadOnly()
+    {
+        m_readOnly = chmod(m_folder.constData(), 0555) == 0;
+        if (!m_readOnly)
+            m_skip = "cannot make the folder read-only";
+        return m_readOnly;
+    }
+
+    QByteArray m_folder;
+    bool m_readOnly = false;
+    bool m_switched = false;
+    const char *m_skip = "";
+};
+
 } // namespace
 
 class TestDeviceExport : public QObject
@@ -32,6 +96,7 @@ private slots:
     void emptyListWritesEmptyFile();
     void replacesExistingFile();
     void failureKeepsOldFileAndSaysWhy();
+    void savesOverWritableFileInReadOnlyFolder();
 
 private:
     QTemporaryDir m_dir;
@@ -84,6 +149,37 @@ void TestDeviceExport::failureKeepsOldFileAndSaysWhy()
 
     QVERIFY(!DeviceExport::writeFile(m_dir.filePath("no/such/dir/file.txt"), {}, &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestDeviceExport::savesOverWritableFileInReadOnlyFolder()
+{
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    // The unprivileged user must be able to reach the folder.
+    QCOMPARE(chmod(QFile::encodeName(top.path()).constData(), 0755), 0);
+    const QString folder = top.filePath("locked");
+    QVERIFY(QDir(top.path()).mkdir("locked"));
+    const QString path = folder + "/devices.txt";
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(10000, 'x'));
+    }
+    const QList<DEVICEINFO> devices { withJson({ { "id", 9 } }), withJson({ { "id", 10 } }) };
+
+    LockedFolder locked(folder, path);
+    if (*locked.skipReason())
+        QSKIP(locked.skipReason());
+
+    QString error;
+    QVERIFY2(DeviceExport::writeFile(path, devices, &error), qPrintable(error));
+    QCOMPARE(readAll(path), DeviceExport::text(devices));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "devices.txt" });
+
+    error.clear();
+    QVERIFY(!DeviceExport::writeFile(folder + "/new.txt", devices, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!QFileInfo::exists(folder + "/new.txt"));
 }
 
 QTEST_APPLESS_MAIN(TestDeviceExport)

@@ -22,6 +22,9 @@ QByteArray text(const QList<DEVICEINFO> &devices)
 bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString)
 {
     QSaveFile file(path);
+    // A folder the user may not add files to still lets them save over a
+    // file they may write, as a plain write would.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         if (errorString)
             *errorString = file.errorString();

@@ -14,7 +14,9 @@ QByteArray recordText(const DEVICEINFO &device);
 QByteArray text(const QList<DEVICEINFO> &devices);
 
 // Writes the export to path. The old file is replaced only once the whole
-// export is on disk; on failure errorString says why.
+// export is on disk, except where no new file can be made in its folder: an
+// existing file the user may write is then written over in place, and a
+// failure part-way leaves it cut short. On failure errorString says why.
 bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString);
 
 } // namespace DeviceExport
