@@ -18,10 +18,13 @@ private slots:
     void decodeDatagram();
     void repeatedKeys_data();
     void repeatedKeys();
+    void datagramTextDecodesAsQtDoes();
     void parseReply_data();
     void parseReply();
     void refusalLeavesRecordUntouched();
     void nestedReplyStaysSmall();
+    void mayAnswer_data();
+    void mayAnswer();
 };
 
 void TestDiscoveryProtocol::requestText_data()
@@ -163,6 +166,36 @@ void TestDiscoveryProtocol::repeatedKeys()
     QFETCH(QByteArray, kept);
     QCOMPARE(document, QJsonDocument::fromJson(kept));
     QCOMPARE(document, QJsonDocument::fromJson(json));
+void TestDiscoveryProtocol::datagramTextDecodesAsQtDoes()
+{
+    // The intake's own decoder must give what QByteArray::fromBase64() gives,
+    // cut at the first zero byte, whatever stands between the characters.
+    const auto expected = [](const QByteArray &datagram) {
+        QByteArray text = QByteArray::fromBase64(datagram);
+        const int zero = text.indexOf('\0');
+        return zero < 0 ? text : text.left(zero);
+    };
+    const QByteArray doc = R"({"ack":{"status":"success"}})";
+    const QByteArrayList fixed {
+        QByteArray(), "=", "QQ", "QQ==", "QUI=", "QUJD", "QUJDRA", "Q=UJD", "QU\nJD", "Q U J D ",
+        doc.toBase64(), doc.toBase64(QByteArray::Base64UrlEncoding), "-_-_", doc.toBase64() + "QQ",
+        QByteArray("AAAA") + doc.toBase64(), QByteArray(1, '\0') + doc.toBase64(),
+        QByteArray("\xff\x80QUJD", 6),
+    };
+    for (const QByteArray &datagram : fixed)
+        QCOMPARE(DiscoveryProtocol::datagramText(datagram), expected(datagram));
+
+    // Alphabet and other characters mixed at random, at every length.
+    const QByteArray characters =
+        QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/").repeated(3)
+        + QByteArray("= \n\r\t-_.\0\x80\xff", 12);
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray datagram(int(random.bounded(64)), Qt::Uninitialized);
+        for (char &c : datagram)
+            c = characters.at(int(random.bounded(characters.size())));
+        QCOMPARE(DiscoveryProtocol::datagramText(datagram), expected(datagram));
+    }
 }
 
 void TestDiscoveryProtocol::parseReply_data()
@@ -257,6 +290,8 @@ void TestDiscoveryProtocol::parseReply()
     QCOMPARE(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), hostId, record), accepted);
     if (!accepted)
         return;
+    // The cheap screen before the parse must let every accepted reply through.
+    QVERIFY(DiscoveryProtocol::mayAnswer(json, hostId));
     QFETCH(int, id);
     QFETCH(int, httpport);
     QFETCH(QString, devmac);
@@ -294,6 +329,52 @@ void TestDiscoveryProtocol::nestedReplyStaysSmall()
     DEVICEINFO record;
     QVERIFY(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), "H", record));
     QVERIFY2(record.deviceJson.size() < 2 * json.size(), qPrintable(QString::number(record.deviceJson.size())));
+}
+
+void TestDiscoveryProtocol::mayAnswer_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("hostId");
+    QTest::addColumn<bool>("mayAnswer");
+    QTest::addColumn<bool>("accepted");
+
+    const QString host = QStringLiteral("ABCDEF012345");
+    const QJsonObject dev = device(5, "aa:bb:cc:00:11:ff", "10.0.0.5");
+    const auto withHostText = [&](const QByteArray &hostText) {
+        return QByteArray(R"({"ack":{"cmd":"config get device","hostid":")") + hostText
+            + R"(","status":"success"},"device":{"id":1}})";
+    };
+    QTest::newRow("our host id") << text(ack(host), dev) << host << true << true;
+    QTest::newRow("another operator's host id") << text(ack("0123456789AB"), dev) << host << false
+                                                << false;
+    QTest::newRow("host id with an escaped letter")
+        << withHostText(R"(\u0041BCDEF012345)") << host << true << true;
+    QTest::newRow("host id escaped throughout")
+        << withHostText(R"(\u0041\u0042\u0043\u0044\u0045\u0046\u0030\u0031\u0032\u0033\u0034\u0035)")
+        << host << true << true;
+    QTest::newRow("escaped backslash starts no escape")
+        << withHostText(R"(\\u0041BCDEF012345)") << host << false << false;
+    QTest::newRow("other escapes, another host")
+        << withHostText(R"(\n\u00e9\uD83D\uDE00\u0030123456789AB)") << host << false << false;
+    QTest::newRow("cut-off escape at the end") << QByteArray(R"({"a":"\u00)") << host << false
+                                               << false;
+    // Only a screen: our id elsewhere lets the reply on to the full rules.
+    QTest::newRow("our id in another field")
+        << text(ack("0123456789AB"), with(dev, "alias", host)) << host << true << false;
+    QTest::newRow("no interface: empty host id")
+        << text(with(ack(QString()), "hostid", QJsonValue::Undefined), dev) << QString() << true
+        << true;
+}
+
+void TestDiscoveryProtocol::mayAnswer()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, hostId);
+    QFETCH(bool, mayAnswer);
+    QFETCH(bool, accepted);
+    QCOMPARE(DiscoveryProtocol::mayAnswer(json, hostId), mayAnswer);
+    DEVICEINFO record;
+    QCOMPARE(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), hostId, record), accepted);
 }
 
 QTEST_APPLESS_MAIN(TestDiscoveryProtocol)
