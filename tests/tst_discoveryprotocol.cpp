@@ -166,6 +166,8 @@ void TestDiscoveryProtocol::repeatedKeys()
     QFETCH(QByteArray, kept);
     QCOMPARE(document, QJsonDocument::fromJson(kept));
     QCOMPARE(document, QJsonDocument::fromJson(json));
+}
+
 void TestDiscoveryProtocol::datagramTextDecodesAsQtDoes()
 {
     // The intake's own decoder must give what QByteArray::fromBase64() gives,
