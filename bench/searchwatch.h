@@ -44,10 +44,19 @@ public:
         qint64 paintNs = 0; // GUI time in layout, polish and paint events
         qint64 otherNs = 0; // all other GUI events
         bool timedOut = false;
+        bool memoryLimitHit = false; // ended early: the window grew past the limit
         QString modalText; // a message box that popped up and was closed
+        qint64 noticeShownNs = -1; // the window's notice box first seen open
     };
 
     SearchWatch(Widget *window, int expected, int timeoutMs, int quietMs);
+
+    // Instead of waiting for the search to go quiet, end the run ms after
+    // the press (a flood can keep it from ever going quiet).
+    void setDuration(int ms) { durationNs = ms * msNs; }
+    // End the run early once the window's resident memory passes mib MiB,
+    // before a receiver without bounds takes the machine's memory.
+    void setMemoryLimit(int mib) { memoryLimitMiB = mib; }
 
     // Starts the tick and presses Search; finished() follows later.
     void start();
@@ -58,6 +67,9 @@ public:
     const std::atomic<int> &handedCounter() const { return handedCount; }
 
     static constexpr int tickMs = 5;
+    static constexpr qint64 msNs = 1000000;
+    // The resident memory of this process now, from /proc/self/statm.
+    static double residentMiB();
 
 signals:
     void finished();
@@ -72,6 +84,8 @@ private:
     const int expected;
     const qint64 timeoutNs;
     const qint64 quietNs;
+    qint64 durationNs = 0;
+    int memoryLimitMiB = 0;
     QElapsedTimer clock;
     QTimer ticker;
     qint64 lastTickNs = 0;
