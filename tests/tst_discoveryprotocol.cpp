@@ -20,6 +20,8 @@ private slots:
     void parseReply();
     void refusalLeavesRecordUntouched();
     void nestedReplyStaysSmall();
+    void mayAnswer_data();
+    void mayAnswer();
 };
 
 void TestDiscoveryProtocol::requestText_data()
@@ -187,6 +189,8 @@ void TestDiscoveryProtocol::parseReply()
     QCOMPARE(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), hostId, record), accepted);
     if (!accepted)
         return;
+    // The cheap screen before the parse must let every accepted reply through.
+    QVERIFY(DiscoveryProtocol::mayAnswer(json, hostId));
     QFETCH(int, id);
     QFETCH(int, httpport);
     QFETCH(QString, devmac);
@@ -224,6 +228,52 @@ void TestDiscoveryProtocol::nestedReplyStaysSmall()
     DEVICEINFO record;
     QVERIFY(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), "H", record));
     QVERIFY2(record.deviceJson.size() < 2 * json.size(), qPrintable(QString::number(record.deviceJson.size())));
+}
+
+void TestDiscoveryProtocol::mayAnswer_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("hostId");
+    QTest::addColumn<bool>("mayAnswer");
+    QTest::addColumn<bool>("accepted");
+
+    const QString host = QStringLiteral("ABCDEF012345");
+    const QJsonObject dev = device(5, "aa:bb:cc:00:11:ff", "10.0.0.5");
+    const auto withHostText = [&](const QByteArray &hostText) {
+        return QByteArray(R"({"ack":{"cmd":"config get device","hostid":")") + hostText
+            + R"(","status":"success"},"device":{"id":1}})";
+    };
+    QTest::newRow("our host id") << text(ack(host), dev) << host << true << true;
+    QTest::newRow("another operator's host id") << text(ack("0123456789AB"), dev) << host << false
+                                                << false;
+    QTest::newRow("host id with an escaped letter")
+        << withHostText(R"(\u0041BCDEF012345)") << host << true << true;
+    QTest::newRow("host id escaped throughout")
+        << withHostText(R"(\u0041\u0042\u0043\u0044\u0045\u0046\u0030\u0031\u0032\u0033\u0034\u0035)")
+        << host << true << true;
+    QTest::newRow("escaped backslash starts no escape")
+        << withHostText(R"(\\u0041BCDEF012345)") << host << false << false;
+    QTest::newRow("other escapes, another host")
+        << withHostText(R"(\n\u00e9\uD83D\uDE00\u0030123456789AB)") << host << false << false;
+    QTest::newRow("cut-off escape at the end") << QByteArray(R"({"a":"\u00)") << host << false
+                                               << false;
+    // Only a screen: our id elsewhere lets the reply on to the full rules.
+    QTest::newRow("our id in another field")
+        << text(ack("0123456789AB"), with(dev, "alias", host)) << host << true << false;
+    QTest::newRow("no interface: empty host id")
+        << text(with(ack(QString()), "hostid", QJsonValue::Undefined), dev) << QString() << true
+        << true;
+}
+
+void TestDiscoveryProtocol::mayAnswer()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, hostId);
+    QFETCH(bool, mayAnswer);
+    QFETCH(bool, accepted);
+    QCOMPARE(DiscoveryProtocol::mayAnswer(json, hostId), mayAnswer);
+    DEVICEINFO record;
+    QCOMPARE(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), hostId, record), accepted);
 }
 
 QTEST_APPLESS_MAIN(TestDiscoveryProtocol)

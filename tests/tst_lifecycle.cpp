@@ -255,8 +255,8 @@ void TestLifecycle::manySearchesLeakNothing()
     }
     QTRY_COMPARE_WITH_TIMEOUT(widget->devices().size(), 20, 5000);
     verifyConsistent(*widget);
-    // Clear frees old lists on short-lived threads of their own: let them end.
-    QTRY_COMPARE_WITH_TIMEOUT(entriesOf("/proc/self/task"), threads, 10000);
+    // Only the current receiver's thread: nothing is left running behind.
+    QCOMPARE(entriesOf("/proc/self/task"), threads);
     QCOMPARE(entriesOf("/proc/self/fd"), fds);
     QVERIFY2(catcher.seen.isEmpty(), qPrintable(catcher.seen.join('\n')));
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "lab/datagrams.h"
 #include "lab/modalcatcher.h"
 #include "lab/labtest.h"
 #include "lab/netnslab.h"
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,27 +17,6 @@
 #include <cstring>
 #include <memory>
 
-namespace {
-
-bool sendTo(int fd, const QByteArray &payload, const char *address, quint16 port,
-            const char *viaInterface = nullptr)
-{
-    if (viaInterface) {
-        in_addr iface;
-        ::inet_pton(AF_INET, viaInterface, &iface);
-        ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &iface, sizeof iface);
-    }
-    sockaddr_in to;
-    std::memset(&to, 0, sizeof to);
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, address, &to.sin_addr);
-    return ::sendto(fd, payload.constData(), size_t(payload.size()), 0,
-                    reinterpret_cast<sockaddr *>(&to), sizeof to)
-        == payload.size();
-}
-
-} // namespace
 
 // Collects a receiver's datagrams on the test's thread. A QSignalSpy would be
 // called on the receiver's thread and race with the test reading it.
@@ -76,6 +57,9 @@ private slots:
     void setupFailures_data();
     void setupFailures();
     void stopsPromptlyAndFreesThePort();
+    void ownsItsPort_data();
+    void ownsItsPort();
+    void fullQueueStopsReadingAndCountsEveryLoss();
 
 private:
     std::unique_ptr<NetnsLab> m_lab;
@@ -191,6 +175,91 @@ void TestReceiver::stopsPromptlyAndFreesThePort()
         receiver.reset();
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     }
+}
+
+void TestReceiver::ownsItsPort_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("reuseAddress");
+    QTest::newRow("same address, sharing asked") << QString::fromLatin1(NetnsLab::toolAddress) << true;
+    QTest::newRow("same address") << QString::fromLatin1(NetnsLab::toolAddress) << false;
+    QTest::newRow("any address, sharing asked") << QStringLiteral("0.0.0.0") << true;
+}
+
+void TestReceiver::ownsItsPort()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, reuseAddress);
+    WinSocket receiver;
+    receiver.initSocket(NetnsLab::toolAddress, 8003);
+    QVERIFY(receiver.isReceiving());
+
+    // Another program on the same port would take replies meant for us.
+    const int other = ::socket(AF_INET, SOCK_DGRAM, 0);
+    QVERIFY(other >= 0);
+    const int one = 1;
+    if (reuseAddress)
+        QVERIFY(::setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0);
+    sockaddr_in local;
+    std::memset(&local, 0, sizeof local);
+    local.sin_family = AF_INET;
+    local.sin_port = htons(8003);
+    ::inet_pton(AF_INET, address.toLatin1().constData(), &local.sin_addr);
+    const int bound = ::bind(other, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    const int bindError = errno;
+    ::close(other);
+    QCOMPARE(bound, -1);
+    QCOMPARE(bindError, EADDRINUSE);
+
+    // So would a second copy of the tool: it is told instead.
+    ModalCatcher catcher;
+    WinSocket second;
+    second.initSocket(NetnsLab::toolAddress, 8003);
+    QCOMPARE(catcher.seen, QStringList { "Error: Error in binding IP and port" });
+    QVERIFY(!second.isReceiving());
+
+    Collector spy(&receiver);
+    QVERIFY(sendTo(m_device, "still-ours", NetnsLab::toolAddress, 8003));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.payloads, QByteArrayList { "still-ours" }, 5000);
+}
+
+void TestReceiver::fullQueueStopsReadingAndCountsEveryLoss()
+{
+    // A queue of eight and the smallest socket buffer the system grants, so a
+    // burst that the GUI thread does not take overflows at once.
+    ReceiverLimits limits;
+    limits.maxDatagrams = 8;
+    limits.receiveBuffer = 1;
+    WinSocket receiver(limits);
+    receiver.initSocket(NetnsLab::toolAddress, 8003);
+    QVERIFY(receiver.isReceiving());
+    Collector spy(&receiver);
+
+    // No event is processed here, so nothing is delivered: the thread must
+    // stop at its bound and leave the rest to the system, which keeps what
+    // its buffer holds and drops the rest.
+    const int sent = overflowReceiver(receiver, m_device, NetnsLab::toolAddress, 200);
+    QVERIFY(sent > limits.maxDatagrams);
+    ReceiverCounters counters = receiver.counters();
+    QCOMPARE(counters.pauses, quint64(1));
+    QCOMPARE(counters.received, quint64(limits.maxDatagrams));
+    QVERIFY(counters.dropsCounted);
+    QVERIFY(counters.kernelDrops > 0);
+
+    // Delivering makes room; reading resumes, and what was not dropped
+    // arrives. Every datagram sent is either delivered or counted as lost.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        quint64(spy.count()) == receiver.counters().received && spy.count() > limits.maxDatagrams,
+        5000);
+    QTest::qWait(200);
+    counters = receiver.counters();
+    QCOMPARE(quint64(spy.count()), counters.received);
+    QCOMPARE(counters.received + counters.kernelDrops, quint64(sent));
+    QCOMPARE(counters.oversized, quint64(0));
+    // In arrival order, none twice.
+    for (int i = 0; i < spy.count(); ++i)
+        QVERIFY(i == 0 || spy.payloads.at(i - 1).split('.').first().toInt()
+                        < spy.payloads.at(i).split('.').first().toInt());
 }
 
 QTEST_MAIN(TestReceiver)

@@ -2,6 +2,7 @@
 #include "iplinkdelegate.h"
 #include "replyfactory.h"
 #include "resources.h"
+#include "searchnotices.h"
 #include "widget.h"
 
 #include <QHeaderView>
@@ -35,6 +36,7 @@ private slots:
     void countLabel();
     void clearForgetsListedDevices();
     void newDeviceAfterSortGoesToBottom();
+    void listStopsAtItsBound();
 
 private:
     QTableWidget *table() const { return m_widget->findChild<QTableWidget *>("tableWidget"); }
@@ -233,6 +235,43 @@ void TestReplyIntake::newDeviceAfterSortGoesToBottom()
         ids << table()->item(row, 0)->text();
     QCOMPARE(ids, QStringList({ "3", "5", "9", "1" }));
     QCOMPARE(m_widget->devices().last().id, 1);
+}
+
+void TestReplyIntake::listStopsAtItsBound()
+{
+    m_widget->setListLimit(3);
+    const auto reply = [&](int id) {
+        return datagram(m_host, device(id, QStringLiteral("mac-%1").arg(id), "10.0.0.1"));
+    };
+    for (int id = 1; id <= 3; ++id)
+        m_widget->processReply(reply(id));
+    QVERIFY(m_widget->noticeText().isEmpty());
+
+    m_widget->processReply(reply(4));
+    m_widget->processReply(reply(2));
+    m_widget->processReply(reply(5));
+    m_widget->processReply(datagram("0123456789AB", device(6, "mac-6", "10.0.0.1")));
+
+    // Nothing listed is lost, nothing new is added, and the operator is told.
+    QList<int> ids;
+    for (const DEVICEINFO &d : m_widget->devices())
+        ids << d.id;
+    QCOMPARE(ids, QList<int>({ 1, 2, 3 }));
+    QCOMPARE(table()->rowCount(), 3);
+    QCOMPARE(m_widget->transmitterCount(), 3);
+    QCOMPARE(m_widget->noticeText(), SearchNotices::listFull(3));
+    const IntakeCounters counters = m_widget->intakeCounters();
+    QCOMPARE(counters.unlisted, quint64(2));
+    QCOMPARE(counters.duplicates, quint64(1));
+    QCOMPARE(counters.refused, quint64(1));
+
+    // Clear makes room again, and a list that fills anew is told anew.
+    QTest::mouseClick(m_widget->findChild<QPushButton *>("clearBtn"), Qt::LeftButton);
+    QCOMPARE(m_widget->intakeCounters().unlisted, quint64(0));
+    for (int id = 4; id <= 7; ++id)
+        m_widget->processReply(reply(id));
+    QCOMPARE(m_widget->devices().size(), 3);
+    QCOMPARE(m_widget->intakeCounters().unlisted, quint64(1));
 }
 
 QTEST_MAIN(TestReplyIntake)

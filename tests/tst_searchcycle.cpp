@@ -3,6 +3,8 @@
 #include "deviceclassifier.h"
 #include "discoveryprotocol.h"
 #include "interfaceselection.h"
+#include "searchnotices.h"
+#include "lab/datagrams.h"
 #include "lab/fleetprocess.h"
 #include "lab/modalcatcher.h"
 #include "lab/labtest.h"
@@ -11,10 +13,17 @@
 #include "winsocket.h"
 
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -39,7 +48,10 @@ private slots:
     void searchListsTheFleet();
     void secondSearchStartsAfresh();
     void closingDuringAFloodEndsPromptly();
-    void failedReceiverStillRunsTheCycle();
+    void noInterfaceSendsNothing();
+    void portTakenIsReported_data();
+    void portTakenIsReported();
+    void lostRepliesAreReported();
 
 private:
     QPushButton *searchButton(Widget &widget) { return widget.findChild<QPushButton *>("searchBtn"); }
@@ -122,6 +134,8 @@ void TestSearchCycle::searchListsTheFleet()
     QCOMPARE(widget.receiverCount(), counts[DeviceModel::Receiver]);
     QCOMPARE(widget.wallPlateCount(), counts[DeviceModel::WallPlateTransmitter]);
     QCOMPARE(widget.transmitterCount(), fleet.summaryValue("tx"));
+    // Nothing was lost, so the window looks as it always does.
+    QVERIFY2(widget.noticeText().isEmpty(), qPrintable(widget.noticeText()));
 }
 
 void TestSearchCycle::secondSearchStartsAfresh()
@@ -172,10 +186,11 @@ void TestSearchCycle::closingDuringAFloodEndsPromptly()
     QTest::qWait(300);
 }
 
-void TestSearchCycle::failedReceiverStillRunsTheCycle()
+void TestSearchCycle::noInterfaceSendsNothing()
 {
-    // A namespace with nothing but a loopback: no usable interface, an empty
-    // address, a receiver that cannot bind. Its requests go nowhere.
+    // A namespace with nothing but a loopback: no usable interface, so an
+    // empty box. A request would leave by whatever route there is, with an
+    // empty host id; the operator is told instead.
     QString error;
     const QString empty = m_lab->addEmptyNamespace(QStringLiteral("empty"), &error);
     QVERIFY2(!empty.isEmpty(), qPrintable(error));
@@ -184,19 +199,99 @@ void TestSearchCycle::failedReceiverStillRunsTheCycle()
 
     Widget widget;
     QVERIFY(widget.localAddress().isEmpty());
-    QVERIFY(widget.hostIdentifier().isEmpty());
     const int seqBefore = QJsonDocument::fromJson(widget.buildRequest())["request"]["seq"].toInt();
     ModalCatcher catcher;
-    QElapsedTimer timer;
-    timer.start();
     QTest::mouseClick(searchButton(widget), Qt::LeftButton);
-    QCOMPARE(catcher.seen, QStringList { "Error: Error in binding IP and port" });
-    QVERIFY(!widget.receiver()->isReceiving());
+    QCOMPARE(catcher.seen.size(), 1);
+    QVERIFY2(catcher.seen.first().startsWith("Error: There is no usable network interface"),
+             qPrintable(catcher.seen.first()));
+    QVERIFY(searchButton(widget)->isEnabled());
+    QVERIFY(!widget.receiver());
+    // No request was even built.
+    QCOMPARE(QJsonDocument::fromJson(widget.buildRequest())["request"]["seq"].toInt(), seqBefore + 1);
+}
+
+void TestSearchCycle::portTakenIsReported_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("requests");
+    // Replies cannot come in, but the requests still go out as usual.
+    QTest::newRow("reply port taken") << 8003 << "Error: Error in binding IP and port" << 4;
+    // No request may leave from another port, or by another interface.
+    QTest::newRow("request port taken")
+        << 8002 << "Error: Cannot send the discovery request from 10.77.0.1:8002: " << 0;
+}
+
+void TestSearchCycle::portTakenIsReported()
+{
+    QFETCH(int, port);
+    QFETCH(QString, box);
+    QFETCH(int, requests);
+
+    // Another program holds the port, without sharing it.
+    const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
+    QVERIFY(holder >= 0);
+    sockaddr_in local;
+    std::memset(&local, 0, sizeof local);
+    local.sin_family = AF_INET;
+    local.sin_port = htons(quint16(port));
+    ::inet_pton(AF_INET, NetnsLab::toolAddress, &local.sin_addr);
+    QVERIFY(::bind(holder, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0);
+
+    Widget widget;
+    QVERIFY(selectLabAddress(widget));
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start({ "--count", "2", "--exit-after", "30000" }, &error), qPrintable(error));
+    ModalCatcher catcher;
+    QTest::mouseClick(searchButton(widget), Qt::LeftButton);
+    QCOMPARE(catcher.seen.size(), 1);
+    QVERIFY2(catcher.seen.first().startsWith(box), qPrintable(catcher.seen.first()));
     QVERIFY(!searchButton(widget)->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(searchButton(widget)->isEnabled(), 10000);
-    QVERIFY(timer.elapsed() > 7000);
-    // All four requests were still built and handed to the sender.
-    QCOMPARE(QJsonDocument::fromJson(widget.buildRequest())["request"]["seq"].toInt(), seqBefore + 5);
+    QTest::qWait(300);
+    ::close(holder);
+
+    QCOMPARE(fleet.requests.size(), requests);
+    for (const FleetProcess::Request &request : qAsConst(fleet.requests))
+        QCOMPARE(request.from, QStringLiteral("10.77.0.1:8002"));
+    QCOMPARE(catcher.seen.size(), 1);
+}
+
+void TestSearchCycle::lostRepliesAreReported()
+{
+    ReceiverLimits limits;
+    limits.maxDatagrams = 8;
+    limits.receiveBuffer = 1;
+    Widget widget;
+    widget.setReceiverLimits(limits);
+    QVERIFY(selectLabAddress(widget));
+    const int device = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
+    QVERIFY(device >= 0);
+
+    QTest::mouseClick(searchButton(widget), Qt::LeftButton);
+    // The GUI thread is held here, as a long stall would hold it.
+    const int sent = overflowReceiver(*widget.receiver(), device, NetnsLab::toolAddress, 200);
+    ::close(device);
+    QVERIFY(sent > limits.maxDatagrams);
+    QVERIFY(widget.noticeText().isEmpty());
+
+    QTRY_VERIFY_WITH_TIMEOUT(searchButton(widget)->isEnabled(), 10000);
+    const ReceiverCounters counters = widget.receiver()->counters();
+    QCOMPARE(counters.received + counters.kernelDrops, quint64(sent));
+    QVERIFY(counters.kernelDrops > 0);
+    const QString notice = widget.noticeText();
+    QCOMPARE(notice, SearchNotices::lostReplies(counters, widget.receiver()->receiveBufferSize()));
+    QVERIFY2(notice.startsWith(QStringLiteral("%1 replies were lost").arg(counters.kernelDrops)),
+             qPrintable(notice));
+    auto *box = widget.findChild<QMessageBox *>(QStringLiteral("noticeBox"));
+    QVERIFY(box && box->isVisible() && !box->isModal());
+
+    // The next search starts with a clean slate.
+    QTest::mouseClick(searchButton(widget), Qt::LeftButton);
+    QVERIFY(widget.noticeText().isEmpty());
+    QVERIFY(!box->isVisible());
 }
 
 QTEST_MAIN(TestSearchCycle)

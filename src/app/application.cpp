@@ -5,8 +5,13 @@
 #include <QApplication>
 #include <QFont>
 
+#include <cstdio>
+
 #ifdef __GLIBC__
 #include <malloc.h>
+#endif
+#ifndef _WIN32
+#include <unistd.h>
 #endif
 
 namespace {
@@ -24,6 +29,16 @@ void tuneHeap()
 }
 
 } // namespace
+
+void warnIfRoot()
+{
+#ifndef _WIN32
+    if (geteuid() == 0)
+        std::fputs("talvorn-discovery: running as root. It needs no privileges; start it as "
+                   "an ordinary user.\n",
+                   stderr);
+#endif
+}
 
 void setUpApplication()
 {

@@ -7,4 +7,9 @@
 // font.
 void setUpApplication();
 
+// The window parses what any host on the network sends, opens a browser and
+// writes files where it is told: none of it needs root, so it says so on
+// standard error when it has it.
+void warnIfRoot();
+
 #endif // APPLICATION_H

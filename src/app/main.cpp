@@ -6,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    warnIfRoot();
     QApplication app(argc, argv);
     setUpApplication();
     Widget window;

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QUdpSocket>
 
 Widget::Widget(QWidget *parent)
@@ -80,4 +81,26 @@ void Widget::loadStyleSheet()
     if (zero >= 0)
         text.truncate(zero);
     setStyleSheet(QString::fromUtf8(text));
+}
+
+void Widget::showError(const QString &text)
+{
+    QMessageBox::critical(this, QStringLiteral("Error"), text, QMessageBox::Ok);
+}
+
+void Widget::showNotice(const QString &text)
+{
+    if (!noticeBox) {
+        noticeBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), QString(),
+                                    QMessageBox::Ok, this);
+        noticeBox->setObjectName(QStringLiteral("noticeBox"));
+        noticeBox->setModal(false);
+    }
+    noticeBox->setText(text);
+    noticeBox->show();
+}
+
+QString Widget::noticeText() const
+{
+    return noticeBox ? noticeBox->text() : QString();
 }

@@ -3,6 +3,7 @@
 #define WIDGET_H
 
 #include "deviceinfo.h"
+#include "winsocket.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,9 +14,21 @@
 #include <QString>
 #include <QWidget>
 
+class QMessageBox;
 class QUdpSocket;
-class WinSocket;
 class IpLinkDelegate;
+
+// What became of the replies handed to the intake since the list was last
+// emptied, beyond those listed.
+struct IntakeCounters
+{
+    // Not an answer to our request: not decodable, foreign, refused.
+    quint64 refused = 0;
+    // A device already listed.
+    quint64 duplicates = 0;
+    // A new device that was not listed because the list was full.
+    quint64 unlisted = 0;
+};
 
 namespace Ui {
 class Widget;
@@ -40,6 +53,15 @@ public:
     // Writes the export of the listed devices; shows an "Error" box on failure.
     bool saveDevices(const QString &path);
 
+    // The most devices one list holds: enough for any real site, and a
+    // bound on what forged replies can make the window keep.
+    static constexpr int maxListedDevices = 50000;
+
+    // For tests and benchmarks: a smaller list bound, and the receive
+    // queue's bounds for the next searches.
+    void setListLimit(int limit) { listLimit = limit; }
+    void setReceiverLimits(const ReceiverLimits &limits) { receiverLimits = limits; }
+
     // Read-only views for tools and tests.
     const QList<DEVICEINFO> &devices() const { return deviceList; }
     int transmitterCount() const { return txCount; }
@@ -48,6 +70,10 @@ public:
     QString localAddress() const { return localIp; }
     QString hostIdentifier() const { return hostId; }
     const WinSocket *receiver() const { return winSocket; }
+    IntakeCounters intakeCounters() const { return intake; }
+    // The last notice shown (lost replies, a full list); empty when none
+    // was shown since the search began.
+    QString noticeText() const;
 
     // The count label's text for the given counters.
     static QString countText(int tx, int rx, int wtx);
@@ -70,6 +96,8 @@ private:
     void updateCountLabel();
     void sendRequest();
     void loadStyleSheet();
+    void showNotice(const QString &text);
+    void showError(const QString &text);
 
     Ui::Widget *ui;
     QMap<QString, QNetworkInterface> interfaceMap;
@@ -89,6 +117,12 @@ private:
     // walking the whole list.
     QSet<DeviceIdentity> listedDevices;
     IpLinkDelegate *ipLinkDelegate = nullptr;
+
+    int listLimit = maxListedDevices;
+    ReceiverLimits receiverLimits;
+    IntakeCounters intake;
+    // Non-modal, so that intake goes on while the operator reads it.
+    QMessageBox *noticeBox = nullptr;
 };
 
 #endif // WIDGET_H

@@ -7,12 +7,6 @@
 #include <QHeaderView>
 #include <QMutexLocker>
 
-#include <thread>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 QString Widget::countText(int tx, int rx, int wtx)
 {
     return QString::asprintf("TVX100T(TX):%-5d   TVX100R(RX):%-5d   TVX100P(WTX):%-5d   ", tx, rx,
@@ -42,22 +36,9 @@ void Widget::on_clearBtn_clicked()
     // Removing the rows deletes their items too; clearing the contents first
     // would only add a model reset.
     ui->tableWidget->setRowCount(0);
-    // Freeing ten thousand records takes tens of milliseconds; a thread of
-    // its own does it (their texts are implicitly shared, so releasing them
-    // there is safe) and the click only empties the table.
-    if (!deviceList.isEmpty()) {
-        std::thread([list = std::move(deviceList), index = std::move(listedDevices)]() mutable {
-            list = QList<DEVICEINFO>();
-            index = QSet<DeviceIdentity>();
-#ifdef __GLIBC__
-            // glibc keeps freed heap for reuse; after a large list the
-            // operator expects the memory back.
-            malloc_trim(0);
-#endif
-        }).detach();
-    }
     deviceList = QList<DEVICEINFO>();
-    listedDevices.clear();
+    listedDevices = QSet<DeviceIdentity>();
+    intake = IntakeCounters();
     txCount = 0;
     rxCount = 0;
     wtxCount = 0;

@@ -4,22 +4,34 @@
 
 #include "deviceclassifier.h"
 #include "discoveryprotocol.h"
+#include "searchnotices.h"
 
 #include <QMutexLocker>
 
 void Widget::processReply(const QByteArray &datagram)
 {
+    // Another operator's search fills the network with replies to its own
+    // host id: they are turned away before the parse, which costs far more.
+    const QByteArray text = DiscoveryProtocol::datagramText(datagram);
     QJsonDocument document;
-    if (!DiscoveryProtocol::decodeDatagram(datagram, &document))
-        return;
-
     DEVICEINFO record;
-    if (!parseReply(document, record))
+    if (!DiscoveryProtocol::mayAnswer(text, hostId)
+        || !DiscoveryProtocol::parseText(text, &document) || !parseReply(document, record)) {
+        ++intake.refused;
         return;
+    }
 
     DeviceIdentity identity { record };
-    if (listedDevices.contains(identity))
+    if (listedDevices.contains(identity)) {
+        ++intake.duplicates;
         return;
+    }
+    if (deviceList.size() >= listLimit) {
+        // Everything listed stays; the operator learns why nothing is added.
+        if (intake.unlisted++ == 0)
+            showNotice(SearchNotices::listFull(listLimit));
+        return;
+    }
 
     const DeviceModel::Kind kind = DeviceModel::classify(record.chip, record.devtype);
     record.typeName = DeviceModel::label(kind);

@@ -4,7 +4,6 @@
 #include "deviceexport.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
 
 void Widget::on_saveBtn_clicked()
 {
@@ -21,7 +20,6 @@ bool Widget::saveDevices(const QString &path)
     QString error;
     if (DeviceExport::writeFile(path, deviceList, &error))
         return true;
-    QMessageBox::critical(this, QStringLiteral("Error"),
-                          tr("Could not save the device list to %1: %2").arg(path, error));
+    showError(tr("Could not save the device list to %1: %2").arg(path, error));
     return false;
 }

@@ -39,6 +39,69 @@ QByteArray datagramText(const QByteArray &datagram)
     return text;
 }
 
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The text with every \u escape of an ASCII character replaced by that
+// character; other escapes are kept as they are, so an escaped backslash
+// never starts an escape of its own.
+QByteArray withAsciiEscapesResolved(const QByteArray &text)
+{
+    QByteArray plain;
+    plain.reserve(text.size());
+    const char *data = text.constData();
+    const int size = text.size();
+    for (int i = 0; i < size;) {
+        if (data[i] != '\\' || i + 1 >= size) {
+            plain += data[i++];
+            continue;
+        }
+        if (data[i + 1] == 'u' && i + 5 < size) {
+            int value = 0;
+            for (int k = 2; k < 6 && value >= 0; ++k) {
+                const int digit = hexDigit(data[i + k]);
+                value = digit < 0 ? -1 : value * 16 + digit;
+            }
+            if (value >= 0 && value < 0x80) {
+                plain += char(value);
+                i += 6;
+                continue;
+            }
+        }
+        plain += data[i];
+        plain += data[i + 1];
+        i += 2;
+    }
+    return plain;
+}
+
+} // namespace
+
+bool mayAnswer(const QByteArray &text, const QString &hostId)
+{
+    const QByteArray id = hostId.toUtf8();
+    if (id.isEmpty() || text.contains(id))
+        return true;
+    if (!text.contains('\\'))
+        return false;
+    for (const char c : id) {
+        // Only ASCII escapes are resolved below.
+        if (uchar(c) >= 0x80)
+            return true;
+    }
+    return withAsciiEscapesResolved(text).contains(id);
+}
+
 bool parseText(const QByteArray &text, QJsonDocument *document)
 {
     // No device repeats a key; Qt 5's parser would leak memory on each such

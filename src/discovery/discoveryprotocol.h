@@ -27,6 +27,12 @@ QByteArray requestDatagram(const QString &hostId, qint32 seq);
 // skipped), cut at the first zero byte.
 QByteArray datagramText(const QByteArray &datagram);
 
+// Whether a datagram's text can be an answer to hostId at all: our host id
+// must stand in it, literally or with characters written as \u escapes.
+// Far cheaper than a parse, and never refuses what parseReply() accepts, so
+// another operator's replies are turned away before they cost a parse.
+bool mayAnswer(const QByteArray &text, const QString &hostId);
+
 // Parses a datagram's text (what datagramText() gives) as JSON. Text that
 // repeats a key in one object is refused.
 bool parseText(const QByteArray &text, QJsonDocument *document);

@@ -3,29 +3,50 @@
 #include "ui_widget.h"
 
 #include "discoveryprotocol.h"
+#include "searchnotices.h"
 #include "winsocket.h"
 
 #include <QHostAddress>
+#include <QMessageBox>
 #include <QTimer>
 #include <QUdpSocket>
 
 void Widget::on_searchBtn_clicked()
 {
+    // Without an address a request would leave by the default route, on
+    // whatever network that is, carrying no host id.
+    if (localIp.isEmpty()) {
+        showError(QStringLiteral("There is no usable network interface to search on: no "
+                                 "IPv4 address of this computer is up and able to multicast."));
+        return;
+    }
+
     on_clearBtn_clicked();
     ui->searchBtn->setEnabled(false);
+    if (noticeBox) {
+        noticeBox->hide();
+        noticeBox->setText(QString());
+    }
 
     // The old receiver must let go of port 8003 before the new one binds it.
     delete winSocket;
     winSocket = nullptr;
-    winSocket = new WinSocket;
+    winSocket = new WinSocket(receiverLimits);
     winSocket->initSocket(localIp, DiscoveryProtocol::replyPort);
     connect(winSocket, SIGNAL(sendRecvData(QByteArray, QString)), this,
             SLOT(parseSockDataSlot(QByteArray)), Qt::AutoConnection);
 
     sendSocket->close();
     sendSocket->open(QIODevice::ReadWrite);
-    sendSocket->bind(QHostAddress(localIp), DiscoveryProtocol::requestPort,
-                     QAbstractSocket::ShareAddress);
+    if (!sendSocket->bind(QHostAddress(localIp), DiscoveryProtocol::requestPort,
+                          QAbstractSocket::ShareAddress)) {
+        // sendRequest() sends nothing from an unbound socket, so no request of
+        // this cycle leaves from another address or port.
+        showError(QStringLiteral("Cannot send the discovery request from %1:%2: %3")
+                      .arg(localIp)
+                      .arg(DiscoveryProtocol::requestPort)
+                      .arg(sendSocket->errorString()));
+    }
     sendRequest();
 
     QTimer::singleShot(2000, this, SLOT(timerOutSlot()));
@@ -36,6 +57,9 @@ void Widget::on_searchBtn_clicked()
 
 void Widget::sendRequest()
 {
+    // An unbound socket would pick any port, and the system any interface.
+    if (sendSocket->state() != QAbstractSocket::BoundState)
+        return;
     sendSocket->writeDatagram(buildRequest().toBase64(),
                               QHostAddress(QLatin1String(DiscoveryProtocol::multicastGroup())),
                               DiscoveryProtocol::requestPort);
@@ -49,6 +73,12 @@ void Widget::timerOutSlot()
 void Widget::enableTimerOutSlot()
 {
     ui->searchBtn->setEnabled(true);
+    if (!winSocket)
+        return;
+    const QString lost =
+        SearchNotices::lostReplies(winSocket->counters(), winSocket->receiveBufferSize());
+    if (!lost.isEmpty())
+        showNotice(lost);
 }
 
 void Widget::parseSockDataSlot(QByteArray ByteArray)

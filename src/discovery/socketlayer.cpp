@@ -13,6 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <linux/sock_diag.h>
+#endif
 
 namespace SocketLayer {
 
@@ -75,6 +78,16 @@ bool bindTo(Handle handle, const in_addr &address, quint16 port)
     return bind(handle, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0;
 }
 
+bool claimExclusiveUse(Handle handle)
+{
+#ifdef _WIN32
+    return setIntOption(handle, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, 1);
+#else
+    Q_UNUSED(handle);
+    return true;
+#endif
+}
+
 bool setIntOption(Handle handle, int level, int name, int value)
 {
     return setsockopt(handle, level, name, reinterpret_cast<const char *>(&value), sizeof value)
@@ -124,6 +137,32 @@ int raiseReceiveBuffer(Handle handle, int size)
     return intOption(handle, SOL_SOCKET, SO_RCVBUF);
 }
 
+quint64 droppedDatagrams(Handle handle)
+{
+#if defined(__linux__) && defined(SO_MEMINFO)
+    // Unlike SO_RXQ_OVFL, which rides on the next datagram received, this
+    // also counts the drops after the last datagram that got through.
+    quint32 memInfo[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof memInfo;
+    if (handle == InvalidHandle || getsockopt(handle, SOL_SOCKET, SO_MEMINFO, memInfo, &length) != 0
+        || length <= socklen_t(SK_MEMINFO_DROPS * sizeof(quint32)))
+        return 0;
+    return memInfo[SK_MEMINFO_DROPS];
+#else
+    Q_UNUSED(handle);
+    return 0;
+#endif
+}
+
+bool countsDrops()
+{
+#if defined(__linux__) && defined(SO_MEMINFO)
+    return true;
+#else
+    return false;
+#endif
+}
+
 ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockaddr_in *sender,
                       bool wait)
 {
@@ -132,8 +171,16 @@ ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockad
     Q_UNUSED(wait);
     const int n = recvfrom(handle, buffer, size, 0, reinterpret_cast<sockaddr *>(sender),
                            &senderLength);
-    if (n == SOCKET_ERROR)
-        return WSAGetLastError() == WSAEWOULDBLOCK ? WouldBlock : Failed;
+    if (n == SOCKET_ERROR) {
+        switch (WSAGetLastError()) {
+        case WSAEWOULDBLOCK:
+            return WouldBlock;
+        case WSAEMSGSIZE:
+            return Oversized;
+        default:
+            return Failed;
+        }
+    }
 #else
     // MSG_TRUNC makes the kernel report the datagram's real length, so an
     // oversized one can be told from one that just fits.
@@ -142,7 +189,7 @@ ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockad
     if (n < 0)
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? WouldBlock : Failed;
     if (n > size)
-        return Failed;
+        return Oversized;
 #endif
     *length = int(n);
     return Received;

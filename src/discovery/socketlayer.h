@@ -6,6 +6,7 @@
 
 #ifdef _WIN32
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #else
 #include <netinet/in.h>
 #endif
@@ -34,6 +35,10 @@ void formatIpv4(const in_addr &address, char *text, int size);
 Handle openUdp();
 void closeSocket(Handle handle);
 bool bindTo(Handle handle, const in_addr &address, quint16 port);
+// Keeps other sockets, of this process or another, from binding the same
+// address and port while this one holds it: SO_EXCLUSIVEADDRUSE under
+// Windows; elsewhere a socket without SO_REUSEADDR already has that.
+bool claimExclusiveUse(Handle handle);
 bool setIntOption(Handle handle, int level, int name, int value);
 int intOption(Handle handle, int level, int name);
 bool joinGroup(Handle handle, const in_addr &group, const in_addr &interfaceAddress);
@@ -43,9 +48,15 @@ bool setBlocking(Handle handle, bool blocking);
 // where the process may; returns the size in effect afterwards.
 int raiseReceiveBuffer(Handle handle, int size);
 
-enum ReceiveResult { Received, WouldBlock, Failed };
+// Datagrams the system dropped for this socket because its receive buffer
+// was full (or for other reasons of its own); 0 where it does not say.
+quint64 droppedDatagrams(Handle handle);
+// Whether droppedDatagrams() tells anything on this system.
+bool countsDrops();
+
+enum ReceiveResult { Received, WouldBlock, Oversized, Failed };
 // One datagram into buffer. A datagram longer than the buffer is consumed
-// and reported as Failed, never passed on cut short.
+// and reported as Oversized, never passed on cut short.
 ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockaddr_in *sender,
                       bool wait);
 

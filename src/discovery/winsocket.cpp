@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -27,7 +28,13 @@ void showError(const QString &text)
 } // namespace
 
 WinSocket::WinSocket()
+    : WinSocket(ReceiverLimits())
+{
+}
+
+WinSocket::WinSocket(const ReceiverLimits &limits)
     : QThread(nullptr)
+    , queueLimits(limits)
 {
     std::memset(&localAddr, 0, sizeof localAddr);
     std::memset(&senderAddr, 0, sizeof senderAddr);
@@ -42,11 +49,8 @@ WinSocket::~WinSocket()
     // Closing the socket ends the blocked receive on Windows.
     SocketLayer::closeSocket(recvSock);
     recvSock = SocketLayer::InvalidHandle;
-#else
-    const quint64 one = 1;
-    if (::write(wakeFd, &one, sizeof one) < 0)
-        SocketLayer::reportError("Waking the receiver error");
 #endif
+    wake();
     wait();
     runReturned.load(std::memory_order_acquire);
     closeAll();
@@ -66,16 +70,37 @@ void WinSocket::closeAll()
     wakeFd = -1;
 }
 
-// Creates a datagram socket that shares its port, bound to address:port.
-bool WinSocket::openSocket(SocketLayer::Handle *handle, const in_addr &address, quint16 port)
+ReceiverCounters WinSocket::counters() const
+{
+    ReceiverCounters result;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        result = counted;
+    }
+    result.kernelDrops = SocketLayer::droppedDatagrams(recvSock)
+        + SocketLayer::droppedDatagrams(groupSock);
+    result.dropsCounted = SocketLayer::countsDrops();
+    return result;
+}
+
+// Creates a datagram socket bound to address:port. The unicast socket is
+// ours alone, so that no other program, nor a second copy of this one, can
+// take the replies meant for us; the group socket shares its port, as every
+// member of a group must.
+bool WinSocket::openSocket(SocketLayer::Handle *handle, const in_addr &address, quint16 port,
+                           bool exclusive)
 {
     *handle = SocketLayer::openUdp();
     if (*handle == SocketLayer::InvalidHandle) {
         showError(QStringLiteral("Error in creating socket!"));
         return false;
     }
-    // Before bind, so the next search can take the port again at once.
-    if (!SocketLayer::setIntOption(*handle, SOL_SOCKET, SO_REUSEADDR, 1)) {
+    if (exclusive) {
+        if (!SocketLayer::claimExclusiveUse(*handle)) {
+            SocketLayer::reportError("Setting SO_EXCLUSIVEADDRUSE error");
+            return false;
+        }
+    } else if (!SocketLayer::setIntOption(*handle, SOL_SOCKET, SO_REUSEADDR, 1)) {
         SocketLayer::reportError("Setting SO_REUSEADDR error");
         return false;
     }
@@ -88,7 +113,7 @@ bool WinSocket::openSocket(SocketLayer::Handle *handle, const in_addr &address, 
 
 bool WinSocket::configure(SocketLayer::Handle handle)
 {
-    grantedBufferSize = SocketLayer::raiseReceiveBuffer(handle, requestedBufferSize);
+    grantedBufferSize = SocketLayer::raiseReceiveBuffer(handle, queueLimits.receiveBuffer);
     if (grantedBufferSize <= 0) {
         SocketLayer::reportError("Setting SO_RCVBUF error");
         return false;
@@ -102,13 +127,13 @@ bool WinSocket::configure(SocketLayer::Handle handle)
 
 bool WinSocket::setUpSockets(const in_addr &group, quint16 port)
 {
-    if (!openSocket(&recvSock, localAddr.sin_addr, port) || !configure(recvSock))
+    if (!openSocket(&recvSock, localAddr.sin_addr, port, true) || !configure(recvSock))
         return false;
 #ifdef _WIN32
     // A socket bound to the unicast address also takes group datagrams here.
     const SocketLayer::Handle member = recvSock;
 #else
-    if (!openSocket(&groupSock, group, port) || !configure(groupSock))
+    if (!openSocket(&groupSock, group, port, false) || !configure(groupSock))
         return false;
     // Only the groups joined on this socket, on this interface.
     if (!SocketLayer::setIntOption(groupSock, IPPROTO_IP, IP_MULTICAST_ALL, 0)) {
@@ -164,23 +189,70 @@ void WinSocket::initSocket(const QString &localIp, int port)
     initDone = true;
 }
 
-void WinSocket::hand(QVector<Datagram> &received)
+// Wakes the receiving thread: to stop, or to read again after a pause.
+void WinSocket::wake()
 {
-    if (received.isEmpty())
-        return;
-    bool wake;
+#ifdef _WIN32
+    {
+        // Taken so that a thread about to wait sees the change first.
+        std::lock_guard<std::mutex> lock(pendingMutex);
+    }
+    roomMade.notify_all();
+#else
+    const quint64 one = 1;
+    if (::write(wakeFd, &one, sizeof one) < 0)
+        SocketLayer::reportError("Waking the receiver error");
+#endif
+}
+
+void WinSocket::hand(QVector<Datagram> &received, quint64 oversized, bool full)
+{
+    bool post = false;
     {
         std::lock_guard<std::mutex> lock(pendingMutex);
-        if (pending.isEmpty())
-            pending.swap(received);
-        else
-            pending += received;
-        wake = !wakePosted;
-        wakePosted = true;
+        counted.received += quint64(received.size());
+        counted.oversized += oversized;
+        for (const Datagram &datagram : qAsConst(received))
+            heldBytes += heldCost(datagram.bytes);
+        heldDatagrams += received.size();
+        if (full && !paused) {
+            paused = true;
+            ++counted.pauses;
+        }
+        if (!received.isEmpty()) {
+            if (pending.isEmpty())
+                pending.swap(received);
+            else
+                pending += received;
+            post = !wakePosted;
+            wakePosted = true;
+        }
     }
     received.clear();
-    if (wake)
+    if (post)
         QMetaObject::invokeMethod(this, "scheduleDelivery", Qt::QueuedConnection);
+}
+
+// The GUI thread has let go of what it delivered; reading resumes once the
+// queue is down to half its bounds, so a flood is not read one datagram at a
+// time.
+void WinSocket::release(int datagrams, qint64 bytes)
+{
+    if (datagrams == 0)
+        return;
+    bool resume = false;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        heldDatagrams -= datagrams;
+        heldBytes -= bytes;
+        if (paused && heldDatagrams <= queueLimits.maxDatagrams / 2
+            && heldBytes <= queueLimits.maxBytes / 2) {
+            paused = false;
+            resume = true;
+        }
+    }
+    if (resume)
+        wake();
 }
 
 void WinSocket::scheduleDelivery()
@@ -190,42 +262,67 @@ void WinSocket::scheduleDelivery()
 
 void WinSocket::drain(SocketLayer::Handle handle)
 {
+    int room;
+    qint64 roomBytes;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        room = queueLimits.maxDatagrams - heldDatagrams;
+        roomBytes = queueLimits.maxBytes - heldBytes;
+    }
+    const qint64 largest = int(sizeof recvBuf) + heldCost(QByteArray());
     QVector<Datagram> received;
+    quint64 oversized = 0;
+    qint64 taken = 0;
+    bool full = false;
     // Bounded so that one busy socket cannot starve the other or the wake-up.
     for (int i = 0; i < 256; ++i) {
+        if (received.size() >= room || taken + largest > roomBytes) {
+            full = true;
+            break;
+        }
         int length = 0;
         const SocketLayer::ReceiveResult result = SocketLayer::receive(
             handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr, false);
         if (result == SocketLayer::WouldBlock)
             break;
-        if (result == SocketLayer::Failed)
+        if (result == SocketLayer::Oversized)
+            ++oversized;
+        if (result != SocketLayer::Received)
             continue;
         received.append({ QByteArray(recvBuf, length), senderAddr.sin_addr });
+        taken += heldCost(received.constLast().bytes);
     }
-    hand(received);
+    hand(received, oversized, full);
 }
 
 void WinSocket::deliverPending()
 {
     QElapsedTimer slice;
     slice.start();
+    int releasedDatagrams = 0;
+    qint64 releasedBytes = 0;
     for (;;) {
         if (delivered == delivering.size()) {
             delivering.clear();
             delivered = 0;
-            std::lock_guard<std::mutex> lock(pendingMutex);
+            std::unique_lock<std::mutex> lock(pendingMutex);
             delivering.swap(pending);
             if (delivering.isEmpty()) {
                 wakePosted = false;
+                lock.unlock();
+                release(releasedDatagrams, releasedBytes);
                 return;
             }
         }
         while (delivered < delivering.size()) {
-            Datagram datagram = std::move(delivering[delivered++]);
+            const Datagram datagram = std::move(delivering[delivered++]);
+            ++releasedDatagrams;
+            releasedBytes += heldCost(datagram.bytes);
             char sender[INET_ADDRSTRLEN];
             SocketLayer::formatIpv4(datagram.sender, sender, int(sizeof sender));
             emit sendRecvData(datagram.bytes, QString::fromLatin1(sender));
             if (slice.elapsed() >= deliverySliceMs) {
+                release(releasedDatagrams, releasedBytes);
                 // Let input and painting in; the rest follows in arrival order.
                 QMetaObject::invokeMethod(this, "deliverPending", Qt::QueuedConnection);
                 return;
@@ -234,29 +331,68 @@ void WinSocket::deliverPending()
     }
 }
 
+#ifdef _WIN32
+// Waits while the queue is full; false once the thread is to end.
+bool WinSocket::waitForRoom()
+{
+    std::unique_lock<std::mutex> lock(pendingMutex);
+    roomMade.wait(lock, [this] { return !paused || isInterruptionRequested(); });
+    return !isInterruptionRequested();
+}
+#endif
+
 void WinSocket::run()
 {
 #ifdef _WIN32
     // The destructor closes the socket to end a blocked receive; the thread
     // keeps its own copy of the handle.
     const SocketLayer::Handle handle = recvSock;
+    const qint64 largest = int(sizeof recvBuf) + heldCost(QByteArray());
     QVector<Datagram> received;
-    while (!isInterruptionRequested()) {
+    while (!isInterruptionRequested() && waitForRoom()) {
         int length = 0;
-        if (SocketLayer::receive(handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr,
-                                 true)
-            != SocketLayer::Received)
-            continue;
-        received.append({ QByteArray(recvBuf, length), senderAddr.sin_addr });
-        hand(received);
+        const SocketLayer::ReceiveResult result = SocketLayer::receive(
+            handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr, true);
+        if (result == SocketLayer::Received) {
+            received.append({ QByteArray(recvBuf, length), senderAddr.sin_addr });
+            bool full;
+            {
+                std::lock_guard<std::mutex> lock(pendingMutex);
+                full = heldDatagrams + 1 >= queueLimits.maxDatagrams
+                    || heldBytes + heldCost(received.constLast().bytes) + largest
+                        > queueLimits.maxBytes;
+            }
+            hand(received, 0, full);
+        } else if (result == SocketLayer::Oversized) {
+            hand(received, 1, false);
+        } else {
+            // A lasting fault (an adapter gone) would fail every receive at
+            // once: wait a little before the next try instead of spinning.
+            std::unique_lock<std::mutex> lock(pendingMutex);
+            roomMade.wait_for(lock, std::chrono::milliseconds(100),
+                              [this] { return isInterruptionRequested(); });
+        }
     }
 #else
     pollfd fds[3] = { { recvSock, POLLIN, 0 }, { groupSock, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
     while (!isInterruptionRequested()) {
+        bool reading;
+        {
+            std::lock_guard<std::mutex> lock(pendingMutex);
+            reading = !paused;
+        }
+        // poll() skips negative descriptors: while the queue is full the
+        // sockets are left alone and the system drops what overflows them.
+        fds[0].fd = reading ? recvSock : -1;
+        fds[1].fd = reading ? groupSock : -1;
         if (poll(fds, 3, -1) < 0)
             continue;
-        if (fds[2].revents)
+        if (fds[2].revents) {
+            quint64 wakes;
+            if (::read(wakeFd, &wakes, sizeof wakes) < 0)
+                SocketLayer::reportError("Reading the receiver's wake-up event error");
             continue;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].revents)
                 drain(fds[i].fd);
