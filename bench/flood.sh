@@ -30,7 +30,7 @@ FLOOD_FORGE=${FLOOD_FORGE:-200000}
 FLOOD_MEMORY_LIMIT=${FLOOD_MEMORY_LIMIT:-2048}
 FLEET_DEVICES=1000
 FLEET_SPREAD_MS=100
-# What the window is told to expect in B: the list's bound.
+# What the window is told to expect in B: its list bound (Widget::maxListedDevices).
 LIST_BOUND=50000
 
 # shellcheck source=bench/benchlib.sh
@@ -61,11 +61,15 @@ lab_figures() {
         "${flood#flood: }"
 }
 
-# notice LINE: the text of the window's notice from a line of figures.
-notice() {
+# notices LINE: the window's notices in a line of figures, one a line.
+notices() {
     case $1 in
-        *' notice="'*) local text=${1##* notice=\"}; echo "${text%\"*}" ;;
-        *) echo "(none)" ;;
+        *' notices="'*)
+            local text=${1##* notices=\"}
+            text=${text%\"*}
+            echo "   notice: ${text// | /$'\n'   notice: }"
+            ;;
+        *) echo "   notice: (none)" ;;
     esac
 }
 
@@ -121,21 +125,25 @@ per_second() {
 }
 
 echo
-echo "listed: devices in the list; RSS: the window's peak; stall: longest GUI stall"
-echo "(>100: stalls over 100 ms); sent and /s: the flood's datagrams and rate;"
-echo "received: datagrams the window's receiver took; refused and /s: replies it"
-echo "refused as not ours, and per second of refusing; drops: the namespace's UDP"
-echo "RcvbufErrors; lost: the kernel drops the window itself counted; pauses: times"
-echo "its receiver stopped reading with a full queue; unlisted: new devices left out"
-echo "of a full list; notice: ms from Search to the window's notice."
+echo "listed: devices in the list, and ms from Search until all were (A) or the list"
+echo "was full (B); RSS: the window's peak; stall: longest GUI stall (>100: stalls"
+echo "over 100 ms); lim: 1 when the run was cut at the memory limit; sent and /s: the"
+echo "flood's datagrams and rate; received: datagrams the window's receiver took;"
+echo "refused and /s: replies it refused as not ours, and per second of refusing;"
+echo "drops: the namespace's UDP RcvbufErrors; lost: the kernel drops the window"
+echo "itself counted; pauses: times its receiver stopped reading with a full queue;"
+echo "unlisted: new devices left out of a full list; notice: ms from Search to the"
+echo "window's first notice, and the text of each notice it showed."
 if [ -f "$WORK/a" ]; then
     line=$(cat "$WORK/a")
     echo
     echo "A: $FLEET_DEVICES devices in ${FLEET_SPREAD_MS} ms bursts beside a ${FLOOD_SECONDS} s flood of foreign replies ($FLOOD_ROUTE)"
-    printf '%10s %7s %6s %8s %4s %8s %7s %8s %8s %7s %7s %7s %6s %8s\n' \
-        listed/N "RSS MB" stall ">100" lim "sent" "sent/s" received refused "ref/s" drops lost pauses notice
-    printf '%10s %7s %6s %8s %4s %8s %7s %8s %8s %7s %7s %7s %6s %8s\n' \
-        "$(field listed "$line")/$(field n "$line")" "$(field rss_peak_mb "$line")" \
+    printf '%10s %7s %7s %6s %4s %4s %8s %7s %8s %8s %7s %7s %7s %6s %7s\n' \
+        listed/N "all ms" "RSS MB" stall ">100" lim "sent" "sent/s" received refused "ref/s" \
+        drops lost pauses notice
+    printf '%10s %7s %7s %6s %4s %4s %8s %7s %8s %8s %7s %7s %7s %6s %7s\n' \
+        "$(field listed "$line")/$(field n "$line")" "$(field count_reached_ms "$line")" \
+        "$(field rss_peak_mb "$line")" \
         "$(field stall_max_ms "$line")" "$(field stalls_over_100ms "$line")" \
         "$(field memory_limit_hit "$line")" \
         "$(field foreign_sent "$line")" "$(field foreign_per_s "$line")" \
@@ -143,22 +151,23 @@ if [ -f "$WORK/a" ]; then
         "$(per_second "$(field refused "$line")" "$(field refusing_ms "$line")")" \
         "$(field drops "$line")" "$(field kernel_drops "$line")" "$(field pauses "$line")" \
         "$(shown_at "$(field notice_at_ms "$line")")"
-    echo "   notice: $(notice "$line")"
+    notices "$line"
 fi
 if [ -f "$WORK/b" ]; then
     line=$(cat "$WORK/b")
     echo
-    echo "B: $FLOOD_FORGE forged devices with our host identifier, list bound $LIST_BOUND"
-    printf '%10s %7s %6s %8s %4s %8s %7s %8s %8s %7s %7s %7s %6s %8s\n' \
-        listed "RSS MB" stall ">100" lim "sent" "sent/s" received unlisted "full ms" drops lost pauses notice
-    printf '%10s %7s %6s %8s %4s %8s %7s %8s %8s %7s %7s %7s %6s %8s\n' \
-        "$(field listed "$line")" "$(field rss_peak_mb "$line")" \
+    echo "B: $FLOOD_FORGE forged devices with our host identifier, list bound $(field list_bound "$line")"
+    printf '%10s %7s %7s %6s %4s %4s %8s %7s %8s %8s %7s %7s %6s %7s\n' \
+        listed "full ms" "RSS MB" stall ">100" lim "sent" "sent/s" received unlisted \
+        drops lost pauses notice
+    printf '%10s %7s %7s %6s %4s %4s %8s %7s %8s %8s %7s %7s %6s %7s\n' \
+        "$(field listed "$line")" "$(field count_reached_ms "$line")" \
+        "$(field rss_peak_mb "$line")" \
         "$(field stall_max_ms "$line")" "$(field stalls_over_100ms "$line")" \
         "$(field memory_limit_hit "$line")" \
         "$(field forged_sent "$line")" "$(field forged_per_s "$line")" \
         "$(field received "$line")" "$(field unlisted "$line")" \
-        "$(field count_reached_ms "$line")" \
         "$(field drops "$line")" "$(field kernel_drops "$line")" "$(field pauses "$line")" \
         "$(shown_at "$(field notice_at_ms "$line")")"
-    echo "   notice: $(notice "$line")"
+    notices "$line"
 fi

@@ -236,6 +236,9 @@ int main(int argc, char *argv[])
     const SearchWatch::Figures &f = watch.figures();
 
     const WinSocket *receiver = window.receiver();
+    // Taken before the sorts and Clear below, which empty the intake's counts.
+    const ReceiverCounters taken = receiver ? receiver->counters() : ReceiverCounters {};
+    const IntakeCounters intake = window.intakeCounters();
     const int listed = window.devices().size();
     const int repeated = duplicates(window.devices());
     const double rssEnd = statusMiB("VmRSS");
@@ -253,10 +256,28 @@ int main(int argc, char *argv[])
     const QString clear = timed(QStringLiteral("clear"), [&] { clearButton->click(); });
     const int leftAfterClear = window.devices().size();
 
-    // What a run beside a flood adds.
-    const QString guarded = QStringLiteral(" memory_limit_hit=%1 notice_at_ms=%2")
-                                .arg(f.memoryLimitHit ? 1 : 0)
-                                .arg(ms(f.noticeShownNs), 0, 'f', 1);
+    // What a run beside a flood adds: the receiver's and the intake's own
+    // counts, and what the window told its user.
+    const QString guarded =
+        QStringLiteral(" memory_limit_hit=%1 notice_at_ms=%2 received=%3 oversized=%4 "
+                       "kernel_drops=%5 pauses=%6 refused=%7 intake_duplicates=%8 unlisted=%9")
+            .arg(f.memoryLimitHit ? 1 : 0)
+            .arg(ms(f.noticeShownNs), 0, 'f', 1)
+            .arg(taken.received)
+            .arg(taken.oversized)
+            .arg(taken.kernelDrops)
+            .arg(taken.pauses)
+            .arg(intake.refused)
+            .arg(intake.duplicates)
+            .arg(intake.unlisted)
+        + QStringLiteral(" notice_count=%1 drops_counted=%2 refusing_ms=%3 list_bound=%4")
+              .arg(f.notices.size())
+              .arg(taken.dropsCounted ? 1 : 0)
+              .arg(f.refusingStartNs < 0 ? 0 : ms(f.refusingEndNs - f.refusingStartNs), 0, 'f', 1)
+              .arg(Widget::maxListedDevices);
+    // Last on the line, as they hold spaces.
+    QString notices = f.notices.join(QLatin1String(" | ")).simplified();
+    notices.replace(QLatin1Char('"'), QLatin1Char('\''));
 
     std::printf(
         "search_bench n=%d listed=%d duplicates=%d read=%lld handed=%d deliveries=%d "
@@ -266,7 +287,7 @@ int main(int argc, char *argv[])
         "stall_handed=%d stall_paint_ms=%.1f stalls_over_16ms=%d stalls_over_100ms=%d ticks=%d "
         "delivery_ms=%.1f delivery_max_ms=%.2f paint_ms=%.1f other_ms=%.1f gui_cpu_ms=%.1f "
         "process_cpu_ms=%.1f sampler_cpu_ms=%.1f samples=%d rss_start_mb=%.1f rss_end_mb=%.1f rss_peak_run_mb=%.1f "
-        "rss_peak_mb=%.1f%s%s left_after_clear=%d timed_out=%d%s platform=%s%s\n",
+        "rss_peak_mb=%.1f%s%s left_after_clear=%d timed_out=%d%s platform=%s%s%s\n",
         options.count, listed, repeated, qlonglong(queues.read()), f.handed, f.deliveries,
         qlonglong(queues.peakBacklog()), queues.peakQueueBytes() / 1024.0,
         qlonglong(queues.drops()), receiver ? receiver->receiveBufferSize() : 0, ms(f.clickNs),
@@ -278,7 +299,8 @@ int main(int argc, char *argv[])
         statusMiB("VmHWM"), qPrintable(sorts), qPrintable(clear), leftAfterClear, f.timedOut ? 1 : 0, qPrintable(guarded),
         qPrintable(QGuiApplication::platformName()),
         f.modalText.isEmpty() ? ""
-                              : qPrintable(QStringLiteral(" modal=\"%1\"").arg(f.modalText)));
+                              : qPrintable(QStringLiteral(" modal=\"%1\"").arg(f.modalText)),
+        notices.isEmpty() ? "" : qPrintable(QStringLiteral(" notices=\"%1\"").arg(notices)));
     std::fflush(stdout);
     return 0;
 }

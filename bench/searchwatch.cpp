@@ -102,12 +102,21 @@ void SearchWatch::tick()
         modal->close();
     }
 
-    // The notice is not modal: it stays open and is only noted.
-    if (result.noticeShownNs < 0) {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == QLatin1String("noticeBox") && top->isVisible())
-                result.noticeShownNs = t;
-        }
+    const quint64 refused = window->intakeCounters().refused;
+    if (refused != refusedAtTick) {
+        if (result.refusingStartNs < 0)
+            result.refusingStartNs = t;
+        result.refusingEndNs = t;
+        refusedAtTick = refused;
+    }
+
+    // The notice is not modal: it stays open and is only noted, each text
+    // as it comes, since a later notice takes the place of an earlier one.
+    const QString notice = window->noticeText();
+    if (!notice.isEmpty() && (result.notices.isEmpty() || result.notices.constLast() != notice)) {
+        if (result.notices.isEmpty())
+            result.noticeShownNs = t;
+        result.notices.append(notice);
     }
 
     if (result.cycleOverNs < 0 && searchButton->isEnabled())

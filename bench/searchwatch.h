@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
@@ -46,7 +47,11 @@ public:
         bool timedOut = false;
         bool memoryLimitHit = false; // ended early: the window grew past the limit
         QString modalText; // a message box that popped up and was closed
-        qint64 noticeShownNs = -1; // the window's notice box first seen open
+        qint64 noticeShownNs = -1; // the window's first notice
+        QStringList notices; // every notice the window showed, in order
+        // The first and the last tick that found more replies refused.
+        qint64 refusingStartNs = -1;
+        qint64 refusingEndNs = -1;
     };
 
     SearchWatch(Widget *window, int expected, int timeoutMs, int quietMs);
@@ -92,6 +97,7 @@ private:
     int handedAtTick = 0;
     qint64 paintAtTickNs = 0;
     qint64 lastDeliveryNs = 0;
+    quint64 refusedAtTick = 0;
     bool running = false;
     Figures result;
     // Written by whichever thread emits sendRecvData.
