@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Feeds N synthetic replies through the real intake of a shown window and
-// prints how fast they are listed, sorted and cleared.
+// prints how fast they are listed, sorted and cleared; then how fast the
+// intake turns away another operator's replies.
 #include "application.h"
 #include "devicesorter.h"
 #include "replyfactory.h"
@@ -29,6 +30,21 @@ QByteArray reply(const QString &hostId, int i)
     return ReplyFactory::datagram(hostId, device);
 }
 
+// A reply to another operator's search: valid, about 2 kB, with its host id.
+// escaped: its text holds \u escapes, which the screen must resolve.
+QByteArray foreignReply(int i, bool escaped)
+{
+    const QString padding = escaped ? QStringLiteral("\u00e9 ") : QStringLiteral("x");
+    QJsonObject device = ReplyFactory::device(i, QStringLiteral("02:00:00:00:00:01"),
+                                              QStringLiteral("10.0.0.1"));
+    // Escaped, each padding character takes six bytes of text.
+    device.insert(QStringLiteral("note"), padding.repeated((escaped ? 1900 * 2 / 7 : 1900) / padding.size()));
+    QByteArray text = ReplyFactory::text(ReplyFactory::ack(QStringLiteral("0A0B0C0D0E0F")), device);
+    if (escaped)
+        text.replace(QStringLiteral("\u00e9").toUtf8(), QByteArray("\\u00e9"));
+    return text.toBase64();
+}
+
 double msSince(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e6;
@@ -45,7 +61,7 @@ int main(int argc, char *argv[])
 
     std::printf("%8s %14s %12s %10s %10s %10s %10s %10s\n", "N", "replies/s", "list ms",
                 "sort ID", "sort Type", "sort MAC", "sort IP", "clear ms");
-    for (int n : { 1000, 5000, 10000 }) {
+    for (int n : { 1000, 5000, 10000, Widget::maxListedDevices }) {
         Widget widget;
         widget.show();
         QCoreApplication::processEvents();
@@ -85,6 +101,25 @@ int main(int argc, char *argv[])
         std::printf("%8d %14.0f %12.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n", n,
                     n / (listMs / 1000.0), listMs, sortMs[0], sortMs[1], sortMs[2], sortMs[3],
                     clearMs);
+    }
+
+    std::printf("\n%-28s %10s %12s %10s\n", "foreign replies", "N", "refused/s", "bytes");
+    for (bool escaped : { false, true }) {
+        Widget widget;
+        const int n = 200000;
+        const QByteArray datagram = foreignReply(1, escaped);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < n; ++i)
+            widget.processReply(datagram);
+        const double ms = msSince(timer);
+        if (widget.intakeCounters().refused != quint64(n)) {
+            std::fprintf(stderr, "refused %llu of %d\n",
+                         static_cast<unsigned long long>(widget.intakeCounters().refused), n);
+            return 1;
+        }
+        std::printf("%-28s %10d %12.0f %10d\n", escaped ? "with \\u escapes" : "plain", n,
+                    n / (ms / 1000.0), int(datagram.size()));
     }
     return 0;
 }

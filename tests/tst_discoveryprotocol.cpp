@@ -16,6 +16,7 @@ private slots:
     void requestText();
     void decodeDatagram_data();
     void decodeDatagram();
+    void datagramTextDecodesAsQtDoes();
     void parseReply_data();
     void parseReply();
     void refusalLeavesRecordUntouched();
@@ -95,6 +96,38 @@ void TestDiscoveryProtocol::decodeDatagram()
     QCOMPARE(DiscoveryProtocol::decodeDatagram(datagram, &document), parses);
     if (parses)
         QCOMPARE(document, QJsonDocument::fromJson(json));
+}
+
+void TestDiscoveryProtocol::datagramTextDecodesAsQtDoes()
+{
+    // The intake's own decoder must give what QByteArray::fromBase64() gives,
+    // cut at the first zero byte, whatever stands between the characters.
+    const auto expected = [](const QByteArray &datagram) {
+        QByteArray text = QByteArray::fromBase64(datagram);
+        const int zero = text.indexOf('\0');
+        return zero < 0 ? text : text.left(zero);
+    };
+    const QByteArray doc = R"({"ack":{"status":"success"}})";
+    const QByteArrayList fixed {
+        QByteArray(), "=", "QQ", "QQ==", "QUI=", "QUJD", "QUJDRA", "Q=UJD", "QU\nJD", "Q U J D ",
+        doc.toBase64(), doc.toBase64(QByteArray::Base64UrlEncoding), "-_-_", doc.toBase64() + "QQ",
+        QByteArray("AAAA") + doc.toBase64(), QByteArray(1, '\0') + doc.toBase64(),
+        QByteArray("\xff\x80QUJD", 6),
+    };
+    for (const QByteArray &datagram : fixed)
+        QCOMPARE(DiscoveryProtocol::datagramText(datagram), expected(datagram));
+
+    // Alphabet and other characters mixed at random, at every length.
+    const QByteArray characters =
+        QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/").repeated(3)
+        + QByteArray("= \n\r\t-_.\0\x80\xff", 12);
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray datagram(int(random.bounded(64)), Qt::Uninitialized);
+        for (char &c : datagram)
+            c = characters.at(int(random.bounded(characters.size())));
+        QCOMPARE(DiscoveryProtocol::datagramText(datagram), expected(datagram));
+    }
 }
 
 void TestDiscoveryProtocol::parseReply_data()

@@ -19,11 +19,11 @@ namespace {
 void tuneHeap()
 {
 #ifdef __GLIBC__
-    // A full table is some 200,000 small blocks. glibc parks freed small
+    // A full table is a great many small blocks. glibc parks freed small
     // blocks in its fast bins and merges them all at the next large
-    // allocation, which after a Clear is the GUI thread laying out the count
-    // label: 20 ms and more of nothing. Without fast bins a block is merged
-    // as it is freed, at no visible cost elsewhere.
+    // allocation, so Clear would take about twice as long (intake_bench shows
+    // it). Without fast bins a block is merged as it is freed, at no visible
+    // cost elsewhere.
     mallopt(M_MXFAST, 0);
 #endif
 }

@@ -5,6 +5,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <limits>
 
 namespace DiscoveryProtocol {
@@ -30,12 +33,72 @@ QByteArray requestDatagram(const QString &hostId, qint32 seq)
     return requestText(hostId, seq).toBase64();
 }
 
+namespace {
+
+// The value of each character of the standard Base64 alphabet, -1 for all
+// others.
+struct Base64Alphabet
+{
+    qint8 value[256];
+    constexpr Base64Alphabet() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = -1;
+        for (int i = 0; i < 26; ++i) {
+            value['A' + i] = qint8(i);
+            value['a' + i] = qint8(26 + i);
+        }
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = qint8(52 + i);
+        value['+'] = 62;
+        value['/'] = 63;
+    }
+};
+constexpr Base64Alphabet base64Alphabet;
+
+} // namespace
+
+// Decodes as QByteArray::fromBase64() does with its default options, which
+// skips every character outside the alphabet wherever it stands, but four
+// characters at a time where all four are in it: every datagram of a flood
+// passes through here.
 QByteArray datagramText(const QByteArray &datagram)
 {
-    QByteArray text = QByteArray::fromBase64(datagram);
-    const int zero = text.indexOf('\0');
-    if (zero >= 0)
-        text.truncate(zero);
+    const auto *in = reinterpret_cast<const uchar *>(datagram.constData());
+    const int size = datagram.size();
+    QByteArray text(size / 4 * 3 + 3, Qt::Uninitialized);
+    char *out = text.data();
+    int written = 0;
+    quint32 bits = 0;
+    int bitCount = 0;
+    for (int i = 0; i < size;) {
+        if (bitCount == 0 && i + 4 <= size) {
+            const int a = base64Alphabet.value[in[i]];
+            const int b = base64Alphabet.value[in[i + 1]];
+            const int c = base64Alphabet.value[in[i + 2]];
+            const int d = base64Alphabet.value[in[i + 3]];
+            if ((a | b | c | d) >= 0) {
+                const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+                out[written++] = char(group >> 16);
+                out[written++] = char(group >> 8);
+                out[written++] = char(group);
+                i += 4;
+                continue;
+            }
+        }
+        const int value = base64Alphabet.value[in[i++]];
+        if (value < 0)
+            continue;
+        bits = bits << 6 | quint32(value);
+        bitCount += 6;
+        if (bitCount >= 8) {
+            bitCount -= 8;
+            out[written++] = char(bits >> bitCount);
+            bits &= (1u << bitCount) - 1;
+        }
+    }
+    const char *zero = static_cast<const char *>(std::memchr(out, 0, size_t(written)));
+    text.truncate(zero ? int(zero - out) : written);
     return text;
 }
 
@@ -57,13 +120,13 @@ int hexDigit(char c)
 // never starts an escape of its own.
 QByteArray withAsciiEscapesResolved(const QByteArray &text)
 {
-    QByteArray plain;
-    plain.reserve(text.size());
+    QByteArray plain(text.size(), Qt::Uninitialized);
+    char *out = plain.data();
     const char *data = text.constData();
     const int size = text.size();
     for (int i = 0; i < size;) {
         if (data[i] != '\\' || i + 1 >= size) {
-            plain += data[i++];
+            *out++ = data[i++];
             continue;
         }
         if (data[i + 1] == 'u' && i + 5 < size) {
@@ -73,16 +136,23 @@ QByteArray withAsciiEscapesResolved(const QByteArray &text)
                 value = digit < 0 ? -1 : value * 16 + digit;
             }
             if (value >= 0 && value < 0x80) {
-                plain += char(value);
+                *out++ = char(value);
                 i += 6;
                 continue;
             }
         }
-        plain += data[i];
-        plain += data[i + 1];
+        *out++ = data[i];
+        *out++ = data[i + 1];
         i += 2;
     }
+    plain.truncate(int(out - plain.constData()));
     return plain;
+}
+
+bool contains(const QByteArray &text, const QByteArray &part)
+{
+    const std::boyer_moore_horspool_searcher<const char *> searcher(part.cbegin(), part.cend());
+    return std::search(text.cbegin(), text.cend(), searcher) != text.cend();
 }
 
 } // namespace
@@ -90,16 +160,16 @@ QByteArray withAsciiEscapesResolved(const QByteArray &text)
 bool mayAnswer(const QByteArray &text, const QString &hostId)
 {
     const QByteArray id = hostId.toUtf8();
-    if (id.isEmpty() || text.contains(id))
+    if (id.isEmpty() || contains(text, id))
         return true;
-    if (!text.contains('\\'))
+    if (!std::memchr(text.constData(), '\\', size_t(text.size())))
         return false;
     for (const char c : id) {
         // Only ASCII escapes are resolved below.
         if (uchar(c) >= 0x80)
             return true;
     }
-    return withAsciiEscapesResolved(text).contains(id);
+    return contains(withAsciiEscapesResolved(text), id);
 }
 
 bool parseText(const QByteArray &text, QJsonDocument *document)
