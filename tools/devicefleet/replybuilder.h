@@ -37,7 +37,7 @@ QByteArray datagram(const QByteArray &deviceText, qint32 id, const RequestEcho &
 QByteArray misbehaving(Misbehaviour::Kind kind, const SimDevice &device, const RequestEcho &echo,
                        int variant, QRandomGenerator &rng);
 
-// A correct reply in every respect but one: it answers another host
+// A correct reply but for one thing: it answers another host
 // (otherHostId()), as the replies to a second tool's search on the same link
 // do. Padded to base64Size bytes, so that a tool has a lot to decode and parse
 // before it finds that out.
