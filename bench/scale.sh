@@ -24,84 +24,23 @@ set -euo pipefail
 COUNTS=${1:-${SCALE_COUNTS:-1000,5000,10000}}
 WIDTHS=${2:-${SCALE_WIDTHS:-100,1000}}
 MODES=${3:-${SCALE_MODES:-unicast,multicast,mixed}}
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD_DIR=${BUILD_DIR:-$ROOT/build}
-export FLEET_BIN=${FLEET_BIN:-$BUILD_DIR/tools/devicefleet/devicefleet}
-BENCH=${BENCH_BIN:-$BUILD_DIR/bench/search_bench}
-LAB=$ROOT/scripts/lab.sh
-export LAB_PREFIX="dscale$$"
-TOOL_NS=$LAB_PREFIX-tool
-DEV_NS=$LAB_PREFIX-dev
+BENCH_DISPLAY=${SCALE_DISPLAY:-}
+BENCH_UNPRIVILEGED=${SCALE_UNPRIVILEGED:-0}
 # The search's last request goes out 6 s after the press.
 LAST_REQUEST_MS=6000
 
-die() {
-    echo "scale.sh: $*" >&2
-    exit 1
-}
-
-[ "$(id -u)" -eq 0 ] || die "must run as root (it creates network namespaces)"
-if [ ! -x "$FLEET_BIN" ] || [ ! -x "$BENCH" ]; then
-    die "build first: cmake --build $BUILD_DIR --target search_bench devicefleet"
-fi
+# shellcheck source=bench/benchlib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/benchlib.sh"
 for list in "$COUNTS" "$WIDTHS"; do
     [[ $list =~ ^[0-9]+(,[0-9]+)*$ ]] || die "not a list of numbers: $list"
 done
 [[ $MODES =~ ^(unicast|multicast|mixed)(,(unicast|multicast|mixed))*$ ]] ||
     die "modes are unicast, multicast and mixed: $MODES"
-
-WORK=$(mktemp -d)
-FLEET_PID=
-cleanup() {
-    if [ -n "$FLEET_PID" ]; then
-        kill "$FLEET_PID" 2>/dev/null || true
-        wait "$FLEET_PID" 2>/dev/null || true
-    fi
-    "$LAB" down
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-"$LAB" up >/dev/null
-
-# udp_counter NAME: one field of the tool namespace's Udp line in /proc/net/snmp.
-udp_counter() {
-    ip netns exec "$TOOL_NS" cat /proc/net/snmp | awk -v name="$1" '
-        $1 == "Udp:" && !column { for (i = 2; i <= NF; i++) if ($i == name) column = i; next }
-        $1 == "Udp:" { print $column; exit }'
-}
-
-# Datagrams the veth pair dropped on the way to the tool.
-link_drops() {
-    local tx rx
-    tx=$(ip netns exec "$DEV_NS" cat /sys/class/net/dev0/statistics/tx_dropped)
-    rx=$(ip netns exec "$TOOL_NS" cat /sys/class/net/tool0/statistics/rx_dropped)
-    echo $((tx + rx))
-}
-
-# field KEY LINE: the value of KEY=value in a line of figures.
-field() {
-    local - word
-    set -f
-    for word in $2; do
-        case $word in "$1="*) echo "${word#*=}"; return ;; esac
-    done
-    echo "?"
-}
-
-# kib BYTES: whole KiB, or ? when not a number.
-kib() {
-    case $1 in
-        '' | *[!0-9]*) echo "?" ;;
-        *) echo $(($1 / 1024)) ;;
-    esac
-}
+bench_init
 
 # run_one N WIDTH MODE: one search; appends a line of figures to $WORK/results.
 run_one() {
     local n=$1 width=$2 mode=$3
-    local fleet_out=$WORK/fleet.out bench_out=$WORK/bench.out
     local exit_after=$((LAST_REQUEST_MS + width + 20000))
     local bench_timeout=$((LAST_REQUEST_MS + width + 60000))
 
@@ -111,37 +50,16 @@ run_one() {
     in_before=$(udp_counter InDatagrams)
     link_before=$(link_drops)
 
-    "$LAB" run-fleet --count "$n" --spread "$width" --reply-to "$mode" --max-requests 4 \
-        --exit-after "$exit_after" >"$fleet_out" 2>"$WORK/fleet.err" &
-    FLEET_PID=$!
-    local _
-    for _ in $(seq 100); do
-        grep -q '^listening on' "$fleet_out" && break
-        sleep 0.1
-    done
-    grep -q '^listening on' "$fleet_out" || { cat "$WORK/fleet.err" >&2; die "the fleet did not start"; }
-
-    local display=(env -u DISPLAY)
-    [ -n "${SCALE_DISPLAY:-}" ] && display=(env DISPLAY="$SCALE_DISPLAY")
-    local privileges=()
-    [ "${SCALE_UNPRIVILEGED:-0}" = 1 ] && privileges=(setpriv --bounding-set -net_admin --)
-    local status=0
-    "$LAB" exec tool "${display[@]}" "${privileges[@]}" timeout -k 5 $((bench_timeout / 1000 + 10)) \
-        "$BENCH" --address 10.77.0.1 --count "$n" --timeout "$bench_timeout" \
-        >"$bench_out" 2>"$WORK/bench.err" || status=$?
-    # The fleet stops by itself once its four bursts are out, or at --exit-after.
-    wait "$FLEET_PID" || true
-    FLEET_PID=
-
+    start_fleet fleet --count "$n" --spread "$width" --reply-to "$mode" --max-requests 4 \
+        --exit-after "$exit_after"
     local figures
-    figures=$(grep '^search_bench ' "$bench_out" || true)
-    if [ -z "$figures" ]; then
-        echo "search_bench failed (exit $status):" >&2
-        tail -5 "$WORK/bench.err" >&2
-        figures="search_bench status=$status"
-    fi
+    figures=$(run_window $((bench_timeout / 1000 + 10)) \
+        --address 10.77.0.1 --count "$n" --timeout "$bench_timeout")
+    # The fleet stops by itself once its four bursts are out, or at --exit-after.
+    wait_fleets
+
     local summary
-    summary=$(grep '^fleet:' "$fleet_out" || true)
+    summary=$(grep '^fleet:' "$WORK/fleet.out" || true)
     figures+=" width=$width mode=$mode load=$load"
     figures+=" drops=$(($(udp_counter RcvbufErrors) - errors_before))"
     figures+=" udp_in=$(($(udp_counter InDatagrams) - in_before))"

@@ -60,6 +60,8 @@ struct Options
     int count = 0;
     int timeoutMs = 60000;
     int quietMs = 1000;
+    int durationMs = 0;
+    int memoryLimitMiB = 0;
 };
 
 bool parseOptions(const QStringList &arguments, Options *options)
@@ -79,19 +81,32 @@ bool parseOptions(const QStringList &arguments, Options *options)
           QStringLiteral("The run ends once the search cycle is over and no datagram came "
                          "for MS ms (default 1000)."),
           QStringLiteral("MS") },
+        { QStringLiteral("duration"),
+          QStringLiteral("Instead, the run ends MS ms after the press, quiet or not: for "
+                         "searches beside a flood, which never goes quiet."),
+          QStringLiteral("MS") },
+        { QStringLiteral("memory-limit"),
+          QStringLiteral("End the run early once the window's resident memory passes MIB "
+                         "MiB (default: no limit)."),
+          QStringLiteral("MIB") },
     });
     parser.process(arguments);
     options->address = parser.value(QStringLiteral("address"));
-    bool ok[3] = { true, true, true };
+    bool ok[5] = { true, true, true, true, true };
     options->count = parser.value(QStringLiteral("count")).toInt(&ok[0]);
     if (parser.isSet(QStringLiteral("timeout")))
         options->timeoutMs = parser.value(QStringLiteral("timeout")).toInt(&ok[1]);
     if (parser.isSet(QStringLiteral("quiet")))
         options->quietMs = parser.value(QStringLiteral("quiet")).toInt(&ok[2]);
-    if (options->address.isEmpty() || !ok[0] || !ok[1] || !ok[2] || options->count <= 0
-        || options->timeoutMs <= 0 || options->quietMs < 0) {
-        std::fputs("search_bench: --address and a positive --count are required; "
-                   "see --help\n",
+    if (parser.isSet(QStringLiteral("duration")))
+        options->durationMs = parser.value(QStringLiteral("duration")).toInt(&ok[3]);
+    if (parser.isSet(QStringLiteral("memory-limit")))
+        options->memoryLimitMiB = parser.value(QStringLiteral("memory-limit")).toInt(&ok[4]);
+    if (options->address.isEmpty() || !ok[0] || !ok[1] || !ok[2] || !ok[3] || !ok[4]
+        || options->count <= 0 || options->timeoutMs <= 0 || options->quietMs < 0
+        || options->durationMs < 0 || options->memoryLimitMiB < 0) {
+        std::fputs("search_bench: --address and a positive --count are required, and "
+                   "no option may be negative; see --help\n",
                    stderr);
         return false;
     }
@@ -203,6 +218,8 @@ int main(int argc, char *argv[])
     const double rssStart = statusMiB("VmRSS");
 
     SearchWatch watch(&window, options.count, options.timeoutMs, options.quietMs);
+    watch.setDuration(options.durationMs);
+    watch.setMemoryLimit(options.memoryLimitMiB);
     app.watch = &watch;
     QObject::connect(&watch, &SearchWatch::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
@@ -219,6 +236,9 @@ int main(int argc, char *argv[])
     const SearchWatch::Figures &f = watch.figures();
 
     const WinSocket *receiver = window.receiver();
+    // Taken before the sorts and Clear below, which empty the intake's counts.
+    const ReceiverCounters taken = receiver ? receiver->counters() : ReceiverCounters {};
+    const IntakeCounters intake = window.intakeCounters();
     const int listed = window.devices().size();
     const int repeated = duplicates(window.devices());
     const double rssEnd = statusMiB("VmRSS");
@@ -236,6 +256,29 @@ int main(int argc, char *argv[])
     const QString clear = timed(QStringLiteral("clear"), [&] { clearButton->click(); });
     const int leftAfterClear = window.devices().size();
 
+    // What a run beside a flood adds: the receiver's and the intake's own
+    // counts, and what the window told its user.
+    const QString guarded =
+        QStringLiteral(" memory_limit_hit=%1 notice_at_ms=%2 received=%3 oversized=%4 "
+                       "kernel_drops=%5 pauses=%6 refused=%7 intake_duplicates=%8 unlisted=%9")
+            .arg(f.memoryLimitHit ? 1 : 0)
+            .arg(ms(f.noticeShownNs), 0, 'f', 1)
+            .arg(taken.received)
+            .arg(taken.oversized)
+            .arg(taken.kernelDrops)
+            .arg(taken.pauses)
+            .arg(intake.refused)
+            .arg(intake.duplicates)
+            .arg(intake.unlisted)
+        + QStringLiteral(" notice_count=%1 drops_counted=%2 refusing_ms=%3 list_bound=%4")
+              .arg(f.notices.size())
+              .arg(taken.dropsCounted ? 1 : 0)
+              .arg(f.refusingStartNs < 0 ? 0 : ms(f.refusingEndNs - f.refusingStartNs), 0, 'f', 1)
+              .arg(Widget::maxListedDevices);
+    // Last on the line, as they hold spaces.
+    QString notices = f.notices.join(QLatin1String(" | ")).simplified();
+    notices.replace(QLatin1Char('"'), QLatin1Char('\''));
+
     std::printf(
         "search_bench n=%d listed=%d duplicates=%d read=%lld handed=%d deliveries=%d "
         "max_backlog=%lld queue_peak_kb=%.0f socket_drops=%lld rcvbuf=%d click_ms=%.1f "
@@ -244,7 +287,7 @@ int main(int argc, char *argv[])
         "stall_handed=%d stall_paint_ms=%.1f stalls_over_16ms=%d stalls_over_100ms=%d ticks=%d "
         "delivery_ms=%.1f delivery_max_ms=%.2f paint_ms=%.1f other_ms=%.1f gui_cpu_ms=%.1f "
         "process_cpu_ms=%.1f sampler_cpu_ms=%.1f samples=%d rss_start_mb=%.1f rss_end_mb=%.1f rss_peak_run_mb=%.1f "
-        "rss_peak_mb=%.1f%s%s left_after_clear=%d timed_out=%d platform=%s%s\n",
+        "rss_peak_mb=%.1f%s%s left_after_clear=%d timed_out=%d%s platform=%s%s%s\n",
         options.count, listed, repeated, qlonglong(queues.read()), f.handed, f.deliveries,
         qlonglong(queues.peakBacklog()), queues.peakQueueBytes() / 1024.0,
         qlonglong(queues.drops()), receiver ? receiver->receiveBufferSize() : 0, ms(f.clickNs),
@@ -253,9 +296,11 @@ int main(int argc, char *argv[])
         ms(f.maxStallAtNs), f.maxStallHanded, ms(f.maxStallPaintNs), f.stallsOverFrame,
         f.stallsOver100, f.ticks, ms(f.deliveryNs), ms(f.deliveryMaxNs), ms(f.paintNs),
         ms(f.otherNs), guiCpuMs, processCpuMsUsed, queues.cpuMs(), queues.samples(), rssStart, rssEnd, rssPeakRun,
-        statusMiB("VmHWM"), qPrintable(sorts), qPrintable(clear), leftAfterClear, f.timedOut ? 1 : 0, qPrintable(QGuiApplication::platformName()),
+        statusMiB("VmHWM"), qPrintable(sorts), qPrintable(clear), leftAfterClear, f.timedOut ? 1 : 0, qPrintable(guarded),
+        qPrintable(QGuiApplication::platformName()),
         f.modalText.isEmpty() ? ""
-                              : qPrintable(QStringLiteral(" modal=\"%1\"").arg(f.modalText)));
+                              : qPrintable(QStringLiteral(" modal=\"%1\"").arg(f.modalText)),
+        notices.isEmpty() ? "" : qPrintable(QStringLiteral(" notices=\"%1\"").arg(notices)));
     std::fflush(stdout);
     return 0;
 }

@@ -10,9 +10,14 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 namespace {
 
-constexpr qint64 msNs = 1000000;
+// How often, in ticks, the resident memory is looked at against the limit.
+constexpr int memoryCheckTicks = 20;
 
 bool isPaintWork(QEvent::Type type)
 {
@@ -97,6 +102,23 @@ void SearchWatch::tick()
         modal->close();
     }
 
+    const quint64 refused = window->intakeCounters().refused;
+    if (refused != refusedAtTick) {
+        if (result.refusingStartNs < 0)
+            result.refusingStartNs = t;
+        result.refusingEndNs = t;
+        refusedAtTick = refused;
+    }
+
+    // The notice is not modal: it stays open and is only noted, each text
+    // as it comes, since a later notice takes the place of an earlier one.
+    const QString notice = window->noticeText();
+    if (!notice.isEmpty() && (result.notices.isEmpty() || result.notices.constLast() != notice)) {
+        if (result.notices.isEmpty())
+            result.noticeShownNs = t;
+        result.notices.append(notice);
+    }
+
     if (result.cycleOverNs < 0 && searchButton->isEnabled())
         result.cycleOverNs = t;
     // Quiet: the cycle has ended and nothing has been delivered for a while,
@@ -104,17 +126,33 @@ void SearchWatch::tick()
     const qint64 lastActivity = qMax(lastDeliveryNs, lastHanded.load());
     const bool quiet = result.cycleOverNs >= 0 && t - result.cycleOverNs >= quietNs
         && t - lastActivity >= quietNs;
-    if (!quiet && t < timeoutNs)
+    const bool over = durationNs > 0 ? t >= durationNs : quiet;
+    const bool tooBig = memoryLimitMiB > 0 && result.ticks % memoryCheckTicks == 0
+        && residentMiB() > memoryLimitMiB;
+    if (!over && !tooBig && t < timeoutNs)
         return;
 
     ticker.stop();
     running = false;
     result.endNs = t;
-    result.timedOut = !quiet;
+    result.memoryLimitHit = tooBig;
+    result.timedOut = !over && !tooBig;
     result.handed = handedCount.load();
     result.firstHandedNs = firstHanded.load();
     result.lastHandedNs = lastHanded.load();
     emit finished();
+}
+
+double SearchWatch::residentMiB()
+{
+    std::FILE *file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return -1;
+    long pages = 0;
+    long resident = 0;
+    const bool read = std::fscanf(file, "%ld %ld", &pages, &resident) == 2;
+    std::fclose(file);
+    return read ? resident * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024) : -1;
 }
 
 void SearchWatch::rowsListed()

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
@@ -44,10 +45,23 @@ public:
         qint64 paintNs = 0; // GUI time in layout, polish and paint events
         qint64 otherNs = 0; // all other GUI events
         bool timedOut = false;
+        bool memoryLimitHit = false; // ended early: the window grew past the limit
         QString modalText; // a message box that popped up and was closed
+        qint64 noticeShownNs = -1; // the window's first notice
+        QStringList notices; // every notice the window showed, in order
+        // The first and the last tick that found more replies refused.
+        qint64 refusingStartNs = -1;
+        qint64 refusingEndNs = -1;
     };
 
     SearchWatch(Widget *window, int expected, int timeoutMs, int quietMs);
+
+    // Instead of waiting for the search to go quiet, end the run ms after
+    // the press (a flood can keep it from ever going quiet).
+    void setDuration(int ms) { durationNs = ms * msNs; }
+    // End the run early once the window's resident memory passes mib MiB,
+    // before a receiver without bounds takes the machine's memory.
+    void setMemoryLimit(int mib) { memoryLimitMiB = mib; }
 
     // Starts the tick and presses Search; finished() follows later.
     void start();
@@ -58,6 +72,9 @@ public:
     const std::atomic<int> &handedCounter() const { return handedCount; }
 
     static constexpr int tickMs = 5;
+    static constexpr qint64 msNs = 1000000;
+    // The resident memory of this process now, from /proc/self/statm.
+    static double residentMiB();
 
 signals:
     void finished();
@@ -72,12 +89,15 @@ private:
     const int expected;
     const qint64 timeoutNs;
     const qint64 quietNs;
+    qint64 durationNs = 0;
+    int memoryLimitMiB = 0;
     QElapsedTimer clock;
     QTimer ticker;
     qint64 lastTickNs = 0;
     int handedAtTick = 0;
     qint64 paintAtTickNs = 0;
     qint64 lastDeliveryNs = 0;
+    quint64 refusedAtTick = 0;
     bool running = false;
     Figures result;
     // Written by whichever thread emits sendRecvData.

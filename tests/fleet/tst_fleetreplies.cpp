@@ -7,6 +7,7 @@
 #include "fleetoptions.h"
 #include "replybuilder.h"
 #include "roster.h"
+#include "socketlayer.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -60,6 +61,10 @@ private slots:
     void sameSeedSameFleet();
     void devicesNeverRepeat();
     void changedDiffersInOneField();
+    void foreignReply_data();
+    void foreignReply();
+    void forgedDevices_data();
+    void forgedDevices();
     void misbehaviourList_data();
     void misbehaviourList();
     void mixWeights_data();
@@ -304,6 +309,93 @@ void TestFleetReplies::changedDiffersInOneField()
     }
 }
 
+void TestFleetReplies::foreignReply_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("size");
+
+    QTest::newRow("typical") << hostId << 2048;
+    QTest::newRow("host ends in 0") << "AABBCCDDEE00" << 2048;
+    QTest::newRow("digits only") << "123456789012" << 2048;
+    QTest::newRow("largest taken") << hostId << DiscoveryProtocol::maxDatagramSize;
+    QTest::newRow("small") << hostId << 1024;
+}
+
+void TestFleetReplies::foreignReply()
+{
+    QFETCH(QString, host);
+    QFETCH(int, size);
+
+    DeviceGenerator generator(4);
+    const SimDevice device = generator.make(Model::Transmitter);
+    const RequestEcho ours { host, QJsonValue(7) };
+    const QByteArray payload = ReplyBuilder::foreign(device, ours, size);
+    // Base64 comes in steps of four bytes.
+    QVERIFY2(payload.size() >= size && payload.size() < size + 4,
+             qPrintable(QString::number(payload.size())));
+
+    QJsonDocument document;
+    QVERIFY(DiscoveryProtocol::decodeDatagram(payload, &document));
+    DEVICEINFO record;
+    QVERIFY(!DiscoveryProtocol::parseReply(document, host, record));
+    // The tool of the other host takes it: nothing but the host identifier is off.
+    QVERIFY(DiscoveryProtocol::parseReply(document, ReplyBuilder::otherHostId(host), record));
+    QCOMPARE(record.id, device.id);
+    QCOMPARE(record.devmac, device.devmac);
+}
+
+void TestFleetReplies::forgedDevices_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("start") << 0 << 3000;
+    QTest::newRow("past the first /16") << 250 * 256 - 1500 << 3000;
+    QTest::newRow("end") << maxForged - 3000 << 3000;
+}
+
+void TestFleetReplies::forgedDevices()
+{
+    QFETCH(int, first);
+    QFETCH(int, count);
+
+    const RequestEcho ours { hostId, QJsonValue(1) };
+    const QRegularExpression macPattern(QStringLiteral("^AA:CC(:[0-9A-F]{2}){4}$"));
+    QSet<DeviceIdentity> listed;
+    QSet<qint32> ids;
+    QSet<QString> macs;
+    QSet<QString> addresses;
+    for (int index = first; index < first + count; ++index) {
+        const SimDevice device = forgedDevice(index);
+        QCOMPARE(forgedDevice(index).key(), device.key());
+        QVERIFY2(macPattern.match(device.devmac).hasMatch(), qPrintable(device.devmac));
+        in_addr address;
+        QVERIFY2(SocketLayer::parseIpv4(device.devaddr.toLatin1().constData(), &address),
+                 qPrintable(device.devaddr));
+        ids.insert(device.id);
+        macs.insert(device.devmac);
+        addresses.insert(device.devaddr);
+
+        // A tool takes each as a device of its own.
+        QJsonDocument document;
+        QVERIFY(DiscoveryProtocol::decodeDatagram(ReplyBuilder::datagram(device, ours), &document));
+        DEVICEINFO record;
+        QVERIFY(DiscoveryProtocol::parseReply(document, hostId, record));
+        listed.insert({ record });
+    }
+    QCOMPARE(listed.size(), count);
+    QCOMPARE(ids.size(), count);
+    QCOMPARE(macs.size(), count);
+    QCOMPARE(addresses.size(), count);
+    // Apart from the devices of a fleet.
+    const Roster roster = Roster::make(3000, ModelMix(), 11, Misbehaviour::Counts());
+    for (const SimDevice &device : roster.fleet) {
+        QVERIFY(!ids.contains(device.id));
+        QVERIFY(!macs.contains(device.devmac));
+        QVERIFY(!addresses.contains(device.devaddr));
+    }
+}
+
 void TestFleetReplies::misbehaviourList_data()
 {
     QTest::addColumn<QString>("list");
@@ -404,6 +496,26 @@ void TestFleetReplies::arguments_data()
     QTest::newRow("repeat without fleet")
         << QStringList { "--address", "10.77.0.2", "--count", "0", "--bad", "repeat" } << error;
     QTest::newRow("stray argument") << QStringList { "--address", "10.77.0.2", "extra" } << error;
+    QTest::newRow("foreign flood")
+        << QStringList { "--address", "10.77.0.2", "--flood-foreign", "30", "--flood-to", "both" }
+        << run;
+    QTest::newRow("longest flood")
+        << QStringList { "--address", "10.77.0.2", "--flood-foreign", "120" } << run;
+    QTest::newRow("flood too long")
+        << QStringList { "--address", "10.77.0.2", "--flood-foreign", "121" } << error;
+    QTest::newRow("flood of nothing")
+        << QStringList { "--address", "10.77.0.2", "--flood-foreign", "0" } << error;
+    QTest::newRow("flood route alone")
+        << QStringList { "--address", "10.77.0.2", "--flood-to", "group" } << error;
+    QTest::newRow("bad flood route")
+        << QStringList { "--address", "10.77.0.2", "--flood-foreign", "5", "--flood-to", "all" }
+        << error;
+    QTest::newRow("forge")
+        << QStringList { "--address", "10.77.0.2", "--count", "0", "--forge", "200000" } << run;
+    QTest::newRow("forge too many")
+        << QStringList { "--address", "10.77.0.2", "--forge", "1000001" } << error;
+    QTest::newRow("forge none") << QStringList { "--address", "10.77.0.2", "--forge", "0" }
+                                << error;
     QTest::newRow("unknown option") << QStringList { "--address", "10.77.0.2", "--fast" } << error;
 }
 

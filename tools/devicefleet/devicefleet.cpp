@@ -88,10 +88,17 @@ DeviceFleet::DeviceFleet(const FleetOptions &fleetOptions, QObject *parent)
     connect(&sender, &ReplySender::sent, this, &DeviceFleet::countSent);
     connect(&sender, &ReplySender::failed, this, &DeviceFleet::countFailed);
     connect(&sender, &ReplySender::rejected, this, &DeviceFleet::reportRejected);
+    connect(&foreignFlood, &Flooder::finished, this, &DeviceFleet::finishIfDone);
+    connect(&forgedFlood, &Flooder::finished, this, &DeviceFleet::finishIfDone);
 
     deviceTexts.reserve(roster.fleet.size());
     for (const SimDevice &device : qAsConst(roster.fleet))
         deviceTexts.append(device.key());
+    // Made before the first request, so the forged replies go out as fast as
+    // they can be sent, not as fast as they can be made.
+    forgedTexts.reserve(options.forgeCount);
+    for (int i = 0; i < options.forgeCount; ++i)
+        forgedTexts.append(forgedDevice(i).key());
 }
 
 bool DeviceFleet::start(QString *error)
@@ -149,18 +156,15 @@ void DeviceFleet::answer(const RequestEcho &echo, const sockaddr_in &requester)
     if (firstRequestAt < 0)
         firstRequestAt = now;
     QRandomGenerator rng(options.seed ^ (quint32(request) * 0x9E3779B9u));
-
-    const bool multicast = options.route == ReplyRoute::Multicast
-        || (options.route == ReplyRoute::Mixed && request % 2 == 0);
-    in_addr group;
-    SocketLayer::parseIpv4(DiscoveryProtocol::multicastGroup(), &group);
-    const sockaddr_in destination =
-        endpoint(multicast ? group : requester.sin_addr, DiscoveryProtocol::replyPort);
+    // Before the fleet's own replies are planned: a fleet with none may
+    // otherwise be done with this request before its floods have begun.
+    if (request == 1)
+        startFloods(echo, requester);
 
     Outgoing blank;
-    blank.destination = destination;
+    blank.destination = replyDestination(request, requester);
     blank.request = request;
-    blank.multicast = multicast;
+    blank.multicast = toGroup(request);
     QVector<Outgoing> onTime;
     QVector<Outgoing> late;
     plan(echo, blank, rng, &onTime, &late);
@@ -185,6 +189,54 @@ void DeviceFleet::answer(const RequestEcho &echo, const sockaddr_in &requester)
     entry.seq = echo.seq.toInt();
     if (entry.total == 0)
         requestDone(request);
+}
+
+bool DeviceFleet::toGroup(int request) const
+{
+    return options.route == ReplyRoute::Multicast
+        || (options.route == ReplyRoute::Mixed && request % 2 == 0);
+}
+
+sockaddr_in DeviceFleet::replyDestination(int request, const sockaddr_in &requester) const
+{
+    in_addr group;
+    SocketLayer::parseIpv4(DiscoveryProtocol::multicastGroup(), &group);
+    return endpoint(toGroup(request) ? group : requester.sin_addr, DiscoveryProtocol::replyPort);
+}
+
+void DeviceFleet::startFloods(const RequestEcho &echo, const sockaddr_in &requester)
+{
+    const qint64 longest = qint64(FleetOptions::maxFloodSeconds) * 1000000000;
+    if (options.floodForeignSeconds > 0) {
+        // A second tool's fleet: devices of their own, a few hundred kinds of
+        // reply sent over and over.
+        constexpr int foreignDevices = 256;
+        constexpr int foreignSize = 2048;
+        DeviceGenerator generator(options.seed ^ 0xF0E1D2C3u);
+        const QVector<Model> models = options.mix.spread(foreignDevices, generator.random());
+        QVector<QByteArray> replies;
+        replies.reserve(foreignDevices);
+        for (const Model model : models)
+            replies.append(ReplyBuilder::foreign(generator.make(model), echo, foreignSize));
+
+        in_addr group;
+        SocketLayer::parseIpv4(DiscoveryProtocol::multicastGroup(), &group);
+        QVector<sockaddr_in> destinations;
+        if (options.floodRoute != FloodRoute::Address)
+            destinations.append(endpoint(group, DiscoveryProtocol::replyPort));
+        if (options.floodRoute != FloodRoute::Group)
+            destinations.append(endpoint(requester.sin_addr, DiscoveryProtocol::replyPort));
+        foreignFlood.start([replies](quint64 i) { return replies[int(i % quint64(replies.size()))]; },
+                           destinations, 0,
+                           qMin(longest, qint64(options.floodForeignSeconds) * 1000000000));
+    }
+    if (options.forgeCount > 0) {
+        forgedFlood.start(
+            [this, echo](quint64 i) {
+                return ReplyBuilder::datagram(forgedTexts[int(i)], forgedDevice(int(i)).id, echo);
+            },
+            { replyDestination(1, requester) }, quint64(options.forgeCount), longest);
+    }
 }
 
 void DeviceFleet::plan(const RequestEcho &echo, const Outgoing &blank, QRandomGenerator &rng,
@@ -274,10 +326,16 @@ void DeviceFleet::requestDone(int request)
     out << "answered request " << request << " (seq " << entry.seq << "): " << entry.total
         << " datagrams in " << QString::number(ms, 'f', 1) << " ms" << Qt::endl;
 
+    finishIfDone();
+}
+
+void DeviceFleet::finishIfDone()
+{
     // Only once every request's datagrams are out: a request that needs none
     // may come while an earlier one's are still being sent. Queued, as this
-    // can run inside the listener's or the sender's signal.
-    if (limitReached() && progress.isEmpty())
+    // can run inside the listener's, the sender's or a flood's signal.
+    if (limitReached() && progress.isEmpty() && !foreignFlood.isRunning()
+        && !forgedFlood.isRunning())
         QTimer::singleShot(0, this, &DeviceFleet::finish);
 }
 
@@ -293,8 +351,12 @@ void DeviceFleet::finish()
     finishing = true;
     exitTimer.stop();
     listener.close();
+    foreignFlood.stop();
+    forgedFlood.stop();
 
     const bool written = writeExpectFile();
+    if (options.floodForeignSeconds > 0 || options.forgeCount > 0)
+        out << floodSummary() << Qt::endl;
     out << summary() << Qt::endl;
     emit finished(written ? 0 : 1);
 }
@@ -314,6 +376,26 @@ bool DeviceFleet::writeExpectFile()
         return false;
     }
     return true;
+}
+
+QString DeviceFleet::floodSummary() const
+{
+    QString line = QStringLiteral("flood:");
+    const struct
+    {
+        const char *name;
+        const Flooder &flood;
+    } floods[] = { { "foreign", foreignFlood }, { "forged", forgedFlood } };
+    for (const auto &f : floods) {
+        line += QStringLiteral(" %1_sent=%2 %1_s=%3 %1_per_s=%4 %1_failed=%5 %1_waits=%6")
+                    .arg(QLatin1String(f.name))
+                    .arg(f.flood.sent())
+                    .arg(f.flood.seconds(), 0, 'f', 2)
+                    .arg(f.flood.rate(), 0, 'f', 0)
+                    .arg(f.flood.failed())
+                    .arg(f.flood.waits());
+    }
+    return line;
 }
 
 QString DeviceFleet::summary() const

@@ -2,6 +2,7 @@
 #ifndef DEVICEFLEET_H
 #define DEVICEFLEET_H
 
+#include "flooder.h"
 #include "fleetoptions.h"
 #include "replysender.h"
 #include "requestlistener.h"
@@ -45,28 +46,40 @@ private:
 
     void takeDatagram(const QByteArray &datagram, const sockaddr_in &sender);
     void answer(const RequestEcho &echo, const sockaddr_in &requester);
+    // Where the replies to request number request go, by --reply-to.
+    bool toGroup(int request) const;
+    sockaddr_in replyDestination(int request, const sockaddr_in &requester) const;
+    // The floods asked for, started by the first request.
+    void startFloods(const RequestEcho &echo, const sockaddr_in &requester);
     // Every datagram for one request: on time, or held back as late.
     void plan(const RequestEcho &echo, const Outgoing &blank, QRandomGenerator &rng,
               QVector<Outgoing> *onTime, QVector<Outgoing> *late);
     void countSent(const Outgoing &item);
     void countFailed(const Outgoing &item, int error);
     void reportRejected(const sockaddr_in &destination, int error);
-    // Prints the request's line and, once the last request allowed is
-    // answered in full, ends the run.
+    // Prints the request's line and sees whether the run is over.
     void requestDone(int request);
+    // Ends the run once the last request allowed is answered in full and no
+    // flood is running.
+    void finishIfDone();
     // --max-requests are in; later requests are ignored.
     bool limitReached() const;
     // The devices a correct tool lists, one compact JSON a line; true if
     // written or none was asked for.
     bool writeExpectFile();
     QString summary() const;
+    QString floodSummary() const;
 
     FleetOptions options;
     Roster roster;
     // Each fleet device's compact JSON, made once: it is the same in every reply.
     QVector<QByteArray> deviceTexts;
+    // The same for the forged devices of --forge.
+    QVector<QByteArray> forgedTexts;
     RequestListener listener;
     ReplySender sender;
+    Flooder foreignFlood { &sender };
+    Flooder forgedFlood { &sender };
     QTimer exitTimer;
     QTextStream out;
     bool finishing = false;

@@ -37,7 +37,15 @@ const char epilog[] =
     "Examples:\n"
     "  devicefleet --address 10.77.0.2 --count 40 --mix 2,2,1 --reply-to mixed\n"
     "  devicefleet --address 10.77.0.2 --count 10000 --spread 100 --max-requests 4\n"
-    "  devicefleet --address 10.77.0.2 --bad all --late-after 12000 --expect-file list.txt\n";
+    "  devicefleet --address 10.77.0.2 --bad all --late-after 12000 --expect-file list.txt\n"
+    "  devicefleet --address 10.77.0.2 --count 0 --flood-foreign 30 --flood-to both\n"
+    "  devicefleet --address 10.77.0.2 --count 0 --forge 200000\n"
+    "\n"
+    "Floods (--flood-foreign, --forge) are sent back to back with no pacing, from the\n"
+    "first request on, and always end by themselves: a foreign flood after its\n"
+    "SECONDS, forged replies once all are out, both within %2 s and at --exit-after.\n"
+    "A line starting with \"flood:\" on exit tells how many datagrams each sent and\n"
+    "at what rate. Forged devices are left out of --expect-file.\n";
 
 bool toInt(const QCommandLineParser &parser, const QString &name, int low, int high, int *value,
            QString *error)
@@ -135,6 +143,23 @@ ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
           QStringLiteral("Exit after MS milliseconds in any case; replies not yet sent are "
                          "counted as unsent (default 60000)."),
           QStringLiteral("MS") },
+        { QStringLiteral("flood-foreign"),
+          QStringLiteral("From the first request on, for SECONDS (1 to %1), send replies that "
+                         "answer another host's search: correct in every other way, about "
+                         "2 KB each, as fast as the link takes them.")
+              .arg(FleetOptions::maxFloodSeconds),
+          QStringLiteral("SECONDS") },
+        { QStringLiteral("flood-to"),
+          QStringLiteral("Where the foreign replies go: group (239.255.255.250:8003, as a "
+                         "second tool's devices answer), address (the requester's address, "
+                         "port 8003) or both in turn (default group)."),
+          QStringLiteral("ROUTE") },
+        { QStringLiteral("forge"),
+          QStringLiteral("Answer the first request also with N forged replies (1 to %1), each "
+                         "a different made-up device with the request's host identifier, "
+                         "sent as fast as the link takes them, by --reply-to's route.")
+              .arg(maxForged),
+          QStringLiteral("N") },
         { QStringLiteral("expect-file"),
           QStringLiteral("On exit, write the distinct devices that a correct tool lists from "
                          "the replies sent, one compact JSON \"device\" object per line."),
@@ -146,7 +171,8 @@ ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
         return ParseOutcome::Error;
     }
     if (parser.isSet(help)) {
-        *message = parser.helpText() + QString::fromLatin1(epilog).arg(classList());
+        *message = parser.helpText()
+            + QString::fromLatin1(epilog).arg(classList(), QString::number(FleetOptions::maxFloodSeconds));
         return ParseOutcome::Help;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -174,7 +200,10 @@ ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
         && toInt(parser, QStringLiteral("jitter"), 0, 60000, &result.jitterMs, &error)
         && toInt(parser, QStringLiteral("late-after"), 0, 3600000, &result.lateAfterMs, &error)
         && toInt(parser, QStringLiteral("max-requests"), 0, 1000000, &result.maxRequests, &error)
-        && toInt(parser, QStringLiteral("exit-after"), 1, 86400000, &result.exitAfterMs, &error);
+        && toInt(parser, QStringLiteral("exit-after"), 1, 86400000, &result.exitAfterMs, &error)
+        && toInt(parser, QStringLiteral("flood-foreign"), 1, FleetOptions::maxFloodSeconds,
+                 &result.floodForeignSeconds, &error)
+        && toInt(parser, QStringLiteral("forge"), 1, maxForged, &result.forgeCount, &error);
     if (!numbersOk) {
         *message = error;
         return ParseOutcome::Error;
@@ -196,6 +225,22 @@ ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
         result.route = ReplyRoute::Mixed;
     } else {
         *message = QStringLiteral("--reply-to must be unicast, multicast or mixed");
+        return ParseOutcome::Error;
+    }
+
+    const QString floodRoute = parser.value(QStringLiteral("flood-to"));
+    if (!floodRoute.isEmpty() && result.floodForeignSeconds == 0) {
+        *message = QStringLiteral("--flood-to goes with --flood-foreign");
+        return ParseOutcome::Error;
+    }
+    if (floodRoute.isEmpty() || floodRoute == QLatin1String("group")) {
+        result.floodRoute = FloodRoute::Group;
+    } else if (floodRoute == QLatin1String("address")) {
+        result.floodRoute = FloodRoute::Address;
+    } else if (floodRoute == QLatin1String("both")) {
+        result.floodRoute = FloodRoute::Both;
+    } else {
+        *message = QStringLiteral("--flood-to must be group, address or both");
         return ParseOutcome::Error;
     }
 

@@ -13,6 +13,8 @@
 namespace Fleet {
 
 enum class ReplyRoute { Unicast, Multicast, Mixed };
+// Where foreign replies go: the group, the requester's address, or both in turn.
+enum class FloodRoute { Group, Address, Both };
 
 struct FleetOptions
 {
@@ -29,6 +31,12 @@ struct FleetOptions
     int lateAfterMs = 10000;
     Misbehaviour::Counts bad;
     QString expectFile;
+    int floodForeignSeconds = 0; // 0: no flood
+    FloodRoute floodRoute = FloodRoute::Group;
+    int forgeCount = 0;
+
+    // No flood lasts longer, whatever it is asked for.
+    static constexpr int maxFloodSeconds = 120;
 };
 
 enum class ParseOutcome { Run, Help, Error };

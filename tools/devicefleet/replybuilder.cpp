@@ -52,17 +52,25 @@ Ack correctAck(const RequestEcho &echo)
     return ack;
 }
 
+// The reply with a "padding" field in its device object that brings its
+// Base64 form to base64Size bytes (or just over, when that is too small).
+QByteArray padded(const SimDevice &device, const RequestEcho &echo, const Ack &ack,
+                  int base64Size)
+{
+    const int textSize = base64Size / 4 * 3;
+    QJsonObject object = device.toJson();
+    object.insert(QStringLiteral("padding"), QString());
+    const int bare = document(compact(object), device.id, echo, ack).size();
+    object.insert(QStringLiteral("padding"), QString(qMax(0, textSize - bare), QLatin1Char('x')));
+    return document(compact(object), device.id, echo, ack).toBase64();
+}
+
 // A correct reply whose Base64 form is larger than any datagram the tool
 // takes: the first flavour only just (4100 bytes), the others well over.
 QByteArray oversized(const SimDevice &device, const RequestEcho &echo, int variant)
 {
     const int base64Size = variant == 0 ? DiscoveryProtocol::maxDatagramSize + 4 : 6000;
-    const int textSize = base64Size / 4 * 3;
-    QJsonObject object = device.toJson();
-    object.insert(QStringLiteral("padding"), QString());
-    const int bare = document(compact(object), device.id, echo, correctAck(echo)).size();
-    object.insert(QStringLiteral("padding"), QString(qMax(0, textSize - bare), QLatin1Char('x')));
-    return document(compact(object), device.id, echo, correctAck(echo)).toBase64();
+    return padded(device, echo, correctAck(echo), base64Size);
 }
 
 QByteArray trailingZeros(const SimDevice &device, const RequestEcho &echo, int variant)
@@ -96,6 +104,13 @@ QByteArray datagram(const SimDevice &device, const RequestEcho &echo)
 QByteArray datagram(const QByteArray &deviceText, qint32 id, const RequestEcho &echo)
 {
     return document(deviceText, id, echo, correctAck(echo)).toBase64();
+}
+
+QByteArray foreign(const SimDevice &device, const RequestEcho &echo, int base64Size)
+{
+    Ack ack = correctAck(echo);
+    ack.hostId = otherHostId(echo.hostId);
+    return padded(device, echo, ack, base64Size);
 }
 
 QString otherHostId(const QString &hostId)

@@ -37,6 +37,12 @@ QByteArray datagram(const QByteArray &deviceText, qint32 id, const RequestEcho &
 QByteArray misbehaving(Misbehaviour::Kind kind, const SimDevice &device, const RequestEcho &echo,
                        int variant, QRandomGenerator &rng);
 
+// A correct reply but for one thing: it answers another host
+// (otherHostId()), as the replies to a second tool's search on the same link
+// do. Padded to base64Size bytes, so that a tool has a lot to decode and parse
+// before it finds that out.
+QByteArray foreign(const SimDevice &device, const RequestEcho &echo, int base64Size);
+
 // hostId changed so that it differs also when letter case is ignored.
 QString otherHostId(const QString &hostId);
 // hostId with the case of every letter swapped; equals hostId if it has none.

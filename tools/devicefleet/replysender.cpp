@@ -65,12 +65,27 @@ bool ReplySender::open(const in_addr &localAddress, QString *error)
     return true;
 }
 
-int ReplySender::trySend(const Outgoing &item)
+int ReplySender::trySend(const QByteArray &payload, const sockaddr_in &destination)
 {
-    const ssize_t n = ::sendto(handle, item.payload.constData(), size_t(item.payload.size()), 0,
-                               reinterpret_cast<const sockaddr *>(&item.destination),
-                               sizeof item.destination);
+    const ssize_t n = ::sendto(handle, payload.constData(), size_t(payload.size()), 0,
+                               reinterpret_cast<const sockaddr *>(&destination),
+                               sizeof destination);
     return n < 0 ? errno : 0;
+}
+
+int ReplySender::sendNow(const QByteArray &payload, const sockaddr_in &destination)
+{
+    int error;
+    do {
+        error = trySend(payload, destination);
+    } while (error == EINTR);
+    if (error && !isTransient(error)) {
+        // Possibly not this datagram's fault: with IP_RECVERR a send also
+        // reports an ICMP error that an earlier one drew, and clears it.
+        takeErrorReports();
+        error = trySend(payload, destination);
+    }
+    return error;
 }
 
 bool ReplySender::isTransient(int error)
@@ -143,15 +158,7 @@ void ReplySender::sendDue()
             return;
         }
         const Outgoing &head = queue.front().item;
-        int error = trySend(head);
-        if (error == EINTR)
-            continue;
-        if (error && !isTransient(error)) {
-            // Possibly not this datagram's fault: with IP_RECVERR a send also
-            // reports an ICMP error that an earlier one drew, and clears it.
-            takeErrorReports();
-            error = trySend(head);
-        }
+        const int error = sendNow(head.payload, head.destination);
         if (isTransient(error)) {
             ++retryCount;
             timer.start(1);

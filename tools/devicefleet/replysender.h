@@ -42,6 +42,10 @@ public:
     // Nanoseconds on the clock that schedule() reads.
     qint64 clock() const { return elapsed.nsecsElapsed(); }
     void schedule(qint64 due, const Outgoing &item);
+    // One datagram, at once and outside the schedule: 0 when sent, or the
+    // errno. A transient error (see isTransient()) means try again later.
+    int sendNow(const QByteArray &payload, const sockaddr_in &destination);
+    static bool isTransient(int error);
 
     int pending() const { return int(queue.size()); }
     quint64 retries() const { return retryCount; }
@@ -66,8 +70,7 @@ private:
 
     void sendDue();
     void arm();
-    int trySend(const Outgoing &item);
-    static bool isTransient(int error);
+    int trySend(const QByteArray &payload, const sockaddr_in &destination);
     void takeErrorReports();
 
     SocketLayer::Handle handle = SocketLayer::InvalidHandle;

@@ -97,6 +97,36 @@ QVector<Model> ModelMix::spread(int count, QRandomGenerator &rng) const
     return models;
 }
 
+SimDevice forgedDevice(int index)
+{
+    static const Model models[] = { Model::Transmitter, Model::Receiver, Model::WallPlate };
+    SimDevice device;
+    device.model = models[index % 3];
+    // Above the generator's ids, which stay within four times its capacity.
+    device.id = 1000001 + index;
+    device.alias = QStringLiteral("forged-%1").arg(index);
+    device.chip = device.model == Model::WallPlate ? QStringLiteral("lq8200awx_32m")
+                                                   : QStringLiteral("lq8200a_32m");
+    device.devtype = device.model == Model::Receiver ? QStringLiteral("decoder")
+                                                     : QStringLiteral("encoder");
+    // 250 hosts (.2 to .251) per /24, counted up from 10.80.0.0.
+    const int network = index / 250;
+    device.devaddr = QStringLiteral("10.%1.%2.%3")
+                         .arg(80 + network / 256)
+                         .arg(network % 256)
+                         .arg(2 + index % 250);
+    device.devgateway = QStringLiteral("10.80.0.1");
+    device.devnetmask = QStringLiteral("255.240.0.0");
+    device.devmac = QStringLiteral("AA:CC:%1:%2:%3:%4")
+                        .arg((quint32(index) >> 24) & 0xff, 2, 16, QLatin1Char('0'))
+                        .arg((index >> 16) & 0xff, 2, 16, QLatin1Char('0'))
+                        .arg((index >> 8) & 0xff, 2, 16, QLatin1Char('0'))
+                        .arg(index & 0xff, 2, 16, QLatin1Char('0'))
+                        .toUpper();
+    device.version = QStringLiteral("V1.0.0");
+    return device;
+}
+
 DeviceGenerator::DeviceGenerator(quint32 seed)
     : rng(seed)
 {

@@ -49,6 +49,14 @@ struct ModelMix
     QVector<Model> spread(int count, QRandomGenerator &rng) const;
 };
 
+// Device index (0 to maxForged - 1) of a made-up series, as someone who
+// forges replies would send: id, MAC and address follow from the index
+// alone, so no two of a series are alike and none of them has to be kept.
+// Ids, MACs (AA:CC:...) and addresses (10.80.0.2 up) are all apart from
+// what DeviceGenerator makes.
+SimDevice forgedDevice(int index);
+constexpr int maxForged = 1000000;
+
 // Fisher-Yates, written out once here: std::shuffle's order differs between
 // standard libraries, and a seed must give the same order everywhere.
 template<typename T>
