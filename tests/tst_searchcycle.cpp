@@ -282,8 +282,10 @@ void TestSearchCycle::lostRepliesAreReported()
     QCOMPARE(counters.received + counters.kernelDrops, quint64(sent));
     QVERIFY(counters.kernelDrops > 0);
     const QString notice = widget.noticeText();
-    QCOMPARE(notice, SearchNotices::lostReplies(counters, widget.receiver()->receiveBufferSize()));
-    QVERIFY2(notice.startsWith(QStringLiteral("%1 replies were lost").arg(counters.kernelDrops)),
+    QCOMPARE(notice, SearchNotices::lostReplies(counters, widget.receiver()->receiveBufferSize(),
+                                                limits.receiveBuffer));
+    QVERIFY2(notice.startsWith(QStringLiteral("%1 datagrams sent to port 8003 were lost")
+                                   .arg(counters.kernelDrops)),
              qPrintable(notice));
     auto *box = widget.findChild<QMessageBox *>(QStringLiteral("noticeBox"));
     QVERIFY(box && box->isVisible() && !box->isModal());

@@ -96,7 +96,11 @@ void Widget::showNotice(const QString &text)
         noticeBox->setObjectName(QStringLiteral("noticeBox"));
         noticeBox->setModal(false);
     }
-    noticeBox->setText(text);
+    // One search can have more than one thing to tell: none hides another.
+    const QString shown = noticeBox->isVisible() ? noticeBox->text() : QString();
+    if (shown.contains(text))
+        return;
+    noticeBox->setText(shown.isEmpty() ? text : shown + QStringLiteral("\n\n") + text);
     noticeBox->show();
 }
 

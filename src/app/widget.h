@@ -71,8 +71,8 @@ public:
     QString hostIdentifier() const { return hostId; }
     const WinSocket *receiver() const { return winSocket; }
     IntakeCounters intakeCounters() const { return intake; }
-    // The last notice shown (lost replies, a full list); empty when none
-    // was shown since the search began.
+    // What the notice box tells (lost replies, a full list), each notice of
+    // this search in turn; empty when there was none.
     QString noticeText() const;
 
     // The count label's text for the given counters.

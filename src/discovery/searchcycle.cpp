@@ -75,8 +75,8 @@ void Widget::enableTimerOutSlot()
     ui->searchBtn->setEnabled(true);
     if (!winSocket)
         return;
-    const QString lost =
-        SearchNotices::lostReplies(winSocket->counters(), winSocket->receiveBufferSize());
+    const QString lost = SearchNotices::lostReplies(
+        winSocket->counters(), winSocket->receiveBufferSize(), winSocket->limits().receiveBuffer);
     if (!lost.isEmpty())
         showNotice(lost);
 }

@@ -3,33 +3,41 @@
 
 namespace SearchNotices {
 
-QString lostReplies(const ReceiverCounters &counters, int receiveBuffer)
+namespace {
+
+QString floodAdvice()
+{
+    return QStringLiteral("more datagrams reached port 8003 than the tool could take in. Another "
+                          "search on the same network, or a flood, may be the cause; search "
+                          "again once it has passed.");
+}
+
+} // namespace
+
+QString lostReplies(const ReceiverCounters &counters, int grantedBuffer, int requestedBuffer)
 {
     if (counters.kernelDrops == 0) {
         // Where the system keeps no drop count, a full queue is all we know.
         if (counters.dropsCounted || counters.pauses == 0)
             return QString();
-        return QStringLiteral(
-            "Replies may have been lost in this search: more datagrams reached port 8003 "
-            "than the tool could take in. Another search on the same network, or a flood, "
-            "may be the cause; search again once it has passed.");
+        return QStringLiteral("Replies may have been lost in this search: ") + floodAdvice();
     }
+    // The system counts datagrams, ours and anyone else's, not replies.
     const QString lost = counters.kernelDrops == 1
-        ? QStringLiteral("1 reply was")
-        : QStringLiteral("%1 replies were").arg(counters.kernelDrops);
-    if (counters.pauses > 0) {
-        return QStringLiteral(
-                   "%1 lost in this search: more datagrams reached port 8003 than the tool "
-                   "could take in. Another search on the same network, or a flood, may be "
-                   "the cause; search again once it has passed.")
-            .arg(lost);
-    }
-    return QStringLiteral(
-               "%1 lost in this search: they came faster than the system's receive buffer "
-               "(%2 KiB) could hold them. Raise its limit, for example with "
-               "\"sysctl -w net.core.rmem_max=8388608\", and search again.")
-        .arg(lost)
-        .arg(receiveBuffer / 1024);
+        ? QStringLiteral("1 datagram sent to port 8003 was lost in this search, so a device "
+                         "may be missing: ")
+        : QStringLiteral("%1 datagrams sent to port 8003 were lost in this search, so devices "
+                         "may be missing: ")
+              .arg(counters.kernelDrops);
+    // A larger buffer only helps where the system granted less than we asked.
+    if (counters.pauses > 0 || grantedBuffer >= requestedBuffer)
+        return lost + floodAdvice();
+    return lost
+        + QStringLiteral("they came faster than the system's receive buffer (%1 KiB) could hold "
+                         "them. Raise its limit, for example with \"sysctl -w "
+                         "net.core.rmem_max=%2\", and search again.")
+              .arg(grantedBuffer / 1024)
+              .arg(requestedBuffer);
 }
 
 QString listFull(int limit)

@@ -10,9 +10,10 @@
 // network sent, with what to do about it.
 namespace SearchNotices {
 
-// After a search: how many replies were lost and why; empty when none were.
-// receiveBuffer is the socket buffer the system granted, in bytes.
-QString lostReplies(const ReceiverCounters &counters, int receiveBuffer);
+// After a search: how many datagrams were lost, why and what to do; empty
+// when none were. The buffers are the socket receive buffer the system
+// granted and the one the receiver asked for, in bytes.
+QString lostReplies(const ReceiverCounters &counters, int grantedBuffer, int requestedBuffer);
 
 // When the list has reached its bound and a new device was not listed.
 QString listFull(int limit);
