@@ -30,7 +30,7 @@ FLOOD_FORGE=${FLOOD_FORGE:-200000}
 FLOOD_MEMORY_LIMIT=${FLOOD_MEMORY_LIMIT:-2048}
 FLEET_DEVICES=1000
 FLEET_SPREAD_MS=100
-# What the window is told to expect in B: its list bound (Widget::maxListedDevices).
+# What the window is told to expect in B: its list bound (DeviceList::defaultLimit).
 LIST_BOUND=50000
 
 # shellcheck source=bench/benchlib.sh

@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
 
     std::printf("%8s %14s %12s %10s %10s %10s %10s %10s\n", "N", "replies/s", "list ms",
                 "sort ID", "sort Type", "sort MAC", "sort IP", "clear ms");
-    for (int n : { 1000, 5000, 10000, Widget::maxListedDevices }) {
+    for (int n : { 1000, 5000, 10000, DeviceList::defaultLimit }) {
         Widget widget;
         widget.show();
         QCoreApplication::processEvents();

@@ -274,7 +274,7 @@ int main(int argc, char *argv[])
               .arg(f.notices.size())
               .arg(taken.dropsCounted ? 1 : 0)
               .arg(f.refusingStartNs < 0 ? 0 : ms(f.refusingEndNs - f.refusingStartNs), 0, 'f', 1)
-              .arg(Widget::maxListedDevices);
+              .arg(DeviceList::defaultLimit);
     // Last on the line, as they hold spaces.
     QString notices = f.notices.join(QLatin1String(" | ")).simplified();
     notices.replace(QLatin1Char('"'), QLatin1Char('\''));

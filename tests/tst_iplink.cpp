@@ -112,7 +112,7 @@ void TestIpLink::onlyDeviceWebPagesOpen()
     QFETCH(QUrl, url);
     QFETCH(bool, opens);
     m_recorder.opened.clear();
-    DeviceLink::openWebPage(url);
+    IpLinkDelegate::openWebPage(url);
     QCOMPARE(m_recorder.opened, opens ? QList<QUrl> { url } : QList<QUrl>());
 }
 

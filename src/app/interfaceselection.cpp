@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "interfaceselection.h"
-#include "widget.h"
-#include "ui_widget.h"
 
 namespace InterfaceSelection {
 
@@ -28,33 +26,23 @@ QString hostIdOf(const QString &hardwareAddress)
     return QString(hardwareAddress).remove(QLatin1Char(':'));
 }
 
-} // namespace InterfaceSelection
-
-void Widget::fillInterfaceList()
+QList<Entry> usableEntries()
 {
-    interfaceMap.clear();
+    QList<Entry> usable;
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &netInterface : interfaces) {
-        if (!InterfaceSelection::isUsable(netInterface.flags()))
+        if (!isUsable(netInterface.flags()))
             continue;
         const QList<QNetworkAddressEntry> entries = netInterface.addressEntries();
         for (const QNetworkAddressEntry &entry : entries) {
             if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
                 continue;
-            const QString text = InterfaceSelection::entryText(entry.ip().toString(),
-                                                               netInterface.humanReadableName());
-            interfaceMap.insert(text, netInterface);
-            ui->networkInterfaceComboBox->addItem(text);
+            usable.append({ entry.ip().toString(), netInterface.humanReadableName(),
+                            hostIdOf(netInterface.hardwareAddress()), entry.netmask() });
         }
     }
+    return usable;
 }
 
-void Widget::on_networkInterfaceComboBox_currentIndexChanged(const QString &arg1)
-{
-    const auto it = interfaceMap.constFind(arg1);
-    if (it == interfaceMap.constEnd())
-        return;
-    currentInterface = it.value();
-    localIp = InterfaceSelection::addressOf(arg1);
-    hostId = InterfaceSelection::hostIdOf(currentInterface.hardwareAddress());
-}
+} // namespace InterfaceSelection
+

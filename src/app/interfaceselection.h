@@ -2,10 +2,25 @@
 #ifndef INTERFACESELECTION_H
 #define INTERFACESELECTION_H
 
+#include <QHostAddress>
+#include <QList>
 #include <QNetworkInterface>
 #include <QString>
 
 namespace InterfaceSelection {
+
+// One usable IPv4 address of this computer: what a search can run on.
+struct Entry
+{
+    QString address;
+    QString interfaceName; // the system's human-readable name
+    QString hostId;        // what our requests carry and replies must echo
+    QHostAddress netmask;
+};
+
+// Every usable IPv4 address, in the system's order of interfaces and
+// addresses: the interface box's entries, and the command line's.
+QList<Entry> usableEntries();
 
 // Up, running, able to multicast and not the loopback.
 bool isUsable(QNetworkInterface::InterfaceFlags flags);

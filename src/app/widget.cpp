@@ -38,7 +38,7 @@ Widget::Widget(QWidget *parent)
     // per row would make every insert walk all rows.
     ipLinkDelegate = new IpLinkDelegate(table);
     table->setItemDelegateForColumn(4, ipLinkDelegate);
-    connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &DeviceLink::openWebPage);
+    connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &IpLinkDelegate::openWebPage);
 
     // Inserting the columns pushes the indicator past the last section; the
     // header starts on ID, descending, so that a first ID click sorts ascending.
@@ -48,9 +48,6 @@ Widget::Widget(QWidget *parent)
 
     requestSeq = 0;
     hostId = QString();
-    txCount = 0;
-    rxCount = 0;
-    wtxCount = 0;
 
     fillInterfaceList();
     on_networkInterfaceComboBox_currentIndexChanged(ui->networkInterfaceComboBox->currentText());

@@ -2,15 +2,14 @@
 #ifndef WIDGET_H
 #define WIDGET_H
 
-#include "deviceinfo.h"
+#include "devicelist.h"
+#include "interfaceselection.h"
 #include "winsocket.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QMutex>
-#include <QNetworkInterface>
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -18,17 +17,6 @@ class QMessageBox;
 class QUdpSocket;
 class IpLinkDelegate;
 
-// What became of the replies handed to the intake since the list was last
-// emptied, beyond those listed.
-struct IntakeCounters
-{
-    // Not an answer to our request: not decodable, foreign, refused.
-    quint64 refused = 0;
-    // A device already listed.
-    quint64 duplicates = 0;
-    // A new device that was not listed because the list was full.
-    quint64 unlisted = 0;
-};
 
 namespace Ui {
 class Widget;
@@ -53,24 +41,20 @@ public:
     // Writes the export of the listed devices; shows an "Error" box on failure.
     bool saveDevices(const QString &path);
 
-    // The most devices one list holds: enough for any real site, and a
-    // bound on what forged replies can make the window keep.
-    static constexpr int maxListedDevices = 50000;
-
     // For tests and benchmarks: a smaller list bound, and the receive
     // queue's bounds for the next searches.
-    void setListLimit(int limit) { listLimit = limit; }
+    void setListLimit(int limit) { deviceList.setLimit(limit); }
     void setReceiverLimits(const ReceiverLimits &limits) { receiverLimits = limits; }
 
     // Read-only views for tools and tests.
-    const QList<DEVICEINFO> &devices() const { return deviceList; }
-    int transmitterCount() const { return txCount; }
-    int receiverCount() const { return rxCount; }
-    int wallPlateCount() const { return wtxCount; }
+    const QList<DEVICEINFO> &devices() const { return deviceList.records(); }
+    int transmitterCount() const { return deviceList.count(DeviceModel::Transmitter); }
+    int receiverCount() const { return deviceList.count(DeviceModel::Receiver); }
+    int wallPlateCount() const { return deviceList.count(DeviceModel::WallPlateTransmitter); }
     QString localAddress() const { return localIp; }
     QString hostIdentifier() const { return hostId; }
     const WinSocket *receiver() const { return winSocket; }
-    IntakeCounters intakeCounters() const { return intake; }
+    IntakeCounters intakeCounters() const { return deviceList.counters(); }
     // What the notice box tells (lost replies, a full list), each notice of
     // this search in turn; empty when there was none.
     QString noticeText() const;
@@ -100,27 +84,19 @@ private:
     void showError(const QString &text);
 
     Ui::Widget *ui;
-    QMap<QString, QNetworkInterface> interfaceMap;
-    QNetworkInterface currentInterface;
+    // The interface box's entries by their text.
+    QMap<QString, InterfaceSelection::Entry> interfaceMap;
     QString localIp;
     QUdpSocket *sendSocket = nullptr;
     qint32 requestSeq = 0;
     QString hostId;
-    qint32 txCount = 0;
-    qint32 rxCount = 0;
-    qint32 wtxCount = 0;
-    QList<DEVICEINFO> deviceList;
+    // The listed devices with their model counts.
+    DeviceList deviceList;
     QMutex deviceListMutex;
     WinSocket *winSocket = nullptr;
-
-    // Identities of the listed devices, so a repeated reply is found without
-    // walking the whole list.
-    QSet<DeviceIdentity> listedDevices;
     IpLinkDelegate *ipLinkDelegate = nullptr;
 
-    int listLimit = maxListedDevices;
     ReceiverLimits receiverLimits;
-    IntakeCounters intake;
     // Non-modal, so that intake goes on while the operator reads it.
     QMessageBox *noticeBox = nullptr;
 };

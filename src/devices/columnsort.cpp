@@ -24,9 +24,7 @@ void Widget::hearSortChange(int index, Qt::SortOrder order)
     // Each row's cells swap what they show along with the records, so row i
     // shows record i again, as a rebuild would leave it, without a cell
     // being deleted, created or moved.
-    const QVector<int> sorted = DeviceSorter::sortedOrder(deviceList, index, order);
-    DeviceSorter::permute(sorted, [&](int a, int b) {
-        deviceList.swapItemsAt(a, b);
+    deviceList.sort(index, order, [&](int a, int b) {
         for (int column = 0; column < columns; ++column)
             cellAt(a, column)->swapContents(*cellAt(b, column));
     });

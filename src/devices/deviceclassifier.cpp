@@ -23,6 +23,7 @@ QString label(Kind kind)
     case WallPlateTransmitter:
         return wallPlateLabel();
     case Unknown:
+    case KindCount:
         break;
     }
     return QString();

@@ -6,7 +6,7 @@
 
 namespace DeviceModel {
 
-enum Kind { Unknown, Transmitter, Receiver, WallPlateTransmitter };
+enum Kind { Unknown, Transmitter, Receiver, WallPlateTransmitter, KindCount };
 
 inline const QString transmitterLabel() { return QStringLiteral("TVX100T(TX)"); }
 inline const QString receiverLabel() { return QStringLiteral("TVX100R(RX)"); }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "devicelink.h"
 
-#include <QDesktopServices>
 #include <QHostAddress>
 
 namespace DeviceLink {
@@ -35,13 +34,6 @@ bool isWebPageUrl(const QUrl &url)
     return url.isValid() && url.scheme() == QLatin1String("http") && isPlainIpv4(url.host())
         && url.userInfo().isEmpty() && url.path().isEmpty() && !url.hasQuery()
         && !url.hasFragment();
-}
-
-bool openWebPage(const QUrl &url)
-{
-    if (!isWebPageUrl(url))
-        return false;
-    return QDesktopServices::openUrl(url);
 }
 
 } // namespace DeviceLink

@@ -14,9 +14,6 @@ QUrl webPageUrl(const QString &devaddr, int httpport);
 // The only URLs the tool ever opens: what webPageUrl() can produce.
 bool isWebPageUrl(const QUrl &url);
 
-// Opens url in the system's browser if isWebPageUrl() allows it.
-bool openWebPage(const QUrl &url);
-
 } // namespace DeviceLink
 
 #endif // DEVICELINK_H

@@ -28,7 +28,7 @@ void Widget::fillRow(int row, const DEVICEINFO &device)
 
 void Widget::updateCountLabel()
 {
-    ui->countLabel->setText(countText(txCount, rxCount, wtxCount));
+    ui->countLabel->setText(countText(transmitterCount(), receiverCount(), wallPlateCount()));
 }
 
 void Widget::on_clearBtn_clicked()
@@ -36,12 +36,7 @@ void Widget::on_clearBtn_clicked()
     // Removing the rows deletes their items too; clearing the contents first
     // would only add a model reset.
     ui->tableWidget->setRowCount(0);
-    deviceList = QList<DEVICEINFO>();
-    listedDevices = QSet<DeviceIdentity>();
-    intake = IntakeCounters();
-    txCount = 0;
-    rxCount = 0;
-    wtxCount = 0;
+    deviceList.clear();
     updateCountLabel();
     // Emits sortIndicatorChanged(-1, ...) when the indicator stood elsewhere,
     // which rebuilds the (now empty) table.

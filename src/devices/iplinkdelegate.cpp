@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "iplinkdelegate.h"
 
+#include "devicelink.h"
+
 #include <QAbstractItemView>
+#include <QDesktopServices>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +34,13 @@ IpLinkDelegate::IpLinkDelegate(QAbstractItemView *view)
 QColor IpLinkDelegate::linkColor()
 {
     return QColor(0x00, 0xA7, 0xFF);
+}
+
+bool IpLinkDelegate::openWebPage(const QUrl &url)
+{
+    if (!DeviceLink::isWebPageUrl(url))
+        return false;
+    return QDesktopServices::openUrl(url);
 }
 
 QRect IpLinkDelegate::linkRect(const QStyleOptionViewItem &option, const QString &text)

@@ -20,6 +20,9 @@ public:
     explicit IpLinkDelegate(QAbstractItemView *view);
 
     static QColor linkColor();
+    // Opens url in the system's browser if DeviceLink::isWebPageUrl()
+    // allows it: nothing a device reports can choose what is opened.
+    static bool openWebPage(const QUrl &url);
     // Where the link text sits in a cell; clicks outside it are not link clicks.
     static QRect linkRect(const QStyleOptionViewItem &option, const QString &text);
 

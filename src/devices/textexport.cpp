@@ -18,7 +18,7 @@ void Widget::on_saveBtn_clicked()
 bool Widget::saveDevices(const QString &path)
 {
     QString error;
-    if (DeviceExport::writeFile(path, deviceList, &error))
+    if (DeviceExport::writeFile(path, deviceList.records(), &error))
         return true;
     showError(tr("Could not save the device list to %1: %2").arg(path, error));
     return false;

@@ -3,13 +3,12 @@
 #include "ui_widget.h"
 
 #include "discoveryprotocol.h"
+#include "requestsocket.h"
 #include "searchnotices.h"
 #include "winsocket.h"
 
-#include <QHostAddress>
 #include <QMessageBox>
 #include <QTimer>
-#include <QUdpSocket>
 
 void Widget::on_searchBtn_clicked()
 {
@@ -36,17 +35,11 @@ void Widget::on_searchBtn_clicked()
     connect(winSocket, SIGNAL(sendRecvData(QByteArray, QString)), this,
             SLOT(parseSockDataSlot(QByteArray)), Qt::AutoConnection);
 
-    sendSocket->close();
-    sendSocket->open(QIODevice::ReadWrite);
-    if (!sendSocket->bind(QHostAddress(localIp), DiscoveryProtocol::requestPort,
-                          QAbstractSocket::ShareAddress)) {
-        // sendRequest() sends nothing from an unbound socket, so no request of
-        // this cycle leaves from another address or port.
-        showError(QStringLiteral("Cannot send the discovery request from %1:%2: %3")
-                      .arg(localIp)
-                      .arg(DiscoveryProtocol::requestPort)
-                      .arg(sendSocket->errorString()));
-    }
+    // An unbound socket sends nothing, so no request of this cycle leaves
+    // from another address or port.
+    QString error;
+    if (!RequestSocket::rebind(sendSocket, localIp, &error))
+        showError(error);
     sendRequest();
 
     QTimer::singleShot(2000, this, SLOT(timerOutSlot()));
@@ -57,12 +50,7 @@ void Widget::on_searchBtn_clicked()
 
 void Widget::sendRequest()
 {
-    // An unbound socket would pick any port, and the system any interface.
-    if (sendSocket->state() != QAbstractSocket::BoundState)
-        return;
-    sendSocket->writeDatagram(buildRequest().toBase64(),
-                              QHostAddress(QLatin1String(DiscoveryProtocol::multicastGroup())),
-                              DiscoveryProtocol::requestPort);
+    RequestSocket::send(sendSocket, buildRequest().toBase64());
 }
 
 void Widget::timerOutSlot()

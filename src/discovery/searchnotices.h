@@ -2,7 +2,7 @@
 #ifndef SEARCHNOTICES_H
 #define SEARCHNOTICES_H
 
-#include "winsocket.h"
+#include "replyreceiver.h"
 
 #include <QString>
 

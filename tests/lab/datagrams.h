@@ -2,7 +2,7 @@
 #ifndef DATAGRAMS_H
 #define DATAGRAMS_H
 
-#include "winsocket.h"
+#include "replyreceiver.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -44,7 +44,7 @@ inline QByteArray numberedPayload(int i)
 // events): first fills its queue one datagram at a time, so none is lost to
 // a slow start, then sends a burst it must leave to the system. Returns how
 // many datagrams were sent, or -1 when the queue did not fill.
-inline int overflowReceiver(const WinSocket &receiver, int fd, const char *address, int burst)
+inline int overflowReceiver(const ReplyReceiver &receiver, int fd, const char *address, int burst)
 {
     const int queue = receiver.limits().maxDatagrams;
     int sent = 0;

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#include "devicelist.h"
+
+#include "discoveryprotocol.h"
+
+DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &hostId)
+{
+    // Another operator's search fills the network with replies to its own
+    // host id: they are turned away before the parse, which costs far more.
+    const QByteArray text = DiscoveryProtocol::datagramText(datagram);
+    QJsonDocument document;
+    DEVICEINFO record;
+    if (!DiscoveryProtocol::mayAnswer(text, hostId)
+        || !DiscoveryProtocol::parseText(text, &document)
+        || !DiscoveryProtocol::parseReply(document, hostId, record)) {
+        ++m_counters.refused;
+        return Refused;
+    }
+
+    DeviceIdentity identity { record };
+    if (m_identities.contains(identity)) {
+        ++m_counters.duplicates;
+        return Duplicate;
+    }
+    // Everything listed stays; only new devices are turned away.
+    if (m_records.size() >= m_limit) {
+        ++m_counters.unlisted;
+        return Unlisted;
+    }
+
+    const DeviceModel::Kind kind = DeviceModel::classify(record.chip, record.devtype);
+    record.typeName = DeviceModel::label(kind);
+    ++m_counts[kind];
+    m_identities.insert(identity);
+    m_records.append(record);
+    return Listed;
+}
+
+void DeviceList::clear()
+{
+    m_records = QList<DEVICEINFO>();
+    m_identities = QSet<DeviceIdentity>();
+    std::fill(std::begin(m_counts), std::end(m_counts), 0);
+    m_counters = IntakeCounters();
+}

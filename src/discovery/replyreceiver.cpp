@@ -1,0 +1,395 @@
+// SPDX-License-Identifier: MIT
+#include "replyreceiver.h"
+
+#include "discoveryprotocol.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#ifndef _WIN32
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#endif
+
+ReplyReceiver::ReplyReceiver()
+    : ReplyReceiver(ReceiverLimits())
+{
+}
+
+ReplyReceiver::ReplyReceiver(const ReceiverLimits &limits)
+    : QThread(nullptr)
+    , queueLimits(limits)
+{
+    std::memset(&localAddr, 0, sizeof localAddr);
+    std::memset(&senderAddr, 0, sizeof senderAddr);
+}
+
+ReplyReceiver::~ReplyReceiver()
+{
+    if (!initDone)
+        return;
+    requestInterruption();
+#ifdef _WIN32
+    // Closing the socket ends the blocked receive on Windows.
+    SocketLayer::closeSocket(recvSock);
+    recvSock = SocketLayer::InvalidHandle;
+#endif
+    wake();
+    wait();
+    runReturned.load(std::memory_order_acquire);
+    closeAll();
+    SocketLayer::cleanup();
+}
+
+void ReplyReceiver::closeAll()
+{
+    SocketLayer::closeSocket(recvSock);
+    SocketLayer::closeSocket(groupSock);
+    recvSock = SocketLayer::InvalidHandle;
+    groupSock = SocketLayer::InvalidHandle;
+#ifndef _WIN32
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+#endif
+    wakeFd = -1;
+}
+
+ReceiverCounters ReplyReceiver::counters() const
+{
+    ReceiverCounters result;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        result = counted;
+    }
+    result.kernelDrops = SocketLayer::droppedDatagrams(recvSock)
+        + SocketLayer::droppedDatagrams(groupSock);
+    result.dropsCounted = SocketLayer::countsDrops();
+    return result;
+}
+
+// Creates a datagram socket bound to address:port. The unicast socket is
+// ours alone, so that no other program, nor a second copy of this one, can
+// take the replies meant for us; the group socket shares its port, as every
+// member of a group must.
+bool ReplyReceiver::openSocket(SocketLayer::Handle *handle, const in_addr &address, quint16 port,
+                               bool exclusive, QString *error)
+{
+    *handle = SocketLayer::openUdp();
+    if (*handle == SocketLayer::InvalidHandle) {
+        *error = QStringLiteral("Error in creating socket!");
+        return false;
+    }
+    if (exclusive) {
+        if (!SocketLayer::claimExclusiveUse(*handle)) {
+            SocketLayer::reportError("Setting SO_EXCLUSIVEADDRUSE error");
+            return false;
+        }
+    } else if (!SocketLayer::setIntOption(*handle, SOL_SOCKET, SO_REUSEADDR, 1)) {
+        SocketLayer::reportError("Setting SO_REUSEADDR error");
+        return false;
+    }
+    if (!SocketLayer::bindTo(*handle, address, port)) {
+        *error = QStringLiteral("Error in binding IP and port");
+        return false;
+    }
+    return true;
+}
+
+bool ReplyReceiver::configure(SocketLayer::Handle handle)
+{
+    grantedBufferSize = SocketLayer::raiseReceiveBuffer(handle, queueLimits.receiveBuffer);
+    if (grantedBufferSize <= 0) {
+        SocketLayer::reportError("Setting SO_RCVBUF error");
+        return false;
+    }
+    if (!SocketLayer::setIntOption(handle, IPPROTO_IP, IP_MULTICAST_LOOP, 0)) {
+        SocketLayer::reportError("Setting IP_MULTICAST_LOOP error:");
+        return false;
+    }
+    return true;
+}
+
+bool ReplyReceiver::setUpSockets(const in_addr &group, quint16 port, QString *error)
+{
+    if (!openSocket(&recvSock, localAddr.sin_addr, port, true, error) || !configure(recvSock))
+        return false;
+#ifdef _WIN32
+    // A socket bound to the unicast address also takes group datagrams here.
+    const SocketLayer::Handle member = recvSock;
+#else
+    if (!openSocket(&groupSock, group, port, false, error) || !configure(groupSock))
+        return false;
+    // Only the groups joined on this socket, on this interface.
+    if (!SocketLayer::setIntOption(groupSock, IPPROTO_IP, IP_MULTICAST_ALL, 0)) {
+        SocketLayer::reportError("Setting IP_MULTICAST_ALL error");
+        return false;
+    }
+    const SocketLayer::Handle member = groupSock;
+#endif
+    if (!SocketLayer::joinGroup(member, group, localAddr.sin_addr)) {
+        std::fputs("setsockopt IP_ADD_MEMBERSHIP error!!!\n", stdout);
+        std::fflush(stdout);
+        SocketLayer::reportError("add IP_ADD_MEMBERSHIP error:");
+        return false;
+    }
+#ifdef _WIN32
+    SocketLayer::setBlocking(recvSock, true);
+#else
+    // The thread waits in poll() for the sockets and this event, then drains
+    // each socket with receives that never block.
+    wakeFd = eventfd(0, EFD_CLOEXEC);
+    if (wakeFd < 0) {
+        SocketLayer::reportError("Creating the receiver's wake-up event error");
+        return false;
+    }
+#endif
+    return true;
+}
+
+bool ReplyReceiver::open(const QString &localIp, int port, QString *error)
+{
+    error->clear();
+    if (!SocketLayer::startup()) {
+        *error = QStringLiteral("Socket environment initialization failed!");
+        return false;
+    }
+
+    in_addr group;
+    SocketLayer::parseIpv4(DiscoveryProtocol::multicastGroup(), &group);
+    localAddr.sin_family = AF_INET;
+    localAddr.sin_port = htons(quint16(port));
+    bool ok = false;
+    // An address that does not parse cannot be bound: reported as a bind failure.
+    if (!SocketLayer::parseIpv4(localIp.toLatin1().constData(), &localAddr.sin_addr))
+        *error = QStringLiteral("Error in binding IP and port");
+    else
+        ok = setUpSockets(group, quint16(port), error);
+
+    if (!ok) {
+        closeAll();
+        SocketLayer::cleanup();
+        return false;
+    }
+    start(QThread::InheritPriority);
+    initDone = true;
+    return true;
+}
+
+// Wakes the receiving thread: to stop, or to read again after a pause.
+void ReplyReceiver::wake()
+{
+#ifdef _WIN32
+    {
+        // Taken so that a thread about to wait sees the change first.
+        std::lock_guard<std::mutex> lock(pendingMutex);
+    }
+    roomMade.notify_all();
+#else
+    const quint64 one = 1;
+    if (::write(wakeFd, &one, sizeof one) < 0)
+        SocketLayer::reportError("Waking the receiver error");
+#endif
+}
+
+void ReplyReceiver::hand(QVector<Datagram> &received, quint64 oversized, bool full)
+{
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        counted.received += quint64(received.size());
+        counted.oversized += oversized;
+        for (const Datagram &datagram : qAsConst(received))
+            heldBytes += heldCost(datagram.bytes);
+        heldDatagrams += received.size();
+        if (full && !paused) {
+            paused = true;
+            ++counted.pauses;
+        }
+        if (!received.isEmpty()) {
+            if (pending.isEmpty())
+                pending.swap(received);
+            else
+                pending += received;
+            post = !wakePosted;
+            wakePosted = true;
+        }
+    }
+    received.clear();
+    if (post)
+        QMetaObject::invokeMethod(this, "scheduleDelivery", Qt::QueuedConnection);
+}
+
+// The GUI thread has let go of what it delivered; reading resumes once the
+// queue is down to half its bounds, so a flood is not read one datagram at a
+// time.
+void ReplyReceiver::release(int datagrams, qint64 bytes)
+{
+    if (datagrams == 0)
+        return;
+    bool resume = false;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        heldDatagrams -= datagrams;
+        heldBytes -= bytes;
+        if (paused && heldDatagrams <= queueLimits.maxDatagrams / 2
+            && heldBytes <= queueLimits.maxBytes / 2) {
+            paused = false;
+            resume = true;
+        }
+    }
+    if (resume)
+        wake();
+}
+
+void ReplyReceiver::scheduleDelivery()
+{
+    QTimer::singleShot(gatherMs, this, &ReplyReceiver::deliverPending);
+}
+
+void ReplyReceiver::drain(SocketLayer::Handle handle)
+{
+    int room;
+    qint64 roomBytes;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        room = queueLimits.maxDatagrams - heldDatagrams;
+        roomBytes = queueLimits.maxBytes - heldBytes;
+    }
+    const qint64 largest = int(sizeof recvBuf) + heldCost(QByteArray());
+    QVector<Datagram> received;
+    quint64 oversized = 0;
+    qint64 taken = 0;
+    bool full = false;
+    // Bounded so that one busy socket cannot starve the other or the wake-up.
+    for (int i = 0; i < 256; ++i) {
+        if (received.size() >= room || taken + largest > roomBytes) {
+            full = true;
+            break;
+        }
+        int length = 0;
+        const SocketLayer::ReceiveResult result = SocketLayer::receive(
+            handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr, false);
+        if (result == SocketLayer::WouldBlock)
+            break;
+        if (result == SocketLayer::Oversized)
+            ++oversized;
+        if (result != SocketLayer::Received)
+            continue;
+        received.append({ QByteArray(recvBuf, length), senderAddr.sin_addr });
+        taken += heldCost(received.constLast().bytes);
+    }
+    hand(received, oversized, full);
+}
+
+void ReplyReceiver::deliverPending()
+{
+    QElapsedTimer slice;
+    slice.start();
+    int releasedDatagrams = 0;
+    qint64 releasedBytes = 0;
+    for (;;) {
+        if (delivered == delivering.size()) {
+            delivering.clear();
+            delivered = 0;
+            std::unique_lock<std::mutex> lock(pendingMutex);
+            delivering.swap(pending);
+            if (delivering.isEmpty()) {
+                wakePosted = false;
+                lock.unlock();
+                release(releasedDatagrams, releasedBytes);
+                return;
+            }
+        }
+        while (delivered < delivering.size()) {
+            const Datagram datagram = std::move(delivering[delivered++]);
+            ++releasedDatagrams;
+            releasedBytes += heldCost(datagram.bytes);
+            char sender[INET_ADDRSTRLEN];
+            SocketLayer::formatIpv4(datagram.sender, sender, int(sizeof sender));
+            emit sendRecvData(datagram.bytes, QString::fromLatin1(sender));
+            if (slice.elapsed() >= deliverySliceMs) {
+                release(releasedDatagrams, releasedBytes);
+                // Let input and painting in; the rest follows in arrival order.
+                QMetaObject::invokeMethod(this, "deliverPending", Qt::QueuedConnection);
+                return;
+            }
+        }
+    }
+}
+
+#ifdef _WIN32
+// Waits while the queue is full; false once the thread is to end.
+bool ReplyReceiver::waitForRoom()
+{
+    std::unique_lock<std::mutex> lock(pendingMutex);
+    roomMade.wait(lock, [this] { return !paused || isInterruptionRequested(); });
+    return !isInterruptionRequested();
+}
+#endif
+
+void ReplyReceiver::run()
+{
+#ifdef _WIN32
+    // The destructor closes the socket to end a blocked receive; the thread
+    // keeps its own copy of the handle.
+    const SocketLayer::Handle handle = recvSock;
+    const qint64 largest = int(sizeof recvBuf) + heldCost(QByteArray());
+    QVector<Datagram> received;
+    while (!isInterruptionRequested() && waitForRoom()) {
+        int length = 0;
+        const SocketLayer::ReceiveResult result = SocketLayer::receive(
+            handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr, true);
+        if (result == SocketLayer::Received) {
+            received.append({ QByteArray(recvBuf, length), senderAddr.sin_addr });
+            bool full;
+            {
+                std::lock_guard<std::mutex> lock(pendingMutex);
+                full = heldDatagrams + 1 >= queueLimits.maxDatagrams
+                    || heldBytes + heldCost(received.constLast().bytes) + largest
+                        > queueLimits.maxBytes;
+            }
+            hand(received, 0, full);
+        } else if (result == SocketLayer::Oversized) {
+            hand(received, 1, false);
+        } else {
+            // A lasting fault (an adapter gone) would fail every receive at
+            // once: wait a little before the next try instead of spinning.
+            std::unique_lock<std::mutex> lock(pendingMutex);
+            roomMade.wait_for(lock, std::chrono::milliseconds(100),
+                              [this] { return isInterruptionRequested(); });
+        }
+    }
+#else
+    pollfd fds[3] = { { recvSock, POLLIN, 0 }, { groupSock, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
+    while (!isInterruptionRequested()) {
+        bool reading;
+        {
+            std::lock_guard<std::mutex> lock(pendingMutex);
+            reading = !paused;
+        }
+        // poll() skips negative descriptors: while the queue is full the
+        // sockets are left alone and the system drops what overflows them.
+        fds[0].fd = reading ? recvSock : -1;
+        fds[1].fd = reading ? groupSock : -1;
+        if (poll(fds, 3, -1) < 0)
+            continue;
+        if (fds[2].revents) {
+            quint64 wakes;
+            if (::read(wakeFd, &wakes, sizeof wakes) < 0)
+                SocketLayer::reportError("Reading the receiver's wake-up event error");
+            continue;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].revents)
+                drain(fds[i].fd);
+        }
+    }
+#endif
+    runReturned.store(true, std::memory_order_release);
+}
