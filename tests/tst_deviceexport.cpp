@@ -97,6 +97,9 @@ private slots:
     void replacesExistingFile();
     void failureKeepsOldFileAndSaysWhy();
     void savesOverWritableFileInReadOnlyFolder();
+    void csvField_data();
+    void csvField();
+    void csvFile();
 
 private:
     QTemporaryDir m_dir;
@@ -180,6 +183,58 @@ void TestDeviceExport::savesOverWritableFileInReadOnlyFolder()
     QVERIFY(!DeviceExport::writeFile(folder + "/new.txt", devices, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFileInfo::exists(folder + "/new.txt"));
+}
+
+void TestDeviceExport::csvField_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("plain") << "TVX100T(TX)" << "TVX100T(TX)";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("comma") << "lobby, left" << "\"lobby, left\"";
+    QTest::newRow("quotes") << "the \"big\" one" << "\"the \"\"big\"\" one\"";
+    QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
+    QTest::newRow("carriage return inside") << "a\rb" << "\"a\rb\"";
+    // What a spreadsheet would run is made text.
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+    QTest::newRow("plus") << "+1+1" << "'+1+1";
+    QTest::newRow("minus formula") << "-2+3" << "'-2+3";
+    QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
+    QTest::newRow("tab") << "\tx" << "'\tx";
+    QTest::newRow("leading carriage return") << "\r=1" << "\"'\r=1\"";
+    // A negative ID stays a number.
+    QTest::newRow("negative number") << "-1" << "-1";
+    QTest::newRow("negative decimal") << "-1.5" << "-1.5";
+    QTest::newRow("formula sign later") << "a=b" << "a=b";
+}
+
+void TestDeviceExport::csvField()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, field);
+    QCOMPARE(DeviceExport::csvField(value), field);
+}
+
+void TestDeviceExport::csvFile()
+{
+    DEVICEINFO tx;
+    tx.id = 7;
+    tx.typeName = QStringLiteral("TVX100T(TX)");
+    tx.alias = QStringLiteral("Hall, \u00e9ast");
+    tx.devmac = QStringLiteral("02:00:00:00:00:07");
+    tx.devaddr = QStringLiteral("10.0.0.7");
+    tx.devnetmask = QStringLiteral("255.255.255.0");
+    tx.devgateway = QStringLiteral("10.0.0.254");
+    tx.version = QStringLiteral("=1+1");
+    DEVICEINFO unknown;
+    const QString path = m_dir.filePath("devices.csv");
+    QString error;
+    QVERIFY2(DeviceExport::writeCsvFile(path, { tx, unknown }, &error), qPrintable(error));
+    const QByteArray expected =
+        "ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware\r\n"
+        "7,TVX100T(TX),\"Hall, \xc3\xa9" "ast\",02:00:00:00:00:07,10.0.0.7,255.255.255.0,10.0.0.254,'=1+1\r\n"
+        "-1,,,,,,,\r\n";
+    QCOMPARE(readAll(path), expected);
 }
 
 QTEST_APPLESS_MAIN(TestDeviceExport)

@@ -2,6 +2,7 @@
 #include "widget.h"
 #include "ui_widget.h"
 
+#include "devicecolumns.h"
 #include "devicelink.h"
 #include "iplinkdelegate.h"
 #include "winsocket.h"
@@ -20,24 +21,21 @@ Widget::Widget(QWidget *parent)
     setWindowTitle(QStringLiteral("TALVORN Discovery V1.10.04"));
 
     QTableWidget *table = ui->tableWidget;
-    table->setColumnCount(8);
+    table->setColumnCount(DeviceColumns::Count);
     table->setRowCount(0);
-    table->setHorizontalHeaderLabels({ QStringLiteral("ID *"), QStringLiteral("Type *"),
-                                       QStringLiteral("Name"), QStringLiteral("MAC Address *"),
-                                       QStringLiteral("IP Address *"), QStringLiteral("Netmask"),
-                                       QStringLiteral("Gateway"), QStringLiteral("Firmware") });
+    table->setHorizontalHeaderLabels(DeviceColumns::headers());
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setColumnWidth(3, 200);
-    table->setColumnWidth(4, 160);
-    table->setColumnWidth(5, 160);
-    table->setColumnWidth(6, 160);
+    for (int column = 0; column < DeviceColumns::Count; ++column) {
+        if (DeviceColumns::at(column).width > 0)
+            table->setColumnWidth(column, DeviceColumns::at(column).width);
+    }
 
     // The IP column is drawn and clicked as a link by a delegate: one widget
     // per row would make every insert walk all rows.
     ipLinkDelegate = new IpLinkDelegate(table);
-    table->setItemDelegateForColumn(4, ipLinkDelegate);
+    table->setItemDelegateForColumn(DeviceColumns::Ip, ipLinkDelegate);
     connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &IpLinkDelegate::openWebPage);
 
     // Inserting the columns pushes the indicator past the last section; the

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "deviceexport.h"
 
+#include "devicecolumns.h"
+
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace DeviceExport {
@@ -19,25 +22,21 @@ QByteArray text(const QList<DEVICEINFO> &devices)
     return out;
 }
 
-bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString)
+namespace {
+
+// The old file is replaced only once the new one is whole; where no new
+// file can be made in its folder, a file the user may write is written over
+// in place, as a plain write would.
+bool writeBytes(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode,
+                QString *errorString)
 {
     QSaveFile file(path);
-    // A folder the user may not add files to still lets them save over a
-    // file they may write, as a plain write would.
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly | mode) || file.write(bytes) != bytes.size()) {
         if (errorString)
             *errorString = file.errorString();
+        file.cancelWriting();
         return false;
-    }
-    for (const DEVICEINFO &device : devices) {
-        const QByteArray part = recordText(device);
-        if (file.write(part) != part.size()) {
-            if (errorString)
-                *errorString = file.errorString();
-            file.cancelWriting();
-            return false;
-        }
     }
     if (!file.commit()) {
         if (errorString)
@@ -45,6 +44,57 @@ bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *e
         return false;
     }
     return true;
+}
+
+bool isPlainNumber(const QString &value)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    return number.match(value).hasMatch();
+}
+
+} // namespace
+
+bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString)
+{
+    // Text mode: the platform's line ends, as the export has always had.
+    return writeBytes(path, text(devices), QIODevice::Text, errorString);
+}
+
+QString csvField(const QString &value)
+{
+    QString field = value;
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!field.isEmpty() && formulaStarts.contains(field.at(0)) && !isPlainNumber(field))
+        field.prepend(QLatin1Char('\''));
+    static const QRegularExpression needsQuotes(QStringLiteral("[\",\r\n]"));
+    if (field.contains(needsQuotes)) {
+        field.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        field = QLatin1Char('"') + field + QLatin1Char('"');
+    }
+    return field;
+}
+
+QByteArray csvText(const QList<DEVICEINFO> &devices)
+{
+    const auto line = [](const QStringList &fields) {
+        QStringList quoted;
+        for (const QString &field : fields)
+            quoted << csvField(field);
+        return quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    };
+    QByteArray out = line(DeviceColumns::titles());
+    for (const DEVICEINFO &device : devices) {
+        QStringList fields;
+        for (int column = 0; column < DeviceColumns::Count; ++column)
+            fields << DeviceColumns::text(device, column);
+        out += line(fields);
+    }
+    return out;
+}
+
+bool writeCsvFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString)
+{
+    return writeBytes(path, csvText(devices), QIODevice::NotOpen, errorString);
 }
 
 } // namespace DeviceExport

@@ -19,6 +19,20 @@ QByteArray text(const QList<DEVICEINFO> &devices);
 // failure part-way leaves it cut short. On failure errorString says why.
 bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString);
 
+// One field of a CSV line: quoted where it holds a comma, a quote or a line
+// break, and, where a spreadsheet would run it as a formula (it starts with
+// =, +, -, @, a tab or a carriage return and is no plain number), made
+// text by a leading apostrophe.
+QString csvField(const QString &value);
+
+// The devices as CSV: a header line of the table's column titles, then one
+// line per device in list order, each the table's columns; UTF-8, lines
+// ending in CR LF.
+QByteArray csvText(const QList<DEVICEINFO> &devices);
+
+// Writes csvText() to path, as writeFile() writes the export.
+bool writeCsvFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString);
+
 } // namespace DeviceExport
 
 #endif // DEVICEEXPORT_H

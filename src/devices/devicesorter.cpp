@@ -11,8 +11,7 @@ namespace DeviceSorter {
 
 bool isSortable(int column)
 {
-    return column == IdColumn || column == TypeColumn || column == MacColumn
-        || column == IpColumn;
+    return column >= 0 && column < DeviceColumns::Count && DeviceColumns::at(column).sortable;
 }
 
 quint32 ipv4Value(const QString &text)

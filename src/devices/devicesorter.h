@@ -2,6 +2,7 @@
 #ifndef DEVICESORTER_H
 #define DEVICESORTER_H
 
+#include "devicecolumns.h"
 #include "deviceinfo.h"
 
 #include <QVector>
@@ -9,7 +10,12 @@
 
 namespace DeviceSorter {
 
-enum Column { IdColumn = 0, TypeColumn = 1, MacColumn = 3, IpColumn = 4 };
+enum Column {
+    IdColumn = DeviceColumns::Id,
+    TypeColumn = DeviceColumns::Type,
+    MacColumn = DeviceColumns::Mac,
+    IpColumn = DeviceColumns::Ip
+};
 
 // True for the columns whose header click reorders the list.
 bool isSortable(int column);

@@ -3,6 +3,7 @@
 #include "ui_widget.h"
 
 #include "devicecell.h"
+#include "devicecolumns.h"
 
 #include <QHeaderView>
 #include <QMutexLocker>
@@ -16,14 +17,12 @@ QString Widget::countText(int tx, int rx, int wtx)
 void Widget::fillRow(int row, const DEVICEINFO &device)
 {
     QTableWidget *table = ui->tableWidget;
-    table->setItem(row, 0, new DeviceCell(QString::number(device.id)));
-    table->setItem(row, 1, new DeviceCell(device.typeName));
-    table->setItem(row, 2, new DeviceCell(device.alias));
-    table->setItem(row, 3, new DeviceCell(device.devmac));
-    table->setItem(row, 4, new DeviceAddressCell(device.devaddr, device.httpport));
-    table->setItem(row, 5, new DeviceCell(device.devnetmask));
-    table->setItem(row, 6, new DeviceCell(device.devgateway));
-    table->setItem(row, 7, new DeviceCell(device.version));
+    for (int column = 0; column < DeviceColumns::Count; ++column) {
+        const QString text = DeviceColumns::text(device, column);
+        table->setItem(row, column,
+                       column == DeviceColumns::Ip ? new DeviceAddressCell(text, device.httpport)
+                                                   : new DeviceCell(text));
+    }
 }
 
 void Widget::updateCountLabel()
