@@ -68,4 +68,12 @@ QString text(const DEVICEINFO &device, int index)
     return QString();
 }
 
+QStringList texts(const DEVICEINFO &device)
+{
+    QStringList list;
+    for (int i = 0; i < Count; ++i)
+        list << text(device, i);
+    return list;
+}
+
 } // namespace DeviceColumns

@@ -34,6 +34,8 @@ QStringList titles();
 // What a device shows in the column: the ID as decimal, the model label,
 // the texts as reported; the address without its link.
 QString text(const DEVICEINFO &device, int index);
+// text() of every column, in column order.
+QStringList texts(const DEVICEINFO &device);
 
 } // namespace DeviceColumns
 

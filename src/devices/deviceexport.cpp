@@ -24,6 +24,14 @@ QByteArray text(const QList<DEVICEINFO> &devices)
 
 namespace {
 
+bool isPlainNumber(const QString &value)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    return number.match(value).hasMatch();
+}
+
+} // namespace
+
 // The old file is replaced only once the new one is whole; where no new
 // file can be made in its folder, a file the user may write is written over
 // in place, as a plain write would.
@@ -46,14 +54,6 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QIODevice::OpenMod
     return true;
 }
 
-bool isPlainNumber(const QString &value)
-{
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-    return number.match(value).hasMatch();
-}
-
-} // namespace
-
 bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString)
 {
     // Text mode: the platform's line ends, as the export has always had.
@@ -74,21 +74,19 @@ QString csvField(const QString &value)
     return field;
 }
 
+QByteArray csvLine(const QStringList &fields)
+{
+    QStringList quoted;
+    for (const QString &field : fields)
+        quoted << csvField(field);
+    return quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
+}
+
 QByteArray csvText(const QList<DEVICEINFO> &devices)
 {
-    const auto line = [](const QStringList &fields) {
-        QStringList quoted;
-        for (const QString &field : fields)
-            quoted << csvField(field);
-        return quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
-    };
-    QByteArray out = line(DeviceColumns::titles());
-    for (const DEVICEINFO &device : devices) {
-        QStringList fields;
-        for (int column = 0; column < DeviceColumns::Count; ++column)
-            fields << DeviceColumns::text(device, column);
-        out += line(fields);
-    }
+    QByteArray out = csvLine(DeviceColumns::titles());
+    for (const DEVICEINFO &device : devices)
+        out += csvLine(DeviceColumns::texts(device));
     return out;
 }
 

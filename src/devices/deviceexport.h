@@ -4,6 +4,9 @@
 
 #include "deviceinfo.h"
 
+#include <QIODevice>
+#include <QStringList>
+
 namespace DeviceExport {
 
 // One device's part of the export: its own JSON object, indented, keys in
@@ -25,10 +28,19 @@ bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *e
 // text by a leading apostrophe.
 QString csvField(const QString &value);
 
+// One CSV line: each field through csvField(), separated by commas, ending
+// in CR LF, UTF-8.
+QByteArray csvLine(const QStringList &fields);
+
 // The devices as CSV: a header line of the table's column titles, then one
 // line per device in list order, each the table's columns; UTF-8, lines
 // ending in CR LF.
 QByteArray csvText(const QList<DEVICEINFO> &devices);
+
+// Writes bytes to path as writeFile() writes the export; mode adds to
+// QIODevice::WriteOnly (QIODevice::Text for the platform's line ends).
+bool writeBytes(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode,
+                QString *errorString);
 
 // Writes csvText() to path, as writeFile() writes the export.
 bool writeCsvFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString);

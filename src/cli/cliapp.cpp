@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: MIT
+#include "cliapp.h"
+
+#include "deviceexport.h"
+#include "deviceoutput.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The signal handler's end of the self-pipe; written to, nothing else.
+int signalWriteFd = -1;
+
+extern "C" void onSignal(int)
+{
+    const char byte = 1;
+    const ssize_t written = ::write(signalWriteFd, &byte, 1);
+    (void)written;
+}
+
+void printErr(const QString &line)
+{
+    std::fputs(qUtf8Printable(QCoreApplication::applicationName() + QStringLiteral(": ") + line
+                              + QLatin1Char('\n')),
+               stderr);
+}
+
+void printOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+CliApp::CliApp(const CliOptions &options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_tracker(options.goneAfter)
+{
+    connect(&m_period, &QTimer::timeout, this, &CliApp::startCycle);
+}
+
+CliApp::~CliApp()
+{
+    if (m_signals) {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+}
+
+bool CliApp::chooseEntries(QList<InterfaceSelection::Entry> *entries)
+{
+    const QList<InterfaceSelection::Entry> usable = InterfaceSelection::usableEntries();
+    if (usable.isEmpty()) {
+        printErr(QStringLiteral("no usable network interface: no IPv4 address of this computer "
+                                "is up and able to multicast"));
+        return false;
+    }
+    if (m_options.allInterfaces) {
+        *entries = usable;
+        return true;
+    }
+    if (m_options.interface.isEmpty()) {
+        *entries = { usable.constFirst() };
+        return true;
+    }
+    for (const auto &entry : usable) {
+        if (entry.address == m_options.interface || entry.interfaceName == m_options.interface) {
+            *entries = { entry };
+            return true;
+        }
+    }
+    printErr(QStringLiteral("\"%1\" is no usable address or interface here (see "
+                            "--list-interfaces)")
+                 .arg(m_options.interface));
+    return false;
+}
+
+// SIGINT and SIGTERM end the run through a socket pair the event loop
+// watches, so the handler itself only writes one byte.
+bool CliApp::watchSignals()
+{
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return false;
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    signalWriteFd = fds[1];
+    m_signals = new QSocketNotifier(fds[0], QSocketNotifier::Read, this);
+    connect(m_signals, &QSocketNotifier::activated, this, &CliApp::interrupted);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+bool CliApp::start(int *status)
+{
+    *status = CliExit::Error;
+    if (m_options.listInterfaces) {
+        QByteArray out;
+        for (const auto &entry : InterfaceSelection::usableEntries())
+            out += QStringLiteral("%1\t%2\t%3\t%4\n")
+                       .arg(entry.address, entry.interfaceName, entry.hostId,
+                            entry.netmask.toString())
+                       .toUtf8();
+        printOut(out);
+        *status = 0;
+        return false;
+    }
+    QList<InterfaceSelection::Entry> entries;
+    if (!chooseEntries(&entries))
+        return false;
+    if (!watchSignals()) {
+        printErr(QStringLiteral("cannot catch SIGINT and SIGTERM"));
+        return false;
+    }
+    for (const auto &entry : entries) {
+        auto search = std::make_unique<DiscoverySearch>(entry);
+        QString error;
+        if (!search->open(&error)) {
+            printErr(error);
+            return false;
+        }
+        connect(search.get(), &DiscoverySearch::cycleEnded, this, &CliApp::cycleEnded);
+        m_searches.push_back(std::move(search));
+    }
+    if (m_options.watchMs > 0)
+        m_period.start(m_options.watchMs);
+    startCycle();
+    return true;
+}
+
+void CliApp::startCycle()
+{
+    for (const auto &search : m_searches)
+        search->startCycle(m_options.durationMs);
+}
+
+QList<FoundDevice> CliApp::collect()
+{
+    QList<FoundDevice> all;
+    for (const auto &search : m_searches)
+        all += search->found();
+    return all;
+}
+
+void CliApp::reportNotices()
+{
+    for (const auto &search : m_searches) {
+        for (const QString &notice : { search->lostNotice(), search->listFullNotice() }) {
+            if (!notice.isEmpty())
+                printErr(QStringLiteral("warning: on %1: %2").arg(search->entry().address, notice));
+        }
+    }
+}
+
+void CliApp::cycleEnded()
+{
+    for (const auto &search : m_searches) {
+        if (search->isRunning())
+            return;
+    }
+    ++m_cycles;
+    if (m_options.watchMs == 0) {
+        finishSearch();
+        return;
+    }
+    const bool json = m_options.format == DeviceOutput::Format::Jsonl;
+    QByteArray out;
+    for (const DeviceTracker::Event &event : m_tracker.update(collect())) {
+        ++m_events[event.change];
+        out += DeviceOutput::eventLine(event, json);
+        // Warnings with what is new about a device, not again every cycle.
+        if (event.change != DeviceTracker::Gone) {
+            for (const QString &warning : event.device.warnings)
+                printErr(DeviceOutput::warningText(event.device, warning));
+        }
+    }
+    printOut(out);
+    reportNotices();
+}
+
+void CliApp::finishSearch()
+{
+    const QList<FoundDevice> found = collect();
+    for (const FoundDevice &device : found) {
+        for (const QString &warning : device.warnings)
+            printErr(DeviceOutput::warningText(device, warning));
+    }
+    reportNotices();
+    const QByteArray bytes =
+        DeviceOutput::render(m_options.format, found, m_options.allInterfaces);
+    if (m_options.outputFile.isEmpty()) {
+        printOut(bytes);
+    } else {
+        // The export keeps the platform's line ends, as the window's Save.
+        const QIODevice::OpenMode mode = m_options.format == DeviceOutput::Format::Export
+            ? QIODevice::Text
+            : QIODevice::NotOpen;
+        QString error;
+        if (!DeviceExport::writeBytes(m_options.outputFile, bytes, mode, &error)) {
+            printErr(QStringLiteral("cannot write %1: %2").arg(m_options.outputFile, error));
+            finish(CliExit::Error);
+            return;
+        }
+    }
+    if (found.isEmpty())
+        printErr(QStringLiteral("no devices found"));
+    finish(found.isEmpty() ? CliExit::NoneFound : CliExit::Found);
+}
+
+void CliApp::interrupted()
+{
+    char drained[16];
+    while (::recv(int(m_signals->socket()), drained, sizeof drained, MSG_DONTWAIT) > 0) {
+    }
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    m_period.stop();
+    if (m_options.watchMs == 0) {
+        // A single search ends now and prints what it has.
+        for (const auto &search : m_searches)
+            search->endCycle();
+        return;
+    }
+    printErr(QStringLiteral("watch ended after %1 searches: %2 devices present; %3 new, %4 "
+                            "changed, %5 gone")
+                 .arg(m_cycles)
+                 .arg(m_tracker.size())
+                 .arg(m_events[DeviceTracker::New])
+                 .arg(m_events[DeviceTracker::Changed])
+                 .arg(m_events[DeviceTracker::Gone]));
+    finish(m_events[DeviceTracker::New] > 0 ? CliExit::Found : CliExit::NoneFound);
+}
+
+void CliApp::finish(int status)
+{
+    m_period.stop();
+    QCoreApplication::exit(status);
+}

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#ifndef CLIAPP_H
+#define CLIAPP_H
+
+#include "clioptions.h"
+#include "devicetracker.h"
+#include "discoverysearch.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+
+// One run of the command line: one search, or a watch, on one or every
+// usable address, then the exit status through QCoreApplication::exit().
+class CliApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CliApp(const CliOptions &options, QObject *parent = nullptr);
+    ~CliApp() override;
+
+    // Starts; false with the exit status in *status when it is already done.
+    bool start(int *status);
+
+private slots:
+    void cycleEnded();
+    void startCycle();
+    void interrupted();
+
+private:
+    bool chooseEntries(QList<InterfaceSelection::Entry> *entries);
+    bool watchSignals();
+    QList<FoundDevice> collect();
+    void reportNotices();
+    void finishSearch();
+    void finish(int status);
+
+    const CliOptions m_options;
+    std::vector<std::unique_ptr<DiscoverySearch>> m_searches;
+    DeviceTracker m_tracker;
+    QTimer m_period;
+    QSocketNotifier *m_signals = nullptr;
+    int m_cycles = 0;
+    int m_events[3] = {};
+    bool m_stopping = false;
+};
+
+#endif // CLIAPP_H

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+#include "clioptions.h"
+
+#include "discoverysearch.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace {
+
+const char description[] =
+    "Finds the discovery devices (transmitters, receivers, wall-plate transmitters)\n"
+    "on the network of one local address, as the window's Search does, and prints\n"
+    "them. Exit status: 0 devices found, 1 none found, 2 error.";
+
+// Seconds as whole milliseconds; false unless a number in [low, high].
+bool seconds(const QString &text, double low, double high, int *ms)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < low || value > high)
+        return false;
+    *ms = int(std::lround(value * 1000));
+    return true;
+}
+
+} // namespace
+
+ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, QString *message)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QLatin1String(description));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption list(QStringLiteral("list-interfaces"),
+                                  QStringLiteral("List the usable addresses (address, interface, "
+                                                 "host id, netmask), one a line, and exit."));
+    const QCommandLineOption interface(
+        { QStringLiteral("i"), QStringLiteral("interface") },
+        QStringLiteral("Search on this local address, or on the first usable address of the "
+                       "interface of this name (default: the first usable address)."),
+        QStringLiteral("ADDRESS|NAME"));
+    const QCommandLineOption all(QStringLiteral("all-interfaces"),
+                                 QStringLiteral("Search on every usable address at once; each "
+                                                "device carries the address it was found on."));
+    const QCommandLineOption duration(
+        QStringLiteral("duration"),
+        QStringLiteral("Length of a search in seconds (default 8: requests at 0, 2, 4 and 6 s). "
+                       "A shorter search spreads its four requests evenly."),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral("table (default), jsonl, csv, or export (the window's Save file)."),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption output({ QStringLiteral("o"), QStringLiteral("output") },
+                                    QStringLiteral("Write the list to FILE, replacing it only "
+                                                   "once complete, instead of standard output."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption watch(
+        QStringLiteral("watch"),
+        QStringLiteral("Search again every SECONDS and print events (new, changed, gone) as "
+                       "they happen, until interrupted."),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption goneAfter(
+        QStringLiteral("gone-after"),
+        QStringLiteral("With --watch: a device is gone after missing N searches in a row "
+                       "(default 3)."),
+        QStringLiteral("N"));
+    parser.addOptions({ list, interface, all, duration, format, output, watch, goneAfter });
+
+    if (!parser.parse(arguments)) {
+        *message = parser.errorText();
+        return ParseOutcome::Error;
+    }
+    if (parser.isSet(help)) {
+        *message = parser.helpText();
+        return ParseOutcome::Help;
+    }
+    if (parser.isSet(version)) {
+        *message = QCoreApplication::applicationName() + QLatin1Char(' ')
+            + QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        return ParseOutcome::Version;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *message = QStringLiteral("unexpected argument \"%1\"")
+                       .arg(parser.positionalArguments().constFirst());
+        return ParseOutcome::Error;
+    }
+
+    CliOptions result;
+    result.listInterfaces = parser.isSet(list);
+    result.interface = parser.value(interface);
+    result.allInterfaces = parser.isSet(all);
+    if (result.allInterfaces && parser.isSet(interface)) {
+        *message = QStringLiteral("--interface and --all-interfaces exclude each other");
+        return ParseOutcome::Error;
+    }
+    if (parser.isSet(duration)
+        && !seconds(parser.value(duration), 0.1, 3600, &result.durationMs)) {
+        *message = QStringLiteral("--duration must be a number of seconds from 0.1 to 3600");
+        return ParseOutcome::Error;
+    }
+    if (parser.isSet(format) && !DeviceOutput::parseFormat(parser.value(format), &result.format)) {
+        *message = QStringLiteral("--format must be table, jsonl, csv or export");
+        return ParseOutcome::Error;
+    }
+    result.outputFile = parser.value(output);
+    if (parser.isSet(watch)) {
+        if (!seconds(parser.value(watch), 0.1, 86400, &result.watchMs)) {
+            *message = QStringLiteral("--watch must be a number of seconds from 0.1 to 86400");
+            return ParseOutcome::Error;
+        }
+        // A watch that sets no length searches for its whole period, up to the window's cycle.
+        if (!parser.isSet(duration))
+            result.durationMs = qMin(result.watchMs, int(DiscoverySearch::cycleMs));
+        if (result.durationMs > result.watchMs) {
+            *message = QStringLiteral("--duration must not be longer than --watch");
+            return ParseOutcome::Error;
+        }
+        if (result.format != DeviceOutput::Format::Table
+            && result.format != DeviceOutput::Format::Jsonl) {
+            *message = QStringLiteral("--watch prints events as text (--format table) or jsonl");
+            return ParseOutcome::Error;
+        }
+        if (!result.outputFile.isEmpty()) {
+            *message = QStringLiteral("--watch prints to standard output; -o does not apply");
+            return ParseOutcome::Error;
+        }
+    }
+    if (parser.isSet(goneAfter)) {
+        bool ok = false;
+        result.goneAfter = parser.value(goneAfter).toInt(&ok);
+        if (!ok || result.goneAfter < 1 || result.goneAfter > 1000000) {
+            *message = QStringLiteral("--gone-after must be a whole number from 1 to 1000000");
+            return ParseOutcome::Error;
+        }
+        if (!parser.isSet(watch)) {
+            *message = QStringLiteral("--gone-after goes with --watch");
+            return ParseOutcome::Error;
+        }
+    }
+    *options = result;
+    return ParseOutcome::Run;
+}

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#ifndef CLIOPTIONS_H
+#define CLIOPTIONS_H
+
+#include "deviceoutput.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asked for.
+struct CliOptions
+{
+    bool listInterfaces = false;
+    // An address or interface name; empty: the first usable entry.
+    QString interface;
+    bool allInterfaces = false;
+    int durationMs = 8000;
+    // 0: one search; else the period of a watch.
+    int watchMs = 0;
+    int goneAfter = 3;
+    DeviceOutput::Format format = DeviceOutput::Format::Table;
+    QString outputFile;
+};
+
+namespace CliExit {
+enum Code { Found = 0, NoneFound = 1, Error = 2 };
+}
+
+enum class ParseOutcome { Run, Help, Version, Error };
+
+// Reads the arguments (program name first). For Help and Version *message
+// holds what to print on standard output, for Error why.
+ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, QString *message);
+
+#endif // CLIOPTIONS_H

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#include "cliapp.h"
+#include "clioptions.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("talvorn-discovery-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DISCOVERY_VERSION));
+
+    CliOptions options;
+    QString message;
+    switch (parseCliOptions(QCoreApplication::arguments(), &options, &message)) {
+    case ParseOutcome::Help:
+    case ParseOutcome::Version:
+        std::fputs(qUtf8Printable(message), stdout);
+        return 0;
+    case ParseOutcome::Error:
+        std::fprintf(stderr, "talvorn-discovery-cli: %s\nTry --help.\n", qUtf8Printable(message));
+        return CliExit::Error;
+    case ParseOutcome::Run:
+        break;
+    }
+
+    CliApp cli(options);
+    int status = CliExit::Error;
+    if (!cli.start(&status))
+        return status;
+    return app.exec();
+}

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#ifndef DEVICEOUTPUT_H
+#define DEVICEOUTPUT_H
+
+#include "devicetracker.h"
+#include "founddevice.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QPair>
+#include <QVector>
+
+// The command line's forms of a device list. The columns are the window's
+// (DeviceColumns); the export is the window's Save, byte for byte.
+namespace DeviceOutput {
+
+enum class Format { Table, Jsonl, Csv, Export };
+
+// "table", "jsonl", "csv" or "export"; false for anything else.
+bool parseFormat(const QString &name, Format *format);
+
+// A device's fields for machines, in order: the columns under their keys,
+// then httpport, chip, devtype and interface. Events and JSON share them.
+QVector<QPair<QString, QJsonValue>> fields(const FoundDevice &found);
+
+// fields() as one JSON object, with a "warnings" array of texts.
+QJsonObject object(const FoundDevice &found);
+
+// An aligned table with the column titles as header, lines ending in LF;
+// with an Interface column when withInterface.
+QByteArray table(const QList<FoundDevice> &devices, bool withInterface);
+// One compact object() per line.
+QByteArray jsonLines(const QList<FoundDevice> &devices);
+// DeviceExport::csvText(), with an Interface column when withInterface.
+QByteArray csv(const QList<FoundDevice> &devices, bool withInterface);
+// The devices in the chosen format; Export is DeviceExport::text().
+QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface);
+
+// The keys of fields() whose values differ between two sightings.
+QStringList changedKeys(const FoundDevice &before, const FoundDevice &after);
+
+// One watch event as a line ending in LF. As text: the event, interface,
+// MAC, IP, type and name, tab-separated, and for a change what changed as
+// "key: old -> new"; as JSON: object() with "event" (and "changed", the keys).
+QByteArray eventLine(const DeviceTracker::Event &event, bool json);
+
+// A warning about a device for standard error, without line end.
+QString warningText(const FoundDevice &found, const QString &warning);
+
+} // namespace DeviceOutput
+
+#endif // DEVICEOUTPUT_H
