@@ -1,0 +1,425 @@
+// SPDX-License-Identifier: MIT
+#include "deviceclassifier.h"
+#include "deviceexport.h"
+#include "devicewarnings.h"
+#include "discoveryprotocol.h"
+#include "interfaceselection.h"
+#include "lab/datagrams.h"
+#include "lab/fleetprocess.h"
+#include "lab/labtest.h"
+#include "lab/netnslab.h"
+#include "replyfactory.h"
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct CliRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QList<QJsonObject> jsonLines(const QByteArray &out)
+{
+    QList<QJsonObject> objects;
+    for (const QByteArray &line : out.split('\n')) {
+        if (!line.isEmpty())
+            objects << QJsonDocument::fromJson(line).object();
+    }
+    return objects;
+}
+
+} // namespace
+
+// The command line program in the lab's tool namespace, against the
+// simulated fleet and against replies made here on the device side.
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void formats_data();
+    void formats();
+    void allInterfacesKeepsLinksApart();
+    void exitCodes_data();
+    void exitCodes();
+    void watchReportsComingChangingAndGoing();
+    void warnings_data();
+    void warnings();
+
+private:
+    QStringList command(const QString &ns, const QStringList &arguments) const;
+    CliRun run(const QStringList &arguments, const QString &ns = QString());
+    QString hostId(const QString &address) const;
+    // The fleet's devices as the tool lists them, in the order their MAC
+    // addresses appear in output.
+    QList<DEVICEINFO> expectedRecords(const QString &expectFile, const QByteArray &output) const;
+    QByteArray reply(const QString &mac, const QString &address, const QString &alias = "dev") const;
+
+    std::unique_ptr<NetnsLab> m_lab;
+    QTemporaryDir m_dir;
+};
+
+void TestCli::initTestCase()
+{
+    ENTER_LAB(m_lab);
+}
+
+void TestCli::cleanupTestCase()
+{
+    m_lab.reset();
+}
+
+QStringList TestCli::command(const QString &ns, const QStringList &arguments) const
+{
+    return m_lab->execIn(ns.isEmpty() ? m_lab->toolNamespace() : ns)
+        << QStringLiteral(CLI_BIN) << arguments;
+}
+
+CliRun TestCli::run(const QStringList &arguments, const QString &ns)
+{
+    QStringList line = command(ns, arguments);
+    QProcess process;
+    process.start(line.takeFirst(), line);
+    CliRun result;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QString TestCli::hostId(const QString &address) const
+{
+    for (const auto &entry : InterfaceSelection::usableEntries()) {
+        if (entry.address == address)
+            return entry.hostId;
+    }
+    return QString();
+}
+
+QList<DEVICEINFO> TestCli::expectedRecords(const QString &expectFile, const QByteArray &output) const
+{
+    const QString id = hostId(NetnsLab::toolAddress);
+    QList<DEVICEINFO> records;
+    for (const QJsonObject &device : FleetProcess::expectedDevices(expectFile)) {
+        DEVICEINFO record;
+        DiscoveryProtocol::parseReply(
+            QJsonDocument(QJsonObject { { "ack", ReplyFactory::ack(id) }, { "device", device } }),
+            id, record);
+        record.typeName = DeviceModel::label(DeviceModel::classify(record.chip, record.devtype));
+        records << record;
+    }
+    std::sort(records.begin(), records.end(), [&](const DEVICEINFO &a, const DEVICEINFO &b) {
+        return output.indexOf(a.devmac.toUtf8()) < output.indexOf(b.devmac.toUtf8());
+    });
+    return records;
+}
+
+QByteArray TestCli::reply(const QString &mac, const QString &address, const QString &alias) const
+{
+    return ReplyFactory::datagram(
+        hostId(NetnsLab::toolAddress),
+        ReplyFactory::with(ReplyFactory::device(7, mac, address), "alias", alias));
+}
+
+void TestCli::formats_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("toFile");
+    QTest::newRow("table") << "table" << false;
+    QTest::newRow("jsonl") << "jsonl" << false;
+    QTest::newRow("csv") << "csv" << false;
+    QTest::newRow("export") << "export" << false;
+    QTest::newRow("export to a file") << "export" << true;
+}
+
+void TestCli::formats()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, toFile);
+    const QString expectFile = m_dir.filePath(format + ".expect");
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start({ "--count", "12", "--mix", "2,2,1", "--seed", "5", "--reply-to", "mixed",
+                           "--bad", "repeat=2,wronghost=2,garbage=1", "--exit-after",
+                           "20000", "--expect-file", expectFile },
+                         &error),
+             qPrintable(error));
+    QStringList arguments { "-i", NetnsLab::toolAddress, "--duration", "1.5", "--format", format };
+    const QString file = m_dir.filePath(format + ".out");
+    if (toFile)
+        arguments << "-o" << file;
+    const CliRun result = run(arguments);
+    QVERIFY(fleet.stop());
+    QCOMPARE(result.exitCode, 0);
+    QByteArray out = result.out;
+    if (toFile) {
+        QVERIFY(out.isEmpty());
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        out = written.readAll();
+    }
+
+    const QList<DEVICEINFO> expected = expectedRecords(expectFile, out);
+    QCOMPARE(expected.size(), fleet.summaryValue("valid_devices"));
+    QCOMPARE(expected.size(), 12);
+    if (format == "export") {
+        QCOMPARE(out, DeviceExport::text(expected));
+    } else if (format == "csv") {
+        QCOMPARE(out, DeviceExport::csvText(expected));
+    } else if (format == "jsonl") {
+        const QList<QJsonObject> objects = jsonLines(out);
+        QCOMPARE(objects.size(), expected.size());
+        for (int i = 0; i < objects.size(); ++i) {
+            QCOMPARE(objects.at(i).value("mac").toString(), expected.at(i).devmac);
+            QCOMPARE(objects.at(i).value("ip").toString(), expected.at(i).devaddr);
+            QCOMPARE(objects.at(i).value("type").toString(), expected.at(i).typeName);
+            QCOMPARE(objects.at(i).value("httpport").toInt(), expected.at(i).httpport);
+            QCOMPARE(objects.at(i).value("interface").toString(), QString(NetnsLab::toolAddress));
+        }
+    } else {
+        const QList<QByteArray> lines = out.trimmed().split('\n');
+        QCOMPARE(lines.size(), expected.size() + 1);
+        QVERIFY(lines.at(0).startsWith("ID "));
+        for (int i = 0; i < expected.size(); ++i) {
+            QVERIFY(lines.at(i + 1).contains(expected.at(i).devmac.toUtf8()));
+            QVERIFY(lines.at(i + 1).contains(expected.at(i).typeName.toUtf8()));
+        }
+    }
+}
+
+void TestCli::allInterfacesKeepsLinksApart()
+{
+    FleetProcess first(*m_lab);
+    FleetProcess second(*m_lab);
+    const QString firstExpect = m_dir.filePath("first.expect");
+    const QString secondExpect = m_dir.filePath("second.expect");
+    QString error;
+    QVERIFY2(first.start({ "--count", "3", "--seed", "11", "--reply-to", "mixed",
+                           "--expect-file", firstExpect },
+                         &error),
+             qPrintable(error));
+    QVERIFY2(second.start({ "--address", NetnsLab::otherDeviceAddress, "--count", "4", "--seed",
+                            "12", "--reply-to", "mixed", "--expect-file", secondExpect },
+                          &error),
+             qPrintable(error));
+    const CliRun jsonl = run({ "--all-interfaces", "--duration", "1.5", "--format", "jsonl" });
+    const CliRun csv = run({ "--all-interfaces", "--duration", "1.5", "--format", "csv" });
+    QVERIFY(first.stop());
+    QVERIFY(second.stop());
+    QCOMPARE(jsonl.exitCode, 0);
+    QCOMPARE(csv.exitCode, 0);
+
+    QHash<QString, QString> linkOf;
+    for (const QJsonObject &device : FleetProcess::expectedDevices(firstExpect))
+        linkOf.insert(device.value("devmac").toString(), NetnsLab::toolAddress);
+    for (const QJsonObject &device : FleetProcess::expectedDevices(secondExpect))
+        linkOf.insert(device.value("devmac").toString(), NetnsLab::otherToolAddress);
+    QCOMPARE(linkOf.size(), 7);
+    const QList<QJsonObject> objects = jsonLines(jsonl.out);
+    QCOMPARE(objects.size(), 7);
+    for (const QJsonObject &object : objects)
+        QCOMPARE(object.value("interface").toString(), linkOf.value(object.value("mac").toString()));
+
+    const QList<QByteArray> lines = csv.out.split('\n');
+    QVERIFY(lines.at(0).endsWith(",Interface\r"));
+    QCOMPARE(csv.out.count(QByteArray(",") + NetnsLab::toolAddress + "\r\n"), 3);
+    QCOMPARE(csv.out.count(QByteArray(",") + NetnsLab::otherToolAddress + "\r\n"), 4);
+}
+
+void TestCli::exitCodes_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QStringList search { "-i", NetnsLab::toolAddress, "--duration", "1" };
+    QTest::newRow("devices found") << "fleet" << search << 0 << "";
+    QTest::newRow("none found") << "" << search << 1 << "no devices found";
+    QTest::newRow("bad option") << "" << QStringList { "--format", "xml" } << 2 << "--format must be";
+    QTest::newRow("unknown interface") << "" << QStringList { "-i", "10.9.9.9" } << 2
+                                       << "\"10.9.9.9\" is no usable address";
+    QTest::newRow("reply port taken") << "port taken" << search << 2
+                                      << "Cannot receive replies on 10.77.0.1:8003";
+    QTest::newRow("no usable interface") << "empty namespace" << search << 2
+                                         << "no usable network interface";
+}
+
+void TestCli::exitCodes()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    FleetProcess fleet(*m_lab);
+    QString error;
+    if (situation == "fleet")
+        QVERIFY2(fleet.start({ "--count", "2" }, &error), qPrintable(error));
+    // This thread is in the tool namespace: its socket holds the reply port there.
+    QUdpSocket holder;
+    if (situation == "port taken")
+        QVERIFY(holder.bind(QHostAddress(NetnsLab::toolAddress), DiscoveryProtocol::replyPort));
+    QString ns;
+    if (situation == "empty namespace") {
+        ns = m_lab->addEmptyNamespace(QStringLiteral("cliempty"), &error);
+        QVERIFY2(!ns.isEmpty(), qPrintable(error));
+    }
+    const CliRun result = run(arguments, ns);
+    QCOMPARE(result.exitCode, exitCode);
+    if (message.isEmpty())
+        QVERIFY2(result.err.isEmpty() || !result.err.contains("error"), result.err.constData());
+    else
+        QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+}
+
+void TestCli::watchReportsComingChangingAndGoing()
+{
+    // Devices made here answer every search until told otherwise; the
+    // fleet's come with it and go when it stops.
+    const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
+    QVERIFY(fd >= 0);
+    QStringList line = command(QString(), { "-i", NetnsLab::toolAddress, "--watch", "1",
+                                            "--duration", "0.8", "--gone-after", "2",
+                                            "--format", "jsonl" });
+    QProcess cli;
+    cli.start(line.takeFirst(), line);
+    QVERIFY(cli.waitForStarted());
+    QByteArray out;
+    QList<QByteArray> answering { reply("AA:BB:CC:00:00:01", "10.77.0.2", "first"),
+                                  reply("AA:BB:CC:00:00:02", "10.77.0.2", "second") };
+    // Sends the answering replies until output holds `text` or 8 s passed.
+    const auto until = [&](const QByteArray &text) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!out.contains(text) && waited.elapsed() < 8000) {
+            for (const QByteArray &datagram : qAsConst(answering))
+                sendTo(fd, datagram, NetnsLab::toolAddress, DiscoveryProtocol::replyPort);
+            cli.waitForReadyRead(100);
+            out += cli.readAllStandardOutput();
+        }
+        return out.contains(text);
+    };
+    QVERIFY2(until("\"name\":\"second\""), out.constData());
+
+    FleetProcess fleet(*m_lab);
+    QString error;
+    const QString expectFile = m_dir.filePath("watch.expect");
+    QVERIFY2(fleet.start({ "--count", "2", "--seed", "21", "--expect-file", expectFile }, &error),
+             qPrintable(error));
+    answering = { reply("AA:BB:CC:00:00:01", "10.77.0.2", "renamed") };
+    QVERIFY2(until("\"event\":\"changed\""), out.constData());
+    QVERIFY(fleet.stop());
+    const QList<QJsonObject> fleetDevices = FleetProcess::expectedDevices(expectFile);
+    QCOMPARE(fleetDevices.size(), 2);
+    QVERIFY2(until(fleetDevices.at(1).value("devmac").toString().toUtf8() + "\",\"name"),
+             out.constData());
+    // Two searches without the fleet's devices and the second device: all gone.
+    QElapsedTimer waited;
+    waited.start();
+    while (out.count("\"event\":\"gone\"") < 3 && waited.elapsed() < 8000) {
+        until("never printed");
+    }
+
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(5000));
+    out += cli.readAllStandardOutput();
+    const QByteArray err = cli.readAllStandardError();
+    ::close(fd);
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    QVERIFY2(err.contains("watch ended after"), err.constData());
+
+    QStringList events;
+    for (const QJsonObject &event : jsonLines(out))
+        events << event.value("event").toString() + ' ' + event.value("mac").toString() + ' '
+                + event.value("changed").toArray().toVariantList().value(0).toString();
+    const QString firstFleet = fleetDevices.at(0).value("devmac").toString();
+    const QString secondFleet = fleetDevices.at(1).value("devmac").toString();
+    QCOMPARE(events.count("new AA:BB:CC:00:00:01 "), 1);
+    QCOMPARE(events.count("new AA:BB:CC:00:00:02 "), 1);
+    QCOMPARE(events.count("changed AA:BB:CC:00:00:01 name"), 1);
+    QCOMPARE(events.count("gone AA:BB:CC:00:00:02 "), 1);
+    QCOMPARE(events.count("new " + firstFleet + ' '), 1);
+    QCOMPARE(events.count("gone " + firstFleet + ' '), 1);
+    QCOMPARE(events.count("new " + secondFleet + ' '), 1);
+    QCOMPARE(events.count("gone " + secondFleet + ' '), 1);
+    QCOMPARE(events.size(), 8);
+    QVERIFY(events.indexOf("changed AA:BB:CC:00:00:01 name") > events.indexOf("new AA:BB:CC:00:00:01 "));
+    QVERIFY(events.indexOf("gone " + firstFleet + ' ') > events.indexOf("new " + firstFleet + ' '));
+}
+
+void TestCli::warnings_data()
+{
+    // Replies sent from the lab's device address, 10.77.0.2, as MAC/address.
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("none") << QStringList { "AA:01/10.77.0.2" } << QStringList();
+    QTest::newRow("sender differs")
+        << QStringList { "AA:01/10.77.0.9" }
+        << QStringList { "reports address \"10.77.0.9\" but its reply came from 10.77.0.2" };
+    QTest::newRow("outside the subnet")
+        << QStringList { "AA:01/10.78.0.2" }
+        << QStringList { "reports address \"10.78.0.2\" but its reply came from 10.77.0.2",
+                         "address 10.78.0.2 is outside the subnet 10.77.0.0/24 of interface "
+                         "10.77.0.1" };
+    QTest::newRow("one address, two MACs")
+        << QStringList { "AA:01/10.77.0.2", "AA:02/10.77.0.2" }
+        << QStringList { "address 10.77.0.2 is also reported by MAC address AA:02",
+                         "address 10.77.0.2 is also reported by MAC address AA:01" };
+}
+
+void TestCli::warnings()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, expected);
+    const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
+    QVERIFY(fd >= 0);
+    QStringList line = command(QString(), { "-i", NetnsLab::toolAddress, "--duration", "1",
+                                            "--format", "jsonl" });
+    QProcess cli;
+    cli.start(line.takeFirst(), line);
+    QVERIFY(cli.waitForStarted());
+    while (!cli.waitForFinished(150)) {
+        for (const QString &device : devices) {
+            const QStringList parts = device.split('/');
+            sendTo(fd, reply(parts.at(0), parts.at(1)), NetnsLab::toolAddress,
+                   DiscoveryProtocol::replyPort);
+        }
+    }
+    ::close(fd);
+    QCOMPARE(cli.exitCode(), 0);
+    const QList<QJsonObject> objects = jsonLines(cli.readAllStandardOutput());
+    const QByteArray err = cli.readAllStandardError();
+    QCOMPARE(objects.size(), devices.size());
+    QStringList warned;
+    for (const QJsonObject &object : objects) {
+        for (const QVariant &warning : object.value("warnings").toArray().toVariantList())
+            warned << warning.toString();
+    }
+    QCOMPARE(warned, expected);
+    QCOMPARE(err.count("warning: device "), expected.size());
+    for (const QString &warning : expected)
+        QVERIFY2(err.contains(warning.toUtf8()), err.constData());
+}
+
+QTEST_MAIN(TestCli)
+#include "tst_cli.moc"
