@@ -294,11 +294,12 @@ void TestCli::exitCodes()
 void TestCli::watchReportsComingChangingAndGoing()
 {
     // Devices made here answer every search until told otherwise; the
-    // fleet's come with it and go when it stops.
+    // fleet's come with it and go when it stops. Each search lasts the whole
+    // period, so the next is due just as the last one ends.
     const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
     QVERIFY(fd >= 0);
     QStringList line = command(QString(), { "-i", NetnsLab::toolAddress, "--watch", "1",
-                                            "--duration", "0.8", "--gone-after", "2",
+                                            "--gone-after", "2",
                                             "--format", "jsonl" });
     QProcess cli;
     cli.start(line.takeFirst(), line);

@@ -141,6 +141,10 @@ bool CliApp::start(int *status)
 
 void CliApp::startCycle()
 {
+    // A search as long as the period may not have ended yet when the next
+    // is due: it ends now, so its events come before the next search starts.
+    for (const auto &search : m_searches)
+        search->endCycle();
     for (const auto &search : m_searches)
         search->startCycle(m_options.durationMs);
 }
