@@ -56,8 +56,6 @@ public:
     QString lostNotice() const;
     // SearchNotices::listFull when a device was left out this cycle, or empty.
     QString listFullNotice() const;
-    // Requests sent in all cycles.
-    int requestsSent() const { return m_seq; }
 
 signals:
     void cycleEnded();
