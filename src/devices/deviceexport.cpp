@@ -60,12 +60,17 @@ bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *e
     return writeBytes(path, text(devices), QIODevice::Text, errorString);
 }
 
+QString spreadsheetText(const QString &value)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!value.isEmpty() && formulaStarts.contains(value.at(0)) && !isPlainNumber(value))
+        return QLatin1Char('\'') + value;
+    return value;
+}
+
 QString csvField(const QString &value)
 {
-    QString field = value;
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (!field.isEmpty() && formulaStarts.contains(field.at(0)) && !isPlainNumber(field))
-        field.prepend(QLatin1Char('\''));
+    QString field = spreadsheetText(value);
     static const QRegularExpression needsQuotes(QStringLiteral("[\",\r\n]"));
     if (field.contains(needsQuotes)) {
         field.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -73,6 +78,18 @@ QString csvField(const QString &value)
     }
     return field;
 }
+
+namespace {
+
+QStringList fieldsOf(const DEVICEINFO &device)
+{
+    QStringList fields;
+    for (int column = 0; column < DeviceColumns::Count; ++column)
+        fields << DeviceColumns::text(device, column);
+    return fields;
+}
+
+} // namespace
 
 QByteArray csvText(const QList<DEVICEINFO> &devices)
 {
@@ -83,12 +100,23 @@ QByteArray csvText(const QList<DEVICEINFO> &devices)
         return quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
     };
     QByteArray out = line(DeviceColumns::titles());
-    for (const DEVICEINFO &device : devices) {
-        QStringList fields;
-        for (int column = 0; column < DeviceColumns::Count; ++column)
-            fields << DeviceColumns::text(device, column);
-        out += line(fields);
-    }
+    for (const DEVICEINFO &device : devices)
+        out += line(fieldsOf(device));
+    return out;
+}
+
+QString tabSeparatedText(const QList<DEVICEINFO> &devices, bool withTitles)
+{
+    const auto line = [](const QStringList &fields) {
+        static const QRegularExpression breaks(QStringLiteral("[\t\r\n]"));
+        QStringList cells;
+        for (const QString &field : fields)
+            cells << spreadsheetText(QString(field).replace(breaks, QStringLiteral(" ")));
+        return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    };
+    QString out = withTitles ? line(DeviceColumns::titles()) : QString();
+    for (const DEVICEINFO &device : devices)
+        out += line(fieldsOf(device));
     return out;
 }
 
