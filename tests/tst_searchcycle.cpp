@@ -246,12 +246,8 @@ void TestSearchCycle::portTakenIsReported()
     // Another program holds the port, without sharing it.
     const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
     QVERIFY(holder >= 0);
-    sockaddr_in local;
-    std::memset(&local, 0, sizeof local);
-    local.sin_family = AF_INET;
-    local.sin_port = htons(quint16(port));
-    ::inet_pton(AF_INET, NetnsLab::toolAddress, &local.sin_addr);
-    QVERIFY(::bind(holder, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0);
+    const sockaddr_in local = NetnsLab::socketAddress(NetnsLab::toolAddress, quint16(port));
+    QVERIFY(::bind(holder, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0);
 
     Widget widget;
     QVERIFY(selectLabAddress(widget));
