@@ -5,7 +5,11 @@
 #include "replyfactory.h"
 #include "widget.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QMenu>
+#include <QTimer>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -35,6 +39,8 @@ private slots:
     void clickingTheCellOpensThePage_data();
     void clickingTheCellOpensThePage();
     void linkIsDrawnAsPlainBoldText();
+    void tableMenu_data();
+    void tableMenu();
 
 private:
     UrlRecorder m_recorder;
@@ -191,6 +197,81 @@ void TestIpLink::linkIsDrawnAsPlainBoldText()
     QTRY_COMPARE(table->viewport()->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseMove(table->viewport(), QPoint(option.rect.left() + 1, option.rect.center().y()));
     QTRY_COMPARE(table->viewport()->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestIpLink::tableMenu_data()
+{
+    QTest::addColumn<int>("row"); // -1: below the last row
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("disabled");
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<QList<QUrl>>("opened");
+
+    const QString all = QStringLiteral(
+        "ID\tType\tName\tMAC Address\tIP Address\tNetmask\tGateway\tFirmware\n"
+        "7\tTVX100T(TX)\tlobby left\tAA:07\t10.77.0.7\t255.255.255.0\t10.0.0.254\tV1.0.0\n"
+        "8\t\t'=cmd\tAA:08\tbogus\t255.255.255.0\t10.0.0.254\tV1.0.0\n");
+    const QStringList none;
+    QTest::newRow("copy a cell") << 0 << 3 << "Copy cell" << none << "AA:07" << QList<QUrl>();
+    QTest::newRow("a cell is copied as it is") << 1 << 2 << "Copy cell" << QStringList { "Open web page" }
+                                               << "=cmd" << QList<QUrl>();
+    QTest::newRow("copy a row") << 0 << 0 << "Copy row" << none << all.section('\n', 1, 1) + '\n'
+                                << QList<QUrl>();
+    QTest::newRow("copy all rows") << 1 << 7 << "Copy all rows" << QStringList { "Open web page" }
+                                   << all << QList<QUrl>();
+    QTest::newRow("open the web page") << 0 << 1 << "Open web page" << none << QString()
+                                       << QList<QUrl> { QUrl("http://10.77.0.7:8080") };
+    QTest::newRow("below the rows") << -1 << 0 << "Copy all rows"
+                                    << QStringList { "Copy cell", "Copy row", "Open web page" }
+                                    << all << QList<QUrl>();
+}
+
+void TestIpLink::tableMenu()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, action);
+    QFETCH(QStringList, disabled);
+    QFETCH(QString, copied);
+    QFETCH(QList<QUrl>, opened);
+
+    Widget widget;
+    widget.resize(1200, 400);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    widget.processReply(datagram(m_host, with(with(device(7, "aa:07", "10.77.0.7"), "alias", "lobby\tleft"),
+                                              "httpport", 8080)));
+    widget.processReply(datagram(m_host, with(device(8, "aa:08", "bogus", "other"), "alias", "=cmd")));
+    auto *table = widget.findChild<QTableWidget *>("tableWidget");
+    const QPoint at = row >= 0 ? table->visualItemRect(table->item(row, column)).center()
+                               : QPoint(10, table->viewport()->height() - 5);
+
+    QApplication::clipboard()->clear();
+    m_recorder.opened.clear();
+    QStringList seenDisabled;
+    bool shown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        shown = true;
+        QAction *chosen = nullptr;
+        for (QAction *item : menu->actions()) {
+            if (!item->isSeparator() && !item->isEnabled())
+                seenDisabled << item->text();
+            if (item->text() == action)
+                chosen = item;
+        }
+        menu->close();
+        if (chosen)
+            chosen->trigger();
+    });
+    emit table->customContextMenuRequested(at);
+    QVERIFY(shown);
+    QCOMPARE(seenDisabled, disabled);
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+    QCOMPARE(m_recorder.opened, opened);
 }
 
 QTEST_MAIN(TestIpLink)

@@ -200,12 +200,8 @@ void TestReceiver::ownsItsPort()
     const int one = 1;
     if (reuseAddress)
         QVERIFY(::setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0);
-    sockaddr_in local;
-    std::memset(&local, 0, sizeof local);
-    local.sin_family = AF_INET;
-    local.sin_port = htons(8003);
-    ::inet_pton(AF_INET, address.toLatin1().constData(), &local.sin_addr);
-    const int bound = ::bind(other, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    const sockaddr_in local = NetnsLab::socketAddress(address.toLatin1().constData(), 8003);
+    const int bound = ::bind(other, reinterpret_cast<const sockaddr *>(&local), sizeof local);
     const int bindError = errno;
     ::close(other);
     QCOMPARE(bound, -1);

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -147,18 +148,31 @@ void TestSearchCycle::secondSearchStartsAfresh()
     QString error;
     QVERIFY2(fleet.start({ "--count", "5", "--exit-after", "30000" }, &error), qPrintable(error));
 
+    widget.show();
+    QApplication::setActiveWindow(&widget);
+    QVERIFY(QTest::qWaitForWindowActive(&widget));
     QTest::mouseClick(searchButton(widget), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(widget.devices().size(), 5, 5000);
+    // F5 starts no second search while one runs.
+    QTest::keyClick(&widget, Qt::Key_F5);
     QTRY_VERIFY_WITH_TIMEOUT(searchButton(widget)->isEnabled(), 10000);
+    QCOMPARE(fleet.requests.size(), 4);
     const QList<DEVICEINFO> first = widget.devices();
 
-    // Right after the 8 s mark; the new receiver must get port 8003 at once.
-    QTest::mouseClick(searchButton(widget), Qt::LeftButton);
-    QVERIFY(widget.devices().isEmpty());
+    // Right after the 8 s mark, by F5; the new receiver must get port 8003
+    // at once.
+    QSignalSpy emptied(widget.findChild<QTableWidget *>("tableWidget")->model(),
+                       &QAbstractItemModel::rowsRemoved);
+    QTest::keyClick(&widget, Qt::Key_F5);
+    // The shortcut clicks the button as a press of it would show.
+    QTRY_VERIFY(!searchButton(widget)->isEnabled());
+    QCOMPARE(emptied.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(widget.devices().size(), 5, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(fleet.requests.size(), 8, 10000);
     QCOMPARE(fleet.requests.at(4).text, DiscoveryProtocol::requestText(widget.hostIdentifier(), 5));
     QCOMPARE(fleet.requests.at(7).text, DiscoveryProtocol::requestText(widget.hostIdentifier(), 8));
+    QTRY_VERIFY_WITH_TIMEOUT(searchButton(widget)->isEnabled(), 10000);
+    QCOMPARE(fleet.requests.size(), 8);
     QVERIFY2(catcher.seen.isEmpty(), qPrintable(catcher.seen.join('\n')));
     QCOMPARE(widget.devices().size(), first.size());
     for (const DEVICEINFO &d : first)
@@ -232,12 +246,8 @@ void TestSearchCycle::portTakenIsReported()
     // Another program holds the port, without sharing it.
     const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
     QVERIFY(holder >= 0);
-    sockaddr_in local;
-    std::memset(&local, 0, sizeof local);
-    local.sin_family = AF_INET;
-    local.sin_port = htons(quint16(port));
-    ::inet_pton(AF_INET, NetnsLab::toolAddress, &local.sin_addr);
-    QVERIFY(::bind(holder, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0);
+    const sockaddr_in local = NetnsLab::socketAddress(NetnsLab::toolAddress, quint16(port));
+    QVERIFY(::bind(holder, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0);
 
     Widget widget;
     QVERIFY(selectLabAddress(widget));

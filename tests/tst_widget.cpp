@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
 #include "iplinkdelegate.h"
+#include "deviceexport.h"
 #include "replyfactory.h"
 #include "resources.h"
 #include "widget.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QFileDialog>
 #include <QtTest>
 
 #include <memory>
@@ -44,6 +46,8 @@ private slots:
     void clearResetsIndicator();
     void saveWritesTheList();
     void saveFailureIsShown();
+    void saveWritesCsv();
+    void ctrlSOffersTextThenCsv();
 
 private:
     QTableWidget *table() const { return m_widget->findChild<QTableWidget *>("tableWidget"); }
@@ -399,6 +403,42 @@ void TestWidget::saveFailureIsShown()
     QVERIFY(!m_widget->saveDevices(path));
     QCOMPARE(title, QStringLiteral("Error"));
     QVERIFY2(text.contains(path), qPrintable(text));
+}
+
+void TestWidget::saveWritesCsv()
+{
+    listFleet();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("devices.csv");
+    QVERIFY(m_widget->saveDevices(path, Widget::Csv));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QCOMPARE(written, DeviceExport::csvText(m_widget->devices()));
+    QCOMPARE(written.count("\r\n"), m_widget->devices().size() + 1);
+}
+
+void TestWidget::ctrlSOffersTextThenCsv()
+{
+    m_widget->show();
+    QApplication::setActiveWindow(m_widget.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_widget.get()));
+    QStringList filters;
+    QString selected;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        filters = dialog->nameFilters();
+        selected = dialog->selectedNameFilter();
+        dialog->reject();
+    });
+    watch.start(20);
+    QTest::keyClick(m_widget.get(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!filters.isEmpty());
+    QCOMPARE(filters, QStringList({ "txt File(*.txt)", "CSV File(*.csv)" }));
+    QCOMPARE(selected, QStringLiteral("txt File(*.txt)"));
 }
 
 QTEST_MAIN(TestWidget)

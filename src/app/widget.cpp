@@ -37,6 +37,12 @@ Widget::Widget(QWidget *parent)
     ipLinkDelegate = new IpLinkDelegate(table);
     table->setItemDelegateForColumn(DeviceColumns::Ip, ipLinkDelegate);
     connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &IpLinkDelegate::openWebPage);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, SIGNAL(customContextMenuRequested(QPoint)), this,
+            SLOT(tableMenuRequestedSlot(QPoint)));
+    // A disabled button ignores its shortcut too: F5 does nothing mid-search.
+    ui->searchBtn->setShortcut(QKeySequence(Qt::Key_F5));
+    ui->saveBtn->setShortcut(QKeySequence::Save);
 
     // Inserting the columns pushes the indicator past the last section; the
     // header starts on ID, descending, so that a first ID click sorts ascending.

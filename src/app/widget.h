@@ -38,8 +38,10 @@ public:
     bool parseReply(const QJsonDocument &doc, DEVICEINFO &record) const;
     // One received datagram: decode, check, drop duplicates, classify, list.
     void processReply(const QByteArray &datagram);
-    // Writes the export of the listed devices; shows an "Error" box on failure.
-    bool saveDevices(const QString &path);
+    // The formats Save offers; the devices' own JSON text comes first.
+    enum SaveFormat { TextExport, Csv };
+    // Writes the listed devices to path; shows an "Error" box on failure.
+    bool saveDevices(const QString &path, SaveFormat format = TextExport);
 
     // For tests and benchmarks: a smaller list bound, and the receive
     // queue's bounds for the next searches.
@@ -72,6 +74,7 @@ private slots:
     void on_clearBtn_clicked();
     void timerOutSlot();
     void enableTimerOutSlot();
+    void tableMenuRequestedSlot(const QPoint &pos);
     void on_saveBtn_clicked();
 
 private:

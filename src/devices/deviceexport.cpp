@@ -60,12 +60,17 @@ bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *e
     return writeBytes(path, text(devices), QIODevice::Text, errorString);
 }
 
+QString spreadsheetText(const QString &value)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!value.isEmpty() && formulaStarts.contains(value.at(0)) && !isPlainNumber(value))
+        return QLatin1Char('\'') + value;
+    return value;
+}
+
 QString csvField(const QString &value)
 {
-    QString field = value;
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (!field.isEmpty() && formulaStarts.contains(field.at(0)) && !isPlainNumber(field))
-        field.prepend(QLatin1Char('\''));
+    QString field = spreadsheetText(value);
     static const QRegularExpression needsQuotes(QStringLiteral("[\",\r\n]"));
     if (field.contains(needsQuotes)) {
         field.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -87,6 +92,21 @@ QByteArray csvText(const QList<DEVICEINFO> &devices)
     QByteArray out = csvLine(DeviceColumns::titles());
     for (const DEVICEINFO &device : devices)
         out += csvLine(DeviceColumns::texts(device));
+    return out;
+}
+
+QString tabSeparatedText(const QList<DEVICEINFO> &devices, bool withTitles)
+{
+    const auto line = [](const QStringList &fields) {
+        static const QRegularExpression breaks(QStringLiteral("[\t\r\n]"));
+        QStringList cells;
+        for (const QString &field : fields)
+            cells << spreadsheetText(QString(field).replace(breaks, QStringLiteral(" ")));
+        return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    };
+    QString out = withTitles ? line(DeviceColumns::titles()) : QString();
+    for (const DEVICEINFO &device : devices)
+        out += line(DeviceColumns::texts(device));
     return out;
 }
 

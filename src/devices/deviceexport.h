@@ -22,15 +22,24 @@ QByteArray text(const QList<DEVICEINFO> &devices);
 // failure part-way leaves it cut short. On failure errorString says why.
 bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString);
 
-// One field of a CSV line: quoted where it holds a comma, a quote or a line
-// break, and, where a spreadsheet would run it as a formula (it starts with
-// =, +, -, @, a tab or a carriage return and is no plain number), made
-// text by a leading apostrophe.
+// A value as a spreadsheet will take it as text: where it would run as a
+// formula (it starts with =, +, -, @, a tab or a carriage return and is no
+// plain number), a leading apostrophe makes it text.
+QString spreadsheetText(const QString &value);
+
+// One field of a CSV line: spreadsheetText(), quoted where it holds a comma,
+// a quote or a line break.
 QString csvField(const QString &value);
 
 // One CSV line: each field through csvField(), separated by commas, ending
 // in CR LF, UTF-8.
 QByteArray csvLine(const QStringList &fields);
+
+// The table's columns of the devices as tab-separated lines, the way
+// spreadsheets take a paste: spreadsheetText() of each field, with tabs and
+// line breaks inside a field made blanks so that it stays one cell. With
+// the column titles first when withTitles.
+QString tabSeparatedText(const QList<DEVICEINFO> &devices, bool withTitles);
 
 // The devices as CSV: a header line of the table's column titles, then one
 // line per device in list order, each the table's columns; UTF-8, lines

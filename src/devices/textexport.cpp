@@ -7,18 +7,23 @@
 
 void Widget::on_saveBtn_clicked()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("save"),
-                                                          QStringLiteral("./deviceinfo.txt"),
-                                                          tr("txt File(*.txt)"));
+    const QString csvFilter = tr("CSV File(*.csv)");
+    QString chosenFilter;
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, QStringLiteral("save"), QStringLiteral("./deviceinfo.txt"),
+        tr("txt File(*.txt)") + QStringLiteral(";;") + csvFilter, &chosenFilter);
     if (fileName.isEmpty())
         return;
-    saveDevices(fileName);
+    saveDevices(fileName, chosenFilter == csvFilter ? Csv : TextExport);
 }
 
-bool Widget::saveDevices(const QString &path)
+bool Widget::saveDevices(const QString &path, SaveFormat format)
 {
     QString error;
-    if (DeviceExport::writeFile(path, deviceList.records(), &error))
+    const bool saved = format == Csv
+        ? DeviceExport::writeCsvFile(path, deviceList.records(), &error)
+        : DeviceExport::writeFile(path, deviceList.records(), &error);
+    if (saved)
         return true;
     showError(tr("Could not save the device list to %1: %2").arg(path, error));
     return false;

@@ -104,17 +104,6 @@ QByteArray datagramText(const QByteArray &datagram)
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The text with every \u escape of an ASCII character replaced by that
 // character; other escapes are kept as they are, so an escaped backslash
 // never starts an escape of its own.
@@ -132,7 +121,7 @@ QByteArray withAsciiEscapesResolved(const QByteArray &text)
         if (data[i + 1] == 'u' && i + 5 < size) {
             int value = 0;
             for (int k = 2; k < 6 && value >= 0; ++k) {
-                const int digit = hexDigit(data[i + k]);
+                const int digit = JsonKeys::hexValue(data[i + k]);
                 value = digit < 0 ? -1 : value * 16 + digit;
             }
             if (value >= 0 && value < 0x80) {

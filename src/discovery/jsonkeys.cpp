@@ -11,8 +11,6 @@
 
 namespace JsonKeys {
 
-namespace {
-
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -23,6 +21,8 @@ int hexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 // A key as the scan compares it: bytes of the text itself, or of a decoded
 // copy when the key has escapes.

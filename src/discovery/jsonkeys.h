@@ -16,6 +16,9 @@ namespace JsonKeys {
 // is as far as the parser gets.
 bool repeatsKeyAfterContainer(const QByteArray &json);
 
+// The value of a hexadecimal digit of a \u escape, -1 for any other character.
+int hexValue(char c);
+
 } // namespace JsonKeys
 
 #endif // JSONKEYS_H

@@ -2,6 +2,7 @@
 #ifndef DATAGRAMS_H
 #define DATAGRAMS_H
 
+#include "netnslab.h"
 #include "replyreceiver.h"
 
 #include <QByteArray>
@@ -24,13 +25,9 @@ inline bool sendTo(int fd, const QByteArray &payload, const char *address, quint
         ::inet_pton(AF_INET, viaInterface, &iface);
         ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &iface, sizeof iface);
     }
-    sockaddr_in to;
-    std::memset(&to, 0, sizeof to);
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, address, &to.sin_addr);
+    const sockaddr_in to = NetnsLab::socketAddress(address, port);
     return ::sendto(fd, payload.constData(), size_t(payload.size()), 0,
-                    reinterpret_cast<sockaddr *>(&to), sizeof to)
+                    reinterpret_cast<const sockaddr *>(&to), sizeof to)
         == payload.size();
 }
 

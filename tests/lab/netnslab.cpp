@@ -174,12 +174,8 @@ int NetnsLab::deviceSocket(const char *address, quint16 port) const
         return -1;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in local;
-    std::memset(&local, 0, sizeof local);
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    ::inet_pton(AF_INET, address, &local.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+    const sockaddr_in local = socketAddress(address, port);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
         ::close(fd);
         return -1;
     }
@@ -189,4 +185,14 @@ int NetnsLab::deviceSocket(const char *address, quint16 port) const
 QStringList NetnsLab::execIn(const QString &ns) const
 {
     return { QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), ns };
+}
+
+sockaddr_in NetnsLab::socketAddress(const char *address, quint16 port)
+{
+    sockaddr_in socketAddress;
+    std::memset(&socketAddress, 0, sizeof socketAddress);
+    socketAddress.sin_family = AF_INET;
+    socketAddress.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &socketAddress.sin_addr);
+    return socketAddress;
 }

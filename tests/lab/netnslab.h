@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <netinet/in.h>
+
 #include <memory>
 
 // A private network for one test process: the tool and device namespaces of
@@ -73,6 +75,9 @@ public:
     // A datagram socket created in the device namespace, bound to address:port
     // (port 0: any). -1 on failure.
     int deviceSocket(const char *address, quint16 port) const;
+
+    // An IPv4 socket address from dotted-decimal text and a port.
+    static sockaddr_in socketAddress(const char *address, quint16 port);
 
     // The command prefix that runs a program in a namespace.
     QStringList execIn(const QString &ns) const;

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#include "widget.h"
+#include "ui_widget.h"
+
+#include "devicecolumns.h"
+#include "deviceexport.h"
+#include "devicelink.h"
+#include "iplinkdelegate.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+
+void Widget::tableMenuRequestedSlot(const QPoint &pos)
+{
+    QTableWidget *table = ui->tableWidget;
+    const QModelIndex index = table->indexAt(pos);
+    const int row = index.isValid() ? index.row() : -1;
+    const bool onDevice = row >= 0 && row < deviceList.size();
+    // A copy: replies go on arriving while the menu is open.
+    const DEVICEINFO device = onDevice ? deviceList.records().at(row) : DEVICEINFO();
+    const int column = index.column();
+    QClipboard *clipboard = QApplication::clipboard();
+
+    QMenu menu(this);
+    QAction *copyCell = menu.addAction(tr("Copy cell"), this, [&] {
+        clipboard->setText(DeviceColumns::text(device, column));
+    });
+    QAction *copyRow = menu.addAction(tr("Copy row"), this, [&] {
+        clipboard->setText(DeviceExport::tabSeparatedText({ device }, false));
+    });
+    QAction *copyAll = menu.addAction(tr("Copy all rows"), this, [&] {
+        clipboard->setText(DeviceExport::tabSeparatedText(deviceList.records(), true));
+    });
+    menu.addSeparator();
+    const QUrl link = onDevice ? DeviceLink::webPageUrl(device.devaddr, device.httpport) : QUrl();
+    QAction *open = menu.addAction(tr("Open web page"), this,
+                                   [&] { IpLinkDelegate::openWebPage(link); });
+    copyCell->setEnabled(onDevice);
+    copyRow->setEnabled(onDevice);
+    copyAll->setEnabled(!deviceList.isEmpty());
+    open->setEnabled(link.isValid());
+    menu.exec(table->viewport()->mapToGlobal(pos));
+}
