@@ -207,8 +207,8 @@ void TestDeviceOutput::tracker()
     DeviceTracker tracker(goneAfter);
     for (int s = 0; s < searches.size(); ++s) {
         QList<FoundDevice> list;
-        for (const QString &spec : searches.at(s)) {
-            const QStringList parts = spec.split('/');
+        for (const QString &entry : searches.at(s)) {
+            const QStringList parts = entry.split('/');
             list << found(device(parts.at(0), "10.0.0." + parts.at(1), parts.at(2)));
         }
         QStringList seen;
