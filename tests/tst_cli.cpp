@@ -125,7 +125,7 @@ QList<DEVICEINFO> TestCli::expectedRecords(const QString &expectFile, const QByt
         DiscoveryProtocol::parseReply(
             QJsonDocument(QJsonObject { { "ack", ReplyFactory::ack(id) }, { "device", device } }),
             id, record);
-        record.typeName = DeviceModel::label(DeviceModel::classify(record.chip, record.devtype));
+        record.typeName = DeviceClassifier::label(DeviceClassifier::classify(record.chip, record.devtype));
         records << record;
     }
     std::sort(records.begin(), records.end(), [&](const DEVICEINFO &a, const DEVICEINFO &b) {

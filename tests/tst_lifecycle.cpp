@@ -133,13 +133,13 @@ void TestLifecycle::verifyConsistent(const Widget &widget)
         const DEVICEINFO &d = devices.at(row);
         QCOMPARE(table->item(row, 3)->text(), d.devmac);
         QCOMPARE(table->item(row, 0)->text(), QString::number(d.id));
-        ++counts[DeviceModel::classify(d.chip, d.devtype)];
+        ++counts[DeviceClassifier::classify(d.chip, d.devtype)];
         QVERIFY2(!seen.contains({ d }), qPrintable(d.alias));
         seen.insert({ d });
     }
-    QCOMPARE(widget.transmitterCount(), counts[DeviceModel::Transmitter]);
-    QCOMPARE(widget.receiverCount(), counts[DeviceModel::Receiver]);
-    QCOMPARE(widget.wallPlateCount(), counts[DeviceModel::WallPlateTransmitter]);
+    QCOMPARE(widget.transmitterCount(), counts[DeviceClassifier::Transmitter]);
+    QCOMPARE(widget.receiverCount(), counts[DeviceClassifier::Receiver]);
+    QCOMPARE(widget.wallPlateCount(), counts[DeviceClassifier::WallPlateTransmitter]);
 }
 
 void TestLifecycle::floodKeepsEveryValidDevice()

@@ -130,10 +130,10 @@ void TestSearchCycle::searchListsTheFleet()
 
     int counts[4] = {};
     for (const QJsonObject &device : expected)
-        ++counts[DeviceModel::classify(device["chip"].toString(), device["devtype"].toString())];
-    QCOMPARE(widget.transmitterCount(), counts[DeviceModel::Transmitter]);
-    QCOMPARE(widget.receiverCount(), counts[DeviceModel::Receiver]);
-    QCOMPARE(widget.wallPlateCount(), counts[DeviceModel::WallPlateTransmitter]);
+        ++counts[DeviceClassifier::classify(device["chip"].toString(), device["devtype"].toString())];
+    QCOMPARE(widget.transmitterCount(), counts[DeviceClassifier::Transmitter]);
+    QCOMPARE(widget.receiverCount(), counts[DeviceClassifier::Receiver]);
+    QCOMPARE(widget.wallPlateCount(), counts[DeviceClassifier::WallPlateTransmitter]);
     QCOMPARE(widget.transmitterCount(), fleet.summaryValue("tx"));
     // Nothing was lost, so the window looks as it always does.
     QVERIFY2(widget.noticeText().isEmpty(), qPrintable(widget.noticeText()));

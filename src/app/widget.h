@@ -50,9 +50,9 @@ public:
 
     // Read-only views for tools and tests.
     const QList<DEVICEINFO> &devices() const { return deviceList.records(); }
-    int transmitterCount() const { return deviceList.count(DeviceModel::Transmitter); }
-    int receiverCount() const { return deviceList.count(DeviceModel::Receiver); }
-    int wallPlateCount() const { return deviceList.count(DeviceModel::WallPlateTransmitter); }
+    int transmitterCount() const { return deviceList.count(DeviceClassifier::Transmitter); }
+    int receiverCount() const { return deviceList.count(DeviceClassifier::Receiver); }
+    int wallPlateCount() const { return deviceList.count(DeviceClassifier::WallPlateTransmitter); }
     QString localAddress() const { return localIp; }
     QString hostIdentifier() const { return hostId; }
     const WinSocket *receiver() const { return winSocket; }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "deviceclassifier.h"
 
-namespace DeviceModel {
+namespace DeviceClassifier {
 
 Kind classify(const QString &chip, const QString &devtype)
 {
@@ -29,4 +29,4 @@ QString label(Kind kind)
     return QString();
 }
 
-} // namespace DeviceModel
+} // namespace DeviceClassifier

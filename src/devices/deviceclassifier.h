@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace DeviceModel {
+namespace DeviceClassifier {
 
 enum Kind { Unknown, Transmitter, Receiver, WallPlateTransmitter, KindCount };
 
@@ -17,6 +17,6 @@ Kind classify(const QString &chip, const QString &devtype);
 // The Type column's text for a model; empty for Unknown.
 QString label(Kind kind);
 
-} // namespace DeviceModel
+} // namespace DeviceClassifier
 
 #endif // DEVICECLASSIFIER_H

@@ -28,8 +28,8 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
         return Unlisted;
     }
 
-    const DeviceModel::Kind kind = DeviceModel::classify(record.chip, record.devtype);
-    record.typeName = DeviceModel::label(kind);
+    const DeviceClassifier::Kind kind = DeviceClassifier::classify(record.chip, record.devtype);
+    record.typeName = DeviceClassifier::label(kind);
     ++m_counts[kind];
     m_identities.insert(identity);
     m_records.append(record);

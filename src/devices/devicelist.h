@@ -42,7 +42,7 @@ public:
     const QList<DEVICEINFO> &records() const { return m_records; }
     int size() const { return m_records.size(); }
     bool isEmpty() const { return m_records.isEmpty(); }
-    int count(DeviceModel::Kind kind) const { return m_counts[kind]; }
+    int count(DeviceClassifier::Kind kind) const { return m_counts[kind]; }
     const IntakeCounters &counters() const { return m_counters; }
     int limit() const { return m_limit; }
     void setLimit(int limit) { m_limit = limit; }
@@ -65,7 +65,7 @@ public:
 private:
     QList<DEVICEINFO> m_records;
     QSet<DeviceIdentity> m_identities;
-    int m_counts[DeviceModel::KindCount] = {};
+    int m_counts[DeviceClassifier::KindCount] = {};
     IntakeCounters m_counters;
     int m_limit = defaultLimit;
 };

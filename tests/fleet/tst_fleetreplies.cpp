@@ -241,11 +241,11 @@ void TestFleetReplies::modelSplit()
     // Counted by the tool's own classification of chip and role.
     int kinds[4] = {};
     for (const SimDevice &device : roster.fleet)
-        ++kinds[DeviceModel::classify(device.chip, device.devtype)];
-    QCOMPARE(kinds[DeviceModel::Transmitter], transmitters);
-    QCOMPARE(kinds[DeviceModel::Receiver], receivers);
-    QCOMPARE(kinds[DeviceModel::WallPlateTransmitter], wallPlates);
-    QCOMPARE(kinds[DeviceModel::Unknown], 0);
+        ++kinds[DeviceClassifier::classify(device.chip, device.devtype)];
+    QCOMPARE(kinds[DeviceClassifier::Transmitter], transmitters);
+    QCOMPARE(kinds[DeviceClassifier::Receiver], receivers);
+    QCOMPARE(kinds[DeviceClassifier::WallPlateTransmitter], wallPlates);
+    QCOMPARE(kinds[DeviceClassifier::Unknown], 0);
 }
 
 void TestFleetReplies::sameSeedSameFleet()
