@@ -89,7 +89,7 @@ void TestReceiver::receivesUnicastAndGroup()
     WinSocket receiver;
     receiver.initSocket(NetnsLab::toolAddress, 8003);
     QVERIFY(receiver.isReceiving());
-    QVERIFY(receiver.receiveBufferSize() >= WinSocket::requestedBufferSize);
+    QVERIFY(receiver.receiveBufferSize() >= ReceiverLimits().receiveBuffer);
     Collector spy(&receiver);
 
     const QByteArray full(4096, 'f');

@@ -197,7 +197,14 @@ void ReplyReceiver::wake()
 #endif
 }
 
-void ReplyReceiver::hand(QVector<Datagram> &received, quint64 oversized, bool full)
+bool ReplyReceiver::atBound(int datagrams, qint64 bytes) const
+{
+    // Room for one more datagram of the largest size, or none.
+    const qint64 largest = int(sizeof recvBuf) + heldCost(QByteArray());
+    return datagrams >= queueLimits.maxDatagrams || bytes + largest > queueLimits.maxBytes;
+}
+
+void ReplyReceiver::hand(QVector<Datagram> &received, quint64 oversized)
 {
     bool post = false;
     {
@@ -207,7 +214,7 @@ void ReplyReceiver::hand(QVector<Datagram> &received, quint64 oversized, bool fu
         for (const Datagram &datagram : qAsConst(received))
             heldBytes += heldCost(datagram.bytes);
         heldDatagrams += received.size();
-        if (full && !paused) {
+        if (atBound(heldDatagrams, heldBytes) && !paused) {
             paused = true;
             ++counted.pauses;
         }
@@ -254,24 +261,22 @@ void ReplyReceiver::scheduleDelivery()
 
 void ReplyReceiver::drain(SocketLayer::Handle handle)
 {
-    int room;
-    qint64 roomBytes;
+    int held;
+    qint64 heldSize;
     {
         std::lock_guard<std::mutex> lock(pendingMutex);
-        room = queueLimits.maxDatagrams - heldDatagrams;
-        roomBytes = queueLimits.maxBytes - heldBytes;
+        held = heldDatagrams;
+        heldSize = heldBytes;
     }
-    const qint64 largest = int(sizeof recvBuf) + heldCost(QByteArray());
     QVector<Datagram> received;
     quint64 oversized = 0;
     qint64 taken = 0;
-    bool full = false;
     // Bounded so that one busy socket cannot starve the other or the wake-up.
+    // Only this thread adds to the queue, so what it holds can only shrink
+    // meanwhile: stopping at the bound here keeps it within the bound.
     for (int i = 0; i < 256; ++i) {
-        if (received.size() >= room || taken + largest > roomBytes) {
-            full = true;
+        if (atBound(held + received.size(), heldSize + taken))
             break;
-        }
         int length = 0;
         const SocketLayer::ReceiveResult result = SocketLayer::receive(
             handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr, false);
@@ -284,7 +289,7 @@ void ReplyReceiver::drain(SocketLayer::Handle handle)
         received.append({ QByteArray(recvBuf, length), senderAddr.sin_addr });
         taken += heldCost(received.constLast().bytes);
     }
-    hand(received, oversized, full);
+    hand(received, oversized);
 }
 
 void ReplyReceiver::deliverPending()
@@ -339,7 +344,6 @@ void ReplyReceiver::run()
     // The destructor closes the socket to end a blocked receive; the thread
     // keeps its own copy of the handle.
     const SocketLayer::Handle handle = recvSock;
-    const qint64 largest = int(sizeof recvBuf) + heldCost(QByteArray());
     QVector<Datagram> received;
     while (!isInterruptionRequested() && waitForRoom()) {
         int length = 0;
@@ -347,16 +351,9 @@ void ReplyReceiver::run()
             handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr, true);
         if (result == SocketLayer::Received) {
             received.append({ QByteArray(recvBuf, length), senderAddr.sin_addr });
-            bool full;
-            {
-                std::lock_guard<std::mutex> lock(pendingMutex);
-                full = heldDatagrams + 1 >= queueLimits.maxDatagrams
-                    || heldBytes + heldCost(received.constLast().bytes) + largest
-                        > queueLimits.maxBytes;
-            }
-            hand(received, 0, full);
+            hand(received, 0);
         } else if (result == SocketLayer::Oversized) {
-            hand(received, 1, false);
+            hand(received, 1);
         } else {
             // A lasting fault (an adapter gone) would fail every receive at
             // once: wait a little before the next try instead of spinning.

@@ -74,8 +74,6 @@ public:
     // Safe to call from any thread.
     ReceiverCounters counters() const;
 
-    static constexpr int requestedBufferSize = 4194304;
-
     // How long one slice of deliveries may keep the GUI thread busy.
     static constexpr int deliverySliceMs = 8;
     // How long the first datagram of a batch waits for others: a table that
@@ -110,7 +108,11 @@ private:
     bool waitForRoom();
 #endif
     void drain(SocketLayer::Handle handle);
-    void hand(QVector<Datagram> &received, quint64 oversized, bool full);
+    // Whether a queue holding this much has no room for another datagram.
+    bool atBound(int datagrams, qint64 bytes) const;
+    // Queues what was received, and stops reading when the queue is at its
+    // bound; takes pendingMutex.
+    void hand(QVector<Datagram> &received, quint64 oversized);
     void release(int datagrams, qint64 bytes);
     void wake();
     void closeAll();
