@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian (as root).
-# Usage: install-deps.sh [build|test]
+# Usage: install-deps.sh [build|test|windows|wine]
+#   windows: the MinGW-w64 cross-compiler and what building Qt for Windows
+#            from Debian's source package needs (adds a deb-src line)
+#   wine:    Wine, to run the Windows programs and tests here
 set -euo pipefail
 
 what=${1:-test}
 packages=(cmake g++ ninja-build qtbase5-dev qtbase5-dev-tools)
-if [ "$what" = test ]; then
-    packages+=(xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev)
-fi
+case "$what" in
+test)
+    packages+=(xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev) ;;
+windows)
+    packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip g++-mingw-w64-x86-64-posix) ;;
+wine)
+    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick
+              iproute2 procps unzip) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+
+# apt-get source needs a deb-src line for the suites the machine installs from.
+need_sources=no
+if [ "$what" = windows ] && ! apt-get source --print-uris qtbase-opensource-src > /dev/null 2>&1; then
+    need_sources=yes
+fi
+[ ${#missing[@]} -eq 0 ] && [ $need_sources = no ] && exit 0
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -22,6 +37,14 @@ if [ "$(id -u)" -ne 0 ]; then
         exit 1
     fi
     sudo="sudo"
+fi
+if [ $need_sources = yes ]; then
+    . /etc/os-release
+    codename=${VERSION_CODENAME:-bookworm}
+    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+        "Suites: $codename $codename-updates" "Components: main" \
+        "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+        $sudo tee /etc/apt/sources.list.d/talvorn-discovery-src.sources > /dev/null
 fi
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

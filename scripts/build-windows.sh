@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the Windows programs on Debian and lays them out in a zip:
+#   scripts/build-windows.sh          Qt for Windows (once, cached), our programs, the zip
+#   scripts/build-windows.sh qt       only Qt for Windows
+# Qt is cross-built from Debian's own qtbase source with MinGW-w64 and kept in
+# $TALVORN_WINDOWS_CACHE (default ~/.cache/talvorn-discovery-windows), in a
+# folder named after its version and configure options, so a change of either
+# builds it anew and everything else reuses it.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+stage=${1:-all}
+jobs=$(nproc)
+
+cache=${TALVORN_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/talvorn-discovery-windows}
+out=${TALVORN_WINDOWS_BUILD:-$top/build-windows}
+qt_version=5.15.8
+cross=x86_64-w64-mingw32
+qt_options=(-opensource -confirm-license -release -shared
+    -xplatform win32-g++ -device-option CROSS_COMPILE=$cross-
+    -nomake examples -nomake tests -no-opengl -no-dbus -no-icu
+    -no-feature-tabletevent
+    -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz)
+qt_key=$(printf '%s\n' "$qt_version" "${qt_options[@]}" | sha256sum | cut -c1-12)
+qt_prefix=$cache/qt-$qt_version-mingw-$qt_key
+
+"$top/scripts/install-deps.sh" windows
+
+build_qt() {
+    if [ -f "$qt_prefix/.complete" ]; then
+        echo "== Qt $qt_version for Windows: cached in $qt_prefix"
+        return
+    fi
+    echo "== Qt $qt_version for Windows: building into $qt_prefix (the first time only)"
+    local work=$cache/work-$qt_key
+    rm -rf "$work" "$qt_prefix"
+    mkdir -p "$work"
+    (cd "$work" && apt-get source -qq qtbase-opensource-src)
+    local src
+    src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "qtbase-opensource-src-$qt_version*" | head -1)
+    if [ -z "$src" ]; then
+        echo "build-windows.sh: Debian's qtbase source is not version $qt_version" >&2
+        exit 1
+    fi
+    mkdir -p "$work/build"
+    (cd "$work/build" &&
+        "$src/configure" -prefix "$qt_prefix" "${qt_options[@]}" > "$work/configure.log" 2>&1 ||
+        { tail -40 "$work/configure.log"; exit 1; })
+    make -C "$work/build" -j "$jobs" > "$work/make.log" 2>&1 || { tail -40 "$work/make.log"; exit 1; }
+    make -C "$work/build" install > "$work/install.log" 2>&1 || { tail -40 "$work/install.log"; exit 1; }
+    # Licence texts travel with the DLLs.
+    mkdir -p "$qt_prefix/licenses"
+    cp "$src"/LICENSE.LGPL3 "$src"/LICENSE.GPL2 "$src"/LICENSE.GPL3 "$src"/LGPL_EXCEPTION.txt \
+        "$qt_prefix/licenses/" 2>/dev/null || cp "$src"/LICENSE.* "$qt_prefix/licenses/"
+    touch "$qt_prefix/.complete"
+    rm -rf "$work"
+}
+
+build_qt
+[ "$stage" = qt ] && exit 0
