@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian (as root).
-# Usage: install-deps.sh [build|test|windows|wine]
+# Usage: install-deps.sh [build|test|package|windows|wine]
+#   package: what building and checking the Debian package needs
 #   windows: the MinGW-w64 cross-compiler and what building Qt for Windows
 #            from Debian's source package needs (adds a deb-src line)
 #   wine:    Wine, to run the Windows programs and tests here
@@ -11,6 +12,8 @@ packages=(cmake g++ ninja-build qtbase5-dev qtbase5-dev-tools)
 case "$what" in
 test)
     packages+=(xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev) ;;
+package)
+    packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db util-linux) ;;
 windows)
     packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip g++-mingw-w64-x86-64-posix) ;;
 wine)
