@@ -2,6 +2,7 @@
 # Installs what building, running and testing need on Debian (as root).
 # Usage: install-deps.sh [build|test|package|windows|wine]
 #   package: what building and checking the Debian package needs
+#   try:     what scripts/try-package.sh needs on top of a build
 #   windows: the MinGW-w64 cross-compiler and what building Qt for Windows
 #            from Debian's source package needs (adds a deb-src line)
 #   wine:    Wine, to run the Windows programs and tests here
@@ -14,6 +15,8 @@ test)
     packages+=(xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev) ;;
 package)
     packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db util-linux) ;;
+try)
+    packages+=(debootstrap xvfb imagemagick iproute2 procps util-linux) ;;
 windows)
     packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip g++-mingw-w64-x86-64-posix) ;;
 wine)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the plain build, then the suite
 # under AddressSanitizer + UndefinedBehaviorSanitizer and the threaded tests
-# under ThreadSanitizer.
+# under ThreadSanitizer, a short fuzzing run, and the Debian package's checks.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" test
@@ -43,5 +43,8 @@ build "$top/build-tsan" threaded_tests -DSANITIZE=thread
 
 echo "== libFuzzer: reply intake and export, one minute"
 "$top/scripts/fuzz.sh" 60 || status=1
+
+echo "== Debian package: build and check"
+"$top/scripts/build-package.sh" || status=1
 
 exit $status
