@@ -75,7 +75,7 @@ mount -t proc proc "$root/proc"
 mount -t sysfs sys "$root/sys"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
-chroot "$root" useradd --create-home operator
+chroot "$root" useradd --create-home --user-group viewer
 
 echo "== apt install ./$(basename "$deb")"
 cp "$deb" "$root/tmp/"
@@ -106,9 +106,9 @@ done
 grep '^listening on' "$out/fleet.out" || { cat "$out/fleet.err"; die "the fleet did not start"; }
 
 echo "== the installed window under Xvfb $display"
-# X clients in a namespace reach the server through its file-system socket,
-# which the root sees through a bind mount.
-Xvfb "$display" -screen 0 1024x640x24 -nolisten tcp > "$out/xvfb.log" 2>&1 &
+# The screen fits the whole window. X clients in a namespace reach the server
+# through its file-system socket, which the root sees through a bind mount.
+Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp > "$out/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do
     [ -S "/tmp/.X11-unix/X${display#:}" ] && break
@@ -116,8 +116,8 @@ for _ in $(seq 50); do
 done
 mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-ip netns exec "$tool_ns" chroot --userspec=operator:operator "$root" \
-    env HOME=/home/operator DISPLAY="$display" talvorn-discovery > "$out/window.log" 2>&1 &
+ip netns exec "$tool_ns" chroot --userspec=viewer:viewer "$root" \
+    env HOME=/home/viewer DISPLAY="$display" talvorn-discovery > "$out/window.log" 2>&1 &
 window=$!
 pids+=("$window")
 sleep 5
@@ -131,7 +131,7 @@ wait "$window" 2>/dev/null || true
 [ -s "$out/window.log" ] && { echo "the window said:"; cat "$out/window.log"; }
 
 echo "== the installed command line against the fleet"
-in_root=(ip netns exec "$tool_ns" chroot --userspec=operator:operator "$root" env HOME=/home/operator)
+in_root=(ip netns exec "$tool_ns" chroot --userspec=viewer:viewer "$root" env HOME=/home/viewer)
 "${in_root[@]}" talvorn-discovery-cli --list-interfaces | tee "$out/interfaces.txt"
 status=0
 "${in_root[@]}" talvorn-discovery-cli -i 10.77.0.1 --duration 3 > "$out/cli.txt" 2> "$out/cli.err" || status=$?
