@@ -81,7 +81,7 @@ dpkg-deb -x "$deb" "$root"
 echo "== desktop entry, AppStream metainfo, manual pages"
 desktop-file-validate "$root"/usr/share/applications/*.desktop
 # validate-tree also checks that the component's desktop entry is installed.
-appstreamcli validate-tree --no-net "$root" > "$root.as" 2>&1 || { cat "$root.as"; rm -f "$root.as"; fail "appstreamcli"; }
+appstreamcli validate-tree --no-net --strict "$root" > "$root.as" 2>&1 || { cat "$root.as"; rm -f "$root.as"; fail "appstreamcli"; }
 rm -f "$root.as"
 for page in "$root"/usr/share/man/man1/*.1.gz; do
     warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
