@@ -41,6 +41,10 @@ echo "== ThreadSanitizer: the threaded tests"
 build "$top/build-tsan" threaded_tests -DSANITIZE=thread
 (cd "$top/build-tsan" && ctest --output-on-failure --no-tests=error -L threaded) || status=1
 
+echo "== Windows: the socket layer under Wine"
+"$top/scripts/install-deps.sh" wine
+"$top/tests/winsock/run.sh" "$top/build-winsock" || status=1
+
 echo "== libFuzzer: reply intake and export, one minute"
 "$top/scripts/fuzz.sh" 60 || status=1
 
