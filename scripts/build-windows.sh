@@ -57,3 +57,41 @@ build_qt() {
 
 build_qt
 [ "$stage" = qt ] && exit 0
+
+echo "== our programs for Windows"
+build=$out/build
+cmake -S "$top" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_PREFIX_PATH="$qt_prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON > /dev/null
+cmake --build "$build" -j "$jobs"
+# For scripts/try-windows.sh, which runs the tests of this build under Wine.
+echo "$qt_prefix" > "$out/qt-prefix"
+
+echo "== the zip"
+version=$(sed -n 's/^project(DeviceDiscovery VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+name=talvorn-discovery-$version-windows-x64
+stage_dir=$out/$name
+rm -rf "$stage_dir" "$out/$name.zip"
+mkdir -p "$stage_dir/platforms" "$stage_dir/styles" "$stage_dir/licenses/qt" \
+    "$stage_dir/licenses/mingw-w64"
+cp "$build/src/talvorn-discovery.exe" "$build/src/talvorn-discovery-cli.exe" "$stage_dir/"
+for lib in Core Gui Widgets Network; do
+    cp "$qt_prefix/bin/Qt5$lib.dll" "$stage_dir/"
+done
+cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage_dir/platforms/"
+cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage_dir/styles/"
+gcc_runtime=$(dirname "$($cross-g++-posix -print-libgcc-file-name)")
+for dll in "$gcc_runtime/libstdc++-6.dll" "$gcc_runtime/libgcc_s_seh-1.dll" \
+    "/usr/$cross/lib/libwinpthread-1.dll"; do
+    cp "$dll" "$stage_dir/"
+done
+$cross-strip --strip-unneeded "$stage_dir"/*.exe "$stage_dir"/*.dll \
+    "$stage_dir"/platforms/*.dll "$stage_dir"/styles/*.dll
+cp "$qt_prefix"/licenses/* "$stage_dir/licenses/qt/"
+cp /usr/share/doc/mingw-w64-common/copyright "$stage_dir/licenses/mingw-w64/mingw-w64-runtime.txt"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage_dir/licenses/mingw-w64/gcc-runtime.txt"
+cp "$top/LICENSE" "$stage_dir/licenses/talvorn-discovery.txt"
+# Windows editors expect CR LF.
+sed -e "s/@QT_VERSION@/$qt_version/" -e 's/$/\r/' "$top/docs/windows-readme.txt" > "$stage_dir/README.txt"
+(cd "$out" && zip -qr9 "$name.zip" "$name")
+echo "$out/$name.zip: $(du -k "$out/$name.zip" | cut -f1) KiB"

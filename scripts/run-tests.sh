@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the plain build, then the suite
 # under AddressSanitizer + UndefinedBehaviorSanitizer and the threaded tests
-# under ThreadSanitizer, a short fuzzing run, and the Debian package's checks.
+# under ThreadSanitizer, the socket layer under Wine, a short fuzzing run and
+# the Debian package's checks.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" test
@@ -40,6 +41,10 @@ build "$top/build-asan" all -DSANITIZE=address,undefined
 echo "== ThreadSanitizer: the threaded tests"
 build "$top/build-tsan" threaded_tests -DSANITIZE=thread
 (cd "$top/build-tsan" && ctest --output-on-failure --no-tests=error -L threaded) || status=1
+
+echo "== Windows: the socket layer under Wine"
+"$top/scripts/install-deps.sh" wine
+"$top/tests/winsock/run.sh" "$top/build-winsock" || status=1
 
 echo "== libFuzzer: reply intake and export, one minute"
 "$top/scripts/fuzz.sh" 60 || status=1

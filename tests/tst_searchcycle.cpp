@@ -16,7 +16,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QHostAddress>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -108,6 +110,19 @@ void TestSearchCycle::searchListsTheFleet()
         QCOMPARE(request.text, DiscoveryProtocol::requestText(widget.hostIdentifier(), i + 1));
         QVERIFY2(qAbs(request.atMs - 2000 * i) < 750, qPrintable(QString::number(request.atMs)));
     }
+    // The requests leave by the chosen interface because the socket says
+    // so, not because of the address it is bound to (Windows ignores that).
+    QUdpSocket *requestSocket = nullptr;
+    for (QUdpSocket *socket : widget.findChildren<QUdpSocket *>())
+        if (socket->localPort() == DiscoveryProtocol::requestPort)
+            requestSocket = socket;
+    QVERIFY(requestSocket);
+    in_addr multicastInterface = {};
+    socklen_t length = sizeof multicastInterface;
+    QCOMPARE(getsockopt(int(requestSocket->socketDescriptor()), IPPROTO_IP, IP_MULTICAST_IF,
+                        &multicastInterface, &length),
+             0);
+    QCOMPARE(QHostAddress(ntohl(multicastInterface.s_addr)).toString(), QStringLiteral("10.77.0.1"));
     QVERIFY(!searchButton(widget)->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(searchButton(widget)->isEnabled(), 4000);
     QVERIFY2(qAbs(fleet.clock.elapsed() - 8000) < 1000, qPrintable(QString::number(fleet.clock.elapsed())));

@@ -7,14 +7,37 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#else
+#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
+#ifdef _WIN32
+// The run that Ctrl+C, Ctrl+Break or closing the console ends.
+std::atomic<CliApp *> interruptTarget { nullptr };
+
+// Windows calls this on a thread of its own: the run is ended on its thread.
+BOOL WINAPI onConsoleEvent(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    CliApp *target = interruptTarget.load();
+    if (!target)
+        return FALSE;
+    QMetaObject::invokeMethod(target, "interrupted", Qt::QueuedConnection);
+    return TRUE;
+}
+#else
 // The signal handler's end of the self-pipe; written to, nothing else.
 int signalWriteFd = -1;
 
@@ -24,6 +47,7 @@ extern "C" void onSignal(int)
     const ssize_t written = ::write(signalWriteFd, &byte, 1);
     (void)written;
 }
+#endif
 
 void printErr(const QString &line)
 {
@@ -50,10 +74,17 @@ CliApp::CliApp(const CliOptions &options, QObject *parent)
 
 CliApp::~CliApp()
 {
+#ifdef _WIN32
+    if (interruptTarget.load() == this) {
+        SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+        interruptTarget = nullptr;
+    }
+#else
     if (m_signals) {
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
     }
+#endif
 }
 
 bool CliApp::chooseEntries(QList<InterfaceSelection::Entry> *entries)
@@ -68,22 +99,29 @@ bool CliApp::chooseEntries(QList<InterfaceSelection::Entry> *entries)
         *entries = usable;
         return true;
     }
-    if (m_options.interface.isEmpty()) {
+    if (m_options.chosenInterface.isEmpty()) {
         *entries = { usable.constFirst() };
         return true;
     }
     for (const auto &entry : usable) {
-        if (entry.address == m_options.interface || entry.interfaceName == m_options.interface) {
+        if (entry.address == m_options.chosenInterface || entry.interfaceName == m_options.chosenInterface) {
             *entries = { entry };
             return true;
         }
     }
     printErr(QStringLiteral("\"%1\" is no usable address or interface here (see "
                             "--list-interfaces)")
-                 .arg(m_options.interface));
+                 .arg(m_options.chosenInterface));
     return false;
 }
 
+#ifdef _WIN32
+bool CliApp::watchSignals()
+{
+    interruptTarget = this;
+    return SetConsoleCtrlHandler(onConsoleEvent, TRUE) != 0;
+}
+#else
 // SIGINT and SIGTERM end the run through a socket pair the event loop
 // watches, so the handler itself only writes one byte.
 bool CliApp::watchSignals()
@@ -101,6 +139,7 @@ bool CliApp::watchSignals()
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
+#endif
 
 bool CliApp::start(int *status)
 {
@@ -120,7 +159,11 @@ bool CliApp::start(int *status)
     if (!chooseEntries(&entries))
         return false;
     if (!watchSignals()) {
+#ifdef _WIN32
+        printErr(QStringLiteral("cannot catch Ctrl+C"));
+#else
         printErr(QStringLiteral("cannot catch SIGINT and SIGTERM"));
+#endif
         return false;
     }
     for (const auto &entry : entries) {
@@ -224,9 +267,11 @@ void CliApp::finishSearch()
 
 void CliApp::interrupted()
 {
+#ifndef _WIN32
     char drained[16];
     while (::recv(int(m_signals->socket()), drained, sizeof drained, MSG_DONTWAIT) > 0) {
     }
+#endif
     if (m_stopping)
         return;
     m_stopping = true;

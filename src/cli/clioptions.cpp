@@ -37,7 +37,7 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
     const QCommandLineOption list(QStringLiteral("list-interfaces"),
                                   QStringLiteral("List the usable addresses (address, interface, "
                                                  "host id, netmask), one a line, and exit."));
-    const QCommandLineOption interface(
+    const QCommandLineOption interfaceOption(
         { QStringLiteral("i"), QStringLiteral("interface") },
         QStringLiteral("Search on this local address, or on the first usable address of the "
                        "interface of this name (default: the first usable address)."),
@@ -68,7 +68,7 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
         QStringLiteral("With --watch: a device is gone after missing N searches in a row "
                        "(default 3)."),
         QStringLiteral("N"));
-    parser.addOptions({ list, interface, all, duration, format, output, watch, goneAfter });
+    parser.addOptions({ list, interfaceOption, all, duration, format, output, watch, goneAfter });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -91,9 +91,9 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
 
     CliOptions result;
     result.listInterfaces = parser.isSet(list);
-    result.interface = parser.value(interface);
+    result.chosenInterface = parser.value(interfaceOption);
     result.allInterfaces = parser.isSet(all);
-    if (result.allInterfaces && parser.isSet(interface)) {
+    if (result.allInterfaces && parser.isSet(interfaceOption)) {
         *message = QStringLiteral("--interface and --all-interfaces exclude each other");
         return ParseOutcome::Error;
     }

@@ -12,7 +12,7 @@ struct CliOptions
 {
     bool listInterfaces = false;
     // An address or interface name; empty: the first usable entry.
-    QString interface;
+    QString chosenInterface;
     bool allInterfaces = false;
     int durationMs = 8000;
     // 0: one search; else the period of a watch.

@@ -108,6 +108,8 @@ bool ReplyReceiver::configure(SocketLayer::Handle handle)
         SocketLayer::reportError("Setting SO_RCVBUF error");
         return false;
     }
+    // Our own group datagrams are never replies. Under Windows this keeps
+    // them from the receiving socket; elsewhere it only governs sending.
     if (!SocketLayer::setIntOption(handle, IPPROTO_IP, IP_MULTICAST_LOOP, 0)) {
         SocketLayer::reportError("Setting IP_MULTICAST_LOOP error:");
         return false;

@@ -2,6 +2,7 @@
 #include "requestsocket.h"
 
 #include "discoveryprotocol.h"
+#include "socketlayer.h"
 
 #include <QHostAddress>
 #include <QUdpSocket>
@@ -12,14 +13,26 @@ bool rebind(QUdpSocket *socket, const QString &localIp, QString *error)
 {
     socket->close();
     socket->open(QIODevice::ReadWrite);
-    if (socket->bind(QHostAddress(localIp), DiscoveryProtocol::requestPort,
-                     QAbstractSocket::ShareAddress))
-        return true;
-    *error = QStringLiteral("Cannot send the discovery request from %1:%2: %3")
-                 .arg(localIp)
-                 .arg(DiscoveryProtocol::requestPort)
-                 .arg(socket->errorString());
-    return false;
+    const auto fail = [&](const QString &reason) {
+        *error = QStringLiteral("Cannot send the discovery request from %1:%2: %3")
+                     .arg(localIp)
+                     .arg(DiscoveryProtocol::requestPort)
+                     .arg(reason);
+        socket->close();
+        return false;
+    };
+    if (!socket->bind(QHostAddress(localIp), DiscoveryProtocol::requestPort,
+                      QAbstractSocket::ShareAddress))
+        return fail(socket->errorString());
+    // Windows sends group datagrams by its default interface whatever address
+    // the socket is bound to: on a computer with several cards the request
+    // would miss the chosen one.
+    in_addr address;
+    if (!SocketLayer::parseIpv4(localIp.toLatin1().constData(), &address)
+        || !SocketLayer::setMulticastInterface(SocketLayer::Handle(socket->socketDescriptor()),
+                                               address))
+        return fail(QStringLiteral("the interface cannot be chosen for multicast"));
+    return true;
 }
 
 bool send(QUdpSocket *socket, const QByteArray &datagram)

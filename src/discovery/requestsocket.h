@@ -12,7 +12,8 @@ class QUdpSocket;
 namespace RequestSocket {
 
 // Closes socket and binds it anew to localIp:8002, shared with other
-// programs (nothing is read from it). False with the reason in *error.
+// programs (nothing is read from it), and makes its group datagrams leave by
+// the interface that holds localIp. False with the reason in *error.
 bool rebind(QUdpSocket *socket, const QString &localIp, QString *error);
 
 // Sends one request datagram to 239.255.255.250:8002. Only from a bound

@@ -68,7 +68,7 @@ void closeSocket(Handle handle)
 #endif
 }
 
-bool bindTo(Handle handle, const in_addr &address, quint16 port)
+bool bindTo(Handle handle, const in_addr &address, std::uint16_t port)
 {
     sockaddr_in local;
     std::memset(&local, 0, sizeof local);
@@ -83,7 +83,7 @@ bool claimExclusiveUse(Handle handle)
 #ifdef _WIN32
     return setIntOption(handle, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, 1);
 #else
-    Q_UNUSED(handle);
+    (void)handle;
     return true;
 #endif
 }
@@ -114,6 +114,13 @@ bool joinGroup(Handle handle, const in_addr &group, const in_addr &interfaceAddr
         == 0;
 }
 
+bool setMulticastInterface(Handle handle, const in_addr &interfaceAddress)
+{
+    return setsockopt(handle, IPPROTO_IP, IP_MULTICAST_IF,
+                      reinterpret_cast<const char *>(&interfaceAddress), sizeof interfaceAddress)
+        == 0;
+}
+
 bool setBlocking(Handle handle, bool blocking)
 {
 #ifdef _WIN32
@@ -137,19 +144,19 @@ int raiseReceiveBuffer(Handle handle, int size)
     return intOption(handle, SOL_SOCKET, SO_RCVBUF);
 }
 
-quint64 droppedDatagrams(Handle handle)
+std::uint64_t droppedDatagrams(Handle handle)
 {
 #if defined(__linux__) && defined(SO_MEMINFO)
     // Unlike SO_RXQ_OVFL, which rides on the next datagram received, this
     // also counts the drops after the last datagram that got through.
-    quint32 memInfo[SK_MEMINFO_VARS] = {};
+    std::uint32_t memInfo[SK_MEMINFO_VARS] = {};
     socklen_t length = sizeof memInfo;
     if (handle == InvalidHandle || getsockopt(handle, SOL_SOCKET, SO_MEMINFO, memInfo, &length) != 0
-        || length <= socklen_t(SK_MEMINFO_DROPS * sizeof(quint32)))
+        || length <= socklen_t(SK_MEMINFO_DROPS * sizeof(std::uint32_t)))
         return 0;
     return memInfo[SK_MEMINFO_DROPS];
 #else
-    Q_UNUSED(handle);
+    (void)handle;
     return 0;
 #endif
 }
@@ -168,7 +175,7 @@ ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockad
 {
     socklen_t senderLength = sizeof *sender;
 #ifdef _WIN32
-    Q_UNUSED(wait);
+    (void)wait;
     const int n = recvfrom(handle, buffer, size, 0, reinterpret_cast<sockaddr *>(sender),
                            &senderLength);
     if (n == SOCKET_ERROR) {

@@ -2,7 +2,7 @@
 #ifndef SOCKETLAYER_H
 #define SOCKETLAYER_H
 
-#include <QtGlobal>
+#include <cstdint>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -12,7 +12,8 @@
 #endif
 
 // A thin layer over the system's datagram sockets: Winsock under Windows,
-// BSD sockets elsewhere. Addresses are IPv4 in network byte order.
+// BSD sockets elsewhere. Addresses are IPv4 in network byte order. It needs
+// no Qt, so that it can be built and tried for Windows on its own.
 namespace SocketLayer {
 
 #ifdef _WIN32
@@ -34,7 +35,7 @@ void formatIpv4(const in_addr &address, char *text, int size);
 
 Handle openUdp();
 void closeSocket(Handle handle);
-bool bindTo(Handle handle, const in_addr &address, quint16 port);
+bool bindTo(Handle handle, const in_addr &address, std::uint16_t port);
 // Keeps other sockets, of this process or another, from binding the same
 // address and port while this one holds it: SO_EXCLUSIVEADDRUSE under
 // Windows; elsewhere a socket without SO_REUSEADDR already has that.
@@ -42,6 +43,9 @@ bool claimExclusiveUse(Handle handle);
 bool setIntOption(Handle handle, int level, int name, int value);
 int intOption(Handle handle, int level, int name);
 bool joinGroup(Handle handle, const in_addr &group, const in_addr &interfaceAddress);
+// The interface that group datagrams sent from this socket leave by, named by
+// its address. Binding a socket to an address does not choose it everywhere.
+bool setMulticastInterface(Handle handle, const in_addr &interfaceAddress);
 bool setBlocking(Handle handle, bool blocking);
 
 // Gives the receive buffer at least size bytes, beyond the system's cap
@@ -50,7 +54,7 @@ int raiseReceiveBuffer(Handle handle, int size);
 
 // Datagrams the system dropped for this socket because its receive buffer
 // was full (or for other reasons of its own); 0 where it does not say.
-quint64 droppedDatagrams(Handle handle);
+std::uint64_t droppedDatagrams(Handle handle);
 // Whether droppedDatagrams() tells anything on this system.
 bool countsDrops();
 

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the socket layer and its test for Windows with MinGW-w64 and runs the
+# test under Wine, and natively for comparison, in a network namespace of its
+# own whose only interfaces are loopback and a veth pair (root only).
+# Usage: tests/winsock/run.sh [build folder]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+out=${1:-$top/build-winsock}
+mkdir -p "$out"
+
+sources=("$top/tests/winsock/tst_socketlayer.cpp" "$top/src/discovery/socketlayer.cpp")
+flags=(-std=c++17 -O1 -Wall -Wextra -Wpedantic -Werror -I"$top/src/discovery")
+g++ "${flags[@]}" "${sources[@]}" -pthread -o "$out/tst_socketlayer"
+# Static, so that the test needs no MinGW runtime DLLs beside it.
+x86_64-w64-mingw32-g++-posix "${flags[@]}" -static "${sources[@]}" -lws2_32 \
+    -o "$out/tst_socketlayer.exe"
+
+# The Windows branches of the Qt-based platform code (the receiver, the
+# request socket, the command line's console handling) are compiled too,
+# against this machine's Qt headers, for what only a compiler can tell.
+qt=/usr/include/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/qt5
+for source in src/discovery/replyreceiver.cpp src/discovery/requestsocket.cpp src/cli/cliapp.cpp; do
+    x86_64-w64-mingw32-g++-posix -std=c++17 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes \
+        -fPIC -I"$qt" -I"$qt/QtCore" -I"$qt/QtNetwork" \
+        -I"$top/src/app" -I"$top/src/discovery" -I"$top/src/devices" -I"$top/src/cli" \
+        "$top/$source"
+done
+
+ns=dt$$-winsock
+prefix=$(mktemp -d /tmp/winsock-prefix.XXXXXX)
+cleanup() {
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
+    ip netns del "$ns" 2>/dev/null || true
+    rm -rf "$prefix"
+}
+trap cleanup EXIT
+ip netns add "$ns"
+ip netns exec "$ns" ip link set lo up
+# An interface that can carry the group: one end of a veth pair whose other
+# end stays in the namespace too, so it leads nowhere.
+ip netns exec "$ns" ip link add lan0 type veth peer name lan1
+ip netns exec "$ns" ip addr add 10.77.250.1/24 dev lan0
+ip netns exec "$ns" ip link set lan1 up
+ip netns exec "$ns" ip link set lan0 up
+
+status=0
+echo "-- native"
+timeout 60 ip netns exec "$ns" "$out/tst_socketlayer" 10.77.250.1 || status=1
+echo "-- Windows build under Wine"
+# The Wine server, which owns the sockets, starts inside the namespace too.
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+timeout 300 ip netns exec "$ns" wine wineboot --init > /dev/null 2>&1 || true
+timeout 120 ip netns exec "$ns" wine "$out/tst_socketlayer.exe" 10.77.250.1 || status=1
+exit $status
