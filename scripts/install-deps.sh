@@ -7,10 +7,12 @@
 set -euo pipefail
 
 what=${1:-test}
-packages=(cmake g++ ninja-build qtbase5-dev qtbase5-dev-tools)
+# fonts-liberation2: fontconfig gives it for the window's Arial, whose widths
+# the table's columns were laid out for.
+packages=(cmake g++ ninja-build qtbase5-dev qtbase5-dev-tools fonts-liberation2)
 case "$what" in
 test)
-    packages+=(xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev) ;;
+    packages+=(qt6-base-dev qt6-base-dev-tools xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev) ;;
 windows)
     packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip g++-mingw-w64-x86-64-posix) ;;
 wine)
