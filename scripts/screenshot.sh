@@ -13,9 +13,8 @@ for tool in Xvfb xdotool import; do
     command -v "$tool" > /dev/null || { echo "screenshot.sh: $tool is missing" >&2; exit 1; }
 done
 
-# A display and a lab of this run's own. Xvfb keeps its file-system socket,
-# the only one the lab's namespaces can reach.
-display=:$((90 + $$ % 100))
+# A lab of this run's own, and a display that Xvfb picks free. Xvfb keeps
+# its file-system socket, the only one the lab's namespaces can reach.
 export LAB_PREFIX=dshot$$
 work=$(mktemp -d)
 pids=()
@@ -29,10 +28,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-Xvfb "$display" -screen 0 1300x720x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1300x720x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
 pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; exit 1; }
+DISPLAY=:$(head -1 "$work/display")
+export DISPLAY
 
 "$top/scripts/lab.sh" demo > "$work/demo.log" 2>&1 &
 pids=($! "${pids[@]}")
