@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -116,7 +117,7 @@ int main(int argc, char *argv[])
 
         QElapsedTimer timer;
         timer.start();
-        for (const QByteArray &d : qAsConst(datagrams))
+        for (const QByteArray &d : std::as_const(datagrams))
             widget.processReply(d);
         QCoreApplication::processEvents();
         const double listMs = msSince(timer);

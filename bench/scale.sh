@@ -134,3 +134,15 @@ while read -r line; do
         "$(field sort0_cpu_ms "$line")/$(field sort1_cpu_ms "$line")/$(field sort3_cpu_ms "$line")/$(field sort4_cpu_ms "$line")" \
         "$(field clear_cpu_ms "$line")"
 done <"$WORK/results"
+
+echo
+echo "Memory (MB resident; platform: Qt's; start: the window shown, before Search;"
+echo "listed: after the search, before the sorts; peak: the whole run; GL libs: GL"
+echo "driver libraries mapped, 0 when the window loads no GL integration):"
+printf '%6s %6s %-9s %-9s %7s %7s %7s %7s\n' N "W ms" mode platform start listed peak "GL libs"
+while read -r line; do
+    printf '%6s %6s %-9s %-9s %7s %7s %7s %7s\n' \
+        "$(field n "$line")" "$(field width "$line")" "$(field mode "$line")" \
+        "$(field platform "$line")" "$(field rss_start_mb "$line")" "$(field rss_end_mb "$line")" \
+        "$(field rss_peak_mb "$line")" "$(field gl_driver_libs "$line")"
+done <"$WORK/results"

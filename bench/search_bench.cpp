@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTableWidget>
 #include <QThread>
@@ -128,6 +129,29 @@ double statusMiB(const char *field)
     return -1;
 }
 
+// GL driver libraries mapped into the process (Qt's xcb GL integration
+// plugin, the vendor's GLX and EGL libraries, Mesa's DRI drivers with llvmpipe, and LLVM): none when the window
+// loads no GL integration. The dispatch stubs (libGL, libGLX, libEGL) that
+// QtGui links are left out, as they are always there.
+int glDriverLibrariesMapped()
+{
+    QFile file(QStringLiteral("/proc/self/maps"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    static const QRegularExpression driver(
+        QStringLiteral("/(libqxcb-[a-z]+-integration|libGLX_|libEGL_|libgallium|libLLVM|libglapi\\.|[a-z0-9_]+_dri\\.so)"));
+    QSet<QString> paths;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(slash));
+        if (driver.match(path).hasMatch())
+            paths.insert(path);
+    }
+    return paths.size();
+}
+
 bool selectInterface(Widget *window, const QString &address)
 {
     auto *box = window->findChild<QComboBox *>(QStringLiteral("networkInterfaceComboBox"));
@@ -200,6 +224,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    setUpEnvironment();
     BenchApplication app(argc, argv);
     setUpApplication();
     Options options;
@@ -216,6 +241,7 @@ int main(int argc, char *argv[])
     }
     QCoreApplication::processEvents();
     const double rssStart = statusMiB("VmRSS");
+    const int glDriverLibraries = glDriverLibrariesMapped();
 
     SearchWatch watch(&window, options.count, options.timeoutMs, options.quietMs);
     watch.setDuration(options.durationMs);
@@ -287,7 +313,7 @@ int main(int argc, char *argv[])
         "stall_handed=%d stall_paint_ms=%.1f stalls_over_16ms=%d stalls_over_100ms=%d ticks=%d "
         "delivery_ms=%.1f delivery_max_ms=%.2f paint_ms=%.1f other_ms=%.1f gui_cpu_ms=%.1f "
         "process_cpu_ms=%.1f sampler_cpu_ms=%.1f samples=%d rss_start_mb=%.1f rss_end_mb=%.1f rss_peak_run_mb=%.1f "
-        "rss_peak_mb=%.1f%s%s left_after_clear=%d timed_out=%d%s platform=%s%s%s\n",
+        "rss_peak_mb=%.1f gl_driver_libs=%d%s%s left_after_clear=%d timed_out=%d%s platform=%s%s%s\n",
         options.count, listed, repeated, qlonglong(queues.read()), f.handed, f.deliveries,
         qlonglong(queues.peakBacklog()), queues.peakQueueBytes() / 1024.0,
         qlonglong(queues.drops()), receiver ? receiver->receiveBufferSize() : 0, ms(f.clickNs),
@@ -296,7 +322,7 @@ int main(int argc, char *argv[])
         ms(f.maxStallAtNs), f.maxStallHanded, ms(f.maxStallPaintNs), f.stallsOverFrame,
         f.stallsOver100, f.ticks, ms(f.deliveryNs), ms(f.deliveryMaxNs), ms(f.paintNs),
         ms(f.otherNs), guiCpuMs, processCpuMsUsed, queues.cpuMs(), queues.samples(), rssStart, rssEnd, rssPeakRun,
-        statusMiB("VmHWM"), qPrintable(sorts), qPrintable(clear), leftAfterClear, f.timedOut ? 1 : 0, qPrintable(guarded),
+        statusMiB("VmHWM"), glDriverLibraries, qPrintable(sorts), qPrintable(clear), leftAfterClear, f.timedOut ? 1 : 0, qPrintable(guarded),
         qPrintable(QGuiApplication::platformName()),
         f.modalText.isEmpty() ? ""
                               : qPrintable(QStringLiteral(" modal=\"%1\"").arg(f.modalText)),

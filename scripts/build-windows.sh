@@ -2,7 +2,9 @@
 # Builds the Windows programs on Debian and lays them out in a zip:
 #   scripts/build-windows.sh          Qt for Windows (once, cached), our programs, the zip
 #   scripts/build-windows.sh qt       only Qt for Windows
-# Qt is cross-built from Debian's own qtbase source with MinGW-w64 and kept in
+# Qt is cross-built from Debian's own qtbase source with MinGW-w64 (whose
+# tarball lacks the Windows tablet header and the bundled SQLite, hence those
+# two options) and kept in
 # $TALVORN_WINDOWS_CACHE (default ~/.cache/talvorn-discovery-windows), in a
 # folder named after its version and configure options, so a change of either
 # builds it anew and everything else reuses it.
@@ -18,7 +20,7 @@ cross=x86_64-w64-mingw32
 qt_options=(-opensource -confirm-license -release -shared
     -xplatform win32-g++ -device-option CROSS_COMPILE=$cross-
     -nomake examples -nomake tests -no-opengl -no-dbus -no-icu
-    -no-feature-tabletevent
+    -no-feature-tabletevent -no-sql-sqlite
     -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz)
 qt_key=$(printf '%s\n' "$qt_version" "${qt_options[@]}" | sha256sum | cut -c1-12)
 qt_prefix=$cache/qt-$qt_version-mingw-$qt_key
@@ -31,26 +33,34 @@ build_qt() {
         return
     fi
     echo "== Qt $qt_version for Windows: building into $qt_prefix (the first time only)"
-    local work=$cache/work-$qt_key
-    rm -rf "$work" "$qt_prefix"
-    mkdir -p "$work"
-    (cd "$work" && apt-get source -qq qtbase-opensource-src)
+    # One build folder a version: a build that stopped part-way resumes, and
+    # other options reconfigure it rather than start from nothing.
+    local work=$cache/work-$qt_version
     local src
-    src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "qtbase-opensource-src-$qt_version*" | head -1)
+    src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "qtbase-opensource-src-$qt_version*" \
+        2>/dev/null | head -1)
+    if [ -z "$src" ]; then
+        rm -rf "$work"
+        mkdir -p "$work"
+        (cd "$work" && apt-get source -qq qtbase-opensource-src)
+        src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "qtbase-opensource-src-$qt_version*" | head -1)
+    fi
     if [ -z "$src" ]; then
         echo "build-windows.sh: Debian's qtbase source is not version $qt_version" >&2
         exit 1
     fi
     mkdir -p "$work/build"
-    (cd "$work/build" &&
-        "$src/configure" -prefix "$qt_prefix" "${qt_options[@]}" > "$work/configure.log" 2>&1 ||
-        { tail -40 "$work/configure.log"; exit 1; })
+    if [ ! -f "$work/build/Makefile" ] || ! cmp -s "$work/options" <(printf '%s\n' "$qt_prefix" "${qt_options[@]}"); then
+        (cd "$work/build" &&
+            "$src/configure" -prefix "$qt_prefix" "${qt_options[@]}" > "$work/configure.log" 2>&1 ||
+            { tail -40 "$work/configure.log"; exit 1; })
+        printf '%s\n' "$qt_prefix" "${qt_options[@]}" > "$work/options"
+    fi
     make -C "$work/build" -j "$jobs" > "$work/make.log" 2>&1 || { tail -40 "$work/make.log"; exit 1; }
     make -C "$work/build" install > "$work/install.log" 2>&1 || { tail -40 "$work/install.log"; exit 1; }
     # Licence texts travel with the DLLs.
     mkdir -p "$qt_prefix/licenses"
-    cp "$src"/LICENSE.LGPL3 "$src"/LICENSE.GPL2 "$src"/LICENSE.GPL3 "$src"/LGPL_EXCEPTION.txt \
-        "$qt_prefix/licenses/" 2>/dev/null || cp "$src"/LICENSE.* "$qt_prefix/licenses/"
+    cp "$src"/LICENSE.LGPL3 "$src"/LICENSE.GPL3 "$src"/LICENSE.GPL2 "$qt_prefix/licenses/"
     touch "$qt_prefix/.complete"
     rm -rf "$work"
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian (as root).
-# Usage: install-deps.sh [build|test|package|windows|wine]
+# Usage: install-deps.sh [build|test|package|try|windows|wine]
 #   package: what building and checking the Debian package needs
 #   try:     what scripts/try-package.sh needs on top of a build
 #   windows: the MinGW-w64 cross-compiler and what building Qt for Windows
@@ -9,10 +9,12 @@
 set -euo pipefail
 
 what=${1:-test}
-packages=(cmake g++ ninja-build qtbase5-dev qtbase5-dev-tools)
+# fonts-liberation2: fontconfig gives it for the window's Arial, whose widths
+# the table's columns were laid out for.
+packages=(cmake g++ ninja-build qtbase5-dev qtbase5-dev-tools fonts-liberation2)
 case "$what" in
 test)
-    packages+=(xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev) ;;
+    packages+=(qt6-base-dev qt6-base-dev-tools xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev) ;;
 package)
     packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db util-linux) ;;
 try)
@@ -20,7 +22,7 @@ try)
 windows)
     packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip g++-mingw-w64-x86-64-posix) ;;
 wine)
-    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick
+    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick python3
               iproute2 procps unzip) ;;
 esac
 

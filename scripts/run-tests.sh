@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the plain build, then the suite
-# under AddressSanitizer + UndefinedBehaviorSanitizer and the threaded tests
-# under ThreadSanitizer, the socket layer under Wine, a short fuzzing run and
-# the Debian package's checks.
+# Builds everything and runs every test: the plain build with Qt 5 and with
+# Qt 6, then the suite under AddressSanitizer + UndefinedBehaviorSanitizer and
+# the threaded tests under ThreadSanitizer, the socket layer under Wine, a
+# short fuzzing run and the Debian package's checks.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" test
@@ -29,6 +29,10 @@ status=0
 echo "== plain build: every test"
 build "$top/build" all
 (cd "$top/build" && ctest --output-on-failure --no-tests=error -j "$jobs") || status=1
+
+echo "== Qt 6: every test"
+build "$top/build-qt6" all -DDISCOVERY_QT_MAJOR=6
+(cd "$top/build-qt6" && ctest --output-on-failure --no-tests=error -j "$jobs") || status=1
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 build "$top/build-asan" all -DSANITIZE=address,undefined

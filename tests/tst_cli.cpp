@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -312,7 +313,7 @@ void TestCli::watchReportsComingChangingAndGoing()
         QElapsedTimer waited;
         waited.start();
         while (!out.contains(text) && waited.elapsed() < 8000) {
-            for (const QByteArray &datagram : qAsConst(answering))
+            for (const QByteArray &datagram : std::as_const(answering))
                 sendTo(fd, datagram, NetnsLab::toolAddress, DiscoveryProtocol::replyPort);
             cli.waitForReadyRead(100);
             out += cli.readAllStandardOutput();

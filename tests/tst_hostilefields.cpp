@@ -324,8 +324,11 @@ void TestHostileFields::reply()
     const QJsonObject sent = QJsonDocument::fromJson(device).object();
     QVERIFY(!sent.isEmpty());
     QVERIFY(JsonCompare::sameAsDoubles(readBack.object(), sent));
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 keeps a whole number as a 64-bit integer and writes it back exactly.
     QEXPECT_FAIL("whole number beyond 2^53 in an unread key",
                  "Qt 5.15 prints every number through a double", Continue);
+#endif
     QCOMPARE(readBack.object(), sent);
 }
 

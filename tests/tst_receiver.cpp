@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 
 // Collects a receiver's datagrams on the test's thread. A QSignalSpy would be
@@ -108,7 +109,7 @@ void TestReceiver::receivesUnicastAndGroup()
     std::sort(expected.begin(), expected.end());
     // Oversized datagrams are skipped whole, never cut to size.
     QCOMPARE(got, expected);
-    for (const QString &sender : qAsConst(spy.senders))
+    for (const QString &sender : std::as_const(spy.senders))
         QCOMPARE(sender, QString::fromLatin1(NetnsLab::deviceAddress));
 }
 

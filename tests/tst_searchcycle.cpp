@@ -28,6 +28,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -279,7 +280,7 @@ void TestSearchCycle::portTakenIsReported()
     ::close(holder);
 
     QCOMPARE(fleet.requests.size(), requests);
-    for (const FleetProcess::Request &request : qAsConst(fleet.requests))
+    for (const FleetProcess::Request &request : std::as_const(fleet.requests))
         QCOMPARE(request.from, QStringLiteral("10.77.0.1:8002"));
     QCOMPARE(catcher.seen.size(), 1);
 }

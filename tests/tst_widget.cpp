@@ -33,6 +33,7 @@ private slots:
 
     void startsEmptyWithTheSpecifiedTable();
     void fontAndWindow();
+    void everySlotByNameHasItsSignal();
     void styleSheetColours_data();
     void styleSheetColours();
     void headerSectionsAreGrey();
@@ -149,6 +150,31 @@ void TestWidget::fontAndWindow()
     QTRY_COMPARE(m_widget->width(), 1600);
     QTRY_VERIFY(label->geometry().left() - combo->geometry().right() > labelLeft - comboRight);
     QTRY_VERIFY(header()->sectionSize(7) > firmwareWidth);
+}
+
+namespace {
+QStringList *slotWarnings = nullptr;
+QtMessageHandler testlibHandler = nullptr;
+
+void catchSlotWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.contains(QLatin1String("connectSlotsByName")))
+        slotWarnings->append(text);
+    else
+        testlibHandler(type, context, text);
+}
+} // namespace
+
+// setupUi connects the on_<object>_<signal> slots by name and only warns
+// about one whose signal this Qt lacks; such a slot would never run.
+void TestWidget::everySlotByNameHasItsSignal()
+{
+    QStringList warnings;
+    slotWarnings = &warnings;
+    testlibHandler = qInstallMessageHandler(catchSlotWarnings);
+    { const Widget widget; }
+    qInstallMessageHandler(testlibHandler);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 void TestWidget::styleSheetColours_data()

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QtGlobal>
 
 #include <cstdio>
 
@@ -38,6 +39,14 @@ void warnIfRoot()
                    "an ordinary user.\n",
                    stderr);
 #endif
+}
+
+void setUpEnvironment()
+{
+    // A widgets-only window never draws with OpenGL, yet the xcb platform
+    // would load the system's GL driver for every window it creates.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
 void setUpApplication()

@@ -2,6 +2,11 @@
 #ifndef APPLICATION_H
 #define APPLICATION_H
 
+// What the program sets before its QApplication exists: no OpenGL
+// integration on X11 unless the user asks for one through
+// QT_XCB_GL_INTEGRATION.
+void setUpEnvironment();
+
 // What the program sets up before its window exists: the heap's handling of
 // small blocks, the compiled-in resources and the application-wide Arial 9
 // font.

@@ -7,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     warnIfRoot();
+    setUpEnvironment();
     QApplication app(argc, argv);
     setUpApplication();
     Widget window;

@@ -53,6 +53,11 @@ Widget::Widget(QWidget *parent)
     requestSeq = 0;
     hostId = QString();
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    connect(ui->networkInterfaceComboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        on_networkInterfaceComboBox_currentIndexChanged(ui->networkInterfaceComboBox->itemText(index));
+    });
+#endif
     fillInterfaceList();
     on_networkInterfaceComboBox_currentIndexChanged(ui->networkInterfaceComboBox->currentText());
 

@@ -68,8 +68,18 @@ public slots:
     void hearSortChange(int index, Qt::SortOrder order);
     void parseSockDataSlot(QByteArray ByteArray);
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 private slots:
+#else
+private:
+#endif
+    // The interface box's choice. Qt 5 connects it by name to
+    // currentIndexChanged(QString); Qt 6 lacks that signal, so there it is a
+    // plain member that the constructor connects, and no by-name slot is left
+    // for setupUi to warn about.
     void on_networkInterfaceComboBox_currentIndexChanged(const QString &arg1);
+
+private slots:
     void on_searchBtn_clicked();
     void on_clearBtn_clicked();
     void timerOutSlot();

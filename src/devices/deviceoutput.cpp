@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <utility>
+
 namespace DeviceOutput {
 
 namespace {
@@ -80,12 +82,12 @@ QByteArray table(const QList<FoundDevice> &devices, bool withInterface)
         rows << row(found, withInterface);
 
     QVector<int> widths(header.size(), 0);
-    for (const QStringList &cells : qAsConst(rows))
+    for (const QStringList &cells : std::as_const(rows))
         for (int i = 0; i < cells.size(); ++i)
             widths[i] = qMax(widths[i], cells.at(i).size());
 
     QByteArray out;
-    for (const QStringList &cells : qAsConst(rows)) {
+    for (const QStringList &cells : std::as_const(rows)) {
         QString line;
         for (int i = 0; i < cells.size(); ++i)
             line += i + 1 < cells.size() ? cells.at(i).leftJustified(widths[i] + 2) : cells.at(i);

@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 namespace DeviceWarnings {
 
 namespace {
@@ -68,7 +70,7 @@ void annotate(QList<FoundDevice> &found, const QHostAddress &netmask)
         }
         byAddress[f.device.devaddr] << i;
     }
-    for (const QList<int> &same : qAsConst(byAddress)) {
+    for (const QList<int> &same : std::as_const(byAddress)) {
         if (same.size() < 2)
             continue;
         for (int i : same) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #ifndef _WIN32
 #include <poll.h>
@@ -213,7 +214,7 @@ void ReplyReceiver::hand(QVector<Datagram> &received, quint64 oversized)
         std::lock_guard<std::mutex> lock(pendingMutex);
         counted.received += quint64(received.size());
         counted.oversized += oversized;
-        for (const Datagram &datagram : qAsConst(received))
+        for (const Datagram &datagram : std::as_const(received))
             heldBytes += heldCost(datagram.bytes);
         heldDatagrams += received.size();
         if (atBound(heldDatagrams, heldBytes) && !paused) {

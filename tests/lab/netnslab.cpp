@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -115,7 +116,7 @@ void NetnsLab::down()
 {
     // Home first: lab.sh ends every process "ip netns pids" finds inside.
     m_inTool.reset();
-    for (const QString &ns : qAsConst(m_emptyNamespaces))
+    for (const QString &ns : std::as_const(m_emptyNamespaces))
         runIp({ QStringLiteral("netns"), QStringLiteral("del"), ns }, nullptr);
     m_emptyNamespaces.clear();
     if (!m_up)

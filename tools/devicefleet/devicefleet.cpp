@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace Fleet {
 
@@ -92,7 +93,7 @@ DeviceFleet::DeviceFleet(const FleetOptions &fleetOptions, QObject *parent)
     connect(&forgedFlood, &Flooder::finished, this, &DeviceFleet::finishIfDone);
 
     deviceTexts.reserve(roster.fleet.size());
-    for (const SimDevice &device : qAsConst(roster.fleet))
+    for (const SimDevice &device : std::as_const(roster.fleet))
         deviceTexts.append(device.key());
     // Made before the first request, so the forged replies go out as fast as
     // they can be sent, not as fast as they can be made.
@@ -181,7 +182,7 @@ void DeviceFleet::answer(const RequestEcho &echo, const sockaddr_in &requester)
     for (int i = 0; i < onTime.size(); ++i)
         sender.schedule(start + spread * i / onTime.size() + jitter(), onTime[i]);
     const qint64 lateStart = qMax(start, firstRequestAt + qint64(options.lateAfterMs) * 1000000);
-    for (const Outgoing &item : qAsConst(late))
+    for (const Outgoing &item : std::as_const(late))
         sender.schedule(lateStart + jitter(), item);
 
     Progress &entry = progress[request];
@@ -367,7 +368,7 @@ bool DeviceFleet::writeExpectFile()
         return true;
     QSaveFile file(options.expectFile);
     if (file.open(QIODevice::WriteOnly)) {
-        for (const SimDevice *device : qAsConst(listedInOrder))
+        for (const SimDevice *device : std::as_const(listedInOrder))
             file.write(device->key() + '\n');
     }
     if (!file.commit()) {

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
+# Remakes docs/screenshot.png: the window on a private Xvfb after one search
+# in the lab's demo network (scripts/lab.sh demo), sorted by IP address.
+# Needs root (the lab) and a build: cmake --build build
+# Usage: scripts/screenshot.sh [OUTPUT.png]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$top/docs/screenshot.png}
+[ "$(id -u)" -eq 0 ] || { echo "screenshot.sh: must run as root (the lab)" >&2; exit 1; }
+for tool in Xvfb xdotool import; do
+    command -v "$tool" > /dev/null || { echo "screenshot.sh: $tool is missing" >&2; exit 1; }
+done
+
+# A lab of this run's own, and a display that Xvfb picks free. Xvfb keeps
+# its file-system socket, the only one the lab's namespaces can reach.
+export LAB_PREFIX=dshot$$
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    # The demo takes its lab down when it is stopped.
+    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+Xvfb -displayfd 3 -screen 0 1300x720x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; exit 1; }
+DISPLAY=:$(head -1 "$work/display")
+export DISPLAY
+
+"$top/scripts/lab.sh" demo > "$work/demo.log" 2>&1 &
+pids=($! "${pids[@]}")
+window=$(timeout 30 xdotool search --sync --name 'TALVORN Discovery' | head -1) || {
+    cat "$work/demo.log" >&2
+    exit 1
+}
+xdotool windowmove --sync "$window" 0 0
+sleep 1
+# The first entry is 10.77.0.1, the busy link. Search, then wait out the
+# cycle's four requests and the fleet's replies.
+xdotool mousemove --window "$window" 1056 23 click 1
+sleep 9
+# The IP Address header.
+xdotool mousemove --window "$window" 625 53 click 1
+xdotool mousemove 1295 715
+sleep 1
+import -window root "$out"
+echo "screenshot.sh: wrote $out"
