@@ -7,7 +7,9 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -24,6 +26,15 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+#ifdef _WIN32
+// Folder permissions are made with POSIX calls; the Windows build skips this.
+class LockedFolder
+{
+public:
+    LockedFolder(const QString &, const QString &) {}
+    const char *skipReason() const { return "a read-only folder is made with POSIX calls"; }
+};
+#else
 // While it lives, the test's user may write `file` but add no file to
 // `folder`, which holds it. Root ignores folder permissions, so as root the
 // file goes to an unprivileged uid that the test then runs as, with the
@@ -84,6 +95,7 @@ private:
     bool m_switched = false;
     const char *m_skip = "";
 };
+#endif
 
 } // namespace
 

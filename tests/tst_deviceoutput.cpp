@@ -30,9 +30,9 @@ DEVICEINFO device(const QString &mac, const QString &address, const QString &ali
     return d;
 }
 
-FoundDevice found(const DEVICEINFO &d, const QString &interface = QStringLiteral("10.0.0.1"))
+FoundDevice found(const DEVICEINFO &d, const QString &localAddress = QStringLiteral("10.0.0.1"))
 {
-    return FoundDevice { d, interface, d.devaddr, {} };
+    return FoundDevice { d, localAddress, d.devaddr, {} };
 }
 
 QStringList lines(const QByteArray &text)
@@ -94,7 +94,7 @@ void TestDeviceOutput::senderDiffers()
 void TestDeviceOutput::outsideSubnet_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("localAddress");
     QTest::addColumn<QString>("netmask");
     QTest::addColumn<QString>("expected");
     QTest::newRow("inside") << "10.0.0.5" << "10.0.0.1" << "255.255.255.0" << "";
@@ -113,10 +113,10 @@ void TestDeviceOutput::outsideSubnet_data()
 void TestDeviceOutput::outsideSubnet()
 {
     QFETCH(QString, address);
-    QFETCH(QString, interface);
+    QFETCH(QString, localAddress);
     QFETCH(QString, netmask);
     QFETCH(QString, expected);
-    QCOMPARE(DeviceWarnings::outsideSubnet(device("aa", address), interface, QHostAddress(netmask)),
+    QCOMPARE(DeviceWarnings::outsideSubnet(device("aa", address), localAddress, QHostAddress(netmask)),
              expected);
 }
 
