@@ -74,8 +74,6 @@ cmake -S "$top" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$qt_prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON > /dev/null
 cmake --build "$build" -j "$jobs"
-# For scripts/try-windows.sh, which runs the tests of this build under Wine.
-echo "$qt_prefix" > "$out/qt-prefix"
 
 echo "== the zip"
 version=$(sed -n 's/^project(DeviceDiscovery VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")

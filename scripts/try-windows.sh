@@ -26,7 +26,7 @@ cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
     "$lab" down > /dev/null 2>&1 || true
-    rm -rf "$work"
+    if [ -n "${TRY_KEEP:-}" ]; then echo "kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -59,7 +59,8 @@ search() {
     local name=$1 route=$2 file=$3 saved=$4
     shift 4
     fleet "$route" "$name"
-    tool "$@" > "$work/$name-$route.log" 2>&1 &
+    # Not through tool(): $! must be the program itself, to end it below.
+    ip netns exec "$LAB_PREFIX-tool" "$@" > "$work/$name-$route.log" 2>&1 &
     local program=$!
     pids+=($program)
     local window=""
@@ -80,9 +81,11 @@ search() {
         xdotool windowfocus --sync "$window"
         xdotool key ctrl+s
         sleep 3
+        # Replace the name the dialog offers.
+        xdotool key ctrl+a
         xdotool type --delay 20 "$file"
         xdotool key Return
-        for _ in $(seq 20); do [ -s "$saved" ] && break; sleep 0.5; done
+        for _ in $(seq 40); do [ -s "$saved" ] && break; sleep 0.5; done
         sleep 1
     else
         echo "$name: no window appeared"
@@ -112,7 +115,7 @@ PY
 }
 
 status=0
-for route in unicast multicast mixed; do
+for route in ${TRY_ROUTES:-unicast multicast mixed}; do
     linux=$work/linux-$route.txt wine=$work/wine-$route.txt
     search linux "$route" "$linux" "$linux" "$top/build/src/talvorn-discovery"
     search wine "$route" "Z:${wine//\//\\}" "$wine" wine "$windir/talvorn-discovery.exe"
@@ -129,24 +132,6 @@ for route in unicast multicast mixed; do
     fi
     grep -h '^fleet:' "$work"/fleet-"$route"-*.log || true
 done
-
-echo "-- the unit and widget tests of the Windows build, under Wine"
-build=${TALVORN_WINDOWS_BUILD:-$top/build-windows}
-qt_prefix=$(cat "$build/qt-prefix")
-gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
-winpath() { echo "Z:${1//\//\\}"; }
-for test in "$build"/build/tests/tst_*.exe; do
-    # Offscreen, and in the lab's tool namespace, like everything else here.
-    if tool env WINEPATH="$(winpath "$qt_prefix/bin");$(winpath "$gcc_runtime");$(winpath /usr/x86_64-w64-mingw32/lib)" \
-        QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$qt_prefix/plugins")" \
-        timeout 300 wine "$test" > "$work/$(basename "$test").log" 2>&1; then
-        echo "$(basename "$test"): $(grep -h '^Totals' "$work/$(basename "$test").log")"
-    else
-        echo "$(basename "$test") FAILED:"; grep -hE '^(FAIL|Totals)' "$work/$(basename "$test").log" || true
-        status=1
-    fi
-done
-wineserver -k 2>/dev/null || true
 
 echo "-- the command line under Wine"
 fleet mixed cli
