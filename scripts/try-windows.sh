@@ -82,7 +82,7 @@ search() {
         xdotool key ctrl+s
         sleep 3
         # Replace the name the dialog offers.
-        xdotool key ctrl+a
+        xdotool key End shift+Home
         xdotool type --delay 20 "$file"
         xdotool key Return
         for _ in $(seq 40); do [ -s "$saved" ] && break; sleep 0.5; done
