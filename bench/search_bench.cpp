@@ -130,8 +130,8 @@ double statusMiB(const char *field)
 }
 
 // GL driver libraries mapped into the process (Qt's xcb GL integration
-// plugin, the vendor's GLX and EGL libraries, Mesa's DRI drivers with llvmpipe, and LLVM): none when the window
-// loads no GL integration. The dispatch stubs (libGL, libGLX, libEGL) that
+// plugin, the vendor's GLX and EGL libraries, Mesa's DRI drivers with
+// llvmpipe, and LLVM): none when the window loads no GL integration. The dispatch stubs (libGL, libGLX, libEGL) that
 // QtGui links are left out, as they are always there.
 int glDriverLibrariesMapped()
 {

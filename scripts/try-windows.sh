@@ -8,9 +8,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "try-windows.sh: run it as root (it makes the lab)" >&2; exit 1; }
-version=$(sed -n 's/^project(DeviceDiscovery VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
-zip=${1:-${TALVORN_WINDOWS_BUILD:-$top/build-windows}/talvorn-discovery-$version-windows-x64.zip}
-[ -f "$zip" ] || { echo "try-windows.sh: $zip is missing; build it: scripts/build-windows.sh" >&2; exit 1; }
+build=${TALVORN_WINDOWS_BUILD:-$top/build-windows}
+zip=${1:-$(ls -t "$build"/talvorn-discovery-*-windows-x64.zip 2>/dev/null | head -1)}
+[ -f "$zip" ] || { echo "try-windows.sh: no zip in $build; build it: scripts/build-windows.sh" >&2; exit 1; }
 
 "$top/scripts/install-deps.sh" test
 "$top/scripts/install-deps.sh" wine
@@ -18,9 +18,10 @@ cmake -S "$top" -B "$top/build" -G Ninja > /dev/null
 cmake --build "$top/build" -j "$(nproc)" --target devicefleet talvorn-discovery
 
 work=$(mktemp -d /tmp/try-windows.XXXXXX)
+# A save dialog's offered name lands here, never in the checkout.
+cd "$work"
 export LAB_PREFIX=dt$$w
 lab=$top/scripts/lab.sh
-display=:$((90 + $$ % 9))
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -36,10 +37,12 @@ windir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'talvorn-discovery-*
 "$lab" up > /dev/null
 tool() { ip netns exec "$LAB_PREFIX-tool" "$@"; }
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+# A display Xvfb picks free; its file-system socket reaches the lab.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
 pids+=($!)
-export DISPLAY=$display
-sleep 1
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "try-windows.sh: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -1 "$work/display")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine's server, which owns the program's sockets, starts inside the lab.
 tool wine wineboot --init > /dev/null 2>&1

@@ -13,10 +13,10 @@
 #include "winsocket.h"
 
 #include <QComboBox>
+#include <QHostAddress>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QHostAddress>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>

@@ -104,7 +104,8 @@ bool CliApp::chooseEntries(QList<InterfaceSelection::Entry> *entries)
         return true;
     }
     for (const auto &entry : usable) {
-        if (entry.address == m_options.chosenInterface || entry.interfaceName == m_options.chosenInterface) {
+        if (entry.address == m_options.chosenInterface
+            || entry.interfaceName == m_options.chosenInterface) {
             *entries = { entry };
             return true;
         }
