@@ -22,6 +22,8 @@ void Widget::on_searchBtn_clicked()
 
     on_clearBtn_clicked();
     ui->searchBtn->setEnabled(false);
+    // Every request of a cycle carries its host id from its address.
+    ui->networkInterfaceComboBox->setEnabled(false);
     if (noticeBox) {
         noticeBox->hide();
         noticeBox->setText(QString());
@@ -61,6 +63,7 @@ void Widget::timerOutSlot()
 void Widget::enableTimerOutSlot()
 {
     ui->searchBtn->setEnabled(true);
+    ui->networkInterfaceComboBox->setEnabled(true);
     if (!winSocket)
         return;
     const QString lost = SearchNotices::lostReplies(
