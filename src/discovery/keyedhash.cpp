@@ -2,6 +2,7 @@
 #include "keyedhash.h"
 
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <QString>
 
 namespace {
@@ -68,14 +69,26 @@ void KeyedHash::compress(quint64 word)
 KeyedHash &KeyedHash::add(const void *data, std::size_t size)
 {
     const auto *bytes = static_cast<const unsigned char *>(data);
-    for (std::size_t i = 0; i < size; ++i) {
-        m_tail |= quint64(bytes[i]) << (8 * (m_length % 8));
-        if (++m_length % 8 == 0) {
-            compress(m_tail);
-            m_tail = 0;
-        }
+    const unsigned char *end = bytes + size;
+    // Bytes to the next word's border, then whole words, then the rest.
+    while (bytes != end && m_length % 8 != 0)
+        addByte(*bytes++);
+    for (; end - bytes >= 8; bytes += 8) {
+        compress(qFromLittleEndian<quint64>(bytes));
+        m_length += 8;
     }
+    while (bytes != end)
+        addByte(*bytes++);
     return *this;
+}
+
+void KeyedHash::addByte(unsigned char byte)
+{
+    m_tail |= quint64(byte) << (8 * (m_length % 8));
+    if (++m_length % 8 == 0) {
+        compress(m_tail);
+        m_tail = 0;
+    }
 }
 
 KeyedHash &KeyedHash::add(const QString &text)

@@ -33,6 +33,7 @@ public:
 
 private:
     void compress(quint64 word);
+    void addByte(unsigned char byte);
 
     quint64 m_v[4];
     quint64 m_tail = 0; // bytes not yet compressed, little-endian
