@@ -20,6 +20,52 @@ QStringList lines(const QByteArray &text)
     return QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The first character of out that a terminal would obey or that would
+// reorder or break a line, other than those in allowed; 0 when none is.
+uint firstUnsafe(const QByteArray &out, const QString &allowed)
+{
+    for (const uint c : QString::fromUtf8(out.constData(), out.size()).toUcs4()) {
+        if (c < 0x10000 && allowed.contains(QChar(c)))
+            continue;
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x61c || c == 0x200e || c == 0x200f
+            || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069))
+            return c;
+    }
+    return 0;
+}
+
+// The records of a CSV text as RFC 4180 reads them: CR LF ends a record
+// outside quotes, a doubled quote inside quotes is one quote.
+QList<QStringList> csvRecords(const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
+    QList<QStringList> records;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        if (quoted && c == QLatin1Char('"') && next == QLatin1Char('"')) {
+            field += c;
+            ++i;
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char(',')) {
+            fields << field;
+            field.clear();
+        } else if (!quoted && c == QLatin1Char('\r') && next == QLatin1Char('\n')) {
+            records << (fields << field);
+            fields.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return records;
+}
+
 } // namespace
 
 // The forms the command line prints.
@@ -36,6 +82,8 @@ private slots:
     void jsonCarriesEveryField();
     void eventLines_data();
     void eventLines();
+    void hostileText_data();
+    void hostileText();
 };
 
 void TestDeviceOutput::requestTimes_data()
@@ -157,6 +205,98 @@ void TestDeviceOutput::eventLines()
         ? QJsonArray { "name", "ip" }
         : QJsonArray();
     QCOMPARE(object.value("changed").toArray(), changed);
+}
+
+void TestDeviceOutput::hostileText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ESC ] 0 ; title BEL sets the title")
+        << "\x1b]0;owned\x07" << "\\x1b]0;owned\\x07";
+    QTest::newRow("ESC [ 2 J clears the screen") << "\x1b[2J" << "\\x1b[2J";
+    QTest::newRow("CR writes over the line") << "Hall\rLobby" << "Hall\\x0dLobby";
+    QTest::newRow("LF forges a row")
+        << "Hall\n7  TVX100T(TX)  Forged" << "Hall\\x0a7  TVX100T(TX)  Forged";
+    QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J" << "\\x9b2J";
+    QTest::newRow("DEL") << "Hall\x7f" << "Hall\\x7f";
+    QTest::newRow("right-to-left override")
+        << QString(QChar(0x202e)) + "gnp.exe" << "\\u202egnp.exe";
+    QTest::newRow("isolates and marks")
+        << QString(QChar(0x2067)) + "a" + QChar(0x2069) + QChar(0x200f) + QChar(0x061c)
+        << "\\u2067a\\u2069\\u200f\\u061c";
+    QTest::newRow("tab moves a column") << "Hall\tB" << "Hall\\x09B";
+    QTest::newRow("NUL") << QString(QChar(0)) + "x" << "\\x00x";
+    // The device's own backslash is doubled, so \x1b above means ESC only.
+    QTest::newRow("backslash") << "C:\\x1b" << "C:\\\\x1b";
+    QTest::newRow("printable text stays")
+        << QString::fromUtf8("Salle \xc3\xa9t\xc3\xa9 \xe4\xbc\x9a\xe8\xae\xae")
+        << QString::fromUtf8("Salle \xc3\xa9t\xc3\xa9 \xe4\xbc\x9a\xe8\xae\xae");
+}
+
+// Each output form with the text in a device's name, address and firmware.
+void TestDeviceOutput::hostileText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(DeviceOutput::terminalText(text), shown);
+
+    DEVICEINFO d = device("AA:01", text, text);
+    d.version = text;
+    d.deviceJson = QJsonDocument(QJsonObject { { "alias", text }, { "devaddr", text } })
+                       .toJson(QJsonDocument::Compact);
+    const FoundDevice hostile = found(d);
+    const FoundDevice plain = found(device("AA:02", "10.0.0.6"));
+    const QList<FoundDevice> list { hostile, plain };
+
+    const QByteArray table = DeviceOutput::table(list, true);
+    QCOMPARE(firstUnsafe(table, "\n"), 0u);
+    const QStringList rows = QString::fromUtf8(table).split('\n');
+    QCOMPARE(rows.size(), 4); // header, two devices, nothing after the last line end
+    const int mac = rows.at(0).indexOf("MAC Address");
+    QCOMPARE(rows.at(1).mid(mac, 5), QStringLiteral("AA:01"));
+    QCOMPARE(rows.at(2).mid(mac, 5), QStringLiteral("AA:02"));
+    QCOMPARE(rows.at(1).mid(rows.at(0).indexOf("Name"), shown.size()), shown);
+
+    const DeviceTracker::Event appeared { DeviceTracker::New, hostile, {} };
+    const QByteArray event = DeviceOutput::eventLine(appeared, false);
+    QCOMPARE(firstUnsafe(event, "\t\n"), 0u);
+    QVERIFY(event.endsWith('\n'));
+    QCOMPARE(QString::fromUtf8(event.chopped(1)).split('\t'),
+             QStringList({ "new", "10.0.0.1", "AA:01", shown, "TVX100T(TX)", shown }));
+    const DeviceTracker::Event renamed { DeviceTracker::Changed, hostile,
+                                         found(device("AA:01", "10.0.0.5")) };
+    const QStringList changed =
+        QString::fromUtf8(DeviceOutput::eventLine(renamed, false).chopped(1)).split('\t');
+    QCOMPARE(changed.mid(6), QStringList({ "name: dev -> " + shown, "ip: 10.0.0.5 -> " + shown,
+                                           "firmware: V1.0.0 -> " + shown }));
+
+    const QString warning =
+        DeviceOutput::warningText(hostile, DeviceWarnings::senderDiffers(d, "10.0.0.9"));
+    QCOMPARE(firstUnsafe(warning.toUtf8(), QString()), 0u);
+    QVERIFY2(warning.startsWith("warning: device AA:01 (" + shown + ") on 10.0.0.1: "),
+             qPrintable(warning));
+
+    // JSON: the same strings, escaped so that none reaches the terminal raw.
+    for (const QByteArray &json : { DeviceOutput::jsonLines(list),
+                                    DeviceOutput::eventLine(appeared, true) }) {
+        QCOMPARE(firstUnsafe(json, "\n"), 0u);
+        const QJsonObject object = QJsonDocument::fromJson(lines(json).at(0).toUtf8()).object();
+        QCOMPARE(object.value("name").toString(), text);
+        QCOMPARE(object.value("firmware").toString(), text);
+    }
+    QCOMPARE(lines(DeviceOutput::jsonLines(list)).size(), 2);
+
+    // CSV: two devices read back, the text whole in its field.
+    const QList<QStringList> records = csvRecords(DeviceOutput::csv(list, true));
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records.at(1).at(DeviceColumns::Name), DeviceExport::spreadsheetText(text));
+    QCOMPARE(records.at(2).at(DeviceColumns::Mac), QStringLiteral("AA:02"));
+
+    // The export is the devices' own JSON, as Save has always written it.
+    const QByteArray exported =
+        DeviceOutput::render(DeviceOutput::Format::Export, { hostile }, false);
+    QCOMPARE(exported, QJsonDocument::fromJson(d.deviceJson).toJson(QJsonDocument::Indented));
+    QCOMPARE(QJsonDocument::fromJson(exported).object().value("alias").toString(), text);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceOutput)

@@ -148,10 +148,11 @@ bool CliApp::start(int *status)
     *status = CliExit::Error;
     if (m_options.listInterfaces) {
         QByteArray out;
+        // Interface names are the system's text: shown, never obeyed.
         for (const auto &entry : InterfaceSelection::usableEntries())
             out += QStringLiteral("%1\t%2\t%3\t%4\n")
-                       .arg(entry.address, entry.interfaceName, entry.hostId,
-                            entry.netmask.toString())
+                       .arg(entry.address, DeviceOutput::terminalText(entry.interfaceName),
+                            entry.hostId, entry.netmask.toString())
                        .toUtf8();
         printOut(out);
         *status = 0;
