@@ -61,6 +61,8 @@ private slots:
     void watchReportsComingChangingAndGoing();
     void warnings_data();
     void warnings();
+    void hostileTextReachesNoTerminal_data();
+    void hostileTextReachesNoTerminal();
 
 private:
     QStringList command(const QString &ns, const QStringList &arguments) const;
@@ -429,6 +431,60 @@ void TestCli::warnings()
         QVERIFY2(err.contains(warning.toUtf8()), err.constData());
     for (const QString &conflict : conflicts)
         QCOMPARE(err.count("warning: on 10.77.0.1: " + conflict.toUtf8() + '\n'), 1);
+}
+
+void TestCli::hostileTextReachesNoTerminal_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("table") << "table";
+    QTest::newRow("jsonl") << "jsonl";
+}
+
+// A name and an address that would set the title, clear the screen, forge a
+// line and turn the text around: on standard output and in the warnings on
+// standard error they are shown, never obeyed.
+void TestCli::hostileTextReachesNoTerminal()
+{
+    QFETCH(QString, format);
+    const QString name = QStringLiteral("\x1b]0;owned\x07\x1b[2J\r\nforged\t") + QChar(0x9b)
+        + QChar(0x202e) + QStringLiteral("\x7f");
+    const QString address = QStringLiteral("10.77.0.9\x1b[2J");
+    const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
+    QVERIFY(fd >= 0);
+    QStringList line = command(QString(), { "-i", NetnsLab::toolAddress, "--duration", "1",
+                                            "--format", format });
+    QProcess cli;
+    cli.start(line.takeFirst(), line);
+    QVERIFY(cli.waitForStarted());
+    while (!cli.waitForFinished(150))
+        sendTo(fd, reply("AA:01", address, name), NetnsLab::toolAddress,
+               DiscoveryProtocol::replyPort);
+    ::close(fd);
+    QCOMPARE(cli.exitCode(), 0);
+    const QByteArray out = cli.readAllStandardOutput();
+    const QByteArray err = cli.readAllStandardError();
+    // Only line feeds end lines; no other control, DEL, C1 or override is left.
+    for (const QByteArray &stream : { out, err }) {
+        for (const QChar c : QString::fromUtf8(stream.constData(), stream.size())) {
+            const bool shown = c == QLatin1Char('\n')
+                || (c >= QLatin1Char(' ') && c.unicode() != 0x7f && c.unicode() != 0x9b
+                    && c.unicode() != 0x202e);
+            QVERIFY2(shown, qPrintable("U+" + QString::number(c.unicode(), 16)));
+        }
+    }
+    QVERIFY2(err.contains("warning: device AA:01 (10.77.0.9\\x1b[2J) on 10.77.0.1: "),
+             err.constData());
+    if (format == "table") {
+        QCOMPARE(out.count('\n'), 2);
+        QVERIFY2(out.contains("\\x1b]0;owned\\x07\\x1b[2J\\x0d\\x0aforged\\x09\\x9b"
+                              "\\u202e\\x7f"),
+                 out.constData());
+    } else {
+        const QList<QJsonObject> objects = jsonLines(out);
+        QCOMPARE(objects.size(), 1);
+        QCOMPARE(objects.at(0).value("name").toString(), name);
+        QCOMPARE(objects.at(0).value("ip").toString(), address);
+    }
 }
 
 QTEST_MAIN(TestCli)
