@@ -440,9 +440,10 @@ void TestCli::hostileTextReachesNoTerminal_data()
     QTest::newRow("jsonl") << "jsonl";
 }
 
-// A name and an address that would set the title, clear the screen, forge a
-// line and turn the text around: on standard output and in the warnings on
-// standard error they are shown, never obeyed.
+// Two devices with a name and an address that would set the title, clear
+// the screen, forge a line and turn the text around: on standard output, in
+// the warnings and in the conflict on standard error they are shown, never
+// obeyed.
 void TestCli::hostileTextReachesNoTerminal()
 {
     QFETCH(QString, format);
@@ -456,9 +457,11 @@ void TestCli::hostileTextReachesNoTerminal()
     QProcess cli;
     cli.start(line.takeFirst(), line);
     QVERIFY(cli.waitForStarted());
-    while (!cli.waitForFinished(150))
-        sendTo(fd, reply("AA:01", address, name), NetnsLab::toolAddress,
-               DiscoveryProtocol::replyPort);
+    while (!cli.waitForFinished(150)) {
+        for (const char *mac : { "AA:01", "AA:02" })
+            sendTo(fd, reply(mac, address, name), NetnsLab::toolAddress,
+                   DiscoveryProtocol::replyPort);
+    }
     ::close(fd);
     QCOMPARE(cli.exitCode(), 0);
     const QByteArray out = cli.readAllStandardOutput();
@@ -474,14 +477,16 @@ void TestCli::hostileTextReachesNoTerminal()
     }
     QVERIFY2(err.contains("warning: device AA:01 (10.77.0.9\\x1b[2J) on 10.77.0.1: "),
              err.constData());
+    QVERIFY2(err.contains("warning: on 10.77.0.1: address 10.77.0.9\\x1b[2J is reported by 2 "),
+             err.constData());
     if (format == "table") {
-        QCOMPARE(out.count('\n'), 2);
+        QCOMPARE(out.count('\n'), 3);
         QVERIFY2(out.contains("\\x1b]0;owned\\x07\\x1b[2J\\x0d\\x0aforged\\x09\\x9b"
                               "\\u202e\\x7f"),
                  out.constData());
     } else {
         const QList<QJsonObject> objects = jsonLines(out);
-        QCOMPARE(objects.size(), 1);
+        QCOMPARE(objects.size(), 2);
         QCOMPARE(objects.at(0).value("name").toString(), name);
         QCOMPARE(objects.at(0).value("ip").toString(), address);
     }

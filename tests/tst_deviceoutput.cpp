@@ -4,6 +4,7 @@
 #include "deviceoutput.h"
 #include "devicerecords.h"
 #include "devicetracker.h"
+#include "devicewarnings.h"
 #include "discoverysearch.h"
 
 #include <QJsonArray>

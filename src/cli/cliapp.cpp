@@ -202,8 +202,10 @@ QList<FoundDevice> CliApp::collect(QStringList *conflicts)
     for (const auto &search : m_searches) {
         QStringList shared;
         all += search->found(&shared);
+        // As printed: the devices' addresses and MACs shown, never obeyed.
         for (const QString &conflict : std::as_const(shared))
-            *conflicts << QStringLiteral("on %1: %2").arg(search->entry().address, conflict);
+            *conflicts << DeviceOutput::terminalText(
+                QStringLiteral("on %1: %2").arg(search->entry().address, conflict));
     }
     return all;
 }

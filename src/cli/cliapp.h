@@ -35,7 +35,8 @@ private slots:
 private:
     bool chooseEntries(QList<InterfaceSelection::Entry> *entries);
     bool watchSignals();
-    // Every search's devices, and their conflicts as lines naming the interface.
+    // Every search's devices, and their conflicts as lines naming the interface,
+    // through DeviceOutput::terminalText().
     QList<FoundDevice> collect(QStringList *conflicts);
     void reportNotices();
     void finishSearch();
