@@ -37,6 +37,7 @@ Widget::Widget(QWidget *parent)
     ipLinkDelegate = new IpLinkDelegate(table);
     table->setItemDelegateForColumn(DeviceColumns::Ip, ipLinkDelegate);
     connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &IpLinkDelegate::openWebPage);
+    setUpSurvey();
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, SIGNAL(customContextMenuRequested(QPoint)), this,
             SLOT(tableMenuRequestedSlot(QPoint)));

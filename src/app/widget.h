@@ -2,6 +2,7 @@
 #ifndef WIDGET_H
 #define WIDGET_H
 
+#include "devicecomparison.h"
 #include "devicelist.h"
 #include "interfaceselection.h"
 #include "winsocket.h"
@@ -11,11 +12,14 @@
 #include <QMap>
 #include <QMutex>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
+class QAction;
 class QMessageBox;
 class QUdpSocket;
 class IpLinkDelegate;
+class SurveyBar;
 
 
 namespace Ui {
@@ -64,6 +68,14 @@ public:
     // The count label's text for the given counters.
     static QString countText(int tx, int rx, int wtx);
 
+    // Compares the devices listed now, and every search from now on, with
+    // the list saved at path. False, with an "Error" box that names the file
+    // and its first bad line or object, when it holds no list this tool
+    // saves; nothing changes then.
+    bool compareWith(const QString &path);
+    void stopComparing();
+    bool isComparing() const { return !comparedList.isEmpty(); }
+
 public slots:
     void hearSortChange(int index, Qt::SortOrder order);
     void parseSockDataSlot(QByteArray ByteArray);
@@ -86,6 +98,10 @@ private slots:
     void enableTimerOutSlot();
     void tableMenuRequestedSlot(const QPoint &pos);
     void on_saveBtn_clicked();
+    void compareSlot();
+    void findSlot();
+    void filterChangedSlot(const QString &text);
+    void updateComparisonSlot();
 
 private:
     void fillInterfaceList();
@@ -95,6 +111,19 @@ private:
     void loadStyleSheet();
     void showNotice(const QString &text);
     void showError(const QString &text);
+    // Finding a device and comparing with a saved list.
+    void setUpSurvey();
+    // After a device was listed in row: its marks, and the filter.
+    void rowListed(int row);
+    void listCleared();
+    void cycleEnded();
+    FoundDevice foundAt(int row) const;
+    void markRow(int row, const DeviceComparison::Entry &entry);
+    void showMissingRows();
+    void removeMissingRows();
+    void refilter(bool onlyShown);
+    void updateShownCount();
+    void repaintRows();
 
     Ui::Widget *ui;
     // The interface box's entries by their text.
@@ -112,6 +141,23 @@ private:
     ReceiverLimits receiverLimits;
     // Non-modal, so that intake goes on while the operator reads it.
     QMessageBox *noticeBox = nullptr;
+
+    SurveyBar *surveyBar = nullptr;
+    QAction *compareAction = nullptr;
+    QAction *stopComparingAction = nullptr;
+    // The saved list's file name and the comparison with it; empty when
+    // not comparing.
+    QString comparedList;
+    DeviceComparison comparison;
+    // Whether the comparison's counts stand for a whole search; a search
+    // that runs tells them when it ends.
+    bool comparisonSettled = false;
+    // The saved devices shown, greyed, after the listed ones.
+    QList<FoundDevice> missingRows;
+    QTimer comparisonTimer;
+    QString filterText;
+    // Listed rows the filter shows.
+    int shownRows = 0;
 };
 
 #endif // WIDGET_H

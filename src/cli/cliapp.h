@@ -4,6 +4,7 @@
 
 #include "clioptions.h"
 #include "devicetracker.h"
+#include "savedlist.h"
 #include "discoverysearch.h"
 
 #include <QObject>
@@ -38,9 +39,13 @@ private:
     QList<FoundDevice> collect();
     void reportNotices();
     void finishSearch();
+    // Prints the comparison with m_saved; the exit status.
+    int printComparison(const QList<FoundDevice> &found);
+    bool writeOut(const QByteArray &bytes);
     void finish(int status);
 
     const CliOptions m_options;
+    SavedList::List m_saved;
     std::vector<std::unique_ptr<DiscoverySearch>> m_searches;
     DeviceTracker m_tracker;
     QTimer m_period;

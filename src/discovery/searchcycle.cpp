@@ -61,6 +61,7 @@ void Widget::timerOutSlot()
 void Widget::enableTimerOutSlot()
 {
     ui->searchBtn->setEnabled(true);
+    cycleEnded();
     if (!winSocket)
         return;
     const QString lost = SearchNotices::lostReplies(
