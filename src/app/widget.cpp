@@ -37,7 +37,6 @@ Widget::Widget(QWidget *parent)
     ipLinkDelegate = new IpLinkDelegate(table);
     table->setItemDelegateForColumn(DeviceColumns::Ip, ipLinkDelegate);
     connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &IpLinkDelegate::openWebPage);
-    setUpSurvey();
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, SIGNAL(customContextMenuRequested(QPoint)), this,
             SLOT(tableMenuRequestedSlot(QPoint)));
@@ -50,6 +49,8 @@ Widget::Widget(QWidget *parent)
     table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
     connect(table->horizontalHeader(), SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
             SLOT(hearSortChange(int, Qt::SortOrder)));
+    // After the sort's connection: the filter looks at the sorted rows.
+    setUpSurvey();
 
     requestSeq = 0;
     hostId = QString();
