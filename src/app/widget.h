@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 #include <QWidget>
 
 class QAction;
@@ -122,6 +123,7 @@ private:
     void showMissingRows();
     void removeMissingRows();
     void refilter(bool onlyShown);
+    void indexForFilter();
     void updateShownCount();
     void repaintRows();
 
@@ -156,6 +158,9 @@ private:
     QList<FoundDevice> missingRows;
     QTimer comparisonTimer;
     QString filterText;
+    // DeviceFilter::haystack() of each listed device, in list order, while
+    // the filter field is open.
+    QVector<QString> filterIndex;
     // Listed rows the filter shows.
     int shownRows = 0;
 };

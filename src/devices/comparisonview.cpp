@@ -34,8 +34,10 @@ void Widget::setUpSurvey()
 
     // A sort moves what rows show, not which rows the filter hides.
     connect(ui->tableWidget->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
-        if (!filterText.isEmpty())
-            refilter(false);
+        if (!surveyBar->isFilterOpen())
+            return;
+        indexForFilter();
+        refilter(false);
     });
     comparisonTimer.setSingleShot(true);
     comparisonTimer.setInterval(100);
@@ -147,9 +149,15 @@ void Widget::rowListed(int row)
         if (comparisonSettled && !comparisonTimer.isActive())
             comparisonTimer.start();
     }
+    if (!surveyBar->isFilterOpen())
+        return;
+    if (filterIndex.size() == row)
+        filterIndex << DeviceFilter::haystack(deviceList.records().at(row));
+    else
+        indexForFilter();
     if (filterText.isEmpty())
         return;
-    const bool shown = DeviceFilter::matches(deviceList.records().at(row), filterText);
+    const bool shown = filterIndex.constLast().contains(DeviceFilter::needle(filterText));
     if (!shown) {
         QHeaderView *rows = table->verticalHeader();
         rows->setUpdatesEnabled(false);
@@ -163,6 +171,7 @@ void Widget::rowListed(int row)
 void Widget::listCleared()
 {
     missingRows.clear();
+    filterIndex.clear();
     comparison.reset();
     shownRows = 0;
     updateShownCount();

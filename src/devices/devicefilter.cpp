@@ -5,15 +5,29 @@
 
 namespace DeviceFilter {
 
+namespace {
+
+// Between two columns' texts, so that no text typed matches across them.
+constexpr QChar separator = QChar(0x1f);
+
+} // namespace
+
+QString haystack(const DEVICEINFO &device)
+{
+    QString text;
+    for (int column = 0; column < DeviceColumns::Count; ++column)
+        text += DeviceColumns::text(device, column).toCaseFolded() + separator;
+    return text;
+}
+
+QString needle(const QString &text)
+{
+    return QString(text).remove(separator).toCaseFolded();
+}
+
 bool matches(const DEVICEINFO &device, const QString &text)
 {
-    if (text.isEmpty())
-        return true;
-    for (int column = 0; column < DeviceColumns::Count; ++column) {
-        if (DeviceColumns::text(device, column).contains(text, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    return haystack(device).contains(needle(text));
 }
 
 bool narrows(const QString &previous, const QString &next)

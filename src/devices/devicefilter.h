@@ -13,6 +13,13 @@ namespace DeviceFilter {
 // ignoring case; the empty text is in every device.
 bool matches(const DEVICEINFO &device, const QString &text);
 
+// The same test in two halves, for a filter that tests every row at each
+// keystroke: what a device is searched in, made once per device, and what
+// is searched for, made once per keystroke; matches() is
+// haystack(device).contains(needle(text)).
+QString haystack(const DEVICEINFO &device);
+QString needle(const QString &text);
+
 // Whether every device that matches next also matches previous, so that a
 // filter going from previous to next need only look at the rows it shows.
 bool narrows(const QString &previous, const QString &next);

@@ -62,16 +62,20 @@ void SurveyBar::showFilter()
 
 void SurveyBar::hideFilter()
 {
-    m_filter->clear();
     m_findLabel->hide();
     m_filter->hide();
     m_shown->hide();
     updateVisibility();
+    // Told once the field is closed, so that the window lets go of its index.
+    if (m_filter->text().isEmpty())
+        emit filterChanged(QString());
+    else
+        m_filter->clear();
 }
 
-bool SurveyBar::isFiltering() const
+bool SurveyBar::isFilterOpen() const
 {
-    return !m_filter->isHidden() && !m_filter->text().isEmpty();
+    return !m_filter->isHidden();
 }
 
 QString SurveyBar::filterText() const

@@ -21,9 +21,9 @@ public:
 
     // Shows the filter field and gives it the focus.
     void showFilter();
-    // Empties and hides the filter field (textChanged("") tells the window).
+    // Hides and empties the filter field; filterChanged("") tells the window.
     void hideFilter();
-    bool isFiltering() const;
+    bool isFilterOpen() const;
     QString filterText() const;
     void setShownText(const QString &text);
 
