@@ -15,9 +15,12 @@ constexpr QChar separator = QChar(0x1f);
 QString haystack(const DEVICEINFO &device)
 {
     QString text;
-    for (int column = 0; column < DeviceColumns::Count; ++column)
-        text += DeviceColumns::text(device, column).toCaseFolded() + separator;
-    return text;
+    text.reserve(128);
+    for (int column = 0; column < DeviceColumns::Count; ++column) {
+        text += DeviceColumns::text(device, column);
+        text += separator;
+    }
+    return std::move(text).toCaseFolded();
 }
 
 QString needle(const QString &text)

@@ -39,25 +39,38 @@ void Widget::refilter(bool onlyShown)
     QTableWidget *table = ui->tableWidget;
     if (filterIndex.size() != deviceList.size())
         indexForFilter();
+    const QString needle = DeviceFilter::needle(filterText);
+    const int listed = deviceList.size();
+    const int rowCount = table->rowCount();
+    QVector<bool> show(rowCount, false);
+    int showing = 0;
+    int toShow = 0;
+    shownRows = 0;
+    for (int row = 0; row < rowCount; ++row) {
+        const bool hidden = table->isRowHidden(row);
+        if (onlyShown && hidden)
+            continue;
+        show[row] = row < listed
+            ? filterIndex.at(row).contains(needle)
+            : DeviceFilter::matches(missingRows.at(row - listed).device, filterText);
+        showing += show[row] ? 1 : 0;
+        toShow += show[row] && hidden ? 1 : 0;
+        shownRows += show[row] && row < listed ? 1 : 0;
+    }
+
     // Each row hidden or shown would else have the header work out every
     // row's position again and tell the view; the layout below does it once.
     QHeaderView *rows = table->verticalHeader();
     rows->setUpdatesEnabled(false);
     const QSignalBlocker quiet(rows);
-    const QString needle = DeviceFilter::needle(filterText);
-    const int listed = deviceList.size();
-    shownRows = 0;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const bool hidden = table->isRowHidden(row);
-        if (onlyShown && hidden)
-            continue;
-        const bool show = row < listed
-            ? filterIndex.at(row).contains(needle)
-            : DeviceFilter::matches(missingRows.at(row - listed).device, filterText);
-        if (show == hidden)
-            table->setRowHidden(row, !show);
-        if (show && row < listed)
-            ++shownRows;
+    // Showing rows one by one costs as much as hiding them: where more are
+    // to be shown than hidden, all are shown at once and the others hidden.
+    const bool showAll = toShow > rowCount - showing;
+    if (showAll)
+        rows->reset();
+    for (int row = 0; row < rowCount; ++row) {
+        if (show.at(row) == table->isRowHidden(row))
+            table->setRowHidden(row, !show.at(row));
     }
     rows->setUpdatesEnabled(true);
     table->doItemsLayout();
