@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
 #include "deviceexport.h"
+#include "interfacememory.h"
 #include "replyfactory.h"
 #include "widget.h"
 
@@ -39,6 +40,8 @@ private slots:
     void compareIsOfferedByKeyAndMenu();
     void filterShowsMatchingRows();
     void filterFollowsSortArrivalsAndClear();
+    void startsOnTheInterfaceSearchedLast_data();
+    void startsOnTheInterfaceSearchedLast();
 
 private:
     QTableWidget *table() const { return m_widget->findChild<QTableWidget *>("tableWidget"); }
@@ -335,6 +338,32 @@ void TestSurvey::filterFollowsSortArrivalsAndClear()
     list(with(device(7, "AA:BB:00:00:00:07", "10.0.0.7"), "alias", "hall C"));
     QCOMPARE(shownColumn(0), QStringList({ "7" }));
     QCOMPARE(label("filterCountLabel"), QStringLiteral("1 of 2 shown"));
+}
+
+void TestSurvey::startsOnTheInterfaceSearchedLast_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("index");
+    QTest::newRow("still there") << "10.0.1.5" << "eth1" << 2;
+    QTest::newRow("its address changed") << "10.0.1.9" << "eth1" << 1;
+    QTest::newRow("interface gone") << "10.0.2.5" << "eth2" << 0;
+    QTest::newRow("nothing remembered") << "" << "" << 0;
+    QTest::newRow("an address moved elsewhere") << "10.0.0.5" << "wlan0" << 0;
+}
+
+void TestSurvey::startsOnTheInterfaceSearchedLast()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, name);
+    QFETCH(int, index);
+    const QList<InterfaceSelection::Entry> entries {
+        { "10.0.0.5", "eth0", "0A0000000001", {} },
+        { "10.0.1.4", "eth1", "0A0000000002", {} },
+        { "10.0.1.5", "eth1", "0A0000000002", {} },
+    };
+    QCOMPARE(InterfaceMemory::startIndex(entries, { address, name }), index);
+    QCOMPARE(InterfaceMemory::startIndex({}, { address, name }), -1);
 }
 
 QTEST_MAIN(TestSurvey)

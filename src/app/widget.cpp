@@ -61,6 +61,7 @@ Widget::Widget(QWidget *parent)
     });
 #endif
     fillInterfaceList();
+    selectRememberedInterface();
     on_networkInterfaceComboBox_currentIndexChanged(ui->networkInterfaceComboBox->currentText());
 
     sendSocket = new QUdpSocket(this);

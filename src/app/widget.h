@@ -106,6 +106,9 @@ private slots:
 
 private:
     void fillInterfaceList();
+    // Starts on the interface searched on last time, where it is still there.
+    void selectRememberedInterface();
+    void rememberInterface();
     void fillRow(int row, const DEVICEINFO &device);
     void updateCountLabel();
     void sendRequest();

@@ -20,6 +20,7 @@ void Widget::on_searchBtn_clicked()
         return;
     }
 
+    rememberInterface();
     on_clearBtn_clicked();
     ui->searchBtn->setEnabled(false);
     if (noticeBox) {
