@@ -21,3 +21,12 @@ void Widget::rememberInterface()
     if (it != interfaceMap.constEnd())
         InterfaceMemory::remember(*it);
 }
+
+void Widget::searchStarting()
+{
+    searchEntry = interfaceMap.value(ui->networkInterfaceComboBox->currentText());
+    rememberInterface();
+    requestsSent = 0;
+    searchTally.clear();
+}
+

@@ -4,6 +4,7 @@
 
 #include "devicecomparison.h"
 #include "devicelist.h"
+#include "intaketally.h"
 #include "interfaceselection.h"
 #include "winsocket.h"
 
@@ -41,8 +42,9 @@ public:
     QByteArray buildRequest();
     // True when doc answers our request; record then holds the device.
     bool parseReply(const QJsonDocument &doc, DEVICEINFO &record) const;
-    // One received datagram: decode, check, drop duplicates, classify, list.
-    void processReply(const QByteArray &datagram);
+    // One received datagram: decode, check, drop duplicates, classify, list;
+    // sender is the address it came from, for telling what a search saw.
+    void processReply(const QByteArray &datagram, const QString &sender = QString());
     // The formats Save offers; the devices' own JSON text comes first.
     enum SaveFormat { TextExport, Csv };
     // Writes the listed devices to path; shows an "Error" box on failure.
@@ -79,7 +81,7 @@ public:
 
 public slots:
     void hearSortChange(int index, Qt::SortOrder order);
-    void parseSockDataSlot(QByteArray ByteArray);
+    void parseSockDataSlot(QByteArray ByteArray, QString recvIp = QString());
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 private slots:
@@ -109,6 +111,10 @@ private:
     // Starts on the interface searched on last time, where it is still there.
     void selectRememberedInterface();
     void rememberInterface();
+    // A search begins: where it runs is remembered, what it hears is counted afresh.
+    void searchStarting();
+    // After a search that listed nothing: what it heard, and the likely cause.
+    void explainEmptySearch();
     void fillRow(int row, const DEVICEINFO &device);
     void updateCountLabel();
     void sendRequest();
@@ -144,6 +150,11 @@ private:
     IpLinkDelegate *ipLinkDelegate = nullptr;
 
     ReceiverLimits receiverLimits;
+    // What this search sent and heard.
+    int requestsSent = 0;
+    IntakeTally searchTally;
+    // Where the search runs: the box may change meanwhile.
+    InterfaceSelection::Entry searchEntry;
     // Non-modal, so that intake goes on while the operator reads it.
     QMessageBox *noticeBox = nullptr;
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -259,7 +260,9 @@ void CliApp::finishSearch()
         finish(printComparison(found));
         return;
     }
-    if (!writeOut(DeviceOutput::render(m_options.format, found, m_options.allInterfaces))) {
+    const QByteArray reports = found.isEmpty() ? explainEmptySearches() : QByteArray();
+    if (!writeOut(DeviceOutput::render(m_options.format, found, m_options.allInterfaces)
+                  + reports)) {
         finish(CliExit::Error);
         return;
     }
@@ -282,7 +285,9 @@ int CliApp::printComparison(const QList<FoundDevice> &found)
                                      }),
                       entries.end());
     }
-    if (!writeOut(ComparisonOutput::render(m_options.format, entries, m_options.allInterfaces)))
+    const QByteArray reports = found.isEmpty() ? explainEmptySearches() : QByteArray();
+    if (!writeOut(ComparisonOutput::render(m_options.format, entries, m_options.allInterfaces)
+                  + reports))
         return CliExit::Error;
     printErr(DeviceComparison::summary(counts, QFileInfo(m_options.compareFile).fileName()));
     // Nothing found says more about the network than about the site.
@@ -291,6 +296,20 @@ int CliApp::printComparison(const QList<FoundDevice> &found)
         return CliExit::NoneFound;
     }
     return counts.differs() ? CliExit::Differs : CliExit::Found;
+}
+
+QByteArray CliApp::explainEmptySearches()
+{
+    QByteArray lines;
+    for (const auto &search : m_searches) {
+        if (!EmptySearch::isEmpty(search->tally()))
+            continue;
+        const EmptySearch::Facts facts = search->emptySearchFacts();
+        printErr(EmptySearch::explanation(facts));
+        if (m_options.format == DeviceOutput::Format::Jsonl)
+            lines += QJsonDocument(EmptySearch::report(facts)).toJson(QJsonDocument::Compact) + '\n';
+    }
+    return lines;
 }
 
 bool CliApp::writeOut(const QByteArray &bytes)

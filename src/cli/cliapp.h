@@ -42,6 +42,9 @@ private:
     // Prints the comparison with m_saved; the exit status.
     int printComparison(const QList<FoundDevice> &found);
     bool writeOut(const QByteArray &bytes);
+    // Tells on standard error why each search that listed nothing found
+    // nothing; the same as JSON lines for --format jsonl, else nothing.
+    QByteArray explainEmptySearches();
     void finish(int status);
 
     const CliOptions m_options;

@@ -183,6 +183,7 @@ void Widget::listCleared()
 
 void Widget::cycleEnded()
 {
+    explainEmptySearch();
     if (!isComparing())
         return;
     comparisonSettled = true;

@@ -20,7 +20,7 @@ void Widget::on_searchBtn_clicked()
         return;
     }
 
-    rememberInterface();
+    searchStarting();
     on_clearBtn_clicked();
     ui->searchBtn->setEnabled(false);
     if (noticeBox) {
@@ -34,7 +34,7 @@ void Widget::on_searchBtn_clicked()
     winSocket = new WinSocket(receiverLimits);
     winSocket->initSocket(localIp, DiscoveryProtocol::replyPort);
     connect(winSocket, SIGNAL(sendRecvData(QByteArray, QString)), this,
-            SLOT(parseSockDataSlot(QByteArray)), Qt::AutoConnection);
+            SLOT(parseSockDataSlot(QByteArray, QString)), Qt::AutoConnection);
 
     // An unbound socket sends nothing, so no request of this cycle leaves
     // from another address or port.
@@ -51,7 +51,8 @@ void Widget::on_searchBtn_clicked()
 
 void Widget::sendRequest()
 {
-    RequestSocket::send(sendSocket, buildRequest().toBase64());
+    if (RequestSocket::send(sendSocket, buildRequest().toBase64()))
+        ++requestsSent;
 }
 
 void Widget::timerOutSlot()
@@ -62,16 +63,16 @@ void Widget::timerOutSlot()
 void Widget::enableTimerOutSlot()
 {
     ui->searchBtn->setEnabled(true);
-    cycleEnded();
     if (!winSocket)
         return;
     const QString lost = SearchNotices::lostReplies(
         winSocket->counters(), winSocket->receiveBufferSize(), winSocket->limits().receiveBuffer);
     if (!lost.isEmpty())
         showNotice(lost);
+    cycleEnded();
 }
 
-void Widget::parseSockDataSlot(QByteArray ByteArray)
+void Widget::parseSockDataSlot(QByteArray ByteArray, QString recvIp)
 {
-    processReply(ByteArray);
+    processReply(ByteArray, recvIp);
 }
