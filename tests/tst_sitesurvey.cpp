@@ -2,6 +2,7 @@
 #include "application.h"
 #include "discoveryprotocol.h"
 #include "interfacememory.h"
+#include "lab/clirun.h"
 #include "lab/datagrams.h"
 #include "lab/fleetprocess.h"
 #include "lab/labtest.h"
@@ -23,23 +24,6 @@
 #include <memory>
 
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-QList<QJsonObject> jsonLines(const QByteArray &out)
-{
-    QList<QJsonObject> objects;
-    for (const QByteArray &line : out.split('\n')) {
-        if (!line.isEmpty())
-            objects << QJsonDocument::fromJson(line).object();
-    }
-    return objects;
-}
 
 // The site as first surveyed, and as found on the next visit.
 const QStringList siteA { "--count", "6", "--seed", "5" };
@@ -97,19 +81,7 @@ QStringList TestSiteSurvey::cliCommand(const QStringList &arguments) const
 
 CliRun TestSiteSurvey::runCli(const QStringList &arguments)
 {
-    QStringList line = cliCommand(arguments);
-    QProcess process;
-    process.start(line.takeFirst(), line);
-    CliRun result;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return runToEnd(cliCommand(arguments));
 }
 
 bool TestSiteSurvey::search(Widget &widget, int foreignFd)

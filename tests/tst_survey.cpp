@@ -269,6 +269,14 @@ void TestSurvey::compareIsOfferedByKeyAndMenu()
     emit table()->customContextMenuRequested(table()->visualRect(table()->model()->index(0, 0)).center());
     QTRY_VERIFY(!menuTexts.isEmpty());
     QVERIFY(menuTexts.contains("Compare with saved list..."));
+    // Offered only while a comparison runs.
+    QVERIFY(!menuTexts.contains("Stop comparing"));
+    const QString path = m_dir.filePath("one.txt");
+    QVERIFY(m_widget->saveDevices(path));
+    QVERIFY(m_widget->compareWith(path));
+    menuTexts.clear();
+    emit table()->customContextMenuRequested(table()->visualRect(table()->model()->index(0, 0)).center());
+    QTRY_VERIFY(!menuTexts.isEmpty());
     QVERIFY(menuTexts.contains("Stop comparing"));
 }
 

@@ -38,7 +38,8 @@ void Widget::tableMenuRequestedSlot(const QPoint &pos)
                                    [&] { IpLinkDelegate::openWebPage(link); });
     menu.addSeparator();
     menu.addAction(compareAction);
-    menu.addAction(stopComparingAction);
+    if (isComparing())
+        menu.addAction(stopComparingAction);
     copyCell->setEnabled(onDevice);
     copyRow->setEnabled(onDevice);
     copyAll->setEnabled(!deviceList.isEmpty());
