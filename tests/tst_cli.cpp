@@ -339,28 +339,33 @@ void TestCli::watchReportsComingChangingAndGoing()
 
 void TestCli::warnings_data()
 {
-    // Replies sent from the lab's device address, 10.77.0.2, as MAC/address.
+    // Replies sent from the lab's device address, 10.77.0.2, as MAC/address;
+    // the warnings of each device in its JSON, and the conflicts told once.
     QTest::addColumn<QStringList>("devices");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("none") << QStringList { "AA:01/10.77.0.2" } << QStringList();
+    QTest::addColumn<QStringList>("conflicts");
+    QTest::newRow("none") << QStringList { "AA:01/10.77.0.2" } << QStringList() << QStringList();
     QTest::newRow("sender differs")
         << QStringList { "AA:01/10.77.0.9" }
-        << QStringList { "reports address \"10.77.0.9\" but its reply came from 10.77.0.2" };
+        << QStringList { "reports address \"10.77.0.9\" but its reply came from 10.77.0.2" }
+        << QStringList();
     QTest::newRow("outside the subnet")
         << QStringList { "AA:01/10.78.0.2" }
         << QStringList { "reports address \"10.78.0.2\" but its reply came from 10.77.0.2",
                          "address 10.78.0.2 is outside the subnet 10.77.0.0/24 of interface "
-                         "10.77.0.1" };
+                         "10.77.0.1" }
+        << QStringList();
+    const QString shared = QStringLiteral("address 10.77.0.2 is reported by 2 devices: AA:01 and AA:02");
     QTest::newRow("one address, two MACs")
-        << QStringList { "AA:01/10.77.0.2", "AA:02/10.77.0.2" }
-        << QStringList { "address 10.77.0.2 is also reported by MAC address AA:02",
-                         "address 10.77.0.2 is also reported by MAC address AA:01" };
+        << QStringList { "AA:01/10.77.0.2", "AA:02/10.77.0.2" } << QStringList { shared, shared }
+        << QStringList { shared };
 }
 
 void TestCli::warnings()
 {
     QFETCH(QStringList, devices);
     QFETCH(QStringList, expected);
+    QFETCH(QStringList, conflicts);
     const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
     QVERIFY(fd >= 0);
     QStringList line = command(QString(), { "-i", NetnsLab::toolAddress, "--duration", "1",
@@ -386,9 +391,12 @@ void TestCli::warnings()
             warned << warning.toString();
     }
     QCOMPARE(warned, expected);
-    QCOMPARE(err.count("warning: device "), expected.size());
+    // A device's own warnings once each, a conflict once for the list.
+    QCOMPARE(err.count("warning: device "), expected.size() - conflicts.size() * 2);
     for (const QString &warning : expected)
         QVERIFY2(err.contains(warning.toUtf8()), err.constData());
+    for (const QString &conflict : conflicts)
+        QCOMPARE(err.count("warning: on 10.77.0.1: " + conflict.toUtf8() + '\n'), 1);
 }
 
 QTEST_MAIN(TestCli)

@@ -2,38 +2,18 @@
 #include "devicecolumns.h"
 #include "deviceexport.h"
 #include "deviceoutput.h"
+#include "devicerecords.h"
 #include "devicetracker.h"
-#include "devicewarnings.h"
 #include "discoverysearch.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
+using DeviceRecords::device;
+using DeviceRecords::found;
+
 namespace {
-
-DEVICEINFO device(const QString &mac, const QString &address, const QString &alias = QStringLiteral("dev"))
-{
-    DEVICEINFO d;
-    d.id = 7;
-    d.alias = alias;
-    d.devaddr = address;
-    d.devmac = mac;
-    d.version = QStringLiteral("V1.0.0");
-    d.devtype = QStringLiteral("encoder");
-    d.chip = QStringLiteral("lq8200a_32m");
-    d.typeName = QStringLiteral("TVX100T(TX)");
-    d.devnetmask = QStringLiteral("255.255.255.0");
-    d.devgateway = QStringLiteral("10.0.0.254");
-    d.httpport = 80;
-    d.deviceJson = QByteArrayLiteral("{\"devaddr\":\"") + address.toUtf8() + "\"}";
-    return d;
-}
-
-FoundDevice found(const DEVICEINFO &d, const QString &localAddress = QStringLiteral("10.0.0.1"))
-{
-    return FoundDevice { d, localAddress, d.devaddr, {} };
-}
 
 QStringList lines(const QByteArray &text)
 {
@@ -42,22 +22,12 @@ QStringList lines(const QByteArray &text)
 
 } // namespace
 
-// The command line's core rules: warnings, tracking across searches, and
-// the forms it prints.
+// The forms the command line prints.
 class TestDeviceOutput : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void senderDiffers_data();
-    void senderDiffers();
-    void outsideSubnet_data();
-    void outsideSubnet();
-    void sharedAddress_data();
-    void sharedAddress();
-    void annotateWarnsEachDeviceOfAConflict();
-    void tracker_data();
-    void tracker();
     void requestTimes_data();
     void requestTimes();
     void formats_data();
@@ -67,156 +37,6 @@ private slots:
     void eventLines_data();
     void eventLines();
 };
-
-void TestDeviceOutput::senderDiffers_data()
-{
-    QTest::addColumn<QString>("reported");
-    QTest::addColumn<QString>("sender");
-    QTest::addColumn<bool>("warned");
-    QTest::newRow("same") << "10.0.0.5" << "10.0.0.5" << false;
-    QTest::newRow("other") << "10.0.0.5" << "10.0.0.6" << true;
-    QTest::newRow("empty") << "" << "10.0.0.5" << true;
-    QTest::newRow("not an address") << "device.local" << "10.0.0.5" << true;
-    QTest::newRow("IPv6") << "::1" << "10.0.0.5" << true;
-}
-
-void TestDeviceOutput::senderDiffers()
-{
-    QFETCH(QString, reported);
-    QFETCH(QString, sender);
-    QFETCH(bool, warned);
-    const QString warning = DeviceWarnings::senderDiffers(device("aa", reported), sender);
-    QCOMPARE(!warning.isEmpty(), warned);
-    if (warned)
-        QVERIFY2(warning.contains(sender), qPrintable(warning));
-}
-
-void TestDeviceOutput::outsideSubnet_data()
-{
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("localAddress");
-    QTest::addColumn<QString>("netmask");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("inside") << "10.0.0.5" << "10.0.0.1" << "255.255.255.0" << "";
-    QTest::newRow("network's last address") << "10.0.0.255" << "10.0.0.1" << "255.255.255.0" << "";
-    QTest::newRow("next network") << "10.0.1.5" << "10.0.0.1" << "255.255.255.0"
-                                  << "address 10.0.1.5 is outside the subnet 10.0.0.0/24 of "
-                                     "interface 10.0.0.1";
-    QTest::newRow("wide mask") << "10.0.200.5" << "10.0.0.1" << "255.255.0.0" << "";
-    QTest::newRow("narrow mask") << "10.0.0.20" << "10.0.0.1" << "255.255.255.240"
-                                 << "address 10.0.0.20 is outside the subnet 10.0.0.0/28 of "
-                                    "interface 10.0.0.1";
-    QTest::newRow("no address to compare") << "" << "10.0.0.1" << "255.255.255.0" << "";
-    QTest::newRow("no netmask") << "10.9.9.9" << "10.0.0.1" << "" << "";
-}
-
-void TestDeviceOutput::outsideSubnet()
-{
-    QFETCH(QString, address);
-    QFETCH(QString, localAddress);
-    QFETCH(QString, netmask);
-    QFETCH(QString, expected);
-    QCOMPARE(DeviceWarnings::outsideSubnet(device("aa", address), localAddress, QHostAddress(netmask)),
-             expected);
-}
-
-void TestDeviceOutput::sharedAddress_data()
-{
-    QTest::addColumn<QString>("mac");
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("otherMac");
-    QTest::addColumn<QString>("otherAddress");
-    QTest::addColumn<bool>("warned");
-    QTest::newRow("two MACs, one address") << "AA:BB:00:00:00:01" << "10.0.0.5"
-                                           << "AA:BB:00:00:00:02" << "10.0.0.5" << true;
-    QTest::newRow("one MAC written two ways") << "AA:BB:00:00:00:01" << "10.0.0.5"
-                                              << "aa-bb-00-00-00-01" << "10.0.0.5" << false;
-    QTest::newRow("two addresses") << "AA:BB:00:00:00:01" << "10.0.0.5" << "AA:BB:00:00:00:02"
-                                   << "10.0.0.6" << false;
-    QTest::newRow("no address") << "AA:BB:00:00:00:01" << "" << "AA:BB:00:00:00:02" << ""
-                                << false;
-}
-
-void TestDeviceOutput::sharedAddress()
-{
-    QFETCH(QString, mac);
-    QFETCH(QString, address);
-    QFETCH(QString, otherMac);
-    QFETCH(QString, otherAddress);
-    QFETCH(bool, warned);
-    const QString warning =
-        DeviceWarnings::sharedAddress(device(mac, address), device(otherMac, otherAddress));
-    QCOMPARE(!warning.isEmpty(), warned);
-    if (warned)
-        QVERIFY(warning.contains(otherMac));
-}
-
-void TestDeviceOutput::annotateWarnsEachDeviceOfAConflict()
-{
-    QList<FoundDevice> list { found(device("AA:01", "10.0.0.5")),
-                              found(device("AA:02", "10.0.0.6")),
-                              found(device("AA:03", "10.0.0.5")),
-                              found(device("AA:03", "10.0.0.5", "renamed")) };
-    list[1].sender = QStringLiteral("10.0.0.9");
-    DeviceWarnings::annotate(list, QHostAddress(QStringLiteral("255.255.255.0")));
-    QCOMPARE(list.at(0).warnings,
-             QStringList { DeviceWarnings::sharedAddress(list.at(0).device, list.at(2).device) });
-    QCOMPARE(list.at(1).warnings,
-             QStringList { DeviceWarnings::senderDiffers(list.at(1).device, "10.0.0.9") });
-    // Against the first device once, not against its own second record.
-    QCOMPARE(list.at(2).warnings.size(), 1);
-    QVERIFY(list.at(2).warnings.constFirst().contains("AA:01"));
-    QCOMPARE(list.at(3).warnings, list.at(2).warnings);
-}
-
-void TestDeviceOutput::tracker_data()
-{
-    // Each search is a list of "mac/address/name" devices; events as
-    // "change mac" in their order.
-    QTest::addColumn<QList<QStringList>>("searches");
-    QTest::addColumn<int>("goneAfter");
-    QTest::addColumn<QList<QStringList>>("events");
-    QTest::newRow("new once, then quiet")
-        << QList<QStringList> { { "A/1/a", "B/2/b" }, { "B/2/b", "A/1/a" } } << 3
-        << QList<QStringList> { { "new A", "new B" }, {} };
-    QTest::newRow("changed by address and name")
-        << QList<QStringList> { { "A/1/a" }, { "A/9/a" }, { "A/9/z" } } << 3
-        << QList<QStringList> { { "new A" }, { "changed A" }, { "changed A" } };
-    QTest::newRow("MAC case does not make a new device")
-        << QList<QStringList> { { "aa:bb/1/a" }, { "AA-BB/1/a" } } << 3
-        << QList<QStringList> { { "new aa:bb" }, { "changed AA-BB" } };
-    QTest::newRow("gone after the third miss")
-        << QList<QStringList> { { "A/1/a", "B/2/b" }, { "A/1/a" }, { "A/1/a" }, { "A/1/a" } } << 3
-        << QList<QStringList> { { "new A", "new B" }, {}, {}, { "gone B" } };
-    QTest::newRow("a miss is forgiven when it comes back")
-        << QList<QStringList> { { "B/2/b" }, {}, { "B/2/b" }, {}, {} } << 3
-        << QList<QStringList> { { "new B" }, {}, {}, {}, {} };
-    QTest::newRow("gone at once, then new again")
-        << QList<QStringList> { { "B/2/b" }, {}, { "B/2/b" } } << 1
-        << QList<QStringList> { { "new B" }, { "gone B" }, { "new B" } };
-    QTest::newRow("no MAC: known by address")
-        << QList<QStringList> { { "/1/a", "/2/b" }, { "/1/z", "/3/c" } } << 1
-        << QList<QStringList> { { "new ", "new " }, { "changed ", "new ", "gone " } };
-}
-
-void TestDeviceOutput::tracker()
-{
-    QFETCH(QList<QStringList>, searches);
-    QFETCH(int, goneAfter);
-    QFETCH(QList<QStringList>, events);
-    DeviceTracker tracker(goneAfter);
-    for (int s = 0; s < searches.size(); ++s) {
-        QList<FoundDevice> list;
-        for (const QString &entry : searches.at(s)) {
-            const QStringList parts = entry.split('/');
-            list << found(device(parts.at(0), "10.0.0." + parts.at(1), parts.at(2)));
-        }
-        QStringList seen;
-        for (const DeviceTracker::Event &event : tracker.update(list))
-            seen << DeviceTracker::changeName(event.change) + ' ' + event.device.device.devmac;
-        QCOMPARE(seen, events.at(s));
-    }
-}
 
 void TestDeviceOutput::requestTimes_data()
 {

@@ -204,11 +204,16 @@ void CliApp::startCycle()
         search->startCycle(m_options.durationMs);
 }
 
-QList<FoundDevice> CliApp::collect()
+QList<FoundDevice> CliApp::collect(QStringList *conflicts)
 {
     QList<FoundDevice> all;
-    for (const auto &search : m_searches)
-        all += search->found();
+    conflicts->clear();
+    for (const auto &search : m_searches) {
+        QStringList shared;
+        all += search->found(&shared);
+        for (const QString &conflict : std::as_const(shared))
+            *conflicts << QStringLiteral("on %1: %2").arg(search->entry().address, conflict);
+    }
     return all;
 }
 
@@ -234,8 +239,10 @@ void CliApp::cycleEnded()
         return;
     }
     const bool json = m_options.format == DeviceOutput::Format::Jsonl;
+    QStringList conflicts;
+    const QList<FoundDevice> found = collect(&conflicts);
     QByteArray out;
-    for (const DeviceTracker::Event &event : m_tracker.update(collect())) {
+    for (const DeviceTracker::Event &event : m_tracker.update(found)) {
         ++m_events[event.change];
         out += DeviceOutput::eventLine(event, json);
         // Warnings with what is new about a device, not again every cycle.
@@ -245,16 +252,32 @@ void CliApp::cycleEnded()
         }
     }
     printOut(out);
+    // A conflict is told when it appears, not again every search it lasts.
+    std::sort(conflicts.begin(), conflicts.end());
+    conflicts.erase(std::unique(conflicts.begin(), conflicts.end()), conflicts.end());
+    for (const QString &conflict : std::as_const(conflicts)) {
+        if (!std::binary_search(m_lastConflicts.cbegin(), m_lastConflicts.cend(), conflict))
+            printErr(QStringLiteral("warning: ") + conflict);
+    }
+    m_lastConflicts = conflicts;
+    if (m_tracker.untracked() > 0)
+        printErr(QStringLiteral("warning: the watch follows at most %1 devices; %2 more were "
+                                "not followed in this search")
+                     .arg(m_tracker.limit())
+                     .arg(m_tracker.untracked()));
     reportNotices();
 }
 
 void CliApp::finishSearch()
 {
-    const QList<FoundDevice> found = collect();
+    QStringList conflicts;
+    const QList<FoundDevice> found = collect(&conflicts);
     for (const FoundDevice &device : found) {
         for (const QString &warning : device.warnings)
             printErr(DeviceOutput::warningText(device, warning));
     }
+    for (const QString &conflict : std::as_const(conflicts))
+        printErr(QStringLiteral("warning: ") + conflict);
     reportNotices();
     if (!m_options.compareFile.isEmpty()) {
         finish(printComparison(found));

@@ -36,7 +36,8 @@ private slots:
 private:
     bool chooseEntries(QList<InterfaceSelection::Entry> *entries);
     bool watchSignals();
-    QList<FoundDevice> collect();
+    // Every search's devices, and their conflicts as lines naming the interface.
+    QList<FoundDevice> collect(QStringList *conflicts);
     void reportNotices();
     void finishSearch();
     // Prints the comparison with m_saved; the exit status.
@@ -53,6 +54,8 @@ private:
     DeviceTracker m_tracker;
     QTimer m_period;
     QSocketNotifier *m_signals = nullptr;
+    // The last search's conflicts, sorted: a watch tells only new ones.
+    QStringList m_lastConflicts;
     int m_cycles = 0;
     int m_events[3] = {};
     bool m_stopping = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "clioptions.h"
 
+#include "devicetracker.h"
 #include "discoverysearch.h"
 
 #include <QCommandLineParser>
@@ -145,8 +146,9 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
     if (parser.isSet(goneAfter)) {
         bool ok = false;
         result.goneAfter = parser.value(goneAfter).toInt(&ok);
-        if (!ok || result.goneAfter < 1 || result.goneAfter > 1000000) {
-            *message = QStringLiteral("--gone-after must be a whole number from 1 to 1000000");
+        if (!ok || result.goneAfter < 1 || result.goneAfter > DeviceTracker::maxGoneAfter) {
+            *message = QStringLiteral("--gone-after must be a whole number from 1 to %1")
+                           .arg(DeviceTracker::maxGoneAfter);
             return ParseOutcome::Error;
         }
         if (!parser.isSet(watch)) {

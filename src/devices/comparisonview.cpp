@@ -90,7 +90,10 @@ void Widget::stopComparing()
 
 FoundDevice Widget::foundAt(int row) const
 {
-    return FoundDevice { deviceList.records().at(row), localIp, QString(), {} };
+    FoundDevice found;
+    found.device = deviceList.records().at(row);
+    found.interfaceAddress = localIp;
+    return found;
 }
 
 void Widget::markRow(int row, const DeviceComparison::Entry &entry)

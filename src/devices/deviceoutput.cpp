@@ -72,7 +72,8 @@ QJsonObject object(const FoundDevice &found)
     QJsonObject object;
     for (const auto &field : fields(found))
         object.insert(field.first, field.second);
-    object.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(found.warnings));
+    object.insert(QStringLiteral("warnings"),
+                  QJsonArray::fromStringList(found.warnings + found.conflicts));
     return object;
 }
 

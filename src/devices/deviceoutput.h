@@ -27,7 +27,8 @@ bool parseFormat(const QString &name, Format *format);
 // then httpport, chip, devtype and interface. Events and JSON share them.
 QVector<QPair<QString, QJsonValue>> fields(const FoundDevice &found);
 
-// fields() as one JSON object, with a "warnings" array of texts.
+// fields() as one JSON object, with a "warnings" array of texts: the
+// device's own warnings, then its conflicts.
 QJsonObject object(const FoundDevice &found);
 
 // An aligned table with the column titles as header, lines ending in LF;

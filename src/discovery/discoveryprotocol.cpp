@@ -224,7 +224,9 @@ bool parseReply(const QJsonDocument &document, const QString &hostId, DEVICEINFO
         readText(ack, QLatin1String("cmd"), &cmd);
         readText(ack, QLatin1String("hostid"), &replyHostId);
     }
-    if (status != QLatin1String("success") || replyHostId != hostId || cmd != command())
+    // Without a host id there is nothing a reply could prove it answers.
+    if (hostId.isEmpty() || status != QLatin1String("success") || replyHostId != hostId
+        || cmd != command())
         return false;
 
     if (!top.contains(QLatin1String("device")))

@@ -79,6 +79,8 @@ void DiscoverySearch::endCycle()
     if (!m_running)
         return;
     m_running = false;
+    // What arrived during the cycle is counted in it, not left in the queue.
+    m_receiver->deliverReceived();
     emit cycleEnded();
 }
 
@@ -98,13 +100,15 @@ void DiscoverySearch::take(const QByteArray &datagram, const QString &sender)
         m_senders << sender;
 }
 
-QList<FoundDevice> DiscoverySearch::found() const
+QList<FoundDevice> DiscoverySearch::found(QStringList *conflicts) const
 {
     QList<FoundDevice> devices;
     devices.reserve(m_list.size());
     for (int i = 0; i < m_list.size(); ++i)
-        devices << FoundDevice { m_list.records().at(i), m_entry.address, m_senders.at(i), {} };
-    DeviceWarnings::annotate(devices, m_entry.netmask);
+        devices << FoundDevice { m_list.records().at(i), m_entry.address, m_senders.at(i), {}, {} };
+    const QStringList shared = DeviceWarnings::annotate(devices, m_entry.netmask);
+    if (conflicts)
+        *conflicts = shared;
     return devices;
 }
 

@@ -52,8 +52,9 @@ public:
     static QVector<int> requestTimes(int durationMs);
 
     const DeviceList &list() const { return m_list; }
-    // The cycle's devices with their interface, sender and warnings.
-    QList<FoundDevice> found() const;
+    // The cycle's devices with their interface, sender and warnings; the
+    // addresses and MACs several of them share in *conflicts, if given.
+    QList<FoundDevice> found(QStringList *conflicts = nullptr) const;
     // The loss notice for the cycle (SearchNotices::lostReplies), or empty.
     QString lostNotice() const;
     // SearchNotices::listFull when a device was left out this cycle, or empty.

@@ -23,6 +23,8 @@ void Widget::on_searchBtn_clicked()
     searchStarting();
     on_clearBtn_clicked();
     ui->searchBtn->setEnabled(false);
+    // Every request of a cycle carries its host id from its address.
+    ui->networkInterfaceComboBox->setEnabled(false);
     if (noticeBox) {
         noticeBox->hide();
         noticeBox->setText(QString());
@@ -63,6 +65,7 @@ void Widget::timerOutSlot()
 void Widget::enableTimerOutSlot()
 {
     ui->searchBtn->setEnabled(true);
+    ui->networkInterfaceComboBox->setEnabled(true);
     if (!winSocket)
         return;
     const QString lost = SearchNotices::lostReplies(
