@@ -73,8 +73,13 @@ wait "$fleet_pid" 2> /dev/null || true
 # The next visit: compared with the list from the first.
 fleet --change add=1,remove=1,firmware=1
 window
-xdotool key --window "$win" ctrl+o
-sleep 1
+# Without a window manager the focus is given by hand, to the window and
+# then to its file dialog.
+xdotool windowfocus --sync "$win"
+xdotool key ctrl+o
+dialog=$(timeout 10 xdotool search --sync --name 'Compare with saved list' | head -1)
+xdotool windowfocus --sync "$dialog"
+sleep 0.5
 xdotool type --delay 20 "$work/site-a.csv"
 xdotool key Return
 sleep 1
@@ -91,7 +96,8 @@ wait "$tool_pid" 2> /dev/null || true
 # Finding the receivers of the site.
 window
 search
-xdotool key --window "$win" ctrl+f
+xdotool windowfocus --sync "$win"
+xdotool key ctrl+f
 sleep 0.5
 xdotool type --delay 50 "rx"
 xdotool mousemove 1295 715

@@ -27,6 +27,8 @@ SurveyBar::SurveyBar(QWidget *parent)
     m_comparison->setTextFormat(Qt::PlainText);
     m_shown->setTextFormat(Qt::PlainText);
     m_stop->setObjectName(QStringLiteral("stopComparingBtn"));
+    // Without the filter field, the summary takes the room, not the button.
+    m_stop->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
