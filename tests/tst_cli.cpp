@@ -4,6 +4,7 @@
 #include "devicewarnings.h"
 #include "discoveryprotocol.h"
 #include "interfaceselection.h"
+#include "lab/clirun.h"
 #include "lab/datagrams.h"
 #include "lab/fleetprocess.h"
 #include "lab/labtest.h"
@@ -22,27 +23,6 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
-
-namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-QList<QJsonObject> jsonLines(const QByteArray &out)
-{
-    QList<QJsonObject> objects;
-    for (const QByteArray &line : out.split('\n')) {
-        if (!line.isEmpty())
-            objects << QJsonDocument::fromJson(line).object();
-    }
-    return objects;
-}
-
-} // namespace
 
 // The command line program in the lab's tool namespace, against the
 // simulated fleet and against replies made here on the device side.
@@ -95,19 +75,7 @@ QStringList TestCli::command(const QString &ns, const QStringList &arguments) co
 
 CliRun TestCli::run(const QStringList &arguments, const QString &ns)
 {
-    QStringList line = command(ns, arguments);
-    QProcess process;
-    process.start(line.takeFirst(), line);
-    CliRun result;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return runToEnd(command(ns, arguments));
 }
 
 QString TestCli::hostId(const QString &address) const

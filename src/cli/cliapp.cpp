@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cliapp.h"
 
+#include "comparisonoutput.h"
 #include "deviceexport.h"
 #include "deviceoutput.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -158,6 +161,13 @@ bool CliApp::start(int *status)
         *status = 0;
         return false;
     }
+    // A list that cannot be compared with is told before any request leaves.
+    QString readError;
+    if (!m_options.compareFile.isEmpty()
+        && !SavedList::read(m_options.compareFile, &m_saved, &readError)) {
+        printErr(readError);
+        return false;
+    }
     QList<InterfaceSelection::Entry> entries;
     if (!chooseEntries(&entries))
         return false;
@@ -272,25 +282,78 @@ void CliApp::finishSearch()
     for (const QString &conflict : std::as_const(conflicts))
         printErr(QStringLiteral("warning: ") + conflict);
     reportNotices();
-    const QByteArray bytes =
-        DeviceOutput::render(m_options.format, found, m_options.allInterfaces);
-    if (m_options.outputFile.isEmpty()) {
-        printOut(bytes);
-    } else {
-        // The export keeps the platform's line ends, as the window's Save.
-        const QIODevice::OpenMode mode = m_options.format == DeviceOutput::Format::Export
-            ? QIODevice::Text
-            : QIODevice::NotOpen;
-        QString error;
-        if (!DeviceExport::writeBytes(m_options.outputFile, bytes, mode, &error)) {
-            printErr(QStringLiteral("cannot write %1: %2").arg(m_options.outputFile, error));
-            finish(CliExit::Error);
-            return;
-        }
+    if (!m_options.compareFile.isEmpty()) {
+        finish(printComparison(found));
+        return;
+    }
+    const QByteArray reports = found.isEmpty() ? explainEmptySearches() : QByteArray();
+    if (!writeOut(DeviceOutput::render(m_options.format, found, m_options.allInterfaces)
+                  + reports)) {
+        finish(CliExit::Error);
+        return;
     }
     if (found.isEmpty())
         printErr(QStringLiteral("no devices found"));
     finish(found.isEmpty() ? CliExit::NoneFound : CliExit::Found);
+}
+
+int CliApp::printComparison(const QList<FoundDevice> &found)
+{
+    // Interfaces are compared only where both the search and the list know them.
+    const bool byInterface = m_options.allInterfaces && m_saved.hasInterfaces;
+    QList<DeviceComparison::Entry> entries =
+        DeviceComparison::compareAll(m_saved.devices, found, byInterface);
+    const DeviceComparison::Counts counts = DeviceComparison::countsOf(entries);
+    if (m_options.changesOnly) {
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const DeviceComparison::Entry &entry) {
+                                         return entry.status == DeviceComparison::Same;
+                                     }),
+                      entries.end());
+    }
+    const QByteArray reports = found.isEmpty() ? explainEmptySearches() : QByteArray();
+    if (!writeOut(ComparisonOutput::render(m_options.format, entries, m_options.allInterfaces)
+                  + reports))
+        return CliExit::Error;
+    printErr(DeviceComparison::summary(counts, QFileInfo(m_options.compareFile).fileName()));
+    // Nothing found says more about the network than about the site.
+    if (found.isEmpty()) {
+        printErr(QStringLiteral("no devices found"));
+        return CliExit::NoneFound;
+    }
+    return counts.differs() ? CliExit::Differs : CliExit::Found;
+}
+
+QByteArray CliApp::explainEmptySearches()
+{
+    QByteArray lines;
+    for (const auto &search : m_searches) {
+        if (!EmptySearch::isEmpty(search->tally()))
+            continue;
+        const EmptySearch::Facts facts = search->emptySearchFacts();
+        printErr(EmptySearch::explanation(facts));
+        if (m_options.format == DeviceOutput::Format::Jsonl)
+            lines += QJsonDocument(EmptySearch::report(facts)).toJson(QJsonDocument::Compact) + '\n';
+    }
+    return lines;
+}
+
+bool CliApp::writeOut(const QByteArray &bytes)
+{
+    if (m_options.outputFile.isEmpty()) {
+        printOut(bytes);
+        return true;
+    }
+    // The export keeps the platform's line ends, as the window's Save.
+    const QIODevice::OpenMode mode = m_options.format == DeviceOutput::Format::Export
+        ? QIODevice::Text
+        : QIODevice::NotOpen;
+    QString error;
+    if (!DeviceExport::writeBytes(m_options.outputFile, bytes, mode, &error)) {
+        printErr(QStringLiteral("cannot write %1: %2").arg(m_options.outputFile, error));
+        return false;
+    }
+    return true;
 }
 
 void CliApp::interrupted()

@@ -4,6 +4,7 @@
 
 #include "clioptions.h"
 #include "devicetracker.h"
+#include "savedlist.h"
 #include "discoverysearch.h"
 
 #include <QObject>
@@ -40,9 +41,16 @@ private:
     QList<FoundDevice> collect(QStringList *conflicts);
     void reportNotices();
     void finishSearch();
+    // Prints the comparison with m_saved; the exit status.
+    int printComparison(const QList<FoundDevice> &found);
+    bool writeOut(const QByteArray &bytes);
+    // Tells on standard error why each search that listed nothing found
+    // nothing; the same as JSON lines for --format jsonl, else nothing.
+    QByteArray explainEmptySearches();
     void finish(int status);
 
     const CliOptions m_options;
+    SavedList::List m_saved;
     std::vector<std::unique_ptr<DiscoverySearch>> m_searches;
     DeviceTracker m_tracker;
     QTimer m_period;

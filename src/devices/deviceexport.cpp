@@ -186,12 +186,26 @@ bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *e
     return writeBytes(path, text(devices), QIODevice::Text, errorString);
 }
 
-QString spreadsheetText(const QString &value)
+namespace {
+
+bool runsAsFormula(const QString &value)
 {
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (!value.isEmpty() && formulaStarts.contains(value.at(0)) && !isPlainNumber(value))
-        return QLatin1Char('\'') + value;
-    return value;
+    return !value.isEmpty() && formulaStarts.contains(value.at(0)) && !isPlainNumber(value);
+}
+
+} // namespace
+
+QString spreadsheetText(const QString &value)
+{
+    return runsAsFormula(value) ? QLatin1Char('\'') + value : value;
+}
+
+QString plainText(const QString &spreadsheetValue)
+{
+    if (spreadsheetValue.startsWith(QLatin1Char('\'')) && runsAsFormula(spreadsheetValue.mid(1)))
+        return spreadsheetValue.mid(1);
+    return spreadsheetValue;
 }
 
 QString csvField(const QString &value)

@@ -23,6 +23,9 @@ bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *e
 // formula (it starts with =, +, -, @, a tab or a carriage return and is no
 // plain number), a leading apostrophe makes it text.
 QString spreadsheetText(const QString &value);
+// The value spreadsheetText() was made from: the apostrophe it added taken
+// off again, anything else as it is.
+QString plainText(const QString &spreadsheetValue);
 
 // One field of a CSV line: spreadsheetText(), quoted where it holds a comma,
 // a quote or a line break.

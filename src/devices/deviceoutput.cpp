@@ -59,6 +59,11 @@ QString shown(const QJsonValue &value)
 
 } // namespace
 
+QString interfaceColumnTitle()
+{
+    return interfaceTitle;
+}
+
 bool parseFormat(const QString &name, Format *format)
 {
     static const QPair<const char *, Format> names[] = {

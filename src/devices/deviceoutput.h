@@ -17,6 +17,9 @@ namespace DeviceOutput {
 
 enum class Format { Table, Jsonl, Csv, Export };
 
+// The title of the column that --all-interfaces adds to the table and CSV.
+QString interfaceColumnTitle();
+
 // "table", "jsonl", "csv" or "export"; false for anything else.
 bool parseFormat(const QString &name, Format *format);
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 // The discovery request and reply documents and their wire form: JSON carried
@@ -45,6 +46,10 @@ bool decodeDatagram(const QByteArray &datagram, QJsonDocument *document);
 // device's fields into record. On refusal the record is left untouched; an
 // empty hostId refuses every reply.
 bool parseReply(const QJsonDocument &document, const QString &hostId, DEVICEINFO &record);
+
+// Fills record from a "device" object as parseReply() does: the fields it
+// has, the MAC address upper-cased, and the object itself as compact JSON.
+void readDevice(const QJsonObject &device, DEVICEINFO &record);
 
 } // namespace DiscoveryProtocol
 

@@ -55,6 +55,8 @@ void DiscoverySearch::startCycle(int durationMs)
 {
     m_list.clear();
     m_senders.clear();
+    m_tally.clear();
+    m_requestsSent = 0;
     m_atCycleStart = m_receiver->counters();
     m_running = true;
     const int cycle = ++m_cycle;
@@ -85,12 +87,16 @@ void DiscoverySearch::endCycle()
 void DiscoverySearch::sendRequest()
 {
     ++m_seq;
-    RequestSocket::send(m_socket, DiscoveryProtocol::requestDatagram(m_entry.hostId, m_seq));
+    if (RequestSocket::send(m_socket, DiscoveryProtocol::requestDatagram(m_entry.hostId, m_seq)))
+        ++m_requestsSent;
 }
 
 void DiscoverySearch::take(const QByteArray &datagram, const QString &sender)
 {
-    if (m_list.take(datagram, m_entry.hostId) == DeviceList::Listed)
+    ReplyRefusal::Verdict refusal;
+    const DeviceList::Outcome outcome = m_list.take(datagram, m_entry.hostId, &refusal);
+    m_tally.count(outcome, refusal, sender);
+    if (outcome == DeviceList::Listed)
         m_senders << sender;
 }
 
@@ -121,4 +127,11 @@ QString DiscoverySearch::lostNotice() const
 QString DiscoverySearch::listFullNotice() const
 {
     return m_list.counters().unlisted > 0 ? SearchNotices::listFull(m_list.limit()) : QString();
+}
+
+EmptySearch::Facts DiscoverySearch::emptySearchFacts() const
+{
+    return EmptySearch::measured(m_entry, m_requestsSent,
+                                 m_receiver->counters().received - m_atCycleStart.received,
+                                 m_tally);
 }

@@ -20,6 +20,7 @@ void Widget::on_searchBtn_clicked()
         return;
     }
 
+    searchStarting();
     on_clearBtn_clicked();
     ui->searchBtn->setEnabled(false);
     // Every request of a cycle carries its host id from its address.
@@ -35,7 +36,7 @@ void Widget::on_searchBtn_clicked()
     winSocket = new WinSocket(receiverLimits);
     winSocket->initSocket(localIp, DiscoveryProtocol::replyPort);
     connect(winSocket, SIGNAL(sendRecvData(QByteArray, QString)), this,
-            SLOT(parseSockDataSlot(QByteArray)), Qt::AutoConnection);
+            SLOT(parseSockDataSlot(QByteArray, QString)), Qt::AutoConnection);
 
     // An unbound socket sends nothing, so no request of this cycle leaves
     // from another address or port.
@@ -52,7 +53,8 @@ void Widget::on_searchBtn_clicked()
 
 void Widget::sendRequest()
 {
-    RequestSocket::send(sendSocket, buildRequest().toBase64());
+    if (RequestSocket::send(sendSocket, buildRequest().toBase64()))
+        ++requestsSent;
 }
 
 void Widget::timerOutSlot()
@@ -70,9 +72,10 @@ void Widget::enableTimerOutSlot()
         winSocket->counters(), winSocket->receiveBufferSize(), winSocket->limits().receiveBuffer);
     if (!lost.isEmpty())
         showNotice(lost);
+    cycleEnded();
 }
 
-void Widget::parseSockDataSlot(QByteArray ByteArray)
+void Widget::parseSockDataSlot(QByteArray ByteArray, QString recvIp)
 {
-    processReply(ByteArray);
+    processReply(ByteArray, recvIp);
 }
