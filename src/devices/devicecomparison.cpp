@@ -8,7 +8,7 @@ DeviceComparison::DeviceComparison(const QList<FoundDevice> &saved, bool byInter
     : m_byInterface(byInterface)
 {
     for (const FoundDevice &device : saved) {
-        const QString k = key(device);
+        const KeyedText k { key(device) };
         const auto it = m_index.constFind(k);
         if (it != m_index.constEnd()) {
             m_saved[*it] = device;
@@ -32,7 +32,7 @@ DeviceComparison::Entry DeviceComparison::compare(const FoundDevice &found) cons
 {
     Entry entry;
     entry.device = found;
-    const auto it = m_index.constFind(key(found));
+    const auto it = m_index.constFind(KeyedText { key(found) });
     if (it == m_index.constEnd()) {
         entry.status = New;
         return entry;
@@ -68,7 +68,7 @@ DeviceComparison::Entry DeviceComparison::add(const FoundDevice &found)
         break;
     }
     if (entry.status != New)
-        m_found.insert(key(found));
+        m_found.insert(KeyedText { key(found) });
     return entry;
 }
 
@@ -80,14 +80,14 @@ void DeviceComparison::reset()
 
 bool DeviceComparison::wasFound(const FoundDevice &found) const
 {
-    return m_found.contains(key(found));
+    return m_found.contains(KeyedText { key(found) });
 }
 
 QList<FoundDevice> DeviceComparison::missing() const
 {
     QList<FoundDevice> devices;
     for (const FoundDevice &saved : m_saved) {
-        if (!m_found.contains(key(saved)))
+        if (!m_found.contains(KeyedText { key(saved) }))
             devices << saved;
     }
     return devices;

@@ -3,6 +3,7 @@
 #define DEVICECOMPARISON_H
 
 #include "founddevice.h"
+#include "keyedhash.h"
 
 #include <QHash>
 #include <QList>
@@ -88,8 +89,10 @@ public:
 private:
 
     QList<FoundDevice> m_saved;
-    QHash<QString, int> m_index;
-    QSet<QString> m_found;
+    // Keyed by text the network sent: a keyed hash, so no list can be
+    // crafted to make each lookup walk the table.
+    QHash<KeyedText, int> m_index;
+    QSet<KeyedText> m_found;
     Counts m_counts;
     bool m_byInterface = false;
 };

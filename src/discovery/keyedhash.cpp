@@ -123,3 +123,9 @@ quint64 KeyedHash::of(const void *data, std::size_t size)
 {
     return KeyedHash().add(data, size).result();
 }
+
+uint qHash(const KeyedText &key, uint seed)
+{
+    const quint64 hash = KeyedHash().add(key.text).result();
+    return uint(hash ^ (hash >> 32)) ^ seed;
+}

@@ -2,11 +2,9 @@
 #ifndef KEYEDHASH_H
 #define KEYEDHASH_H
 
-#include <QtGlobal>
+#include <QString>
 
 #include <cstddef>
-
-class QString;
 
 // SipHash-2-4 under a key drawn at random once per process. Whatever a
 // network sends, no sender can make distinct inputs share a hash value on
@@ -39,5 +37,17 @@ private:
     quint64 m_tail = 0; // bytes not yet compressed, little-endian
     std::size_t m_length = 0;
 };
+
+// A text from the network as a QHash or QSet key: hashed with KeyedHash,
+// so no sender can pile its keys into one bucket.
+struct KeyedText
+{
+    QString text;
+};
+inline bool operator==(const KeyedText &a, const KeyedText &b)
+{
+    return a.text == b.text;
+}
+uint qHash(const KeyedText &key, uint seed = 0);
 
 #endif // KEYEDHASH_H
