@@ -16,14 +16,13 @@ build() { # dir, target, extra cmake args...
     cmake --build "$dir" -j "$jobs" --target "$target"
 }
 
-# Namespaces a crashed network test may have left behind.
-cleanup_labs() {
-    for ns in $(ip netns list 2>/dev/null | awk '{ print $1 }' | grep -E '^dt[0-9]+-' || true); do
-        ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
-        ip netns del "$ns" 2>/dev/null || true
-    done
+# Labs that a crashed network test, or one ended at its timeout, left
+# behind: before the tests (from an earlier run) and after them.
+sweep_labs() {
+    "$top/scripts/lab.sh" sweep || true
 }
-trap cleanup_labs EXIT
+sweep_labs
+trap sweep_labs EXIT
 
 status=0
 echo "== plain build: every test"

@@ -15,7 +15,7 @@ done
 
 # A lab of this run's own, and a display that Xvfb picks free. Xvfb keeps
 # its file-system socket, the only one the lab's namespaces can reach.
-export LAB_PREFIX=dshot$$
+export LAB_PREFIX=dt$$-shot
 work=$(mktemp -d)
 pids=()
 cleanup() {

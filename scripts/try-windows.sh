@@ -20,7 +20,7 @@ cmake --build "$top/build" -j "$(nproc)" --target devicefleet talvorn-discovery
 work=$(mktemp -d /tmp/try-windows.XXXXXX)
 # A save dialog's offered name lands here, never in the checkout.
 cd "$work"
-export LAB_PREFIX=dt$$w
+export LAB_PREFIX=dt$$-win
 lab=$top/scripts/lab.sh
 pids=()
 cleanup() {
