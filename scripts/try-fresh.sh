@@ -156,6 +156,11 @@ inside() {
     ip link set lan1 up
     ip link set lan0 up
     python3 "$top/scripts/mirror-proxy.py" bridge $proxy_port "$out/proxy.sock" &
+    local _
+    for _ in $(seq 50); do
+        (: > /dev/tcp/127.0.0.1/$proxy_port) 2> /dev/null && break
+        sleep 0.1
+    done
     export http_proxy=http://127.0.0.1:$proxy_port https_proxy=http://127.0.0.1:$proxy_port
     step "debootstrap" make_root || return 1
     step "set up the root" set_up_root || return 1
