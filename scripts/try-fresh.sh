@@ -96,7 +96,7 @@ set_up_root() {
     git clone -q --no-checkout "$top" "$clone" &&
         git -C "$clone" checkout -q --detach "$commit" &&
         git -C "$clone" remote remove origin &&
-        chown -R $user:$user "$clone" || return 1
+        chroot "$root" chown -R $user:$user "/home/$user/src" || return 1
     echo "user $user, who may use sudo; the clone: $(git -C "$clone" log -1 --format='%h %s')"
     # X sockets of this run's own, seen in the root too.
     mkdir -p /tmp/.X11-unix "$root/tmp/.X11-unix"
