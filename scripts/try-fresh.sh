@@ -95,9 +95,9 @@ set_up_root() {
     local clone=$root/home/$user/src
     git clone -q --no-checkout "$top" "$clone" &&
         git -C "$clone" checkout -q --detach "$commit" &&
-        git -C "$clone" remote remove origin &&
-        chroot "$root" chown -R $user:$user "/home/$user/src" || return 1
+        git -C "$clone" remote remove origin || return 1
     echo "user $user, who may use sudo; the clone: $(git -C "$clone" log -1 --format='%h %s')"
+    chroot "$root" chown -R $user:$user "/home/$user/src" || return 1
     # X sockets of this run's own, seen in the root too.
     mkdir -p /tmp/.X11-unix "$root/tmp/.X11-unix"
     mount -t tmpfs -o mode=1777 x11 /tmp/.X11-unix &&
