@@ -29,13 +29,16 @@ debian_root_create() {
     fi
 }
 
-# debian_root_mount ROOT: the kernel's file systems, this machine's devices,
-# and a tmpfs for /run (where ip netns keeps its names) and /dev/shm. The
-# bound /dev is made private first, so nothing mounted beneath it shows on
-# this machine's /dev.
+# debian_root_mount ROOT: ROOT itself (ip netns exec, run inside, needs its
+# / to be a mount), the kernel's file systems, this machine's devices, and a
+# tmpfs for /run (where ip netns keeps its names) and /dev/shm. The bound
+# /dev is made private first, so nothing mounted beneath it shows on this
+# machine's /dev.
 debian_root_mount() {
     local root=$1
-    mount -t proc proc "$root/proc" &&
+    mount --bind "$root" "$root" &&
+        mount --make-private "$root" &&
+        mount -t proc proc "$root/proc" &&
         mount -t sysfs sys "$root/sys" &&
         mount --bind /dev "$root/dev" &&
         mount --make-private "$root/dev" &&
@@ -44,9 +47,9 @@ debian_root_mount() {
         mount -t tmpfs -o mode=755,nosuid,nodev run "$root/run"
 }
 
-# debian_root_mounts ROOT: the mount points inside ROOT, deepest first.
+# debian_root_mounts ROOT: ROOT's mount points, itself included, deepest first.
 debian_root_mounts() {
-    findmnt -rn -o TARGET | awk -v root="$1/" 'index($0, root) == 1' | sort -r
+    findmnt -rn -o TARGET | awk -v root="$1" '$0 == root || index($0, root "/") == 1' | sort -r
 }
 
 # debian_root_umount ROOT: unmounts everything inside ROOT; fails, and says

@@ -193,7 +193,9 @@ started=$SECONDS
 finish() {
     local status=$?
     if [ -n "$inner" ]; then
-        kill "$inner" 2> /dev/null || true
+        # unshare ignores TERM while it waits; its end takes everything in the
+        # namespaces along (--kill-child).
+        kill -KILL "$inner" 2> /dev/null || true
         wait "$inner" 2> /dev/null || true
     fi
     if [ -n "$proxy" ]; then
