@@ -24,16 +24,26 @@ sweep_labs() {
 sweep_labs
 trap sweep_labs EXIT
 
+# stage TITLE: ends the stage before with its time, and starts TITLE ("" ends
+# the last).
+stage_title="" stage_start=$SECONDS
+stage() {
+    local took=$((SECONDS - stage_start))
+    [ -z "$stage_title" ] || printf -- '-- %s: %d min %02d s\n' "$stage_title" $((took / 60)) $((took % 60))
+    stage_title=$1 stage_start=$SECONDS
+    [ -z "$stage_title" ] || echo "== $stage_title"
+}
+
 status=0
-echo "== plain build: every test"
+stage "plain build: every test"
 build "$top/build" all
 (cd "$top/build" && ctest --output-on-failure --no-tests=error -j "$jobs") || status=1
 
-echo "== Qt 6: every test"
+stage "Qt 6: every test"
 build "$top/build-qt6" all -DDISCOVERY_QT_MAJOR=6
 (cd "$top/build-qt6" && ctest --output-on-failure --no-tests=error -j "$jobs") || status=1
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 build "$top/build-asan" all -DSANITIZE=address,undefined
 (cd "$top/build-asan" &&
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -41,18 +51,20 @@ build "$top/build-asan" all -DSANITIZE=address,undefined
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure --no-tests=error -j "$jobs") || status=1
 
-echo "== ThreadSanitizer: the threaded tests"
+stage "ThreadSanitizer: the threaded tests"
 build "$top/build-tsan" threaded_tests -DSANITIZE=thread
 (cd "$top/build-tsan" && ctest --output-on-failure --no-tests=error -L threaded) || status=1
 
-echo "== Windows: the socket layer under Wine"
+stage "Windows: the socket layer under Wine"
 "$top/scripts/install-deps.sh" wine
 "$top/tests/winsock/run.sh" "$top/build-winsock" || status=1
 
-echo "== libFuzzer: reply intake and export, one minute"
+stage "libFuzzer: reply intake and export, one minute"
 "$top/scripts/fuzz.sh" 60 || status=1
 
-echo "== Debian package: build and check"
+stage "Debian package: build and check"
 "$top/scripts/build-package.sh" || status=1
+stage ""
+printf '== all stages: %d min %02d s\n' $((SECONDS / 60)) $((SECONDS % 60))
 
 exit $status
