@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian (as root).
 # Usage: install-deps.sh [build|test|package|try|windows|wine]
+#   build:   what building and running the tool needs; every list but windows
+#            starts from it
+#   test:    what scripts/run-tests.sh needs (its Windows and package stages
+#            install theirs; the default)
 #   package: what building and checking the Debian package needs
-#   try:     what scripts/try-package.sh needs on top of a build
+#   try:     what scripts/try-package.sh and scripts/try-fresh.sh need
 #   windows: the MinGW-w64 cross-compiler and what building Qt for Windows
 #            from Debian's source package needs (adds a deb-src line)
-#   wine:    Wine, to run the Windows programs and tests here
+#   wine:    Wine and the MinGW-w64 cross-compiler, to build and run the Windows
+#            programs and tests here
 set -euo pipefail
 
 what=${1:-test}
@@ -19,12 +24,12 @@ test)
 package)
     packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db util-linux) ;;
 try)
-    packages+=(debootstrap xvfb imagemagick iproute2 procps util-linux) ;;
+    packages+=(debootstrap git python3 xvfb xdotool imagemagick iproute2 procps util-linux) ;;
 windows)
     packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip g++-mingw-w64-x86-64-posix) ;;
 wine)
-    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick python3
-              iproute2 procps unzip) ;;
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick python3 iproute2 procps
+               unzip) ;;
 esac
 
 missing=()
@@ -50,7 +55,9 @@ fi
 if [ $need_sources = yes ]; then
     . /etc/os-release
     codename=${VERSION_CODENAME:-bookworm}
-    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+    # The mirror this machine installs from.
+    mirror=$("$(dirname "$0")/debian-mirror.sh")
+    printf '%s\n' "Types: deb-src" "URIs: $mirror" \
         "Suites: $codename $codename-updates" "Components: main" \
         "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
         $sudo tee /etc/apt/sources.list.d/talvorn-discovery-src.sources > /dev/null

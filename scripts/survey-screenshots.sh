@@ -16,7 +16,7 @@ for tool in Xvfb xdotool import; do
     command -v "$tool" > /dev/null || { echo "survey-screenshots.sh: $tool is missing" >&2; exit 1; }
 done
 
-export LAB_PREFIX=dsurv$$
+export LAB_PREFIX=dt$$-survey
 lab="$top/scripts/lab.sh"
 work=$(mktemp -d)
 # The window remembers its interface here, not in root's own settings.
@@ -32,25 +32,25 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1300x720x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; exit 1; }
-DISPLAY=:$(head -1 "$work/display")
-export DISPLAY
+# shellcheck source=scripts/xvfb.sh
+. "$top/scripts/xvfb.sh"
+xvfb_start "$work" -screen 0 1300x720x24 || exit 1
+pids+=("$XVFB_PID")
+export DISPLAY=$XVFB_DISPLAY
 "$lab" up > /dev/null
 
+# shellcheck disable=SC2054 # 2,2,1 is one argument
 site=(--count 12 --mix 2,2,1 --seed 7)
 fleet() {
     "$lab" run-fleet "${site[@]}" --exit-after 600000 "$@" > "$work/fleet.log" 2>&1 &
     fleet_pid=$!
-    pids+=($fleet_pid)
+    pids+=("$fleet_pid")
     sleep 0.5
 }
 window() {
     "$lab" run-tool > "$work/tool.log" 2>&1 &
     tool_pid=$!
-    pids+=($tool_pid)
+    pids+=("$tool_pid")
     win=$(timeout 30 xdotool search --sync --name 'TALVORN Discovery' | head -1) || {
         cat "$work/tool.log" >&2
         exit 1
