@@ -8,7 +8,9 @@
 # $TALVORN_WINDOWS_CACHE (default ~/.cache/talvorn-discovery-windows), in a
 # folder named after its version and configure options, so a change of either
 # builds it anew and everything else reuses it.
-set -euo pipefail
+set -Eeuo pipefail
+# Whatever fails says what it was, even where the command itself is silent.
+trap 'echo "build-windows.sh: failed (status $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
 top=$(cd "$(dirname "$0")/.." && pwd)
 stage=${1:-all}
 jobs=$(nproc)
@@ -25,7 +27,17 @@ qt_options=(-opensource -confirm-license -release -shared
 qt_key=$(printf '%s\n' "$qt_version" "${qt_options[@]}" | sha256sum | cut -c1-12)
 qt_prefix=$cache/qt-$qt_version-mingw-$qt_key
 
-"$top/scripts/install-deps.sh" windows
+fail() {
+    echo "build-windows.sh: $*" >&2
+    exit 1
+}
+# fail_log WHAT LOG: the end of the log, then what failed.
+fail_log() {
+    tail -40 "$2" >&2
+    fail "$1 failed; the whole log: $2"
+}
+
+"$top/scripts/install-deps.sh" windows || fail "installing the build's packages failed"
 
 build_qt() {
     if [ -f "$qt_prefix/.complete" ]; then
@@ -36,28 +48,30 @@ build_qt() {
     # One build folder a version: a build that stopped part-way resumes, and
     # other options reconfigure it rather than start from nothing.
     local work=$cache/work-$qt_version
-    local src
-    src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "qtbase-opensource-src-$qt_version*" \
-        2>/dev/null | head -1)
-    if [ -z "$src" ]; then
-        rm -rf "$work"
-        mkdir -p "$work"
-        (cd "$work" && apt-get source -qq qtbase-opensource-src)
+    local src=""
+    # On a machine that never built it there is no work folder to look in.
+    if [ -d "$work" ]; then
         src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "qtbase-opensource-src-$qt_version*" | head -1)
     fi
     if [ -z "$src" ]; then
-        echo "build-windows.sh: Debian's qtbase source is not version $qt_version" >&2
-        exit 1
+        rm -rf "$work"
+        mkdir -p "$work"
+        echo "   fetching Debian's qtbase source into $work"
+        (cd "$work" && apt-get source -qq qtbase-opensource-src) ||
+            fail "apt-get source qtbase-opensource-src failed (is there a deb-src line? scripts/install-deps.sh windows adds one)"
+        src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "qtbase-opensource-src-$qt_version*" | head -1)
     fi
+    [ -n "$src" ] || fail "Debian's qtbase source is not version $qt_version: $(ls "$work")"
     mkdir -p "$work/build"
     if [ ! -f "$work/build/Makefile" ] || ! cmp -s "$work/options" <(printf '%s\n' "$qt_prefix" "${qt_options[@]}"); then
-        (cd "$work/build" &&
-            "$src/configure" -prefix "$qt_prefix" "${qt_options[@]}" > "$work/configure.log" 2>&1 ||
-            { tail -40 "$work/configure.log"; exit 1; })
+        echo "   configuring (log: $work/configure.log)"
+        (cd "$work/build" && "$src/configure" -prefix "$qt_prefix" "${qt_options[@]}") \
+            > "$work/configure.log" 2>&1 || fail_log "configuring Qt" "$work/configure.log"
         printf '%s\n' "$qt_prefix" "${qt_options[@]}" > "$work/options"
     fi
-    make -C "$work/build" -j "$jobs" > "$work/make.log" 2>&1 || { tail -40 "$work/make.log"; exit 1; }
-    make -C "$work/build" install > "$work/install.log" 2>&1 || { tail -40 "$work/install.log"; exit 1; }
+    echo "   compiling (log: $work/make.log)"
+    make -C "$work/build" -j "$jobs" > "$work/make.log" 2>&1 || fail_log "compiling Qt" "$work/make.log"
+    make -C "$work/build" install > "$work/install.log" 2>&1 || fail_log "installing Qt" "$work/install.log"
     # Licence texts travel with the DLLs.
     mkdir -p "$qt_prefix/licenses"
     cp "$src"/LICENSE.LGPL3 "$src"/LICENSE.GPL3 "$src"/LICENSE.GPL2 "$qt_prefix/licenses/"

@@ -47,11 +47,42 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo"
 fi
 if [ $need_sources = yes ]; then
+    # Source lines for the mirror this machine already installs from: each
+    # enabled entry for the release or its updates gets a deb-src twin.
     . /etc/os-release
     codename=${VERSION_CODENAME:-bookworm}
-    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
-        "Suites: $codename $codename-updates" "Components: main" \
-        "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+    list=$(grep -hsE '^[[:space:]]*deb[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
+        awk -v codename="$codename" '{
+            i = 2; if ($2 ~ /^\[/) while ($i !~ /\]$/) i++
+            if ($(i + 2) == codename || $(i + 2) == codename "-updates") { sub(/deb/, "deb-src"); print }
+        }' || true)
+    deb822=$(cat /dev/null /etc/apt/sources.list.d/*.sources 2>/dev/null |
+        awk -v codename="$codename" '
+        BEGIN { RS = "" }
+        {
+            if ($0 !~ /(^|\n)Types:[^\n]*deb/ || $0 ~ /(^|\n)Enabled:[ \t]*no/) next
+            n = split($0, lines, "\n"); out = ""; suites = ""
+            for (i = 1; i <= n; i++) {
+                line = lines[i]
+                if (line ~ /^#/) continue
+                if (line ~ /^Types:/) line = "Types: deb-src"
+                else if (line ~ /^Suites:/) {
+                    m = split(substr(line, 8), s, /[ \t]+/)
+                    for (j = 1; j <= m; j++)
+                        if (s[j] == codename || s[j] == codename "-updates") suites = suites " " s[j]
+                    line = "Suites:" suites
+                }
+                out = out line "\n"
+            }
+            if (suites != "") printf "%s\n", out
+        }' || true)
+    if [ -z "$list" ] && [ -z "$deb822" ]; then
+        echo "install-deps.sh: no apt source for $codename to take a deb-src line from;" \
+            "add one for qtbase-opensource-src by hand" >&2
+        exit 1
+    fi
+    [ -z "$list" ] || printf '%s\n' "$list" | $sudo tee /etc/apt/sources.list.d/talvorn-discovery-src.list > /dev/null
+    [ -z "$deb822" ] || printf '%s\n' "$deb822" |
         $sudo tee /etc/apt/sources.list.d/talvorn-discovery-src.sources > /dev/null
 fi
 $sudo apt-get update -qq
