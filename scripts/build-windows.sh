@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Windows programs on Debian and lays them out in a zip:
-#   scripts/build-windows.sh          Qt for Windows (once, cached), our programs, the zip
+# Builds the Windows programs on Debian and lays them out in a zip and an
+# installer made from the same files:
+#   scripts/build-windows.sh          Qt for Windows (once, cached), our programs, zip, installer
 #   scripts/build-windows.sh qt       only Qt for Windows
 # Qt is cross-built from Debian's own qtbase source with MinGW-w64 (whose
 # tarball lacks the Windows tablet header and the bundled SQLite, hence those
@@ -117,3 +118,17 @@ cp "$top/LICENSE" "$stage_dir/licenses/talvorn-discovery.txt"
 sed -e "s/@QT_VERSION@/$qt_version/" -e 's/$/\r/' "$top/docs/windows-readme.txt" > "$stage_dir/README.txt"
 (cd "$out" && zip -qr9 "$name.zip" "$name")
 echo "$out/$name.zip: $(du -k "$out/$name.zip" | cut -f1) KiB"
+
+echo "== the installer"
+setup=talvorn-discovery-$version-windows-x64-setup.exe
+# The uninstaller removes what was installed, file by file, and no more.
+(cd "$stage_dir" &&
+    find . -type f | sort | awk '{ sub(/^\.\//, ""); gsub("/", "\\"); print "Delete \"$INSTDIR\\" $0 "\"" }' &&
+    find . -mindepth 1 -type d | sort -r |
+    awk '{ sub(/^\.\//, ""); gsub("/", "\\"); print "RMDir \"$INSTDIR\\" $0 "\"" }') > "$out/uninstall-list.nsh"
+sed 's/$/\r/' "$top/LICENSE" > "$out/LICENSE.txt"
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage_dir" -DLICENSE_TEXT="$out/LICENSE.txt" \
+    -DICON="$top/resources/icon.ico" -DUNINSTALL_LIST="$out/uninstall-list.nsh" \
+    -DOUTFILE="$out/$setup" "$top/packaging/windows/installer.nsi" > "$out/makensis.log" 2>&1 ||
+    fail_log "making the installer" "$out/makensis.log"
+echo "$out/$setup: $(du -k "$out/$setup" | cut -f1) KiB"

@@ -3,7 +3,7 @@
 # Usage: install-deps.sh [build|test|package|try|windows|wine]
 #   package: what building and checking the Debian package needs
 #   try:     what scripts/try-package.sh needs on top of a build
-#   windows: the MinGW-w64 cross-compiler and what building Qt for Windows
+#   windows: the MinGW-w64 cross-compiler, NSIS, and what building Qt for Windows
 #            from Debian's source package needs (adds a deb-src line)
 #   wine:    Wine, to run the Windows programs and tests here
 set -euo pipefail
@@ -20,7 +20,7 @@ package)
 try)
     packages+=(debootstrap xvfb imagemagick iproute2 procps util-linux) ;;
 windows)
-    packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip g++-mingw-w64-x86-64-posix) ;;
+    packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip nsis g++-mingw-w64-x86-64-posix) ;;
 wine)
     packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick python3
               iproute2 procps unzip) ;;
