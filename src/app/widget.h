@@ -112,6 +112,8 @@ private:
     ReceiverLimits receiverLimits;
     // Non-modal, so that intake goes on while the operator reads it.
     QMessageBox *noticeBox = nullptr;
+    // The firewall is named once a run, at the first search it left empty.
+    bool firewallNoticeShown = false;
 };
 
 #endif // WIDGET_H
