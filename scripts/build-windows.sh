@@ -115,7 +115,7 @@ cp /usr/share/doc/mingw-w64-common/copyright "$stage_dir/licenses/mingw-w64/ming
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage_dir/licenses/mingw-w64/gcc-runtime.txt"
 cp "$top/LICENSE" "$stage_dir/licenses/talvorn-discovery.txt"
 # Windows editors expect CR LF.
-sed -e "s/@QT_VERSION@/$qt_version/" -e 's/$/\r/' "$top/docs/windows-readme.txt" > "$stage_dir/README.txt"
+sed -e "s/@QT_VERSION@/$qt_version/" -e "s/@VERSION@/$version/" -e 's/$/\r/' "$top/docs/windows-readme.txt" > "$stage_dir/README.txt"
 (cd "$out" && zip -qr9 "$name.zip" "$name")
 echo "$out/$name.zip: $(du -k "$out/$name.zip" | cut -f1) KiB"
 
