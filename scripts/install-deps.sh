@@ -7,7 +7,7 @@
 #            install theirs; the default)
 #   package: what building and checking the Debian package needs
 #   try:     what scripts/try-package.sh and scripts/try-fresh.sh need
-#   windows: the MinGW-w64 cross-compiler and what building Qt for Windows
+#   windows: the MinGW-w64 cross-compiler, NSIS, and what building Qt for Windows
 #            from Debian's source package needs (adds a deb-src line)
 #   wine:    Wine and the MinGW-w64 cross-compiler, to build and run the Windows
 #            programs and tests here
@@ -26,7 +26,7 @@ package)
 try)
     packages+=(debootstrap git python3 xvfb xdotool imagemagick iproute2 procps util-linux) ;;
 windows)
-    packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip g++-mingw-w64-x86-64-posix) ;;
+    packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip nsis g++-mingw-w64-x86-64-posix) ;;
 wine)
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick python3 iproute2 procps
                unzip) ;;

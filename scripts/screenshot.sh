@@ -3,11 +3,15 @@
 #
 # Remakes docs/screenshot.png: the window on a private Xvfb after one search
 # in the lab's demo network (scripts/lab.sh demo), sorted by IP address.
+# DPI shows the window on a display scaled as DPI / 96 (144: 150 %).
 # Needs root (the lab) and a build: cmake --build build
-# Usage: scripts/screenshot.sh [OUTPUT.png]
+# Usage: scripts/screenshot.sh [OUTPUT.png [DPI]]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/docs/screenshot.png}
+dpi=${2:-96}
+# px N: N pixels at 96 dpi, in the display's pixels.
+px() { echo $(($1 * dpi / 96)); }
 [ "$(id -u)" -eq 0 ] || { echo "screenshot.sh: must run as root (the lab)" >&2; exit 1; }
 for tool in Xvfb xdotool import; do
     command -v "$tool" > /dev/null || { echo "screenshot.sh: $tool is missing" >&2; exit 1; }
@@ -29,7 +33,7 @@ trap 'exit 130' INT TERM
 
 # shellcheck source=scripts/xvfb.sh
 . "$top/scripts/xvfb.sh"
-xvfb_start "$work" -screen 0 1300x720x24 || exit 1
+xvfb_start "$work" -screen 0 "$(px 1300)x$(px 720)x24" -dpi "$dpi" || exit 1
 pids+=("$XVFB_PID")
 export DISPLAY=$XVFB_DISPLAY
 
@@ -43,11 +47,11 @@ xdotool windowmove --sync "$window" 0 0
 sleep 1
 # The first entry is 10.77.0.1, the busy link. Search, then wait out the
 # cycle's four requests and the fleet's replies.
-xdotool mousemove --window "$window" 1056 23 click 1
+xdotool mousemove --window "$window" "$(px 1056)" "$(px 23)" click 1
 sleep 9
 # The IP Address header.
-xdotool mousemove --window "$window" 625 53 click 1
-xdotool mousemove 1295 715
+xdotool mousemove --window "$window" "$(px 625)" "$(px 53)" click 1
+xdotool mousemove "$(px 1295)" "$(px 715)"
 sleep 1
 import -window root "$out"
 echo "screenshot.sh: wrote $out"

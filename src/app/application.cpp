@@ -43,6 +43,13 @@ void warnIfRoot()
 
 void setUpEnvironment()
 {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // The whole window follows the display's scaling, fractions such as
+    // 125 % and 150 % too, as Qt 6 does unasked; at 100 % nothing changes.
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+            Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+#endif
     // A widgets-only window never draws with OpenGL, yet the xcb platform
     // would load the system's GL driver for every window it creates.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))

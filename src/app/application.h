@@ -2,9 +2,9 @@
 #ifndef APPLICATION_H
 #define APPLICATION_H
 
-// What the program sets before its QApplication exists: no OpenGL
-// integration on X11 unless the user asks for one through
-// QT_XCB_GL_INTEGRATION.
+// What the program sets before its QApplication exists: a window that scales
+// with the display (Qt 5; Qt 6 does it by itself), and no OpenGL integration
+// on X11 unless the user asks for one through QT_XCB_GL_INTEGRATION.
 void setUpEnvironment();
 
 // What the program sets up before its window exists: the heap's handling of

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#ifndef FIREWALLNOTICE_H
+#define FIREWALLNOTICE_H
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// Whether Windows Firewall lets the devices' replies reach this program, and
+// what to tell the operator when it does not. Only reading the firewall is
+// Windows code; judging what was read is plain code, tested everywhere.
+namespace FirewallCheck {
+
+// Network profiles, numbered as Windows numbers them (NET_FW_PROFILE2_*).
+enum Profile { Domain = 1, Private = 2, Public = 4 };
+// A rule's IP protocol: a protocol number, or Windows' value for any.
+enum Protocol { Udp = 17, AnyProtocol = 256 };
+
+// One firewall rule, as far as it decides about our replies.
+struct Rule
+{
+    bool enabled = true;
+    bool inbound = true;
+    bool allow = true;
+    int protocol = AnyProtocol;
+    // The program's full path; empty for every program.
+    QString program;
+    // "8003", "8000-8010,9000", "*"; empty for every port.
+    QString localPorts;
+    int profiles = Domain | Private | Public;
+};
+
+// The firewall as it stands for the networks the computer is on now; each
+// profile field is a set of Profile bits.
+struct State
+{
+    int activeProfiles = 0;
+    int enabledProfiles = 0;
+    // Profiles that drop all inbound traffic, whatever the rules say.
+    int blockAllProfiles = 0;
+    // Profiles that let in what no rule blocks.
+    int allowByDefaultProfiles = 0;
+    QList<Rule> rules;
+};
+
+// The active profiles on which the firewall drops UDP datagrams to port on
+// program (its full path): block rules win over allow rules, as in Windows.
+int blockedProfiles(const State &state, const QString &program, quint16 port);
+
+// What the operator reads about those profiles, with the fix; empty when
+// there are none. programFile is the program's file name.
+QString notice(int blockedProfiles, const QString &programFile, quint16 port);
+
+} // namespace FirewallCheck
+
+// What to tell the operator about the firewall now: empty when the replies
+// get through, when the firewall is off, on systems other than Windows, and
+// whenever the firewall cannot be read (as under Wine).
+QString firewallNotice();
+
+#endif // FIREWALLNOTICE_H

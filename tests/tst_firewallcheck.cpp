@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+#include "firewallnotice.h"
+
+#include <QtTest>
+
+using namespace FirewallCheck;
+
+Q_DECLARE_METATYPE(FirewallCheck::State)
+
+namespace {
+
+const QString program = QStringLiteral("C:\\Program Files\\TALVORN Discovery\\talvorn-discovery.exe");
+const int all = Domain | Private | Public;
+
+// What the installer adds: this program, UDP 8003, private and domain.
+Rule installerRule()
+{
+    Rule rule;
+    rule.program = program;
+    rule.protocol = Udp;
+    rule.localPorts = QStringLiteral("8003");
+    rule.profiles = Domain | Private;
+    return rule;
+}
+
+Rule changed(Rule rule, const std::function<void(Rule &)> &change)
+{
+    change(rule);
+    return rule;
+}
+
+State onNetwork(int active, const QList<Rule> &rules, int enabled = all)
+{
+    State state;
+    state.activeProfiles = active;
+    state.enabledProfiles = enabled;
+    state.rules = rules;
+    return state;
+}
+
+} // namespace
+
+class TestFirewallCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blockedProfiles_data();
+    void blockedProfiles();
+    void notice_data();
+    void notice();
+};
+
+void TestFirewallCheck::blockedProfiles_data()
+{
+    QTest::addColumn<State>("state");
+    QTest::addColumn<int>("blocked");
+
+    const Rule ours = installerRule();
+    const Rule blockOurs = changed(ours, [](Rule &r) { r.allow = false; r.profiles = all; });
+
+    QTest::newRow("firewall off") << onNetwork(Private, {}, 0) << 0;
+    QTest::newRow("off on the active profile only") << onNetwork(Private, {}, Public) << 0;
+    QTest::newRow("no rule") << onNetwork(Private, {}) << int(Private);
+    QTest::newRow("the installer's rule") << onNetwork(Private, { ours }) << 0;
+    QTest::newRow("the installer's rule, domain") << onNetwork(Domain, { ours }) << 0;
+    QTest::newRow("the installer's rule, public network") << onNetwork(Public, { ours }) << int(Public);
+    QTest::newRow("two networks, one public") << onNetwork(Private | Public, { ours }) << int(Public);
+    QTest::newRow("path in another case and separators")
+            << onNetwork(Private, { changed(ours, [](Rule &r) {
+                   r.program = QStringLiteral("c:/program files/TALVORN DISCOVERY/./Talvorn-Discovery.EXE");
+               }) })
+            << 0;
+    QTest::newRow("another program")
+            << onNetwork(Private, { changed(ours, [](Rule &r) {
+                   r.program = QStringLiteral("C:\\Tools\\talvorn-discovery\\talvorn-discovery.exe");
+               }) })
+            << int(Private);
+    QTest::newRow("every program, a port range")
+            << onNetwork(Private, { changed(ours, [](Rule &r) {
+                   r.program.clear();
+                   r.localPorts = QStringLiteral("8000-8010");
+               }) })
+            << 0;
+    QTest::newRow("a port list with ours")
+            << onNetwork(Private, { changed(ours, [](Rule &r) { r.localPorts = QStringLiteral("80, 8003,9000-9010"); }) })
+            << 0;
+    QTest::newRow("a port list without ours")
+            << onNetwork(Private, { changed(ours, [](Rule &r) { r.localPorts = QStringLiteral("80,8002,8004-8010"); }) })
+            << int(Private);
+    QTest::newRow("any port")
+            << onNetwork(Private, { changed(ours, [](Rule &r) { r.localPorts = QStringLiteral("*"); }) }) << 0;
+    QTest::newRow("a port keyword")
+            << onNetwork(Private, { changed(ours, [](Rule &r) { r.localPorts = QStringLiteral("RPC"); }) })
+            << int(Private);
+    QTest::newRow("TCP only")
+            << onNetwork(Private, { changed(ours, [](Rule &r) { r.protocol = 6; }) }) << int(Private);
+    QTest::newRow("any protocol")
+            << onNetwork(Private, { changed(ours, [](Rule &r) { r.protocol = AnyProtocol; }) }) << 0;
+    QTest::newRow("rule disabled")
+            << onNetwork(Private, { changed(ours, [](Rule &r) { r.enabled = false; }) }) << int(Private);
+    QTest::newRow("rule outbound")
+            << onNetwork(Private, { changed(ours, [](Rule &r) { r.inbound = false; }) }) << int(Private);
+    // What Windows adds when its question about the program is cancelled.
+    QTest::newRow("a block rule beats the allow rule") << onNetwork(Private, { ours, blockOurs }) << int(Private);
+    QTest::newRow("a block rule for another program")
+            << onNetwork(Private, { ours, changed(blockOurs, [](Rule &r) { r.program = QStringLiteral("C:\\x.exe"); }) })
+            << 0;
+
+    State allowByDefault = onNetwork(Private, {});
+    allowByDefault.allowByDefaultProfiles = Private;
+    QTest::newRow("inbound allowed by default") << allowByDefault << 0;
+    allowByDefault.rules = { blockOurs };
+    QTest::newRow("allowed by default, but a block rule") << allowByDefault << int(Private);
+    State blockAll = onNetwork(Private, { ours });
+    blockAll.blockAllProfiles = Private;
+    QTest::newRow("all inbound blocked, rules or not") << blockAll << int(Private);
+}
+
+void TestFirewallCheck::blockedProfiles()
+{
+    QFETCH(State, state);
+    QFETCH(int, blocked);
+    QCOMPARE(FirewallCheck::blockedProfiles(state, program, 8003), blocked);
+}
+
+void TestFirewallCheck::notice_data()
+{
+    QTest::addColumn<int>("blocked");
+    QTest::addColumn<QStringList>("says");
+    QTest::addColumn<QStringList>("neverSays");
+
+    const QStringList fix { "UDP port 8003", "talvorn-discovery.exe", "setup program",
+                            "Allow an app through firewall" };
+    QTest::newRow("nothing blocked") << 0 << QStringList() << fix;
+    QTest::newRow("private") << int(Private) << fix + QStringList { "private network" }
+                             << QStringList { "public", "domain" };
+    QTest::newRow("domain and public") << (Domain | Public)
+                                       << fix + QStringList { "domain and public network", "make it private" }
+                                       << QStringList { "private network" };
+}
+
+void TestFirewallCheck::notice()
+{
+    QFETCH(int, blocked);
+    QFETCH(QStringList, says);
+    QFETCH(QStringList, neverSays);
+    const QString text = FirewallCheck::notice(blocked, QStringLiteral("talvorn-discovery.exe"), 8003);
+    QCOMPARE(text.isEmpty(), blocked == 0);
+    for (const QString &part : says)
+        QVERIFY2(text.contains(part), qPrintable(part));
+    for (const QString &part : neverSays)
+        QVERIFY2(!text.contains(part), qPrintable(part));
+}
+
+QTEST_APPLESS_MAIN(TestFirewallCheck)
+
+#include "tst_firewallcheck.moc"
