@@ -316,6 +316,8 @@ void TestDeviceExport::csvField_data()
     QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
     QTest::newRow("tab") << "\tx" << "'\tx";
     QTest::newRow("leading carriage return") << "\r=1" << "\"'\r=1\"";
+    QTest::newRow("apostrophe before a formula") << "'=1+1" << "''=1+1";
+    QTest::newRow("apostrophe before text") << "'quoted" << "'quoted";
     // A negative ID stays a number.
     QTest::newRow("negative number") << "-1" << "-1";
     QTest::newRow("negative decimal") << "-1.5" << "-1.5";

@@ -38,6 +38,8 @@ QList<FoundDevice> awkwardDevices(const QString &interfaceAddress = QString())
                         "alias", QString::fromUtf8("Salle d\u2019\u00e9t\u00e9 -1")),
                    "version", "+V2"),
               interfaceAddress),
+        found(with(ReplyFactory::device(4, "AA:BB:00:00:00:04", "10.0.0.4"), "alias", "'=not a formula"),
+              interfaceAddress),
     };
 }
 
@@ -115,7 +117,7 @@ void TestSiteComparison::readsEveryListItWrites()
     // Each device read back is the same as the one written.
     const QList<DeviceComparison::Entry> entries =
         DeviceComparison::compareAll(list.devices, awkwardDevices(), false);
-    QCOMPARE(DeviceComparison::countsOf(entries).same, 3);
+    QCOMPARE(DeviceComparison::countsOf(entries).same, 4);
     QVERIFY(!DeviceComparison::countsOf(entries).differs());
 }
 
@@ -142,9 +144,9 @@ void TestSiteComparison::refusesWhatItNeverWrites_data()
         << QByteArray("{\"devmac\": \"A\", \"x\": {\"a\": 1}, \"x\": 2}") << 50000 << "object 1 (line 1): a key";
     QTest::newRow("another CSV") << QByteArray("Name,Phone\r\nA,1\r\n") << 50000 << "line 1: not a list";
     const QByteArray csv = DeviceExport::csvText(recordsOf(awkwardDevices()));
-    QTest::newRow("csv row short of a field") << csv + "1,TX,a,b\r\n" << 50000 << "line 6: 4 fields";
-    QTest::newRow("csv quote never closed") << csv + "1,\"TX\r\n" << 50000 << "line 6: a quoted";
-    QTest::newRow("csv ID no number") << csv + "x1,a,b,c,d,e,f,g\r\n" << 50000 << "line 6: the ID";
+    QTest::newRow("csv row short of a field") << csv + "1,TX,a,b\r\n" << 50000 << "line 7: 4 fields";
+    QTest::newRow("csv quote never closed") << csv + "1,\"TX\r\n" << 50000 << "line 7: a quoted";
+    QTest::newRow("csv ID no number") << csv + "x1,a,b,c,d,e,f,g\r\n" << 50000 << "line 7: the ID";
     QTest::newRow("more devices than a list holds") << csv << 2 << "line 5: more than 2 devices";
     QTest::newRow("more objects than a list holds") << two << 1 << "object 2 (line";
 }
@@ -160,7 +162,7 @@ void TestSiteComparison::refusesWhatItNeverWrites()
     QString error;
     QVERIFY(!SavedList::parse(bytes, "/site/a.txt", &list, &error, maxDevices));
     QVERIFY2(error.startsWith("/site/a.txt, " + where), qPrintable(error));
-    QCOMPARE(list.devices.size(), 3);
+    QCOMPARE(list.devices.size(), 4);
 }
 
 void TestSiteComparison::boundsWhatAFileCosts()
@@ -257,18 +259,18 @@ void TestSiteComparison::countsAsASearchGoesOn()
 {
     const QList<FoundDevice> saved = awkwardDevices();
     DeviceComparison comparison(saved, false);
-    QCOMPARE(comparison.counts().missing, 3);
+    QCOMPARE(comparison.counts().missing, 4);
     QCOMPARE(comparison.add(saved.at(1)).status, DeviceComparison::Same);
     QVERIFY(comparison.wasFound(saved.at(1)));
     QCOMPARE(comparison.add(found(ReplyFactory::device(8, "AA:BB:00:00:00:08", "10.0.0.8"))).status,
              DeviceComparison::New);
-    QCOMPARE(columnsOf(comparison.missing()), columnsOf({ saved.at(0), saved.at(2) }));
+    QCOMPARE(columnsOf(comparison.missing()), columnsOf({ saved.at(0), saved.at(2), saved.at(3) }));
     DeviceComparison::Counts counts = comparison.counts();
     QCOMPARE(counts.added, 1);
     QCOMPARE(counts.same, 1);
-    QCOMPARE(counts.missing, 2);
+    QCOMPARE(counts.missing, 3);
     comparison.reset();
-    QCOMPARE(comparison.counts().missing, 3);
+    QCOMPARE(comparison.counts().missing, 4);
     QCOMPARE(comparison.counts().added, 0);
     QVERIFY(!comparison.wasFound(saved.at(1)));
 }

@@ -194,16 +194,26 @@ bool runsAsFormula(const QString &value)
     return !value.isEmpty() && formulaStarts.contains(value.at(0)) && !isPlainNumber(value);
 }
 
+// A formula, or one behind apostrophes: those a spreadsheet would hide, and
+// that reading the list back would take for the mark, so one more is added.
+bool needsMark(const QString &value)
+{
+    int apostrophes = 0;
+    while (apostrophes < value.size() && value.at(apostrophes) == QLatin1Char('\''))
+        ++apostrophes;
+    return runsAsFormula(value.mid(apostrophes));
+}
+
 } // namespace
 
 QString spreadsheetText(const QString &value)
 {
-    return runsAsFormula(value) ? QLatin1Char('\'') + value : value;
+    return needsMark(value) ? QLatin1Char('\'') + value : value;
 }
 
 QString plainText(const QString &spreadsheetValue)
 {
-    if (spreadsheetValue.startsWith(QLatin1Char('\'')) && runsAsFormula(spreadsheetValue.mid(1)))
+    if (spreadsheetValue.startsWith(QLatin1Char('\'')) && needsMark(spreadsheetValue.mid(1)))
         return spreadsheetValue.mid(1);
     return spreadsheetValue;
 }

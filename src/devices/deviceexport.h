@@ -21,7 +21,8 @@ bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *e
 
 // A value as a spreadsheet will take it as text: where it would run as a
 // formula (it starts with =, +, -, @, a tab or a carriage return and is no
-// plain number), a leading apostrophe makes it text.
+// plain number), a leading apostrophe makes it text; so it does where such
+// a value stands behind apostrophes of its own, which would be hidden.
 QString spreadsheetText(const QString &value);
 // The value spreadsheetText() was made from: the apostrophe it added taken
 // off again, anything else as it is.
