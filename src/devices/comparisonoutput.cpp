@@ -19,20 +19,6 @@ QList<FoundDevice> devicesOf(const QList<DeviceComparison::Entry> &entries)
     return devices;
 }
 
-// Saved values go to a terminal here: control characters are shown as
-// escapes, never sent.
-QString printable(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
-
 QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterface)
 {
     // DeviceOutput's table, with the two columns added at its right.
@@ -41,7 +27,7 @@ QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterfa
     QList<QStringList> added { { DeviceComparison::statusTitle(), DeviceComparison::previousTitle() } };
     for (const auto &entry : entries)
         added << QStringList { DeviceComparison::statusName(entry.status),
-                               printable(previousText(entry)) };
+                               DeviceOutput::terminalText(previousText(entry)) };
     int width = 0;
     int statusWidth = 0;
     for (int i = 0; i < lines.size(); ++i) {
