@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian (as root).
-# Usage: install-deps.sh [build|test|package|try|windows|wine]
+# Usage: install-deps.sh [build|test|package|try|windows|windows-qt6|wine]
 #   package: what building and checking the Debian package needs
 #   try:     what scripts/try-package.sh needs on top of a build
 #   windows: the MinGW-w64 cross-compiler, NSIS, and what building Qt for Windows
 #            from Debian's source package needs (adds a deb-src line)
+#   windows-qt6: what building on Qt 6 for Windows adds: this machine's Qt 6
+#            tools, which that build runs
 #   wine:    Wine, to run the Windows programs and tests here
 set -euo pipefail
 
@@ -21,6 +23,8 @@ try)
     packages+=(debootstrap xvfb imagemagick iproute2 procps util-linux) ;;
 windows)
     packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip nsis g++-mingw-w64-x86-64-posix) ;;
+windows-qt6)
+    packages=(qt6-base-dev qt6-base-dev-tools) ;;
 wine)
     packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick python3
               iproute2 procps unzip) ;;

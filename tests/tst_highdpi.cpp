@@ -66,6 +66,7 @@ int measureWindow(int argc, char **argv)
         { "height", window.height() },
         { "ratio", window.windowHandle()->devicePixelRatio() },
         { "fontPixels", QFontInfo(table->font()).pixelSize() },
+        { "fontFamily", QFontInfo(table->font()).family() },
         { "rowHeight", table->rowHeight(0) },
         { "columnWidths", widths },
         { "textWidths", needed },
@@ -159,12 +160,16 @@ void TestHighDpi::scalesAsOne()
     const QJsonArray widths = layout["columnWidths"].toArray();
     const QJsonArray needed = layout["textWidths"].toArray();
     QCOMPARE(widths.size(), int(DeviceColumns::Count));
+    // Qt 5's offscreen platform has no fonts under Windows: text is boxes there.
+    if (layout["fontFamily"].toString().isEmpty())
+        QSKIP("no font on this offscreen platform, so no text width to check");
     for (int column = 0; column < DeviceColumns::Count; ++column)
         QVERIFY2(needed[column].toInt() <= widths[column].toInt(),
-                 qPrintable(QStringLiteral("%1 needs %2 pixels, has %3")
+                 qPrintable(QStringLiteral("%1 needs %2 pixels, has %3 (%4)")
                                     .arg(DeviceColumns::header(column))
                                     .arg(needed[column].toInt())
-                                    .arg(widths[column].toInt())));
+                                    .arg(widths[column].toInt())
+                                    .arg(layout["fontFamily"].toString())));
 }
 
 int main(int argc, char **argv)
