@@ -40,12 +40,19 @@ case $qt_major in
     qt_source=qt6-base
     # Qt 6 for Windows and our programs on it run the host's moc, rcc and uic.
     host_options=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake)
+    # Libraries and headers for Windows only from MinGW-w64's root, never
+    # this machine's; the bundled third-party code instead of system copies.
     qt_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON "${host_options[@]}"
+        -DQT_QMAKE_TARGET_MKSPEC=win32-g++
+        -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
+        -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
         -DFEATURE_opengl=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_sql=OFF
-        -DFEATURE_printsupport=OFF -DFEATURE_openssl=OFF
+        -DFEATURE_printsupport=OFF -DFEATURE_openssl=OFF -DFEATURE_zstd=OFF
         -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
-        -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF) ;;
+        -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
+        -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF
+        -DFEATURE_system_textmarkdownreader=OFF) ;;
 *)
     echo "build-windows.sh: TALVORN_WINDOWS_QT is 5 or 6, not $qt_major" >&2
     exit 1 ;;

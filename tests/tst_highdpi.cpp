@@ -160,9 +160,6 @@ void TestHighDpi::scalesAsOne()
     const QJsonArray widths = layout["columnWidths"].toArray();
     const QJsonArray needed = layout["textWidths"].toArray();
     QCOMPARE(widths.size(), int(DeviceColumns::Count));
-    // Qt 5's offscreen platform has no fonts under Windows: text is boxes there.
-    if (layout["fontFamily"].toString().isEmpty())
-        QSKIP("no font on this offscreen platform, so no text width to check");
     for (int column = 0; column < DeviceColumns::Count; ++column)
         QVERIFY2(needed[column].toInt() <= widths[column].toInt(),
                  qPrintable(QStringLiteral("%1 needs %2 pixels, has %3 (%4)")
