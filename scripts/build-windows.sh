@@ -3,12 +3,15 @@
 # installer made from the same files:
 #   scripts/build-windows.sh          Qt for Windows (once, cached), our programs, zip, installer
 #   scripts/build-windows.sh qt       only Qt for Windows
-# Qt is cross-built from Debian's own qtbase source with MinGW-w64 (whose
-# tarball lacks the Windows tablet header and the bundled SQLite, hence those
-# two options) and kept in
-# $TALVORN_WINDOWS_CACHE (default ~/.cache/talvorn-discovery-windows), in a
-# folder named after its version and configure options, so a change of either
-# builds it anew and everything else reuses it.
+# TALVORN_WINDOWS_QT=6 builds on Qt 6 instead of Qt 5.15.
+# Qt is cross-built with MinGW-w64 from Debian's own source: Qt 5.15 from
+# qtbase-opensource-src (MinGW-w64's headers lack the Windows tablet header
+# and Debian's tarball the bundled SQLite, hence those two options), Qt 6
+# from qt6-base, of the version of this machine's Qt 6 tools, which it builds
+# with. Qt is kept in $TALVORN_WINDOWS_CACHE (default
+# ~/.cache/talvorn-discovery-windows), in a folder named after its version
+# and configure options, so a change of either builds it anew and everything
+# else reuses it.
 set -Eeuo pipefail
 # Whatever fails says what it was, even where the command itself is silent.
 trap 'echo "build-windows.sh: failed (status $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
@@ -18,13 +21,42 @@ jobs=$(nproc)
 
 cache=${TALVORN_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/talvorn-discovery-windows}
 out=${TALVORN_WINDOWS_BUILD:-$top/build-windows}
-qt_version=5.15.8
 cross=x86_64-w64-mingw32
-qt_options=(-opensource -confirm-license -release -shared
-    -xplatform win32-g++ -device-option CROSS_COMPILE=$cross-
-    -nomake examples -nomake tests -no-opengl -no-dbus -no-icu
-    -no-feature-tabletevent -no-sql-sqlite
-    -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz)
+qt_major=${TALVORN_WINDOWS_QT:-5}
+host_options=()
+case $qt_major in
+5)
+    qt_version=5.15.8
+    qt_source=qtbase-opensource-src
+    qt_options=(-opensource -confirm-license -release -shared
+        -xplatform win32-g++ -device-option CROSS_COMPILE=$cross-
+        -nomake examples -nomake tests -no-opengl -no-dbus -no-icu
+        -no-feature-tabletevent -no-sql-sqlite
+        -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz) ;;
+6)
+    "$top/scripts/install-deps.sh" windows-qt6
+    qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null | sed 's/+.*//' || true)
+    [ -n "$qt_version" ] || { echo "build-windows.sh: Qt 6 for Windows needs qt6-base-dev-tools" >&2; exit 1; }
+    qt_source=qt6-base
+    # Qt 6 for Windows and our programs on it run the host's moc, rcc and uic.
+    host_options=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake)
+    # Libraries and headers for Windows only from MinGW-w64's root, never
+    # this machine's; the bundled third-party code instead of system copies.
+    qt_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON "${host_options[@]}"
+        -DQT_QMAKE_TARGET_MKSPEC=win32-g++
+        -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
+        -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+        -DFEATURE_opengl=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_sql=OFF
+        -DFEATURE_printsupport=OFF -DFEATURE_openssl=OFF -DFEATURE_zstd=OFF
+        -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
+        -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
+        -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF
+        -DFEATURE_system_textmarkdownreader=OFF) ;;
+*)
+    echo "build-windows.sh: TALVORN_WINDOWS_QT is 5 or 6, not $qt_major" >&2
+    exit 1 ;;
+esac
 qt_key=$(printf '%s\n' "$qt_version" "${qt_options[@]}" | sha256sum | cut -c1-12)
 qt_prefix=$cache/qt-$qt_version-mingw-$qt_key
 
@@ -46,36 +78,53 @@ build_qt() {
         return
     fi
     echo "== Qt $qt_version for Windows: building into $qt_prefix (the first time only)"
+    local pattern=$qt_source-$qt_version*
+    [ "$qt_major" = 5 ] && pattern=qtbase-opensource-src-$qt_version*
     # One build folder a version: a build that stopped part-way resumes, and
     # other options reconfigure it rather than start from nothing.
     local work=$cache/work-$qt_version
     local src=""
     # On a machine that never built it there is no work folder to look in.
     if [ -d "$work" ]; then
-        src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "qtbase-opensource-src-$qt_version*" | head -1)
+        src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$pattern" | head -1)
     fi
     if [ -z "$src" ]; then
         rm -rf "$work"
         mkdir -p "$work"
-        echo "   fetching Debian's qtbase source into $work"
-        (cd "$work" && apt-get source -qq qtbase-opensource-src) ||
-            fail "apt-get source qtbase-opensource-src failed (is there a deb-src line? scripts/install-deps.sh windows adds one)"
-        src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "qtbase-opensource-src-$qt_version*" | head -1)
+        echo "   fetching Debian's $qt_source source into $work"
+        (cd "$work" && apt-get source -qq "$qt_source") ||
+            fail "apt-get source $qt_source failed (is there a deb-src line? scripts/install-deps.sh windows adds one)"
+        src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$pattern" | head -1)
     fi
-    [ -n "$src" ] || fail "Debian's qtbase source is not version $qt_version: $(ls "$work")"
+    [ -n "$src" ] || fail "Debian's $qt_source source is not version $qt_version: $(ls "$work")"
     mkdir -p "$work/build"
-    if [ ! -f "$work/build/Makefile" ] || ! cmp -s "$work/options" <(printf '%s\n' "$qt_prefix" "${qt_options[@]}"); then
+    local configured=$work/build/Makefile
+    [ "$qt_major" = 5 ] || configured=$work/build/build.ninja
+    if [ ! -f "$configured" ] || ! cmp -s "$work/options" <(printf '%s\n' "$qt_prefix" "${qt_options[@]}"); then
         echo "   configuring (log: $work/configure.log)"
-        (cd "$work/build" && "$src/configure" -prefix "$qt_prefix" "${qt_options[@]}") \
-            > "$work/configure.log" 2>&1 || fail_log "configuring Qt" "$work/configure.log"
+        if [ "$qt_major" = 5 ]; then
+            (cd "$work/build" && "$src/configure" -prefix "$qt_prefix" "${qt_options[@]}")
+        else
+            cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
+                -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_options[@]}"
+        fi > "$work/configure.log" 2>&1 || fail_log "configuring Qt" "$work/configure.log"
         printf '%s\n' "$qt_prefix" "${qt_options[@]}" > "$work/options"
     fi
     echo "   compiling (log: $work/make.log)"
-    make -C "$work/build" -j "$jobs" > "$work/make.log" 2>&1 || fail_log "compiling Qt" "$work/make.log"
-    make -C "$work/build" install > "$work/install.log" 2>&1 || fail_log "installing Qt" "$work/install.log"
+    if [ "$qt_major" = 5 ]; then
+        make -C "$work/build" -j "$jobs" > "$work/make.log" 2>&1 || fail_log "compiling Qt" "$work/make.log"
+        make -C "$work/build" install > "$work/install.log" 2>&1 || fail_log "installing Qt" "$work/install.log"
+    else
+        cmake --build "$work/build" -j "$jobs" > "$work/make.log" 2>&1 || fail_log "compiling Qt" "$work/make.log"
+        cmake --install "$work/build" > "$work/install.log" 2>&1 || fail_log "installing Qt" "$work/install.log"
+    fi
     # Licence texts travel with the DLLs.
     mkdir -p "$qt_prefix/licenses"
-    cp "$src"/LICENSE.LGPL3 "$src"/LICENSE.GPL3 "$src"/LICENSE.GPL2 "$qt_prefix/licenses/"
+    if [ -d "$src/LICENSES" ]; then
+        cp "$src"/LICENSES/*GPL* "$qt_prefix/licenses/"
+    else
+        cp "$src"/LICENSE.LGPL3 "$src"/LICENSE.GPL3 "$src"/LICENSE.GPL2 "$qt_prefix/licenses/"
+    fi
     touch "$qt_prefix/.complete"
     rm -rf "$work"
 }
@@ -85,9 +134,14 @@ build_qt
 
 echo "== our programs for Windows"
 build=$out/build
-cmake -S "$top" -B "$build" -G Ninja \
+# A build for the other Qt is not reconfigured in place.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^DISCOVERY_QT_MAJOR:STRING=$qt_major\$" "$build/CMakeCache.txt"; then
+    rm -rf "$build"
+fi
+cmake -S "$top" -B "$build" -G Ninja --no-warn-unused-cli \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_PREFIX_PATH="$qt_prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON > /dev/null
+    -DCMAKE_PREFIX_PATH="$qt_prefix" -DDISCOVERY_QT_MAJOR="$qt_major" "${host_options[@]}" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON > /dev/null
 cmake --build "$build" -j "$jobs"
 
 echo "== the zip"
@@ -99,7 +153,7 @@ mkdir -p "$stage_dir/platforms" "$stage_dir/styles" "$stage_dir/licenses/qt" \
     "$stage_dir/licenses/mingw-w64"
 cp "$build/src/talvorn-discovery.exe" "$build/src/talvorn-discovery-cli.exe" "$stage_dir/"
 for lib in Core Gui Widgets Network; do
-    cp "$qt_prefix/bin/Qt5$lib.dll" "$stage_dir/"
+    cp "$qt_prefix/bin/Qt$qt_major$lib.dll" "$stage_dir/"
 done
 cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage_dir/platforms/"
 cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage_dir/styles/"
@@ -115,7 +169,8 @@ cp /usr/share/doc/mingw-w64-common/copyright "$stage_dir/licenses/mingw-w64/ming
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage_dir/licenses/mingw-w64/gcc-runtime.txt"
 cp "$top/LICENSE" "$stage_dir/licenses/talvorn-discovery.txt"
 # Windows editors expect CR LF.
-sed -e "s/@QT_VERSION@/$qt_version/" -e "s/@VERSION@/$version/" -e 's/$/\r/' "$top/docs/windows-readme.txt" > "$stage_dir/README.txt"
+sed -e "s/@QT_VERSION@/$qt_version/" -e "s/@QT_SOURCE@/$qt_source/" -e "s/@VERSION@/$version/" \
+    -e 's/$/\r/' "$top/docs/windows-readme.txt" > "$stage_dir/README.txt"
 (cd "$out" && zip -qr9 "$name.zip" "$name")
 echo "$out/$name.zip: $(du -k "$out/$name.zip" | cut -f1) KiB"
 

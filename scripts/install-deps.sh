@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian (as root).
-# Usage: install-deps.sh [build|test|package|try|windows|wine]
+# Usage: install-deps.sh [build|test|package|try|windows|windows-qt6|wine]
 #   build:   what building and running the tool needs; every list but windows
 #            starts from it
 #   test:    what scripts/run-tests.sh needs (its Windows and package stages
@@ -9,6 +9,8 @@
 #   try:     what scripts/try-package.sh and scripts/try-fresh.sh need
 #   windows: the MinGW-w64 cross-compiler, NSIS, and what building Qt for Windows
 #            from Debian's source package needs (adds a deb-src line)
+#   windows-qt6: what building on Qt 6 for Windows adds: this machine's Qt 6
+#            tools, which that build runs
 #   wine:    Wine and the MinGW-w64 cross-compiler, to build and run the Windows
 #            programs and tests here
 set -euo pipefail
@@ -27,6 +29,8 @@ try)
     packages+=(debootstrap git python3 xvfb xdotool imagemagick iproute2 procps util-linux) ;;
 windows)
     packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip nsis g++-mingw-w64-x86-64-posix) ;;
+windows-qt6)
+    packages=(qt6-base-dev qt6-base-dev-tools) ;;
 wine)
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick python3 iproute2 procps
                unzip) ;;

@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
-# Tries the Windows zip under Wine in the lab (as root): the window opens (a
-# screenshot goes to docs/windows-wine.png), a Search finds the simulated
-# fleet over unicast, group and mixed replies, and the window's export is the
-# Linux window's export for the same fleet, line ends aside. The command-line
-# program is tried the same way. Everything runs in the lab's namespaces.
-# Usage: scripts/try-windows.sh [zip]     (default: what build-windows.sh made)
+# Tries the Windows build under Wine in the lab (as root), everything inside
+# the lab's namespaces:
+# - the unit tests of the Windows build (those that need no namespace of
+#   their own), counted; any failure fails the script;
+# - the zip's window opens (a screenshot goes to docs/windows-wine.png), a
+#   Search finds the simulated fleet over unicast, group and mixed replies,
+#   and the window's export is the Linux window's export for the same fleet,
+#   line ends aside;
+# - the window at 125, 150 and 200 % display scaling (Wine's LogPixels): it
+#   grows by the factor and lists the same (docs/windows-wine-150.png);
+# - the installer: a silent install, the installed program searching as the
+#   zip's does, the firewall commands it ran, a silent uninstall that leaves
+#   no file, shortcut or registry key behind;
+# - the command-line program.
+# Usage: scripts/try-windows.sh [zip]     (default: what build-windows.sh made;
+#                                          the installer beside it is tried too)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "try-windows.sh: run it as root (it makes the lab)" >&2; exit 1; }
 build=${TALVORN_WINDOWS_BUILD:-$top/build-windows}
-zip=${1:-$(ls -t "$build"/talvorn-discovery-*-windows-x64.zip 2>/dev/null | head -1)}
+zip=${1:-}
+# No zip yet is not an error of ls here, but the message below.
+[ -n "$zip" ] || zip=$(ls -t "$build"/talvorn-discovery-*-windows-x64.zip 2>/dev/null | head -1 || true)
 [ -f "$zip" ] || { echo "try-windows.sh: no zip in $build; build it: scripts/build-windows.sh" >&2; exit 1; }
+setup=${zip%.zip}-setup.exe
+[ -f "$setup" ] || { echo "try-windows.sh: no installer beside $zip; build it: scripts/build-windows.sh" >&2; exit 1; }
+tests=$build/build/tests
+started=$(date +%s)
 
 "$top/scripts/install-deps.sh" test
 "$top/scripts/install-deps.sh" wine
@@ -37,17 +53,66 @@ windir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'talvorn-discovery-*
 "$lab" up > /dev/null
 tool() { ip netns exec "$LAB_PREFIX-tool" "$@"; }
 
+# 2600x1500 holds the window at 200 %; Linux's window at 96 dpi is unscaled.
 # shellcheck source=scripts/xvfb.sh
 . "$top/scripts/xvfb.sh"
-xvfb_start "$work" -screen 0 1280x800x24 || exit 1
+xvfb_start "$work" -screen 0 2600x1500x24 -dpi 96 || exit 1
 pids+=("$XVFB_PID")
 export DISPLAY=$XVFB_DISPLAY
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu entries in this machine's desktop for what the installer adds.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine's server, which owns the program's sockets, starts inside the lab.
 tool wine wineboot --init > /dev/null 2>&1
+# Wine has no Arial, which the window asks for; Liberation Sans has its
+# widths, as under Linux.
+tool wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d 'Liberation Sans' /f \
+    > /dev/null 2>&1
 tool wineserver -w || true
+# winpath PATH: the path as Windows programs under Wine see it.
+winpath() { echo "Z:${1//\//\\}"; }
 
-# fleet ROUTE: the same 40 devices every time, answering each request.
+status=0
+
+echo "-- the Windows build's unit tests under Wine"
+# QtTest's output to a pipe is lost under Wine; to a file (-o) it is kept.
+qt_prefix=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$build/build/CMakeCache.txt")
+gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+passed=0 failed=0 skipped=0 programs=0 broken=()
+for exe in "$tests"/tst_*.exe; do
+    [ -f "$exe" ] || continue
+    name=$(basename "$exe" .exe)
+    # Its children, on Qt's offscreen platform, get Wine's fonts in some
+    # process set-ups and none in others, so the layout it measures is not
+    # the window's; the window's own scaling is tried below.
+    [ "$name" != tst_highdpi ] || continue
+    result=$work/$name.txt
+    programs=$((programs + 1))
+    WINEPATH="$(winpath "$qt_prefix/bin");$(winpath "$gcc_runtime");$(winpath /usr/x86_64-w64-mingw32/lib)" \
+        QT_PLUGIN_PATH="$(winpath "$qt_prefix/plugins")" QT_QPA_PLATFORM=offscreen \
+        timeout 300 ip netns exec "$LAB_PREFIX-tool" wine "$exe" -o "$(winpath "$result"),txt" \
+        > "$work/$name.log" 2>&1 || true
+    totals=$(tr -d '\r' < "$result" 2>/dev/null | grep -a '^Totals:' || true)
+    if [[ $totals =~ ^Totals:\ ([0-9]+)\ passed,\ ([0-9]+)\ failed,\ ([0-9]+)\ skipped ]]; then
+        passed=$((passed + BASH_REMATCH[1])) failed=$((failed + BASH_REMATCH[2]))
+        skipped=$((skipped + BASH_REMATCH[3]))
+        if [ "${BASH_REMATCH[2]}" -ne 0 ]; then
+            broken+=("$name")
+            tr -d '\r' < "$result" | grep -a -A3 '^FAIL' | head -20
+        fi
+        echo "$name: ${totals#Totals: }"
+    else
+        broken+=("$name")
+        echo "$name: no result; its output:"
+        tail -5 "$work/$name.log"
+    fi
+done
+echo "unit tests under Wine: $passed passed, $failed failed, $skipped skipped, in $programs programs"
+if [ ${#broken[@]} -ne 0 ] || [ "$programs" -eq 0 ]; then
+    echo "unit tests under Wine failed: ${broken[*]:-no test program in $tests}"
+    status=1
+fi
+
+# fleet ROUTE NAME: the same 40 devices every time, answering each request.
 fleet() {
     ip netns exec "$LAB_PREFIX-dev" "$top/build/tools/devicefleet/devicefleet" \
         --address 10.77.0.2 --count 40 --mix 2,2,1 --seed 11 --reply-to "$1" --spread 300 \
@@ -57,6 +122,9 @@ fleet() {
 
 # search NAME ROUTE FILE SAVED COMMAND...: starts a window, presses Search
 # (F5), saves the list as FILE (Ctrl+S) and waits for it to appear at SAVED.
+# The window's size goes to NAME-ROUTE.size, and a picture of it to $shot
+# when that is set.
+shot=""
 search() {
     local name=$1 route=$2 file=$3 saved=$4
     shift 4
@@ -73,13 +141,13 @@ search() {
     done
     if [ -n "$window" ]; then
         sleep 2
+        xdotool getwindowgeometry --shell "$window" | sed -n 's/^\(WIDTH\|HEIGHT\)=//p' | paste -sd x - \
+            > "$work/$name-$route.size"
         # No window manager here: focus the window, then type into it.
         xdotool windowfocus --sync "$window"
         xdotool key F5
         sleep 10
-        if [ "$name" = wine ] && [ "$route" = mixed ]; then
-            import -window root "$top/docs/windows-wine.png"
-        fi
+        [ -z "$shot" ] || import -window "$window" "$shot"
         xdotool windowfocus --sync "$window"
         xdotool key ctrl+s
         sleep 3
@@ -93,7 +161,7 @@ search() {
         echo "$name: no window appeared"
     fi
     kill "$program" 2>/dev/null || true
-    [ "$name" = wine ] && wineserver -k 2>/dev/null
+    case $name in wine*) wineserver -k 2>/dev/null || true ;; esac
     wait "$program" 2>/dev/null || true
 }
 
@@ -116,30 +184,128 @@ for _, raw in sorted(records):
 PY
 }
 
-status=0
-for route in ${TRY_ROUTES:-unicast multicast mixed}; do
-    linux=$work/linux-$route.txt wine=$work/wine-$route.txt
-    search linux "$route" "$linux" "$linux" "$top/build/src/talvorn-discovery"
-    search wine "$route" "Z:${wine//\//\\}" "$wine" wine "$windir/talvorn-discovery.exe"
+# wine_search NAME ROUTE PROGRAM: a search by the Windows window, its export
+# held against the Linux window's for the same route.
+wine_search() {
+    local name=$1 route=$2 program=$3
+    local linux=$work/linux-$route.txt wine=$work/$name-$route.txt
+    search "$name" "$route" "Z:${wine//\//\\}" "$wine" wine "$program"
     if [ ! -s "$linux" ] || [ ! -s "$wine" ]; then
-        echo "$route: an export is missing"; status=1; continue
+        echo "$name, $route: an export is missing"; status=1; return
     fi
+    local crlf lines devices
     crlf=$(grep -c $'\r$' "$wine" || true) lines=$(wc -l < "$wine")
     devices=$(grep -c '^{' "$wine" || true)
     if cmp -s <(records "$linux") <(records "$wine"); then
-        echo "$route: the Windows window listed $devices devices; its export is the Linux one's ($crlf of $lines lines end in CR LF)"
+        echo "$name, $route: the Windows window listed $devices devices; its export is the Linux one's" \
+            "($crlf of $lines lines end in CR LF)"
     else
-        echo "$route: the exports differ"; status=1
+        echo "$name, $route: the exports differ"; status=1
         diff <(records "$linux") <(records "$wine") | head -20
     fi
+}
+
+echo "-- the zip: searches over three routes"
+for route in ${TRY_ROUTES:-unicast multicast mixed}; do
+    search linux "$route" "$work/linux-$route.txt" "$work/linux-$route.txt" "$top/build/src/talvorn-discovery"
+    [ "$route" != mixed ] || shot=$top/docs/windows-wine.png
+    wine_search wine "$route" "$windir/talvorn-discovery.exe"
+    shot=""
     grep -h '^fleet:' "$work"/fleet-"$route"-*.log || true
 done
+[ -s "$work/linux-mixed.txt" ] ||
+    search linux mixed "$work/linux-mixed.txt" "$work/linux-mixed.txt" "$top/build/src/talvorn-discovery"
+
+echo "-- the zip's window at 125, 150 and 200 % (LogPixels 120, 144, 192)"
+# set_dpi N: Windows' display scaling for the programs started next (96 is 100 %).
+set_dpi() {
+    tool wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1
+    tool wineserver -w || true
+}
+for dpi in ${TRY_DPIS:-120 144 192}; do
+    set_dpi "$dpi"
+    shot=$work/wine-$dpi.png
+    [ "$dpi" != 144 ] || shot=$top/docs/windows-wine-150.png
+    wine_search "wine-$dpi" mixed "$windir/talvorn-discovery.exe"
+    shot=""
+    size=$(cat "$work/wine-$dpi-mixed.size" 2>/dev/null || echo 0x0)
+    # The window grows by the factor, give or take rounding.
+    expected=$((1280 * dpi / 96))x$((700 * dpi / 96))
+    if python3 -c 'import sys; (w, h), (ew, eh) = (map(int, a.split("x")) for a in sys.argv[1:])
+sys.exit(abs(w - ew) > 3 or abs(h - eh) > 3)' "$size" "$expected"; then
+        echo "at $((dpi * 100 / 96)) %: the window is $size, 1280x700 scaled"
+    else
+        echo "at $((dpi * 100 / 96)) %: the window is $size, not $expected"; status=1
+    fi
+done
+set_dpi 96
+
+echo "-- the installer under Wine: silent install"
+installed='C:\Program Files\TALVORN Discovery'
+installed_unix="$WINEPREFIX/drive_c/Program Files/TALVORN Discovery"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/TALVORN Discovery.lnk"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TALVORN Discovery'
+# Wine's netsh does nothing but say what it was asked: the record of the
+# firewall commands the installer and the uninstaller run.
+firewall_commands() {
+    grep -a 'fixme:netsh:wmain stub:' "$1" | python3 -c '
+import re, sys
+for line in sys.stdin:
+    args = re.findall(r"L\"((?:[^\"\\]|\\.)*)\"", line.split("stub:", 1)[1])
+    args = [re.sub(r"\\(.)", r"\1", a) for a in args[1:]]
+    quoted = [re.sub(r"^([^=]*=)?(.* .*)$", lambda m: (m.group(1) or "") + "\"" + m.group(2) + "\"", a)
+              for a in args]
+    print("  netsh " + " ".join(quoted))'
+}
+rc=0
+WINEDEBUG=-all,fixme+netsh tool wine "$setup" /S > "$work/install.log" 2>&1 || rc=$?
+tool wineserver -w || true
+missing=()
+for file in talvorn-discovery.exe talvorn-discovery-cli.exe uninstall.exe Qt5Core.dll \
+    platforms/qwindows.dll licenses/talvorn-discovery.txt; do
+    [ -f "$installed_unix/$file" ] || missing+=("$file")
+done
+[ -f "$shortcut" ] || missing+=("the Start menu shortcut")
+tool wine reg query "$key" 2>/dev/null | tr -d '\r' > "$work/uninstall-key.txt" || true
+grep -q 'DisplayVersion' "$work/uninstall-key.txt" || missing+=("the uninstall key")
+if [ "$rc" -eq 0 ] && [ ${#missing[@]} -eq 0 ]; then
+    echo "installed: $(find "$installed_unix" -type f | wc -l) files," \
+        "$(du -sk "$installed_unix" | cut -f1) KiB, the Start menu shortcut; Apps & Features reads:"
+    grep -E 'Display|Publisher|EstimatedSize|UninstallString' "$work/uninstall-key.txt" | sed 's/^ */  /'
+else
+    echo "the installer (exit $rc) left out: ${missing[*]:-nothing}"; status=1
+fi
+echo "firewall commands of the installer:"
+firewall_commands "$work/install.log"
+
+echo "-- the installed program searching"
+wine_search wine-installed mixed "$installed_unix/talvorn-discovery.exe"
+
+echo "-- silent uninstall"
+rc=0
+WINEDEBUG=-all,fixme+netsh tool wine "$installed\\uninstall.exe" /S > "$work/uninstall.log" 2>&1 || rc=$?
+# The uninstaller runs from a copy of itself; wait for that to end.
+tool wineserver -w || true
+left=()
+[ ! -e "$installed_unix" ] || left+=("$(find "$installed_unix" | head -5 | tr '\n' ' ')")
+[ ! -e "$shortcut" ] || left+=("the shortcut")
+! tool wine reg query "$key" > /dev/null 2>&1 || left+=("the uninstall key")
+if [ "$rc" -eq 0 ] && [ ${#left[@]} -eq 0 ]; then
+    echo "uninstalled: no file, shortcut or registry key left"
+else
+    echo "the uninstaller (exit $rc) left: ${left[*]:-nothing}"; status=1
+fi
+echo "firewall commands of the uninstaller:"
+firewall_commands "$work/uninstall.log"
 
 echo "-- the command line under Wine"
 fleet mixed cli
 sleep 1
-tool wine "$windir/talvorn-discovery-cli.exe" --interface 10.77.0.1 --format table | tr -d '\r' |
-    tee "$work/cli.txt" | tail -3
-echo "the command line listed $(($(wc -l < "$work/cli.txt") - 1)) devices"
-echo "screenshot: docs/windows-wine.png"
+tool wine "$windir/talvorn-discovery-cli.exe" --interface 10.77.0.1 --format table 2> "$work/cli-warnings.txt" |
+    tr -d '\r' | tee "$work/cli.txt" | tail -3
+echo "the command line listed $(($(wc -l < "$work/cli.txt") - 1)) devices," \
+    "with $(grep -c 'warning:' "$work/cli-warnings.txt" || true) warnings"
+echo "screenshots: docs/windows-wine.png (100 %), docs/windows-wine-150.png (150 %)"
+echo "sizes: zip $(du -k "$zip" | cut -f1) KiB, installer $(du -k "$setup" | cut -f1) KiB;" \
+    "$(($(date +%s) - started)) s in all"
 exit $status

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "deviceexport.h"
+#include "platformtext.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -162,8 +163,8 @@ void TestDeviceExport::matchesReferenceFile()
     const QString path = m_dir.filePath("devices.txt");
     QString error;
     QVERIFY2(DeviceExport::writeFile(path, devices, &error), qPrintable(error));
-    QCOMPARE(readAll(path), readAll(QFINDTESTDATA("data/two-devices.txt")));
-    QCOMPARE(DeviceExport::text(devices), readAll(path));
+    QCOMPARE(readAll(path), inTextMode(readAll(QFINDTESTDATA("data/two-devices.txt"))));
+    QCOMPARE(inTextMode(DeviceExport::text(devices)), readAll(path));
 }
 
 void TestDeviceExport::emptyListWritesEmptyFile()
@@ -184,7 +185,7 @@ void TestDeviceExport::replacesExistingFile()
     }
     const QList<DEVICEINFO> devices { withJson({ { "id", 9 } }) };
     QVERIFY(DeviceExport::writeFile(path, devices, nullptr));
-    QCOMPARE(readAll(path), QByteArray("{\n    \"id\": 9\n}\n"));
+    QCOMPARE(readAll(path), inTextMode("{\n    \"id\": 9\n}\n"));
 }
 
 void TestDeviceExport::failureKeepsOldFileAndSaysWhy()

@@ -66,6 +66,7 @@ int measureWindow(int argc, char **argv)
         { "height", window.height() },
         { "ratio", window.windowHandle()->devicePixelRatio() },
         { "fontPixels", QFontInfo(table->font()).pixelSize() },
+        { "fontFamily", QFontInfo(table->font()).family() },
         { "rowHeight", table->rowHeight(0) },
         { "columnWidths", widths },
         { "textWidths", needed },
@@ -161,10 +162,11 @@ void TestHighDpi::scalesAsOne()
     QCOMPARE(widths.size(), int(DeviceColumns::Count));
     for (int column = 0; column < DeviceColumns::Count; ++column)
         QVERIFY2(needed[column].toInt() <= widths[column].toInt(),
-                 qPrintable(QStringLiteral("%1 needs %2 pixels, has %3")
+                 qPrintable(QStringLiteral("%1 needs %2 pixels, has %3 (%4)")
                                     .arg(DeviceColumns::header(column))
                                     .arg(needed[column].toInt())
-                                    .arg(widths[column].toInt())));
+                                    .arg(widths[column].toInt())
+                                    .arg(layout["fontFamily"].toString())));
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
 #include "iplinkdelegate.h"
+#include "platformtext.h"
 #include "deviceexport.h"
 #include "replyfactory.h"
 #include "resources.h"
@@ -408,7 +409,7 @@ void TestWidget::saveWritesTheList()
     for (const DEVICEINFO &d : m_widget->devices())
         expected += QJsonDocument::fromJson(d.deviceJson).toJson(QJsonDocument::Indented);
     const QByteArray written = file.readAll();
-    QCOMPARE(written, expected);
+    QCOMPARE(written, inTextMode(expected));
     QVERIFY(written.indexOf("\"bogus\"") < written.indexOf("\"10.0.0.9\""));
     QVERIFY(!written.contains("TVX100"));
 }
