@@ -16,6 +16,7 @@
 # (debootstrap's and apt's) and refuses anything else.
 #
 # Usage: sudo scripts/try-fresh.sh       (about an hour on two cores)
+# TRY_TESTS replaces the second command, e.g. to try one stage of the tests.
 # Prints each step's time and the result. The root, under /var/tmp, is removed
 # at the end unless TRY_KEEP=1; the logs and the screenshot stay in a folder
 # it names. Uncommitted changes are not part of the clone.
@@ -28,6 +29,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # Where the root's apt and debootstrap find the proxy, inside the namespace.
 proxy_port=3142
 user=viewer
+tests=${TRY_TESTS:-sudo ./scripts/run-tests.sh}
 
 die() {
     echo "try-fresh.sh: $*" >&2
@@ -64,12 +66,15 @@ login_env=("HOME=/home/$user" "USER=$user" "LOGNAME=$user" SHELL=/bin/bash
     PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8)
 
 # as_user ENV... -- COMMAND: a shell command line run in the clone as the
-# user, with login_env and the ENV given; chroot's process becomes it.
+# user, with login_env and the ENV given; this process becomes it. The root
+# is made the whole of a mount namespace's tree (pivot_root) rather than a
+# chroot, in which the kernel refuses user namespaces that tests make.
 as_user() {
     local env=()
     while [ "$1" != -- ]; do env+=("$1"); shift; done
-    exec chroot --userspec=$user:$user "$root" env -i "${login_env[@]}" "${env[@]}" \
-        bash -c "cd ~/src && exec $2"
+    exec unshare --mount sh -c 'cd "$0" && pivot_root . . && umount -l . && exec "$@"' "$root" \
+        chroot --userspec=$user:$user / env -i "${login_env[@]}" "${env[@]}" \
+        bash -c "cd ~/src && $2"
 }
 
 make_root() {
@@ -108,7 +113,7 @@ run_tool() {
     xvfb_start "$out" -screen 0 1280x720x24 || return 1
     local xvfb=$XVFB_PID
     export DISPLAY=$XVFB_DISPLAY
-    (as_user DISPLAY="$DISPLAY" -- ./scripts/run-tool.sh) > "$out/run-tool.log" 2>&1 &
+    (as_user DISPLAY="$DISPLAY" -- 'exec ./scripts/run-tool.sh') > "$out/run-tool.log" 2>&1 &
     # Every step execs the next, and run-tool.sh execs the window: this
     # process becomes the window.
     local tool=$! window="" _
@@ -141,7 +146,7 @@ run_tool() {
 }
 
 run_tests() {
-    (as_user -- 'sudo ./scripts/run-tests.sh') 2>&1 | tee "$out/run-tests.log"
+    (as_user -- "$tests") 2>&1 | tee "$out/run-tests.log"
     return "${PIPESTATUS[0]}"
 }
 
@@ -166,7 +171,7 @@ inside() {
     step "set up the root" set_up_root || return 1
     local status=0
     step "./scripts/run-tool.sh (as $user)" run_tool || status=1
-    step "sudo ./scripts/run-tests.sh" run_tests || status=1
+    step "$tests" run_tests || status=1
     return $status
 }
 
@@ -213,7 +218,7 @@ finish() {
     echo "== try-fresh.sh: commit $(git -C "$top" log -1 --format='%h %s' "$commit")"
     local name code took
     while IFS=$'\t' read -r name code took; do
-        printf '%-36s %-7s %s\n' "$name" "$([ "$code" = 0 ] && echo passed || echo FAILED)" \
+        printf '%-36s %-7s %s\n' "${name:0:36}" "$([ "$code" = 0 ] && echo passed || echo FAILED)" \
             "$(duration "$took")"
     done < "$out/steps"
     printf '%-36s %-7s %s\n' "total" "$([ $status -eq 0 ] && echo passed || echo FAILED)" \
