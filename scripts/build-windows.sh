@@ -20,6 +20,9 @@ stage=${1:-all}
 jobs=$(nproc)
 
 cache=${TALVORN_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/talvorn-discovery-windows}
+# Qt 6 refuses to build in a path that runs through a symbolic link.
+mkdir -p "$cache"
+cache=$(cd "$cache" && pwd -P)
 out=${TALVORN_WINDOWS_BUILD:-$top/build-windows}
 cross=x86_64-w64-mingw32
 qt_major=${TALVORN_WINDOWS_QT:-5}
