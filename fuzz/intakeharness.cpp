@@ -161,7 +161,12 @@ QUrl expectedLink(const DEVICEINFO &d)
     // Anchored with \A and \z: "$" would also match before a final line feed.
     static const QRegularExpression plainIpv4(QRegularExpression::anchoredPattern(QStringLiteral(
         "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])(\\.(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}")));
-    if (!plainIpv4.match(d.devaddr).hasMatch())
+    const QRegularExpressionMatch match = plainIpv4.match(d.devaddr);
+    if (!match.hasMatch())
+        return QUrl();
+    // No link to this computer (0/8, 127/8), to a group (224/4) or to 240/4.
+    const int first = match.captured(1).toInt();
+    if (first == 0 || first == 127 || first >= 224)
         return QUrl();
     QString text = QStringLiteral("http://") + d.devaddr;
     if (d.httpport >= 1 && d.httpport <= 65535)
