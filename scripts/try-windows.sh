@@ -261,10 +261,11 @@ rc=0
 WINEDEBUG=-all,fixme+netsh tool wine "$setup" /S > "$work/install.log" 2>&1 || rc=$?
 tool wineserver -w || true
 missing=()
-for file in talvorn-discovery.exe talvorn-discovery-cli.exe uninstall.exe Qt5Core.dll \
-    platforms/qwindows.dll licenses/talvorn-discovery.txt; do
+for file in talvorn-discovery.exe talvorn-discovery-cli.exe uninstall.exe platforms/qwindows.dll \
+    licenses/talvorn-discovery.txt; do
     [ -f "$installed_unix/$file" ] || missing+=("$file")
 done
+compgen -G "$installed_unix/Qt[56]Core.dll" > /dev/null || missing+=("QtCore's DLL")
 [ -f "$shortcut" ] || missing+=("the Start menu shortcut")
 tool wine reg query "$key" 2>/dev/null | tr -d '\r' > "$work/uninstall-key.txt" || true
 grep -q 'DisplayVersion' "$work/uninstall-key.txt" || missing+=("the uninstall key")
