@@ -25,7 +25,7 @@ bench_init() {
     BENCH=${BENCH_BIN:-$BUILD_DIR/bench/search_bench}
     LAB=$ROOT/scripts/lab.sh
     # Unique per run, so that benchmarks and tests can run side by side.
-    export LAB_PREFIX="d${BENCH_NAME%.sh}$$"
+    export LAB_PREFIX="dt$$-${BENCH_NAME%.sh}"
     TOOL_NS=$LAB_PREFIX-tool
     DEV_NS=$LAB_PREFIX-dev
 

@@ -16,7 +16,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 export FLEET_BIN=$BUILD_DIR/tools/devicefleet/devicefleet
 PROBE=$BUILD_DIR/tests/fleetprobe
-export LAB_PREFIX="dbench$$"
+export LAB_PREFIX="dt$$-rate"
 LAB=$ROOT/scripts/lab.sh
 
 if [ ! -x "$FLEET_BIN" ] || [ ! -x "$PROBE" ]; then

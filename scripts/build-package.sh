@@ -74,15 +74,17 @@ missing=$(comm -23 <(printf '%s\n' "${expected[@]}" | sort) - <<< "$actual")
 [ -z "$unexpected" ] || fail "not meant for the package: $unexpected"
 echo "the ${#expected[@]} expected files, and no others"
 
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+# The unpacked package and the checks' messages, in a folder of this run's own.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root=$work/root
 dpkg-deb -x "$deb" "$root"
 
 echo "== desktop entry, AppStream metainfo, manual pages"
 desktop-file-validate "$root"/usr/share/applications/*.desktop
 # validate-tree also checks that the component's desktop entry is installed.
-appstreamcli validate-tree --no-net --strict "$root" > "$root.as" 2>&1 || { cat "$root.as"; rm -f "$root.as"; fail "appstreamcli"; }
-rm -f "$root.as"
+appstreamcli validate-tree --no-net --strict "$root" > "$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log"; fail "appstreamcli"; }
 for page in "$root"/usr/share/man/man1/*.1.gz; do
     warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
@@ -102,10 +104,9 @@ isolate=(unshare --net)
 if "${isolate[@]}" true 2> /dev/null; then
     status=0
     "${isolate[@]}" env QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/talvorn-discovery" \
-        2> "$root.err" || status=$?
+        2> "$work/window.err" || status=$?
     # timeout's 124: still running when it was ended.
-    [ $status -eq 124 ] || { cat "$root.err"; rm -f "$root.err"; fail "the window ended with status $status"; }
-    rm -f "$root.err"
+    [ $status -eq 124 ] || { cat "$work/window.err"; fail "the window ended with status $status"; }
     echo "the window ran for 3 s"
 else
     echo "the window was not started: no network namespace can be made here"

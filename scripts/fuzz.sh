@@ -21,7 +21,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build=$top/build-fuzz
-targets=(fuzz_reply_intake fuzz_export)
+targets=(fuzz_reply_intake fuzz_export fuzz_savedlist)
 
 CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -G Ninja -DDISCOVERY_FUZZ=ON \
     -DBUILD_TESTING=OFF -DSANITIZE=address,undefined > /dev/null
@@ -45,7 +45,10 @@ for target in "${targets[@]}"; do
     corpus=$work/corpus/$target
     if [ ! -d "$corpus" ]; then
         mkdir -p "$corpus"
-        cp "$top"/fuzz/corpus/reply_intake/* "$corpus/"
+        # A target with seeds of its own (fuzz/corpus/savedlist) starts from them.
+        seeds=$top/fuzz/corpus/${target#fuzz_}
+        [ -d "$seeds" ] || seeds=$top/fuzz/corpus/reply_intake
+        cp "$seeds"/* "$corpus/"
     fi
     echo "== $target: ${share} s"
     if ! "$build/fuzz/$target" -max_total_time="$share" -max_len=4096 -timeout=10 \

@@ -36,9 +36,14 @@ Usage: lab.sh COMMAND [ARGS...]      (as root)
   demo [ARGS]     up, a fleet on each link, the tool in front; everything is
                   taken down when the tool closes. ARGS go to the fleet on
                   10.77.0.2, after its demo defaults.
+  sweep           remove the labs of tests, benchmarks and scripts whose
+                  owner has ended (see below), and end what runs in them
 
 Environment:
-  LAB_PREFIX  namespace name prefix (default dlab), for labs side by side
+  LAB_PREFIX  namespace name prefix (default dlab), for labs side by side;
+              a lab that a program makes for itself is named dt<pid>-<what>,
+              <pid> being that program's process id, so that sweep can tell
+              a lab left by a crash or a timeout from one in use
   BUILD_DIR   build directory (default $ROOT/build)
   FLEET_BIN   devicefleet binary (default \$BUILD_DIR/tools/devicefleet/devicefleet)
   TOOL_BIN    tool binary (default \$BUILD_DIR/src/talvorn-discovery)
@@ -130,6 +135,20 @@ lab_down() {
         # Deleting a namespace takes its veth ends, and so both pairs, along.
         ip netns del "$ns"
     done
+}
+
+# The one rule for labs that programs make for themselves: dt<owner pid>-.
+OWNED_LAB='^dt([0-9]+)-'
+
+lab_sweep() {
+    local ns
+    for ns in $(ip netns list | awk '{ print $1 }'); do
+        [[ $ns =~ $OWNED_LAB ]] || continue
+        [ -d "/proc/${BASH_REMATCH[1]}" ] && continue
+        stop_processes "$ns"
+        ip netns del "$ns" && echo "lab.sh: removed $ns, whose owner ${BASH_REMATCH[1]} has ended"
+    done
+    return 0
 }
 
 lab_status() {
@@ -235,5 +254,6 @@ case $command in
     run-tool) need_root; run_tool "$@" ;;
     exec) need_root; run_in "$@" ;;
     demo) need_root; demo "$@" ;;
+    sweep) need_root; lab_sweep ;;
     *) usage >&2; exit 2 ;;
 esac

@@ -16,25 +16,34 @@ build() { # dir, target, extra cmake args...
     cmake --build "$dir" -j "$jobs" --target "$target"
 }
 
-# Namespaces a crashed network test may have left behind.
-cleanup_labs() {
-    for ns in $(ip netns list 2>/dev/null | awk '{ print $1 }' | grep -E '^dt[0-9]+-' || true); do
-        ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
-        ip netns del "$ns" 2>/dev/null || true
-    done
+# Labs that a crashed network test, or one ended at its timeout, left
+# behind: before the tests (from an earlier run) and after them.
+sweep_labs() {
+    "$top/scripts/lab.sh" sweep || true
 }
-trap cleanup_labs EXIT
+sweep_labs
+trap sweep_labs EXIT
+
+# stage TITLE: ends the stage before with its time, and starts TITLE ("" ends
+# the last).
+stage_title="" stage_start=$SECONDS
+stage() {
+    local took=$((SECONDS - stage_start))
+    [ -z "$stage_title" ] || printf -- '-- %s: %d min %02d s\n' "$stage_title" $((took / 60)) $((took % 60))
+    stage_title=$1 stage_start=$SECONDS
+    [ -z "$stage_title" ] || echo "== $stage_title"
+}
 
 status=0
-echo "== plain build: every test"
+stage "plain build: every test"
 build "$top/build" all
 (cd "$top/build" && ctest --output-on-failure --no-tests=error -j "$jobs") || status=1
 
-echo "== Qt 6: every test"
+stage "Qt 6: every test"
 build "$top/build-qt6" all -DDISCOVERY_QT_MAJOR=6
 (cd "$top/build-qt6" && ctest --output-on-failure --no-tests=error -j "$jobs") || status=1
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 build "$top/build-asan" all -DSANITIZE=address,undefined
 (cd "$top/build-asan" &&
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -42,18 +51,20 @@ build "$top/build-asan" all -DSANITIZE=address,undefined
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure --no-tests=error -j "$jobs") || status=1
 
-echo "== ThreadSanitizer: the threaded tests"
+stage "ThreadSanitizer: the threaded tests"
 build "$top/build-tsan" threaded_tests -DSANITIZE=thread
 (cd "$top/build-tsan" && ctest --output-on-failure --no-tests=error -L threaded) || status=1
 
-echo "== Windows: the socket layer under Wine"
+stage "Windows: the socket layer under Wine"
 "$top/scripts/install-deps.sh" wine
 "$top/tests/winsock/run.sh" "$top/build-winsock" || status=1
 
-echo "== libFuzzer: reply intake and export, one minute"
+stage "libFuzzer: reply intake and export, one minute"
 "$top/scripts/fuzz.sh" 60 || status=1
 
-echo "== Debian package: build and check"
+stage "Debian package: build and check"
 "$top/scripts/build-package.sh" || status=1
+stage ""
+printf '== all stages: %d min %02d s\n' $((SECONDS / 60)) $((SECONDS % 60))
 
 exit $status

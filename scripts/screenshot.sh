@@ -17,9 +17,8 @@ for tool in Xvfb xdotool import; do
     command -v "$tool" > /dev/null || { echo "screenshot.sh: $tool is missing" >&2; exit 1; }
 done
 
-# A lab of this run's own, and a display that Xvfb picks free. Xvfb keeps
-# its file-system socket, the only one the lab's namespaces can reach.
-export LAB_PREFIX=dshot$$
+# A lab of this run's own, and an Xvfb of its own.
+export LAB_PREFIX=dt$$-shot
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -32,12 +31,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-Xvfb -displayfd 3 -screen 0 "$(px 1300)x$(px 720)x24" -dpi "$dpi" -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; exit 1; }
-DISPLAY=:$(head -1 "$work/display")
-export DISPLAY
+# shellcheck source=scripts/xvfb.sh
+. "$top/scripts/xvfb.sh"
+xvfb_start "$work" -screen 0 "$(px 1300)x$(px 720)x24" -dpi "$dpi" || exit 1
+pids+=("$XVFB_PID")
+export DISPLAY=$XVFB_DISPLAY
 
 "$top/scripts/lab.sh" demo > "$work/demo.log" 2>&1 &
 pids=($! "${pids[@]}")

@@ -13,25 +13,23 @@
 # Usage: sudo scripts/try-package.sh [DEB]
 #   DEB  the package (default: the one scripts/build-package.sh left in
 #        build-package/)
+# The root is a new folder under /var/tmp (scripts/debian-root.sh), from the
+# mirror this machine's apt sources name, removed at the end unless TRY_KEEP=1;
+# the install log, screenshot and outputs go to a new folder it names.
 # Environment:
-#   TRY_ROOT    the root to make afresh (default /var/tmp/deb12-root); it is
-#               left in place afterwards for a look inside
-#   TRY_OUT     where the install log, screenshot and outputs go
-#               (default /var/tmp/talvorn-try)
-#   TRY_MIRROR  Debian mirror (default http://deb.debian.org/debian)
 #   BUILD_DIR   build tree for the fleet (default build; built when missing)
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-root=${TRY_ROOT:-/var/tmp/deb12-root}
-out=${TRY_OUT:-/var/tmp/talvorn-try}
-mirror=${TRY_MIRROR:-http://deb.debian.org/debian}
 export BUILD_DIR=${BUILD_DIR:-$top/build}
-export LAB_PREFIX=dtry$$
+export LAB_PREFIX=dt$$-try
 lab=$top/scripts/lab.sh
 tool_ns=$LAB_PREFIX-tool
-display=:$((70 + $$ % 20))
 fleet_count=12
+# shellcheck source=scripts/debian-root.sh
+. "$top/scripts/debian-root.sh"
+# shellcheck source=scripts/xvfb.sh
+. "$top/scripts/xvfb.sh"
 
 die() {
     echo "try-package.sh: $*" >&2
@@ -47,34 +45,31 @@ deb=$(realpath "${debs[0]}")
 "$top/scripts/install-deps.sh" try
 
 pids=()
+root=""
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     "$lab" down
-    for mount in tmp/.X11-unix dev/pts dev sys proc; do
-        mountpoint -q "$root/$mount" && umount "$root/$mount"
-    done
+    if [ -n "$root" ]; then
+        if [ -n "${TRY_KEEP:-}" ]; then
+            debian_root_umount "$root" && echo "the root stays in $root (umounted)"
+        else
+            debian_root_remove "$root"
+        fi
+    fi
     return 0
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkdir -p "$out"
-rm -f "$out"/*
+out=$(mktemp -d /var/tmp/talvorn-try.XXXXXX)
+root=$(mktemp -d /var/tmp/talvorn-try-root.XXXXXX)
 
 echo "== a fresh Debian 12 in $root"
-# The root's mounts must be gone before its files: a bound /dev would be
-# emptied along with it.
-[ -z "$(findmnt -rn -R -o TARGET "$root" 2>/dev/null)" ] || die "$root still has mounts: umount them first"
-rm -rf --one-file-system "$root"
-debootstrap --variant=minbase bookworm "$root" "$mirror" > "$out/debootstrap.log" 2>&1 ||
-    { tail -20 "$out/debootstrap.log"; die "debootstrap failed"; }
+debian_root_create "$root" "$out/debootstrap.log" || die "no Debian root"
 echo "$(du -sh "$root" | cut -f1) from debootstrap"
-mount -t proc proc "$root/proc"
-mount -t sysfs sys "$root/sys"
-mount --bind /dev "$root/dev"
-mount --bind /dev/pts "$root/dev/pts"
+debian_root_mount "$root" || die "could not mount the root's file systems"
 chroot "$root" useradd --create-home --user-group viewer
 
 echo "== apt install ./$(basename "$deb")"
@@ -105,15 +100,13 @@ for _ in $(seq 100); do
 done
 grep '^listening on' "$out/fleet.out" || { cat "$out/fleet.err"; die "the fleet did not start"; }
 
-echo "== the installed window under Xvfb $display"
+echo "== the installed window under Xvfb"
 # The screen fits the whole window. X clients in a namespace reach the server
 # through its file-system socket, which the root sees through a bind mount.
-Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp > "$out/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-    [ -S "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-done
+xvfb_start "$out" -screen 0 1280x720x24 || die "Xvfb did not start"
+pids+=("$XVFB_PID")
+display=$XVFB_DISPLAY
+echo "display $display"
 mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 ip netns exec "$tool_ns" chroot --userspec=viewer:viewer "$root" \
@@ -140,4 +133,4 @@ listed=$(($(wc -l < "$out/cli.txt") - 1))
 echo "exit status $status; $listed devices listed of the fleet's $fleet_count;" \
     "$(grep -c 'warning:' "$out/cli.err" || true) warnings on standard error"
 [ $status -eq 0 ] && [ "$listed" -eq "$fleet_count" ] || die "the command line did not list the fleet"
-echo "outputs in $out; the root stays in $root (umounted)"
+echo "outputs in $out"

@@ -36,7 +36,7 @@ cmake --build "$top/build" -j "$(nproc)" --target devicefleet talvorn-discovery
 work=$(mktemp -d /tmp/try-windows.XXXXXX)
 # A save dialog's offered name lands here, never in the checkout.
 cd "$work"
-export LAB_PREFIX=dt$$w
+export LAB_PREFIX=dt$$-win
 lab=$top/scripts/lab.sh
 pids=()
 cleanup() {
@@ -54,11 +54,11 @@ windir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'talvorn-discovery-*
 tool() { ip netns exec "$LAB_PREFIX-tool" "$@"; }
 
 # 2600x1500 holds the window at 200 %; Linux's window at 96 dpi is unscaled.
-Xvfb -displayfd 3 -screen 0 2600x1500x24 -dpi 96 -nolisten tcp 3> "$work/display" 2> /dev/null &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "try-windows.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
+# shellcheck source=scripts/xvfb.sh
+. "$top/scripts/xvfb.sh"
+xvfb_start "$work" -screen 0 2600x1500x24 -dpi 96 || exit 1
+pids+=("$XVFB_PID")
+export DISPLAY=$XVFB_DISPLAY
 # No menu entries in this machine's desktop for what the installer adds.
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine's server, which owns the program's sockets, starts inside the lab.
@@ -132,7 +132,7 @@ search() {
     # Not through tool(): $! must be the program itself, to end it below.
     ip netns exec "$LAB_PREFIX-tool" "$@" > "$work/$name-$route.log" 2>&1 &
     local program=$!
-    pids+=($program)
+    pids+=("$program")
     local window=""
     for _ in $(seq 60); do
         window=$(xdotool search --onlyvisible --class talvorn 2>/dev/null | tail -1 || true)

@@ -4,6 +4,7 @@
 #include "devicewarnings.h"
 #include "discoveryprotocol.h"
 #include "interfaceselection.h"
+#include "lab/clirun.h"
 #include "lab/datagrams.h"
 #include "lab/fleetprocess.h"
 #include "lab/labtest.h"
@@ -23,27 +24,6 @@
 #include <memory>
 #include <utility>
 
-namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-QList<QJsonObject> jsonLines(const QByteArray &out)
-{
-    QList<QJsonObject> objects;
-    for (const QByteArray &line : out.split('\n')) {
-        if (!line.isEmpty())
-            objects << QJsonDocument::fromJson(line).object();
-    }
-    return objects;
-}
-
-} // namespace
-
 // The command line program in the lab's tool namespace, against the
 // simulated fleet and against replies made here on the device side.
 class TestCli : public QObject
@@ -61,6 +41,8 @@ private slots:
     void watchReportsComingChangingAndGoing();
     void warnings_data();
     void warnings();
+    void hostileTextReachesNoTerminal_data();
+    void hostileTextReachesNoTerminal();
 
 private:
     QStringList command(const QString &ns, const QStringList &arguments) const;
@@ -93,19 +75,7 @@ QStringList TestCli::command(const QString &ns, const QStringList &arguments) co
 
 CliRun TestCli::run(const QStringList &arguments, const QString &ns)
 {
-    QStringList line = command(ns, arguments);
-    QProcess process;
-    process.start(line.takeFirst(), line);
-    CliRun result;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return runToEnd(command(ns, arguments));
 }
 
 QString TestCli::hostId(const QString &address) const
@@ -371,28 +341,33 @@ void TestCli::watchReportsComingChangingAndGoing()
 
 void TestCli::warnings_data()
 {
-    // Replies sent from the lab's device address, 10.77.0.2, as MAC/address.
+    // Replies sent from the lab's device address, 10.77.0.2, as MAC/address;
+    // the warnings of each device in its JSON, and the conflicts told once.
     QTest::addColumn<QStringList>("devices");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("none") << QStringList { "AA:01/10.77.0.2" } << QStringList();
+    QTest::addColumn<QStringList>("conflicts");
+    QTest::newRow("none") << QStringList { "AA:01/10.77.0.2" } << QStringList() << QStringList();
     QTest::newRow("sender differs")
         << QStringList { "AA:01/10.77.0.9" }
-        << QStringList { "reports address \"10.77.0.9\" but its reply came from 10.77.0.2" };
+        << QStringList { "reports address \"10.77.0.9\" but its reply came from 10.77.0.2" }
+        << QStringList();
     QTest::newRow("outside the subnet")
         << QStringList { "AA:01/10.78.0.2" }
         << QStringList { "reports address \"10.78.0.2\" but its reply came from 10.77.0.2",
                          "address 10.78.0.2 is outside the subnet 10.77.0.0/24 of interface "
-                         "10.77.0.1" };
+                         "10.77.0.1" }
+        << QStringList();
+    const QString shared = QStringLiteral("address 10.77.0.2 is reported by 2 devices: AA:01 and AA:02");
     QTest::newRow("one address, two MACs")
-        << QStringList { "AA:01/10.77.0.2", "AA:02/10.77.0.2" }
-        << QStringList { "address 10.77.0.2 is also reported by MAC address AA:02",
-                         "address 10.77.0.2 is also reported by MAC address AA:01" };
+        << QStringList { "AA:01/10.77.0.2", "AA:02/10.77.0.2" } << QStringList { shared, shared }
+        << QStringList { shared };
 }
 
 void TestCli::warnings()
 {
     QFETCH(QStringList, devices);
     QFETCH(QStringList, expected);
+    QFETCH(QStringList, conflicts);
     const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
     QVERIFY(fd >= 0);
     QStringList line = command(QString(), { "-i", NetnsLab::toolAddress, "--duration", "1",
@@ -418,9 +393,71 @@ void TestCli::warnings()
             warned << warning.toString();
     }
     QCOMPARE(warned, expected);
-    QCOMPARE(err.count("warning: device "), expected.size());
+    // A device's own warnings once each, a conflict once for the list.
+    QCOMPARE(err.count("warning: device "), expected.size() - conflicts.size() * 2);
     for (const QString &warning : expected)
         QVERIFY2(err.contains(warning.toUtf8()), err.constData());
+    for (const QString &conflict : conflicts)
+        QCOMPARE(err.count("warning: on 10.77.0.1: " + conflict.toUtf8() + '\n'), 1);
+}
+
+void TestCli::hostileTextReachesNoTerminal_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("table") << "table";
+    QTest::newRow("jsonl") << "jsonl";
+}
+
+// Two devices with a name and an address that would set the title, clear
+// the screen, forge a line and turn the text around: on standard output, in
+// the warnings and in the conflict on standard error they are shown, never
+// obeyed.
+void TestCli::hostileTextReachesNoTerminal()
+{
+    QFETCH(QString, format);
+    const QString name = QStringLiteral("\x1b]0;owned\x07\x1b[2J\r\nforged\t") + QChar(0x9b)
+        + QChar(0x202e) + QStringLiteral("\x7f");
+    const QString address = QStringLiteral("10.77.0.9\x1b[2J");
+    const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
+    QVERIFY(fd >= 0);
+    QStringList line = command(QString(), { "-i", NetnsLab::toolAddress, "--duration", "1",
+                                            "--format", format });
+    QProcess cli;
+    cli.start(line.takeFirst(), line);
+    QVERIFY(cli.waitForStarted());
+    while (!cli.waitForFinished(150)) {
+        for (const char *mac : { "AA:01", "AA:02" })
+            sendTo(fd, reply(mac, address, name), NetnsLab::toolAddress,
+                   DiscoveryProtocol::replyPort);
+    }
+    ::close(fd);
+    QCOMPARE(cli.exitCode(), 0);
+    const QByteArray out = cli.readAllStandardOutput();
+    const QByteArray err = cli.readAllStandardError();
+    // Only line feeds end lines; no other control, DEL, C1 or override is left.
+    for (const QByteArray &stream : { out, err }) {
+        for (const QChar c : QString::fromUtf8(stream.constData(), stream.size())) {
+            const bool shown = c == QLatin1Char('\n')
+                || (c >= QLatin1Char(' ') && c.unicode() != 0x7f && c.unicode() != 0x9b
+                    && c.unicode() != 0x202e);
+            QVERIFY2(shown, qPrintable("U+" + QString::number(c.unicode(), 16)));
+        }
+    }
+    QVERIFY2(err.contains("warning: device AA:01 (10.77.0.9\\x1b[2J) on 10.77.0.1: "),
+             err.constData());
+    QVERIFY2(err.contains("warning: on 10.77.0.1: address 10.77.0.9\\x1b[2J is reported by 2 "),
+             err.constData());
+    if (format == "table") {
+        QCOMPARE(out.count('\n'), 3);
+        QVERIFY2(out.contains("\\x1b]0;owned\\x07\\x1b[2J\\x0d\\x0aforged\\x09\\x9b"
+                              "\\u202e\\x7f"),
+                 out.constData());
+    } else {
+        const QList<QJsonObject> objects = jsonLines(out);
+        QCOMPARE(objects.size(), 2);
+        QCOMPARE(objects.at(0).value("name").toString(), name);
+        QCOMPARE(objects.at(0).value("ip").toString(), address);
+    }
 }
 
 QTEST_MAIN(TestCli)

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #ifndef _WIN32
 #include <unistd.h>
@@ -26,6 +28,37 @@ QByteArray readAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
+
+// A file whose writes stop with an I/O error once failAt bytes have gone
+// in, as a disk that fails part-way; later writes go through again unless
+// failForever.
+class FailingFile : public QFile
+{
+public:
+    FailingFile(const QString &name, qint64 failAt, bool failForever)
+        : QFile(name), m_left(failAt), m_failForever(failForever)
+    {
+    }
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (m_left < 0)
+            return QFile::writeData(data, len);
+        if (m_left == 0) {
+            m_left = m_failForever ? 0 : -1;
+            errno = EIO;
+            return -1;
+        }
+        const qint64 written = QFile::writeData(data, qMin(len, m_left));
+        m_left -= qMax<qint64>(written, 0);
+        return written;
+    }
+
+private:
+    qint64 m_left;
+    bool m_failForever;
+};
 
 #ifdef _WIN32
 // Folder permissions are made with POSIX calls; the Windows build skips this.
@@ -110,6 +143,9 @@ private slots:
     void replacesExistingFile();
     void failureKeepsOldFileAndSaysWhy();
     void savesOverWritableFileInReadOnlyFolder();
+    void replaceInPlaceKeepsOldBytes_data();
+    void replaceInPlaceKeepsOldBytes();
+    void writesToADevice();
     void csvField_data();
     void csvField();
     void csvFile();
@@ -164,7 +200,7 @@ void TestDeviceExport::failureKeepsOldFileAndSaysWhy()
     QVERIFY(QFileInfo(path).isDir());
 
     QVERIFY(!DeviceExport::writeFile(m_dir.filePath("no/such/dir/file.txt"), {}, &error));
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error, qt_error_string(ENOENT));
 }
 
 void TestDeviceExport::savesOverWritableFileInReadOnlyFolder()
@@ -198,6 +234,72 @@ void TestDeviceExport::savesOverWritableFileInReadOnlyFolder()
     QVERIFY(!QFileInfo::exists(folder + "/new.txt"));
 }
 
+void TestDeviceExport::replaceInPlaceKeepsOldBytes_data()
+{
+    QTest::addColumn<int>("oldSize");
+    QTest::addColumn<int>("newSize");
+    // Bytes written before the disk fails; -1 when it does not.
+    QTest::addColumn<int>("failAt");
+    QTest::addColumn<bool>("failForever");
+    QTest::newRow("longer, written") << 10000 << 25000 << -1 << false;
+    QTest::newRow("shorter, written") << 10000 << 4000 << -1 << false;
+    QTest::newRow("empty, written") << 10000 << 0 << -1 << false;
+    QTest::newRow("over an empty file, written") << 0 << 4000 << -1 << false;
+    QTest::newRow("longer, fails past the old end") << 10000 << 25000 << 5000 << false;
+    QTest::newRow("longer, fails at the first old byte") << 10000 << 25000 << 15000 << false;
+    QTest::newRow("longer, fails over the old bytes") << 10000 << 25000 << 20000 << false;
+    QTest::newRow("shorter, fails over the old bytes") << 10000 << 4000 << 2000 << false;
+    QTest::newRow("fails, and so does putting back") << 10000 << 4000 << 2000 << true;
+}
+
+void TestDeviceExport::replaceInPlaceKeepsOldBytes()
+{
+    QFETCH(int, oldSize);
+    QFETCH(int, newSize);
+    QFETCH(int, failAt);
+    QFETCH(bool, failForever);
+    QByteArray old(oldSize, 'o');
+    for (int i = 0; i < oldSize; i += 100)
+        old[i] = char('0' + i / 100 % 10);
+    const QByteArray bytes(newSize, 'n');
+    const QString path = m_dir.filePath("inplace.txt");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), qint64(oldSize));
+    }
+
+    FailingFile file(path, failAt, failForever);
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    QString error;
+    const bool saved = DeviceExport::replaceInPlace(file, bytes, &error);
+    file.close();
+    QCOMPARE(saved, failAt < 0);
+    if (failForever) {
+        QVERIFY2(error.startsWith(qt_error_string(EIO)
+                                  + "; the old contents could not be put back"),
+                 qPrintable(error));
+        return;
+    }
+    QCOMPARE(error, saved ? QString() : qt_error_string(EIO));
+    QCOMPARE(readAll(path), saved ? bytes : old);
+}
+
+void TestDeviceExport::writesToADevice()
+{
+#ifdef _WIN32
+    QSKIP("no /dev/null");
+#else
+    // Written to as it is: never replaced by a file, also not as root.
+    QString error;
+    QVERIFY2(DeviceExport::writeFile("/dev/null", { withJson({ { "id", 1 } }) }, &error),
+             qPrintable(error));
+    struct stat status;
+    QCOMPARE(stat("/dev/null", &status), 0);
+    QVERIFY(S_ISCHR(status.st_mode));
+#endif
+}
+
 void TestDeviceExport::csvField_data()
 {
     QTest::addColumn<QString>("value");
@@ -215,6 +317,8 @@ void TestDeviceExport::csvField_data()
     QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
     QTest::newRow("tab") << "\tx" << "'\tx";
     QTest::newRow("leading carriage return") << "\r=1" << "\"'\r=1\"";
+    QTest::newRow("apostrophe before a formula") << "'=1+1" << "''=1+1";
+    QTest::newRow("apostrophe before text") << "'quoted" << "'quoted";
     // A negative ID stays a number.
     QTest::newRow("negative number") << "-1" << "-1";
     QTest::newRow("negative decimal") << "-1.5" << "-1.5";

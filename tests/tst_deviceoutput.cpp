@@ -2,6 +2,7 @@
 #include "devicecolumns.h"
 #include "deviceexport.h"
 #include "deviceoutput.h"
+#include "devicerecords.h"
 #include "devicetracker.h"
 #include "devicewarnings.h"
 #include "discoverysearch.h"
@@ -10,54 +11,70 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+using DeviceRecords::device;
+using DeviceRecords::found;
+
 namespace {
-
-DEVICEINFO device(const QString &mac, const QString &address, const QString &alias = QStringLiteral("dev"))
-{
-    DEVICEINFO d;
-    d.id = 7;
-    d.alias = alias;
-    d.devaddr = address;
-    d.devmac = mac;
-    d.version = QStringLiteral("V1.0.0");
-    d.devtype = QStringLiteral("encoder");
-    d.chip = QStringLiteral("lq8200a_32m");
-    d.typeName = QStringLiteral("TVX100T(TX)");
-    d.devnetmask = QStringLiteral("255.255.255.0");
-    d.devgateway = QStringLiteral("10.0.0.254");
-    d.httpport = 80;
-    d.deviceJson = QByteArrayLiteral("{\"devaddr\":\"") + address.toUtf8() + "\"}";
-    return d;
-}
-
-FoundDevice found(const DEVICEINFO &d, const QString &localAddress = QStringLiteral("10.0.0.1"))
-{
-    return FoundDevice { d, localAddress, d.devaddr, {} };
-}
 
 QStringList lines(const QByteArray &text)
 {
     return QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The first character of out that a terminal would obey or that would
+// reorder or break a line, other than those in allowed; 0 when none is.
+uint firstUnsafe(const QByteArray &out, const QString &allowed)
+{
+    for (const uint c : QString::fromUtf8(out.constData(), out.size()).toUcs4()) {
+        if (c < 0x10000 && allowed.contains(QChar(c)))
+            continue;
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x61c || c == 0x200e || c == 0x200f
+            || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069))
+            return c;
+    }
+    return 0;
+}
+
+// The records of a CSV text as RFC 4180 reads them: CR LF ends a record
+// outside quotes, a doubled quote inside quotes is one quote.
+QList<QStringList> csvRecords(const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
+    QList<QStringList> records;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        if (quoted && c == QLatin1Char('"') && next == QLatin1Char('"')) {
+            field += c;
+            ++i;
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char(',')) {
+            fields << field;
+            field.clear();
+        } else if (!quoted && c == QLatin1Char('\r') && next == QLatin1Char('\n')) {
+            records << (fields << field);
+            fields.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return records;
+}
+
 } // namespace
 
-// The command line's core rules: warnings, tracking across searches, and
-// the forms it prints.
+// The forms the command line prints.
 class TestDeviceOutput : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void senderDiffers_data();
-    void senderDiffers();
-    void outsideSubnet_data();
-    void outsideSubnet();
-    void sharedAddress_data();
-    void sharedAddress();
-    void annotateWarnsEachDeviceOfAConflict();
-    void tracker_data();
-    void tracker();
     void requestTimes_data();
     void requestTimes();
     void formats_data();
@@ -66,157 +83,9 @@ private slots:
     void jsonCarriesEveryField();
     void eventLines_data();
     void eventLines();
+    void hostileText_data();
+    void hostileText();
 };
-
-void TestDeviceOutput::senderDiffers_data()
-{
-    QTest::addColumn<QString>("reported");
-    QTest::addColumn<QString>("sender");
-    QTest::addColumn<bool>("warned");
-    QTest::newRow("same") << "10.0.0.5" << "10.0.0.5" << false;
-    QTest::newRow("other") << "10.0.0.5" << "10.0.0.6" << true;
-    QTest::newRow("empty") << "" << "10.0.0.5" << true;
-    QTest::newRow("not an address") << "device.local" << "10.0.0.5" << true;
-    QTest::newRow("IPv6") << "::1" << "10.0.0.5" << true;
-}
-
-void TestDeviceOutput::senderDiffers()
-{
-    QFETCH(QString, reported);
-    QFETCH(QString, sender);
-    QFETCH(bool, warned);
-    const QString warning = DeviceWarnings::senderDiffers(device("aa", reported), sender);
-    QCOMPARE(!warning.isEmpty(), warned);
-    if (warned)
-        QVERIFY2(warning.contains(sender), qPrintable(warning));
-}
-
-void TestDeviceOutput::outsideSubnet_data()
-{
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("localAddress");
-    QTest::addColumn<QString>("netmask");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("inside") << "10.0.0.5" << "10.0.0.1" << "255.255.255.0" << "";
-    QTest::newRow("network's last address") << "10.0.0.255" << "10.0.0.1" << "255.255.255.0" << "";
-    QTest::newRow("next network") << "10.0.1.5" << "10.0.0.1" << "255.255.255.0"
-                                  << "address 10.0.1.5 is outside the subnet 10.0.0.0/24 of "
-                                     "interface 10.0.0.1";
-    QTest::newRow("wide mask") << "10.0.200.5" << "10.0.0.1" << "255.255.0.0" << "";
-    QTest::newRow("narrow mask") << "10.0.0.20" << "10.0.0.1" << "255.255.255.240"
-                                 << "address 10.0.0.20 is outside the subnet 10.0.0.0/28 of "
-                                    "interface 10.0.0.1";
-    QTest::newRow("no address to compare") << "" << "10.0.0.1" << "255.255.255.0" << "";
-    QTest::newRow("no netmask") << "10.9.9.9" << "10.0.0.1" << "" << "";
-}
-
-void TestDeviceOutput::outsideSubnet()
-{
-    QFETCH(QString, address);
-    QFETCH(QString, localAddress);
-    QFETCH(QString, netmask);
-    QFETCH(QString, expected);
-    QCOMPARE(DeviceWarnings::outsideSubnet(device("aa", address), localAddress, QHostAddress(netmask)),
-             expected);
-}
-
-void TestDeviceOutput::sharedAddress_data()
-{
-    QTest::addColumn<QString>("mac");
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("otherMac");
-    QTest::addColumn<QString>("otherAddress");
-    QTest::addColumn<bool>("warned");
-    QTest::newRow("two MACs, one address") << "AA:BB:00:00:00:01" << "10.0.0.5"
-                                           << "AA:BB:00:00:00:02" << "10.0.0.5" << true;
-    QTest::newRow("one MAC written two ways") << "AA:BB:00:00:00:01" << "10.0.0.5"
-                                              << "aa-bb-00-00-00-01" << "10.0.0.5" << false;
-    QTest::newRow("two addresses") << "AA:BB:00:00:00:01" << "10.0.0.5" << "AA:BB:00:00:00:02"
-                                   << "10.0.0.6" << false;
-    QTest::newRow("no address") << "AA:BB:00:00:00:01" << "" << "AA:BB:00:00:00:02" << ""
-                                << false;
-}
-
-void TestDeviceOutput::sharedAddress()
-{
-    QFETCH(QString, mac);
-    QFETCH(QString, address);
-    QFETCH(QString, otherMac);
-    QFETCH(QString, otherAddress);
-    QFETCH(bool, warned);
-    const QString warning =
-        DeviceWarnings::sharedAddress(device(mac, address), device(otherMac, otherAddress));
-    QCOMPARE(!warning.isEmpty(), warned);
-    if (warned)
-        QVERIFY(warning.contains(otherMac));
-}
-
-void TestDeviceOutput::annotateWarnsEachDeviceOfAConflict()
-{
-    QList<FoundDevice> list { found(device("AA:01", "10.0.0.5")),
-                              found(device("AA:02", "10.0.0.6")),
-                              found(device("AA:03", "10.0.0.5")),
-                              found(device("AA:03", "10.0.0.5", "renamed")) };
-    list[1].sender = QStringLiteral("10.0.0.9");
-    DeviceWarnings::annotate(list, QHostAddress(QStringLiteral("255.255.255.0")));
-    QCOMPARE(list.at(0).warnings,
-             QStringList { DeviceWarnings::sharedAddress(list.at(0).device, list.at(2).device) });
-    QCOMPARE(list.at(1).warnings,
-             QStringList { DeviceWarnings::senderDiffers(list.at(1).device, "10.0.0.9") });
-    // Against the first device once, not against its own second record.
-    QCOMPARE(list.at(2).warnings.size(), 1);
-    QVERIFY(list.at(2).warnings.constFirst().contains("AA:01"));
-    QCOMPARE(list.at(3).warnings, list.at(2).warnings);
-}
-
-void TestDeviceOutput::tracker_data()
-{
-    // Each search is a list of "mac/address/name" devices; events as
-    // "change mac" in their order.
-    QTest::addColumn<QList<QStringList>>("searches");
-    QTest::addColumn<int>("goneAfter");
-    QTest::addColumn<QList<QStringList>>("events");
-    QTest::newRow("new once, then quiet")
-        << QList<QStringList> { { "A/1/a", "B/2/b" }, { "B/2/b", "A/1/a" } } << 3
-        << QList<QStringList> { { "new A", "new B" }, {} };
-    QTest::newRow("changed by address and name")
-        << QList<QStringList> { { "A/1/a" }, { "A/9/a" }, { "A/9/z" } } << 3
-        << QList<QStringList> { { "new A" }, { "changed A" }, { "changed A" } };
-    QTest::newRow("MAC case does not make a new device")
-        << QList<QStringList> { { "aa:bb/1/a" }, { "AA-BB/1/a" } } << 3
-        << QList<QStringList> { { "new aa:bb" }, { "changed AA-BB" } };
-    QTest::newRow("gone after the third miss")
-        << QList<QStringList> { { "A/1/a", "B/2/b" }, { "A/1/a" }, { "A/1/a" }, { "A/1/a" } } << 3
-        << QList<QStringList> { { "new A", "new B" }, {}, {}, { "gone B" } };
-    QTest::newRow("a miss is forgiven when it comes back")
-        << QList<QStringList> { { "B/2/b" }, {}, { "B/2/b" }, {}, {} } << 3
-        << QList<QStringList> { { "new B" }, {}, {}, {}, {} };
-    QTest::newRow("gone at once, then new again")
-        << QList<QStringList> { { "B/2/b" }, {}, { "B/2/b" } } << 1
-        << QList<QStringList> { { "new B" }, { "gone B" }, { "new B" } };
-    QTest::newRow("no MAC: known by address")
-        << QList<QStringList> { { "/1/a", "/2/b" }, { "/1/z", "/3/c" } } << 1
-        << QList<QStringList> { { "new ", "new " }, { "changed ", "new ", "gone " } };
-}
-
-void TestDeviceOutput::tracker()
-{
-    QFETCH(QList<QStringList>, searches);
-    QFETCH(int, goneAfter);
-    QFETCH(QList<QStringList>, events);
-    DeviceTracker tracker(goneAfter);
-    for (int s = 0; s < searches.size(); ++s) {
-        QList<FoundDevice> list;
-        for (const QString &entry : searches.at(s)) {
-            const QStringList parts = entry.split('/');
-            list << found(device(parts.at(0), "10.0.0." + parts.at(1), parts.at(2)));
-        }
-        QStringList seen;
-        for (const DeviceTracker::Event &event : tracker.update(list))
-            seen << DeviceTracker::changeName(event.change) + ' ' + event.device.device.devmac;
-        QCOMPARE(seen, events.at(s));
-    }
-}
 
 void TestDeviceOutput::requestTimes_data()
 {
@@ -337,6 +206,98 @@ void TestDeviceOutput::eventLines()
         ? QJsonArray { "name", "ip" }
         : QJsonArray();
     QCOMPARE(object.value("changed").toArray(), changed);
+}
+
+void TestDeviceOutput::hostileText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ESC ] 0 ; title BEL sets the title")
+        << "\x1b]0;owned\x07" << "\\x1b]0;owned\\x07";
+    QTest::newRow("ESC [ 2 J clears the screen") << "\x1b[2J" << "\\x1b[2J";
+    QTest::newRow("CR writes over the line") << "Hall\rLobby" << "Hall\\x0dLobby";
+    QTest::newRow("LF forges a row")
+        << "Hall\n7  TVX100T(TX)  Forged" << "Hall\\x0a7  TVX100T(TX)  Forged";
+    QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J" << "\\x9b2J";
+    QTest::newRow("DEL") << "Hall\x7f" << "Hall\\x7f";
+    QTest::newRow("right-to-left override")
+        << QString(QChar(0x202e)) + "gnp.exe" << "\\u202egnp.exe";
+    QTest::newRow("isolates and marks")
+        << QString(QChar(0x2067)) + "a" + QChar(0x2069) + QChar(0x200f) + QChar(0x061c)
+        << "\\u2067a\\u2069\\u200f\\u061c";
+    QTest::newRow("tab moves a column") << "Hall\tB" << "Hall\\x09B";
+    QTest::newRow("NUL") << QString(QChar(0)) + "x" << "\\x00x";
+    // The device's own backslash is doubled, so \x1b above means ESC only.
+    QTest::newRow("backslash") << "C:\\x1b" << "C:\\\\x1b";
+    QTest::newRow("printable text stays")
+        << QString::fromUtf8("Salle \xc3\xa9t\xc3\xa9 \xe4\xbc\x9a\xe8\xae\xae")
+        << QString::fromUtf8("Salle \xc3\xa9t\xc3\xa9 \xe4\xbc\x9a\xe8\xae\xae");
+}
+
+// Each output form with the text in a device's name, address and firmware.
+void TestDeviceOutput::hostileText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(DeviceOutput::terminalText(text), shown);
+
+    DEVICEINFO d = device("AA:01", text, text);
+    d.version = text;
+    d.deviceJson = QJsonDocument(QJsonObject { { "alias", text }, { "devaddr", text } })
+                       .toJson(QJsonDocument::Compact);
+    const FoundDevice hostile = found(d);
+    const FoundDevice plain = found(device("AA:02", "10.0.0.6"));
+    const QList<FoundDevice> list { hostile, plain };
+
+    const QByteArray table = DeviceOutput::table(list, true);
+    QCOMPARE(firstUnsafe(table, "\n"), 0u);
+    const QStringList rows = QString::fromUtf8(table).split('\n');
+    QCOMPARE(rows.size(), 4); // header, two devices, nothing after the last line end
+    const int mac = rows.at(0).indexOf("MAC Address");
+    QCOMPARE(rows.at(1).mid(mac, 5), QStringLiteral("AA:01"));
+    QCOMPARE(rows.at(2).mid(mac, 5), QStringLiteral("AA:02"));
+    QCOMPARE(rows.at(1).mid(rows.at(0).indexOf("Name"), shown.size()), shown);
+
+    const DeviceTracker::Event appeared { DeviceTracker::New, hostile, {} };
+    const QByteArray event = DeviceOutput::eventLine(appeared, false);
+    QCOMPARE(firstUnsafe(event, "\t\n"), 0u);
+    QVERIFY(event.endsWith('\n'));
+    QCOMPARE(QString::fromUtf8(event.chopped(1)).split('\t'),
+             QStringList({ "new", "10.0.0.1", "AA:01", shown, "TVX100T(TX)", shown }));
+    const DeviceTracker::Event renamed { DeviceTracker::Changed, hostile,
+                                         found(device("AA:01", "10.0.0.5")) };
+    const QStringList changed =
+        QString::fromUtf8(DeviceOutput::eventLine(renamed, false).chopped(1)).split('\t');
+    QCOMPARE(changed.mid(6), QStringList({ "name: dev -> " + shown, "ip: 10.0.0.5 -> " + shown,
+                                           "firmware: V1.0.0 -> " + shown }));
+
+    const QString warning =
+        DeviceOutput::warningText(hostile, DeviceWarnings::senderDiffers(d, "10.0.0.9"));
+    QCOMPARE(firstUnsafe(warning.toUtf8(), QString()), 0u);
+    QVERIFY2(warning.startsWith("warning: device AA:01 (" + shown + ") on 10.0.0.1: "),
+             qPrintable(warning));
+
+    // JSON: the same strings, escaped so that none reaches the terminal raw.
+    for (const QByteArray &json : { DeviceOutput::jsonLines(list),
+                                    DeviceOutput::eventLine(appeared, true) }) {
+        QCOMPARE(firstUnsafe(json, "\n"), 0u);
+        const QJsonObject object = QJsonDocument::fromJson(lines(json).at(0).toUtf8()).object();
+        QCOMPARE(object.value("name").toString(), text);
+        QCOMPARE(object.value("firmware").toString(), text);
+    }
+    QCOMPARE(lines(DeviceOutput::jsonLines(list)).size(), 2);
+
+    // CSV: two devices read back, the text whole in its field.
+    const QList<QStringList> records = csvRecords(DeviceOutput::csv(list, true));
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records.at(1).at(DeviceColumns::Name), DeviceExport::spreadsheetText(text));
+    QCOMPARE(records.at(2).at(DeviceColumns::Mac), QStringLiteral("AA:02"));
+
+    // The export is the devices' own JSON, as Save has always written it.
+    const QByteArray exported =
+        DeviceOutput::render(DeviceOutput::Format::Export, { hostile }, false);
+    QCOMPARE(exported, QJsonDocument::fromJson(d.deviceJson).toJson(QJsonDocument::Indented));
+    QCOMPARE(QJsonDocument::fromJson(exported).object().value("alias").toString(), text);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceOutput)

@@ -218,11 +218,12 @@ void TestDiscoveryProtocol::parseReply_data()
                              << "AA:BB:CC:00:11:FF";
     QTest::newRow("no seq") << text(with(okAck, "seq", QJsonValue::Undefined), dev) << host << true
                             << 5 << 80 << "AA:BB:CC:00:11:FF";
-    QTest::newRow("empty host id matches empty")
-        << text(ack(QString()), dev) << QString() << true << 5 << 80 << "AA:BB:CC:00:11:FF";
-    QTest::newRow("empty host id matches missing")
-        << text(with(okAck, "hostid", QJsonValue::Undefined), dev) << QString() << true << 5 << 80
-        << "AA:BB:CC:00:11:FF";
+    // Without a host id of ours, no reply proves it answers us.
+    QTest::newRow("empty host id refuses empty")
+        << text(ack(QString()), dev) << QString() << false << 0 << 0 << QString();
+    QTest::newRow("empty host id refuses missing")
+        << text(with(okAck, "hostid", QJsonValue::Undefined), dev) << QString() << false << 0 << 0
+        << QString();
     QTest::newRow("missing id keeps -1")
         << text(okAck, with(dev, "id", QJsonValue::Undefined)) << host << true << -1 << 80
         << "AA:BB:CC:00:11:FF";
@@ -365,7 +366,7 @@ void TestDiscoveryProtocol::mayAnswer_data()
         << text(ack("0123456789AB"), with(dev, "alias", host)) << host << true << false;
     QTest::newRow("no interface: empty host id")
         << text(with(ack(QString()), "hostid", QJsonValue::Undefined), dev) << QString() << true
-        << true;
+        << false;
 }
 
 void TestDiscoveryProtocol::mayAnswer()

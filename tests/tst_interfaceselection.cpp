@@ -8,6 +8,15 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <linux/if_tun.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 class TestInterfaceSelection : public QObject
@@ -21,6 +30,8 @@ private slots:
     void usable();
     void entryText_data();
     void entryText();
+    void hostId_data();
+    void hostId();
     void listsUsableAddressesOfTheLab();
     void selectionFollowsTheBox();
 
@@ -30,6 +41,7 @@ private:
 
     std::unique_ptr<NetnsLab> m_lab;
     QString m_skipReason;
+    int m_tun = -1;
 };
 
 void TestInterfaceSelection::initTestCase()
@@ -43,7 +55,8 @@ void TestInterfaceSelection::initTestCase()
     QVERIFY2(m_lab->up(&error), qPrintable(error));
     const QString ns = m_lab->toolNamespace();
     // A second address on the first link, one link that cannot multicast and
-    // one that is down: only the first three addresses may be offered.
+    // one that is down: only the first three addresses, and the tun link
+    // below, may be offered.
     QVERIFY2(m_lab->ip(ns, { "addr", "add", "10.77.0.11/24", "dev", "tool0" }, &error), qPrintable(error));
     QVERIFY2(m_lab->ip(ns, { "link", "add", "quiet0", "type", "veth", "peer", "name", "quiet1" }, &error),
              qPrintable(error));
@@ -52,11 +65,24 @@ void TestInterfaceSelection::initTestCase()
     QVERIFY(m_lab->ip(ns, { "addr", "add", "10.77.5.1/24", "dev", "quiet0" }));
     QVERIFY(m_lab->ip(ns, { "link", "add", "off0", "type", "veth", "peer", "name", "off1" }));
     QVERIFY(m_lab->ip(ns, { "addr", "add", "10.77.6.1/24", "dev", "off0" }));
+    // A point-to-point link without a hardware address, as a VPN's tun
+    // adapter is, with a carrier because this process holds it open.
+    QVERIFY2(m_lab->ip(ns, { "tuntap", "add", "dev", "vpn0", "mode", "tun" }, &error), qPrintable(error));
+    QVERIFY(m_lab->ip(ns, { "link", "set", "vpn0", "multicast", "on", "up" }));
+    QVERIFY(m_lab->ip(ns, { "addr", "add", "10.77.7.1/24", "dev", "vpn0" }));
     QVERIFY2(m_lab->enterToolNamespace(&error), qPrintable(error));
+    m_tun = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+    QVERIFY2(m_tun >= 0, strerror(errno));
+    ifreq request = {};
+    std::strncpy(request.ifr_name, "vpn0", IFNAMSIZ - 1);
+    request.ifr_flags = IFF_TUN | IFF_NO_PI;
+    QVERIFY2(::ioctl(m_tun, TUNSETIFF, &request) == 0, strerror(errno));
 }
 
 void TestInterfaceSelection::cleanupTestCase()
 {
+    if (m_tun >= 0)
+        ::close(m_tun);
     m_lab.reset();
 }
 
@@ -118,8 +144,25 @@ void TestInterfaceSelection::entryText()
     QCOMPARE(InterfaceSelection::entryText(address, name), text);
     QCOMPARE(text.indexOf(name), 24);
     QCOMPARE(InterfaceSelection::addressOf(text), address);
-    QCOMPARE(InterfaceSelection::hostIdOf("0A:1B:2C:3D:4E:5F"), QStringLiteral("0A1B2C3D4E5F"));
-    QCOMPARE(InterfaceSelection::hostIdOf(QString()), QString());
+}
+
+void TestInterfaceSelection::hostId_data()
+{
+    QTest::addColumn<QString>("hardwareAddress");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("hostId");
+    QTest::newRow("Ethernet") << "0A:1B:2C:3D:4E:5F" << "10.0.0.1" << "0A1B2C3D4E5F";
+    // Adapters without one still get an id that replies must echo.
+    QTest::newRow("none") << "" << "10.77.7.1" << "02000A4D0701";
+    QTest::newRow("all zeros") << "00:00:00:00:00:00" << "192.168.1.20" << "0200C0A80114";
+}
+
+void TestInterfaceSelection::hostId()
+{
+    QFETCH(QString, hardwareAddress);
+    QFETCH(QString, address);
+    QFETCH(QString, hostId);
+    QCOMPARE(InterfaceSelection::hostIdOf(hardwareAddress, QHostAddress(address)), hostId);
 }
 
 void TestInterfaceSelection::listsUsableAddressesOfTheLab()
@@ -130,7 +173,8 @@ void TestInterfaceSelection::listsUsableAddressesOfTheLab()
     const QStringList listed = entries(widget);
     QStringList expected { InterfaceSelection::entryText("10.77.0.1", "tool0"),
                            InterfaceSelection::entryText("10.77.0.11", "tool0"),
-                           InterfaceSelection::entryText("10.77.1.1", "tool1") };
+                           InterfaceSelection::entryText("10.77.1.1", "tool1"),
+                           InterfaceSelection::entryText("10.77.7.1", "vpn0") };
     QStringList sorted = listed;
     sorted.sort();
     QCOMPARE(sorted, expected);
@@ -139,6 +183,12 @@ void TestInterfaceSelection::listsUsableAddressesOfTheLab()
     // The first entry is selected from the start.
     QCOMPARE(widget.localAddress(), InterfaceSelection::addressOf(listed.first()));
     QVERIFY(!widget.hostIdentifier().isEmpty());
+    // The link without a hardware address carries an id made of its address.
+    const auto usable = InterfaceSelection::usableEntries();
+    const auto vpn = std::find_if(usable.cbegin(), usable.cend(),
+                                  [](const auto &entry) { return entry.interfaceName == "vpn0"; });
+    QVERIFY(vpn != usable.cend());
+    QCOMPARE(vpn->hostId, QStringLiteral("02000A4D0701"));
 }
 
 void TestInterfaceSelection::selectionFollowsTheBox()

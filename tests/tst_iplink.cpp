@@ -85,6 +85,15 @@ void TestIpLink::webPageUrl_data()
     QTest::newRow("javascript") << "javascript:alert(1)" << 80 << QUrl();
     QTest::newRow("image") << "<img src=\"/dev/zero\">" << 80 << QUrl();
     QTest::newRow("ipv6") << "::1" << 80 << QUrl();
+    QTest::newRow("loopback") << "127.0.0.1" << 80 << QUrl();
+    QTest::newRow("loopback net") << "127.8.9.10" << 8080 << QUrl();
+    QTest::newRow("unspecified") << "0.0.0.0" << 80 << QUrl();
+    QTest::newRow("this network") << "0.1.2.3" << 80 << QUrl();
+    QTest::newRow("multicast") << "239.255.255.250" << 80 << QUrl();
+    QTest::newRow("reserved") << "240.0.0.1" << 80 << QUrl();
+    QTest::newRow("broadcast") << "255.255.255.255" << 80 << QUrl();
+    QTest::newRow("link-local") << "169.254.10.20" << 80 << QUrl("http://169.254.10.20:80");
+    QTest::newRow("last unicast") << "223.255.255.254" << 80 << QUrl("http://223.255.255.254:80");
 }
 
 void TestIpLink::webPageUrl()
@@ -111,6 +120,8 @@ void TestIpLink::onlyDeviceWebPagesOpen_data()
     QTest::newRow("query") << QUrl("http://10.0.0.1?x=1") << false;
     QTest::newRow("user") << QUrl("http://u:p@10.0.0.1") << false;
     QTest::newRow("empty") << QUrl() << false;
+    QTest::newRow("this computer") << QUrl("http://127.0.0.1:80") << false;
+    QTest::newRow("unspecified") << QUrl("http://0.0.0.0") << false;
 }
 
 void TestIpLink::onlyDeviceWebPagesOpen()

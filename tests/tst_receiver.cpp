@@ -61,6 +61,7 @@ private slots:
     void ownsItsPort_data();
     void ownsItsPort();
     void fullQueueStopsReadingAndCountsEveryLoss();
+    void endOfSearchTakesInWhatIsQueued();
 
 private:
     std::unique_ptr<NetnsLab> m_lab;
@@ -257,6 +258,43 @@ void TestReceiver::fullQueueStopsReadingAndCountsEveryLoss()
     for (int i = 0; i < spy.count(); ++i)
         QVERIFY(i == 0 || spy.payloads.at(i - 1).split('.').first().toInt()
                         < spy.payloads.at(i).split('.').first().toInt());
+}
+
+void TestReceiver::endOfSearchTakesInWhatIsQueued()
+{
+    WinSocket receiver;
+    receiver.initSocket(NetnsLab::toolAddress, 8003);
+    QVERIFY(receiver.isReceiving());
+    // Reported on this thread, the one the receiver lives on.
+    QByteArrayList reported;
+    connect(&receiver, &WinSocket::sendRecvData, this,
+            [&](const QByteArray &payload, const QString &) { reported << payload; });
+
+    // Received but not yet reported: no event is processed meanwhile.
+    const int sent = 50;
+    for (int i = 0; i < sent; ++i)
+        QVERIFY(sendTo(m_device, numberedPayload(i), NetnsLab::toolAddress, 8003));
+    QElapsedTimer waited;
+    waited.start();
+    while (receiver.counters().received < quint64(sent) && waited.elapsed() < 5000)
+        QThread::msleep(5);
+    QCOMPARE(receiver.counters().received, quint64(sent));
+    QVERIFY(reported.isEmpty());
+
+    // The end of a search reports them all at once, in arrival order, and
+    // nothing twice once the delivery already on its way comes.
+    QCOMPARE(receiver.deliverReceived(), sent);
+    QCOMPARE(reported.size(), sent);
+    for (int i = 0; i < sent; ++i)
+        QCOMPARE(reported.at(i), numberedPayload(i));
+    QTest::qWait(2 * ReplyReceiver::gatherMs + 50);
+    QCOMPARE(reported.size(), sent);
+    QCOMPARE(receiver.deliverReceived(), 0);
+
+    // Reading goes on: what comes next is reported as usual.
+    QVERIFY(sendTo(m_device, "after", NetnsLab::toolAddress, 8003));
+    QTRY_COMPARE_WITH_TIMEOUT(reported.size(), sent + 1, 5000);
+    QCOMPARE(reported.constLast(), QByteArray("after"));
 }
 
 QTEST_MAIN(TestReceiver)

@@ -102,6 +102,15 @@ void TestSearchCycle::searchListsTheFleet()
     fleet.clock.restart();
     QTest::mouseClick(searchButton(widget), Qt::LeftButton);
     QVERIFY(!searchButton(widget)->isEnabled());
+    // The operator cannot move a running search to another network: the
+    // box holds its interface until the cycle ends.
+    auto *box = widget.findChild<QComboBox *>("networkInterfaceComboBox");
+    const QString hostId = widget.hostIdentifier();
+    QVERIFY(box->count() > 1);
+    QVERIFY(!box->isEnabled());
+    QTest::keyClick(box, box->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(widget.localAddress(), QStringLiteral("10.77.0.1"));
+    QCOMPARE(widget.hostIdentifier(), hostId);
 
     // Four requests, at 0, 2, 4 and 6 s, each the exact request text.
     QTRY_COMPARE_WITH_TIMEOUT(fleet.requests.size(), 4, 10000);
@@ -127,6 +136,7 @@ void TestSearchCycle::searchListsTheFleet()
     QVERIFY(!searchButton(widget)->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(searchButton(widget)->isEnabled(), 4000);
     QVERIFY2(qAbs(fleet.clock.elapsed() - 8000) < 1000, qPrintable(QString::number(fleet.clock.elapsed())));
+    QVERIFY(box->isEnabled());
 
     // The late devices answer after the cycle and must still be listed.
     QTest::qWait(2500);
@@ -151,8 +161,13 @@ void TestSearchCycle::searchListsTheFleet()
     QCOMPARE(widget.receiverCount(), counts[DeviceClassifier::Receiver]);
     QCOMPARE(widget.wallPlateCount(), counts[DeviceClassifier::WallPlateTransmitter]);
     QCOMPARE(widget.transmitterCount(), fleet.summaryValue("tx"));
-    // Nothing was lost, so the window looks as it always does.
-    QVERIFY2(widget.noticeText().isEmpty(), qPrintable(widget.noticeText()));
+    // Nothing was lost; the fleet's oversized replies, skipped whole, are
+    // all the notice tells.
+    ReceiverCounters skipped;
+    skipped.dropsCounted = true;
+    skipped.oversized = quint64(fleet.summaryValue("oversized"));
+    QVERIFY(skipped.oversized > 0);
+    QCOMPARE(widget.noticeText(), SearchNotices::lostReplies(skipped, 0, 0));
 }
 
 void TestSearchCycle::secondSearchStartsAfresh()

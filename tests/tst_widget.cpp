@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 
 using namespace ReplyFactory;
@@ -429,7 +430,9 @@ void TestWidget::saveFailureIsShown()
     });
     QVERIFY(!m_widget->saveDevices(path));
     QCOMPARE(title, QStringLiteral("Error"));
-    QVERIFY2(text.contains(path), qPrintable(text));
+    // The path and the system's reason.
+    QCOMPARE(text, QStringLiteral("Could not save the device list to %1: %2")
+                       .arg(path, qt_error_string(ENOENT)));
 }
 
 void TestWidget::saveWritesCsv()

@@ -21,9 +21,12 @@ QString addressOf(const QString &entryText)
     return blank < 0 ? entryText : entryText.left(blank);
 }
 
-QString hostIdOf(const QString &hardwareAddress)
+QString hostIdOf(const QString &hardwareAddress, const QHostAddress &address)
 {
-    return QString(hardwareAddress).remove(QLatin1Char(':'));
+    const QString id = QString(hardwareAddress).remove(QLatin1Char(':'));
+    if (!id.isEmpty() && id.count(QLatin1Char('0')) != id.size())
+        return id;
+    return QStringLiteral("0200%1").arg(address.toIPv4Address(), 8, 16, QLatin1Char('0')).toUpper();
 }
 
 QList<Entry> usableEntries()
@@ -38,7 +41,7 @@ QList<Entry> usableEntries()
             if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
                 continue;
             usable.append({ entry.ip().toString(), netInterface.humanReadableName(),
-                            hostIdOf(netInterface.hardwareAddress()), entry.netmask() });
+                            hostIdOf(netInterface.hardwareAddress(), entry.ip()), entry.netmask() });
         }
     }
     return usable;

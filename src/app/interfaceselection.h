@@ -29,7 +29,10 @@ QString entryText(const QString &address, const QString &humanReadableName);
 // The address part of an entry text: everything before the first blank.
 QString addressOf(const QString &entryText);
 // The host identifier: the hardware address without its ':' separators.
-QString hostIdOf(const QString &hardwareAddress);
+// An interface without one (a VPN's tun or ppp adapter) still needs an id
+// that replies must echo: a locally administered MAC made of its IPv4
+// address, 02 00 and the address's four bytes, which no adapter carries.
+QString hostIdOf(const QString &hardwareAddress, const QHostAddress &address);
 
 } // namespace InterfaceSelection
 

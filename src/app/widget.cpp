@@ -49,6 +49,8 @@ Widget::Widget(QWidget *parent)
     table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
     connect(table->horizontalHeader(), SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
             SLOT(hearSortChange(int, Qt::SortOrder)));
+    // After the sort's connection: the filter looks at the sorted rows.
+    setUpSurvey();
 
     requestSeq = 0;
     hostId = QString();
@@ -59,6 +61,7 @@ Widget::Widget(QWidget *parent)
     });
 #endif
     fillInterfaceList();
+    selectRememberedInterface();
     on_networkInterfaceComboBox_currentIndexChanged(ui->networkInterfaceComboBox->currentText());
 
     sendSocket = new QUdpSocket(this);

@@ -2,7 +2,9 @@
 #ifndef WIDGET_H
 #define WIDGET_H
 
+#include "devicecomparison.h"
 #include "devicelist.h"
+#include "intaketally.h"
 #include "interfaceselection.h"
 #include "winsocket.h"
 
@@ -11,11 +13,15 @@
 #include <QMap>
 #include <QMutex>
 #include <QString>
+#include <QTimer>
+#include <QVector>
 #include <QWidget>
 
+class QAction;
 class QMessageBox;
 class QUdpSocket;
 class IpLinkDelegate;
+class SurveyBar;
 
 
 namespace Ui {
@@ -36,8 +42,9 @@ public:
     QByteArray buildRequest();
     // True when doc answers our request; record then holds the device.
     bool parseReply(const QJsonDocument &doc, DEVICEINFO &record) const;
-    // One received datagram: decode, check, drop duplicates, classify, list.
-    void processReply(const QByteArray &datagram);
+    // One received datagram: decode, check, drop duplicates, classify, list;
+    // sender is the address it came from, for telling what a search saw.
+    void processReply(const QByteArray &datagram, const QString &sender = QString());
     // The formats Save offers; the devices' own JSON text comes first.
     enum SaveFormat { TextExport, Csv };
     // Writes the listed devices to path; shows an "Error" box on failure.
@@ -64,9 +71,17 @@ public:
     // The count label's text for the given counters.
     static QString countText(int tx, int rx, int wtx);
 
+    // Compares the devices listed now, and every search from now on, with
+    // the list saved at path. False, with an "Error" box that names the file
+    // and its first bad line or object, when it holds no list this tool
+    // saves; nothing changes then.
+    bool compareWith(const QString &path);
+    void stopComparing();
+    bool isComparing() const { return !comparedList.isEmpty(); }
+
 public slots:
     void hearSortChange(int index, Qt::SortOrder order);
-    void parseSockDataSlot(QByteArray ByteArray);
+    void parseSockDataSlot(QByteArray ByteArray, QString recvIp = QString());
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 private slots:
@@ -86,15 +101,40 @@ private slots:
     void enableTimerOutSlot();
     void tableMenuRequestedSlot(const QPoint &pos);
     void on_saveBtn_clicked();
+    void compareSlot();
+    void findSlot();
+    void filterChangedSlot(const QString &text);
+    void updateComparisonSlot();
 
 private:
     void fillInterfaceList();
+    // Starts on the interface searched on last time, where it is still there.
+    void selectRememberedInterface();
+    void rememberInterface();
+    // A search begins: where it runs is remembered, what it hears is counted afresh.
+    void searchStarting();
+    // After a search that listed nothing: what it heard, and the likely cause.
+    void explainEmptySearch();
     void fillRow(int row, const DEVICEINFO &device);
     void updateCountLabel();
     void sendRequest();
     void loadStyleSheet();
     void showNotice(const QString &text);
     void showError(const QString &text);
+    // Finding a device and comparing with a saved list.
+    void setUpSurvey();
+    // After a device was listed in row: its marks, and the filter.
+    void rowListed(int row);
+    void listCleared();
+    void cycleEnded();
+    FoundDevice foundAt(int row) const;
+    void markRow(int row, const DeviceComparison::Entry &entry);
+    void showMissingRows();
+    void removeMissingRows();
+    void refilter(bool onlyShown);
+    void indexForFilter();
+    void updateShownCount();
+    void repaintRows();
 
     Ui::Widget *ui;
     // The interface box's entries by their text.
@@ -110,8 +150,33 @@ private:
     IpLinkDelegate *ipLinkDelegate = nullptr;
 
     ReceiverLimits receiverLimits;
+    // What this search sent and heard.
+    int requestsSent = 0;
+    IntakeTally searchTally;
+    // Where the search runs: the box may change meanwhile.
+    InterfaceSelection::Entry searchEntry;
     // Non-modal, so that intake goes on while the operator reads it.
     QMessageBox *noticeBox = nullptr;
+
+    SurveyBar *surveyBar = nullptr;
+    QAction *compareAction = nullptr;
+    QAction *stopComparingAction = nullptr;
+    // The saved list's file name and the comparison with it; empty when
+    // not comparing.
+    QString comparedList;
+    DeviceComparison comparison;
+    // Whether the comparison's counts stand for a whole search; a search
+    // that runs tells them when it ends.
+    bool comparisonSettled = false;
+    // The saved devices shown, greyed, after the listed ones.
+    QList<FoundDevice> missingRows;
+    QTimer comparisonTimer;
+    QString filterText;
+    // DeviceFilter::haystack() of each listed device, in list order, while
+    // the filter field is open.
+    QVector<QString> filterIndex;
+    // Listed rows the filter shows.
+    int shownRows = 0;
     // The firewall is named once a run, at the first search it left empty.
     bool firewallNoticeShown = false;
 };

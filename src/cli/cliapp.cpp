@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "cliapp.h"
 
+#include "comparisonoutput.h"
 #include "deviceexport.h"
 #include "deviceoutput.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -147,13 +151,21 @@ bool CliApp::start(int *status)
     *status = CliExit::Error;
     if (m_options.listInterfaces) {
         QByteArray out;
+        // Interface names are the system's text: shown, never obeyed.
         for (const auto &entry : InterfaceSelection::usableEntries())
             out += QStringLiteral("%1\t%2\t%3\t%4\n")
-                       .arg(entry.address, entry.interfaceName, entry.hostId,
-                            entry.netmask.toString())
+                       .arg(entry.address, DeviceOutput::terminalText(entry.interfaceName),
+                            entry.hostId, entry.netmask.toString())
                        .toUtf8();
         printOut(out);
         *status = 0;
+        return false;
+    }
+    // A list that cannot be compared with is told before any request leaves.
+    QString readError;
+    if (!m_options.compareFile.isEmpty()
+        && !SavedList::read(m_options.compareFile, &m_saved, &readError)) {
+        printErr(readError);
         return false;
     }
     QList<InterfaceSelection::Entry> entries;
@@ -193,11 +205,18 @@ void CliApp::startCycle()
         search->startCycle(m_options.durationMs);
 }
 
-QList<FoundDevice> CliApp::collect()
+QList<FoundDevice> CliApp::collect(QStringList *conflicts)
 {
     QList<FoundDevice> all;
-    for (const auto &search : m_searches)
-        all += search->found();
+    conflicts->clear();
+    for (const auto &search : m_searches) {
+        QStringList shared;
+        all += search->found(&shared);
+        // As printed: the devices' addresses and MACs shown, never obeyed.
+        for (const QString &conflict : std::as_const(shared))
+            *conflicts << DeviceOutput::terminalText(
+                QStringLiteral("on %1: %2").arg(search->entry().address, conflict));
+    }
     return all;
 }
 
@@ -223,8 +242,10 @@ void CliApp::cycleEnded()
         return;
     }
     const bool json = m_options.format == DeviceOutput::Format::Jsonl;
+    QStringList conflicts;
+    const QList<FoundDevice> found = collect(&conflicts);
     QByteArray out;
-    for (const DeviceTracker::Event &event : m_tracker.update(collect())) {
+    for (const DeviceTracker::Event &event : m_tracker.update(found)) {
         ++m_events[event.change];
         out += DeviceOutput::eventLine(event, json);
         // Warnings with what is new about a device, not again every cycle.
@@ -234,36 +255,105 @@ void CliApp::cycleEnded()
         }
     }
     printOut(out);
+    // A conflict is told when it appears, not again every search it lasts.
+    std::sort(conflicts.begin(), conflicts.end());
+    conflicts.erase(std::unique(conflicts.begin(), conflicts.end()), conflicts.end());
+    for (const QString &conflict : std::as_const(conflicts)) {
+        if (!std::binary_search(m_lastConflicts.cbegin(), m_lastConflicts.cend(), conflict))
+            printErr(QStringLiteral("warning: ") + conflict);
+    }
+    m_lastConflicts = conflicts;
+    if (m_tracker.untracked() > 0)
+        printErr(QStringLiteral("warning: the watch follows at most %1 devices; %2 more were "
+                                "not followed in this search")
+                     .arg(m_tracker.limit())
+                     .arg(m_tracker.untracked()));
     reportNotices();
 }
 
 void CliApp::finishSearch()
 {
-    const QList<FoundDevice> found = collect();
+    QStringList conflicts;
+    const QList<FoundDevice> found = collect(&conflicts);
     for (const FoundDevice &device : found) {
         for (const QString &warning : device.warnings)
             printErr(DeviceOutput::warningText(device, warning));
     }
+    for (const QString &conflict : std::as_const(conflicts))
+        printErr(QStringLiteral("warning: ") + conflict);
     reportNotices();
-    const QByteArray bytes =
-        DeviceOutput::render(m_options.format, found, m_options.allInterfaces);
-    if (m_options.outputFile.isEmpty()) {
-        printOut(bytes);
-    } else {
-        // The export keeps the platform's line ends, as the window's Save.
-        const QIODevice::OpenMode mode = m_options.format == DeviceOutput::Format::Export
-            ? QIODevice::Text
-            : QIODevice::NotOpen;
-        QString error;
-        if (!DeviceExport::writeBytes(m_options.outputFile, bytes, mode, &error)) {
-            printErr(QStringLiteral("cannot write %1: %2").arg(m_options.outputFile, error));
-            finish(CliExit::Error);
-            return;
-        }
+    if (!m_options.compareFile.isEmpty()) {
+        finish(printComparison(found));
+        return;
+    }
+    const QByteArray reports = found.isEmpty() ? explainEmptySearches() : QByteArray();
+    if (!writeOut(DeviceOutput::render(m_options.format, found, m_options.allInterfaces)
+                  + reports)) {
+        finish(CliExit::Error);
+        return;
     }
     if (found.isEmpty())
         printErr(QStringLiteral("no devices found"));
     finish(found.isEmpty() ? CliExit::NoneFound : CliExit::Found);
+}
+
+int CliApp::printComparison(const QList<FoundDevice> &found)
+{
+    // Interfaces are compared only where both the search and the list know them.
+    const bool byInterface = m_options.allInterfaces && m_saved.hasInterfaces;
+    QList<DeviceComparison::Entry> entries =
+        DeviceComparison::compareAll(m_saved.devices, found, byInterface);
+    const DeviceComparison::Counts counts = DeviceComparison::countsOf(entries);
+    if (m_options.changesOnly) {
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const DeviceComparison::Entry &entry) {
+                                         return entry.status == DeviceComparison::Same;
+                                     }),
+                      entries.end());
+    }
+    const QByteArray reports = found.isEmpty() ? explainEmptySearches() : QByteArray();
+    if (!writeOut(ComparisonOutput::render(m_options.format, entries, m_options.allInterfaces)
+                  + reports))
+        return CliExit::Error;
+    printErr(DeviceComparison::summary(counts, QFileInfo(m_options.compareFile).fileName()));
+    // Nothing found says more about the network than about the site.
+    if (found.isEmpty()) {
+        printErr(QStringLiteral("no devices found"));
+        return CliExit::NoneFound;
+    }
+    return counts.differs() ? CliExit::Differs : CliExit::Found;
+}
+
+QByteArray CliApp::explainEmptySearches()
+{
+    QByteArray lines;
+    for (const auto &search : m_searches) {
+        if (!EmptySearch::isEmpty(search->tally()))
+            continue;
+        const EmptySearch::Facts facts = search->emptySearchFacts();
+        printErr(EmptySearch::explanation(facts));
+        if (m_options.format == DeviceOutput::Format::Jsonl)
+            lines += QJsonDocument(EmptySearch::report(facts)).toJson(QJsonDocument::Compact) + '\n';
+    }
+    return lines;
+}
+
+bool CliApp::writeOut(const QByteArray &bytes)
+{
+    if (m_options.outputFile.isEmpty()) {
+        printOut(bytes);
+        return true;
+    }
+    // The export keeps the platform's line ends, as the window's Save.
+    const QIODevice::OpenMode mode = m_options.format == DeviceOutput::Format::Export
+        ? QIODevice::Text
+        : QIODevice::NotOpen;
+    QString error;
+    if (!DeviceExport::writeBytes(m_options.outputFile, bytes, mode, &error)) {
+        printErr(QStringLiteral("cannot write %1: %2").arg(m_options.outputFile, error));
+        return false;
+    }
+    return true;
 }
 
 void CliApp::interrupted()

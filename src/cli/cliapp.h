@@ -4,6 +4,7 @@
 
 #include "clioptions.h"
 #include "devicetracker.h"
+#include "savedlist.h"
 #include "discoverysearch.h"
 
 #include <QObject>
@@ -35,16 +36,27 @@ private slots:
 private:
     bool chooseEntries(QList<InterfaceSelection::Entry> *entries);
     bool watchSignals();
-    QList<FoundDevice> collect();
+    // Every search's devices, and their conflicts as lines naming the interface,
+    // through DeviceOutput::terminalText().
+    QList<FoundDevice> collect(QStringList *conflicts);
     void reportNotices();
     void finishSearch();
+    // Prints the comparison with m_saved; the exit status.
+    int printComparison(const QList<FoundDevice> &found);
+    bool writeOut(const QByteArray &bytes);
+    // Tells on standard error why each search that listed nothing found
+    // nothing; the same as JSON lines for --format jsonl, else nothing.
+    QByteArray explainEmptySearches();
     void finish(int status);
 
     const CliOptions m_options;
+    SavedList::List m_saved;
     std::vector<std::unique_ptr<DiscoverySearch>> m_searches;
     DeviceTracker m_tracker;
     QTimer m_period;
     QSocketNotifier *m_signals = nullptr;
+    // The last search's conflicts, sorted: a watch tells only new ones.
+    QStringList m_lastConflicts;
     int m_cycles = 0;
     int m_events[3] = {};
     bool m_stopping = false;

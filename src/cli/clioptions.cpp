@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "clioptions.h"
 
+#include "devicetracker.h"
 #include "discoverysearch.h"
 
 #include <QCommandLineParser>
@@ -13,7 +14,8 @@ namespace {
 const char description[] =
     "Finds the discovery devices (transmitters, receivers, wall-plate transmitters)\n"
     "on the network of one local address, as the window's Search does, and prints\n"
-    "them. Exit status: 0 devices found, 1 none found, 2 error.";
+    "them. Exit status: 0 devices found, 1 none found, 2 error; with --compare,\n"
+    "0 all the same, 3 something differs.";
 
 // Seconds as whole milliseconds; false unless a number in [low, high].
 bool seconds(const QString &text, double low, double high, int *ms)
@@ -68,7 +70,19 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
         QStringLiteral("With --watch: a device is gone after missing N searches in a row "
                        "(default 3)."),
         QStringLiteral("N"));
-    parser.addOptions({ list, interfaceOption, all, duration, format, output, watch, goneAfter });
+    const QCommandLineOption compare(
+        QStringLiteral("compare"),
+        QStringLiteral("Compare the devices found with a list saved before (the window's Save "
+                       "text or CSV, or this program's csv or jsonl output): each device is "
+                       "new, changed, the same or missing, matched by MAC address (and "
+                       "interface with --all-interfaces). Adds a status to the output."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption changesOnly(
+        QStringLiteral("changes-only"),
+        QStringLiteral("With --compare: print only the devices that are new, changed or "
+                       "missing."));
+    parser.addOptions({ list, interfaceOption, all, duration, format, output, watch, goneAfter,
+                        compare, changesOnly });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -132,12 +146,30 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
     if (parser.isSet(goneAfter)) {
         bool ok = false;
         result.goneAfter = parser.value(goneAfter).toInt(&ok);
-        if (!ok || result.goneAfter < 1 || result.goneAfter > 1000000) {
-            *message = QStringLiteral("--gone-after must be a whole number from 1 to 1000000");
+        if (!ok || result.goneAfter < 1 || result.goneAfter > DeviceTracker::maxGoneAfter) {
+            *message = QStringLiteral("--gone-after must be a whole number from 1 to %1")
+                           .arg(DeviceTracker::maxGoneAfter);
             return ParseOutcome::Error;
         }
         if (!parser.isSet(watch)) {
             *message = QStringLiteral("--gone-after goes with --watch");
+            return ParseOutcome::Error;
+        }
+    }
+    result.compareFile = parser.value(compare);
+    result.changesOnly = parser.isSet(changesOnly);
+    if (result.changesOnly && result.compareFile.isEmpty()) {
+        *message = QStringLiteral("--changes-only goes with --compare");
+        return ParseOutcome::Error;
+    }
+    if (!result.compareFile.isEmpty()) {
+        if (parser.isSet(watch)) {
+            *message = QStringLiteral("--compare and --watch exclude each other");
+            return ParseOutcome::Error;
+        }
+        if (result.format == DeviceOutput::Format::Export) {
+            *message = QStringLiteral("--compare prints a status, for which the export has no "
+                                      "place: use --format table, csv or jsonl");
             return ParseOutcome::Error;
         }
     }

@@ -20,10 +20,13 @@ struct CliOptions
     int goneAfter = 3;
     DeviceOutput::Format format = DeviceOutput::Format::Table;
     QString outputFile;
+    // A saved list to compare the search with; empty: no comparison.
+    QString compareFile;
+    bool changesOnly = false;
 };
 
 namespace CliExit {
-enum Code { Found = 0, NoneFound = 1, Error = 2 };
+enum Code { Found = 0, NoneFound = 1, Error = 2, Differs = 3 };
 }
 
 enum class ParseOutcome { Run, Help, Version, Error };

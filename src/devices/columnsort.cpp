@@ -16,7 +16,8 @@ void Widget::hearSortChange(int index, Qt::SortOrder order)
         return;
 
     QTableWidget *table = ui->tableWidget;
-    Q_ASSERT(table->rowCount() == deviceList.size());
+    // A comparison's missing rows follow the listed ones and stay last.
+    Q_ASSERT(table->rowCount() >= deviceList.size());
     const int columns = table->columnCount();
     const auto cellAt = [table](int row, int column) {
         return static_cast<DeviceCell *>(table->item(row, column));

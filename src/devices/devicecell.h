@@ -5,6 +5,7 @@
 #include "devicelink.h"
 #include "iplinkdelegate.h"
 
+#include <QColor>
 #include <QTableWidgetItem>
 
 #include <utility>
@@ -23,6 +24,16 @@ public:
 
     static constexpr int alignment = Qt::AlignHCenter | Qt::AlignVCenter;
 
+    // How a comparison with a saved list shows the cell: part of a new row,
+    // a changed value (before: what the list showed), part of a missing row.
+    enum class Mark : quint8 { None, New, Changed, Missing };
+    void setMark(Mark mark, const QString &before = QString())
+    {
+        m_mark = mark;
+        m_before = before;
+    }
+    Mark mark() const { return m_mark; }
+
     QVariant data(int role) const override
     {
         switch (role) {
@@ -33,6 +44,12 @@ public:
             const QVariant stored = QTableWidgetItem::data(role);
             return stored.isValid() ? stored : QVariant(alignment);
         }
+        case Qt::BackgroundRole:
+        case Qt::ForegroundRole:
+        case Qt::ToolTipRole:
+            if (m_mark != Mark::None)
+                return markData(role);
+            return QTableWidgetItem::data(role);
         default:
             return QTableWidgetItem::data(role);
         }
@@ -52,12 +69,49 @@ public:
     // Exchanges what this cell and another cell of the same column show.
     // No view is told: a sort swaps every cell of the table and then
     // announces the change once.
-    virtual void swapContents(DeviceCell &other) { m_text.swap(other.m_text); }
+    virtual void swapContents(DeviceCell &other)
+    {
+        m_text.swap(other.m_text);
+        std::swap(m_mark, other.m_mark);
+        m_before.swap(other.m_before);
+    }
 
     QTableWidgetItem *clone() const override { return new DeviceCell(*this); }
 
 private:
+    QVariant markData(int role) const
+    {
+        switch (role) {
+        case Qt::BackgroundRole:
+            if (m_mark == Mark::New)
+                return QColor(0x1e, 0x5a, 0x32);
+            if (m_mark == Mark::Changed)
+                return QColor(0x7a, 0x5a, 0x00);
+            return QVariant();
+        case Qt::ForegroundRole:
+            return m_mark == Mark::Missing ? QVariant(QColor(0x80, 0x80, 0x80)) : QVariant();
+        default:
+            break;
+        }
+        switch (m_mark) {
+        case Mark::New:
+            return QStringLiteral("New: not in the saved list");
+        case Mark::Changed:
+            // Rich text with the value escaped: a saved name is never markup.
+            return QStringLiteral("<p style=\"white-space:pre\">Was: %1</p>")
+                .arg(m_before.toHtmlEscaped());
+        case Mark::Missing:
+            return QStringLiteral("Missing: in the saved list, not found by this search");
+        case Mark::None:
+            break;
+        }
+        return QVariant();
+    }
+
     QString m_text;
+    // No allocation unless a comparison marks the cell.
+    QString m_before;
+    Mark m_mark = Mark::None;
 };
 
 // The address cell. Its link to the device's web page is worked out when a

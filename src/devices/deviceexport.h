@@ -4,7 +4,7 @@
 
 #include "deviceinfo.h"
 
-#include <QIODevice>
+#include <QFile>
 #include <QStringList>
 
 namespace DeviceExport {
@@ -16,16 +16,17 @@ QByteArray recordText(const DEVICEINFO &device);
 // The export file's content: each device's part, back to back, in list order.
 QByteArray text(const QList<DEVICEINFO> &devices);
 
-// Writes the export to path. The old file is replaced only once the whole
-// export is on disk, except where no new file can be made in its folder: an
-// existing file the user may write is then written over in place, and a
-// failure part-way leaves it cut short. On failure errorString says why.
+// Writes the export to path, as writeBytes() writes.
 bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString);
 
 // A value as a spreadsheet will take it as text: where it would run as a
 // formula (it starts with =, +, -, @, a tab or a carriage return and is no
-// plain number), a leading apostrophe makes it text.
+// plain number), a leading apostrophe makes it text; so it does where such
+// a value stands behind apostrophes of its own, which would be hidden.
 QString spreadsheetText(const QString &value);
+// The value spreadsheetText() was made from: the apostrophe it added taken
+// off again, anything else as it is.
+QString plainText(const QString &spreadsheetValue);
 
 // One field of a CSV line: spreadsheetText(), quoted where it holds a comma,
 // a quote or a line break.
@@ -46,10 +47,24 @@ QString tabSeparatedText(const QList<DEVICEINFO> &devices, bool withTitles);
 // ending in CR LF.
 QByteArray csvText(const QList<DEVICEINFO> &devices);
 
-// Writes bytes to path as writeFile() writes the export; mode adds to
-// QIODevice::WriteOnly (QIODevice::Text for the platform's line ends).
+// Writes bytes to path so that either all of them are written or an old
+// file there stays as it was. The new file is written beside the old one
+// and takes its place once whole; where no file can be made beside it (a
+// folder the user may not write) the old file is written over in place by
+// replaceInPlace(). A device or pipe is written to as it is. On failure
+// errorString holds the system's reason ("No space left on device"). mode
+// may hold QIODevice::Text, for the platform's line ends.
 bool writeBytes(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode,
                 QString *errorString);
+
+// Makes the contents of file, open for reading and writing, exactly bytes,
+// or leaves them as they were. The bytes past the old end are written
+// first, so that a full disk fails before any old byte is touched; the old
+// bytes that are then written over (never more than bytes holds) are kept
+// in memory, put back if that write fails, and read back to check. On
+// failure errorString says why, and also when the old bytes could not be
+// put back.
+bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString);
 
 // Writes csvText() to path, as writeFile() writes the export.
 bool writeCsvFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString);

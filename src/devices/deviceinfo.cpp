@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "deviceinfo.h"
 
+#include "keyedhash.h"
+
 #include <QDebug>
 
 bool operator==(const DEVICEINFO &a, const DEVICEINFO &b)
@@ -19,18 +21,19 @@ bool isSameDevice(const DEVICEINFO &a, const DEVICEINFO &b)
 uint qHash(const DeviceIdentity &key, uint seed)
 {
     const DEVICEINFO &d = key.device;
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, d.id);
-    seed = combine(seed, d.httpport);
-    seed = combine(seed, d.alias);
-    seed = combine(seed, d.devtype);
-    seed = combine(seed, d.devaddr);
-    seed = combine(seed, d.devmac);
-    seed = combine(seed, d.devgateway);
-    seed = combine(seed, d.devnetmask);
-    seed = combine(seed, d.version);
-    seed = combine(seed, d.chip);
-    return seed;
+    const quint64 hash = KeyedHash()
+                             .add(qint64(d.id))
+                             .add(qint64(d.httpport))
+                             .add(d.alias)
+                             .add(d.devtype)
+                             .add(d.devaddr)
+                             .add(d.devmac)
+                             .add(d.devgateway)
+                             .add(d.devnetmask)
+                             .add(d.version)
+                             .add(d.chip)
+                             .result();
+    return uint(hash ^ (hash >> 32)) ^ seed;
 }
 
 QDebug operator<<(QDebug debug, const DEVICEINFO &d)

@@ -38,7 +38,8 @@ QDebug operator<<(QDebug debug, const DEVICEINFO &device);
 bool isSameDevice(const DEVICEINFO &a, const DEVICEINFO &b);
 
 // Hash-set wrapper around isSameDevice(), so the intake does not walk the
-// whole list for every reply.
+// whole list for every reply. Its qHash() is keyed (KeyedHash): replies
+// cannot be made to collide on purpose and turn each lookup into a walk.
 struct DeviceIdentity
 {
     DEVICEINFO device;

@@ -15,11 +15,21 @@ bool isPlainIpv4(const QString &text)
     return address.protocol() == QAbstractSocket::IPv4Protocol && address.toString() == text;
 }
 
+// An address a device on the LAN can have: not this computer (0/8, the
+// loopback 127/8), not a group (224/4) and not reserved or broadcast (240/4).
+bool isDeviceAddress(const QString &text)
+{
+    if (!isPlainIpv4(text))
+        return false;
+    const quint32 first = QHostAddress(text).toIPv4Address() >> 24;
+    return first != 0 && first != 127 && first < 224;
+}
+
 } // namespace
 
 QUrl webPageUrl(const QString &devaddr, int httpport)
 {
-    if (!isPlainIpv4(devaddr))
+    if (!isDeviceAddress(devaddr))
         return QUrl();
     QUrl url;
     url.setScheme(QStringLiteral("http"));
@@ -31,7 +41,7 @@ QUrl webPageUrl(const QString &devaddr, int httpport)
 
 bool isWebPageUrl(const QUrl &url)
 {
-    return url.isValid() && url.scheme() == QLatin1String("http") && isPlainIpv4(url.host())
+    return url.isValid() && url.scheme() == QLatin1String("http") && isDeviceAddress(url.host())
         && url.userInfo().isEmpty() && url.path().isEmpty() && !url.hasQuery()
         && !url.hasFragment();
 }

@@ -3,19 +3,26 @@
 
 #include "discoveryprotocol.h"
 
-DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &hostId)
+DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &hostId,
+                                     ReplyRefusal::Verdict *refusal)
 {
     // Another operator's search fills the network with replies to its own
     // host id: they are turned away before the parse, which costs far more.
     const QByteArray text = DiscoveryProtocol::datagramText(datagram);
     QJsonDocument document;
     DEVICEINFO record;
-    if (!DiscoveryProtocol::mayAnswer(text, hostId)
-        || !DiscoveryProtocol::parseText(text, &document)
-        || !DiscoveryProtocol::parseReply(document, hostId, record)) {
+    const auto refuse = [&](const auto &why) {
         ++m_counters.refused;
+        if (refusal)
+            *refusal = why();
         return Refused;
-    }
+    };
+    if (!DiscoveryProtocol::mayAnswer(text, hostId))
+        return refuse([&] { return ReplyRefusal::ofForeignText(text); });
+    if (!DiscoveryProtocol::parseText(text, &document))
+        return refuse([] { return ReplyRefusal::Verdict { ReplyRefusal::Unreadable, QString() }; });
+    if (!DiscoveryProtocol::parseReply(document, hostId, record))
+        return refuse([&] { return ReplyRefusal::ofDocument(document, hostId); });
 
     DeviceIdentity identity { record };
     if (m_identities.contains(identity)) {

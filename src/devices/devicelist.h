@@ -5,6 +5,7 @@
 #include "deviceclassifier.h"
 #include "deviceinfo.h"
 #include "devicesorter.h"
+#include "replyrefusal.h"
 
 #include <QList>
 #include <QSet>
@@ -36,8 +37,10 @@ public:
 
     // One received datagram: decoded, screened and checked as an answer to
     // hostId, dropped when it repeats a listed device or the list is full,
-    // else classified, counted and appended (records().constLast()).
-    Outcome take(const QByteArray &datagram, const QString &hostId);
+    // else classified, counted and appended (records().constLast()). When
+    // refused and refusal is given, *refusal tells why.
+    Outcome take(const QByteArray &datagram, const QString &hostId,
+                 ReplyRefusal::Verdict *refusal = nullptr);
 
     const QList<DEVICEINFO> &records() const { return m_records; }
     int size() const { return m_records.size(); }

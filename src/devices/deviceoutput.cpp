@@ -23,9 +23,33 @@ QStringList row(const FoundDevice &found, bool withInterface)
     return cells;
 }
 
+QStringList forTerminal(QStringList cells)
+{
+    for (QString &cell : cells)
+        cell = terminalText(cell);
+    return cells;
+}
+
+QString hex(QChar c, int digits)
+{
+    return QStringLiteral("%1").arg(uint(c.unicode()), digits, 16, QLatin1Char('0'));
+}
+
+// QJsonDocument escapes the C0 controls but writes DEL, C1 and the
+// bidirectional controls as they are; \u escapes read back the same.
 QByteArray compact(const QJsonObject &object)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray utf8 = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const QString json = QString::fromUtf8(utf8.constData(), utf8.size());
+    QString safe;
+    safe.reserve(json.size());
+    for (const QChar c : json) {
+        if (isTerminalControl(c))
+            safe += QLatin1String("\\u") + hex(c, 4);
+        else
+            safe += c;
+    }
+    return safe.toUtf8() + '\n';
 }
 
 QString shown(const QJsonValue &value)
@@ -34,6 +58,11 @@ QString shown(const QJsonValue &value)
 }
 
 } // namespace
+
+QString interfaceColumnTitle()
+{
+    return interfaceTitle;
+}
 
 bool parseFormat(const QString &name, Format *format)
 {
@@ -67,7 +96,8 @@ QJsonObject object(const FoundDevice &found)
     QJsonObject object;
     for (const auto &field : fields(found))
         object.insert(field.first, field.second);
-    object.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(found.warnings));
+    object.insert(QStringLiteral("warnings"),
+                  QJsonArray::fromStringList(found.warnings + found.conflicts));
     return object;
 }
 
@@ -79,7 +109,7 @@ QByteArray table(const QList<FoundDevice> &devices, bool withInterface)
         header << interfaceTitle;
     rows << header;
     for (const FoundDevice &found : devices)
-        rows << row(found, withInterface);
+        rows << forTerminal(row(found, withInterface));
 
     QVector<int> widths(header.size(), 0);
     for (const QStringList &cells : std::as_const(rows))
@@ -169,13 +199,40 @@ QByteArray eventLine(const DeviceTracker::Event &event, bool json)
                              .arg(now.at(i).first, shown(old.at(i).second), shown(now.at(i).second));
         }
     }
-    return cells.join(QLatin1Char('\t')).toUtf8() + '\n';
+    return forTerminal(cells).join(QLatin1Char('\t')).toUtf8() + '\n';
 }
 
 QString warningText(const FoundDevice &found, const QString &warning)
 {
-    return QStringLiteral("warning: device %1 (%2) on %3: %4")
-        .arg(found.device.devmac, found.device.devaddr, found.interfaceAddress, warning);
+    return terminalText(QStringLiteral("warning: device %1 (%2) on %3: %4")
+                            .arg(found.device.devmac, found.device.devaddr,
+                                 found.interfaceAddress, warning));
+}
+
+bool isTerminalControl(QChar c)
+{
+    const ushort u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) // C0, DEL, C1
+        || u == 0x061c || u == 0x200e || u == 0x200f // bidirectional marks
+        || (u >= 0x2028 && u <= 0x202e) // line and paragraph separators, embeddings, overrides
+        || (u >= 0x2066 && u <= 0x2069); // isolates
+}
+
+QString terminalText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c.unicode() < 0x100 && isTerminalControl(c))
+            out += QLatin1String("\\x") + hex(c, 2);
+        else if (isTerminalControl(c))
+            out += QLatin1String("\\u") + hex(c, 4);
+        else
+            out += c;
+    }
+    return out;
 }
 
 } // namespace DeviceOutput

@@ -17,6 +17,9 @@ namespace DeviceOutput {
 
 enum class Format { Table, Jsonl, Csv, Export };
 
+// The title of the column that --all-interfaces adds to the table and CSV.
+QString interfaceColumnTitle();
+
 // "table", "jsonl", "csv" or "export"; false for anything else.
 bool parseFormat(const QString &name, Format *format);
 
@@ -24,13 +27,15 @@ bool parseFormat(const QString &name, Format *format);
 // then httpport, chip, devtype and interface. Events and JSON share them.
 QVector<QPair<QString, QJsonValue>> fields(const FoundDevice &found);
 
-// fields() as one JSON object, with a "warnings" array of texts.
+// fields() as one JSON object, with a "warnings" array of texts: the
+// device's own warnings, then its conflicts.
 QJsonObject object(const FoundDevice &found);
 
 // An aligned table with the column titles as header, lines ending in LF;
-// with an Interface column when withInterface.
+// with an Interface column when withInterface. Cells through terminalText().
 QByteArray table(const QList<FoundDevice> &devices, bool withInterface);
-// One compact object() per line.
+// One compact object() per line, isTerminalControl() characters \u-escaped:
+// the same JSON, safe on a terminal.
 QByteArray jsonLines(const QList<FoundDevice> &devices);
 // DeviceExport::csvText(), with an Interface column when withInterface.
 QByteArray csv(const QList<FoundDevice> &devices, bool withInterface);
@@ -42,11 +47,26 @@ QStringList changedKeys(const FoundDevice &before, const FoundDevice &after);
 
 // One watch event as a line ending in LF. As text: the event, interface,
 // MAC, IP, type and name, tab-separated, and for a change what changed as
-// "key: old -> new"; as JSON: object() with "event" (and "changed", the keys).
+// "key: old -> new", each through terminalText(); as JSON: object() with
+// "event" (and "changed", the keys), escaped as jsonLines() is.
 QByteArray eventLine(const DeviceTracker::Event &event, bool json);
 
-// A warning about a device for standard error, without line end.
+// A warning about a device for standard error, without line end, through
+// terminalText().
 QString warningText(const FoundDevice &found, const QString &warning);
+
+// True for what a terminal would act on instead of showing, or what would
+// reorder or break a line: C0 controls, DEL, C1 controls, the bidirectional
+// embeddings, overrides, isolates and marks, and the line and paragraph
+// separators.
+bool isTerminalControl(QChar c);
+
+// Text for a terminal, where every character a device reports is shown and
+// none is obeyed: each isTerminalControl() character as \xHH (below U+0100)
+// or \uHHHH, and a backslash as \\, so that an escape in the output always
+// stands for one character. The table, watch events, warnings and interface
+// names go through it; JSON lines \u-escape the same characters instead.
+QString terminalText(const QString &text);
 
 } // namespace DeviceOutput
 

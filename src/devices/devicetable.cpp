@@ -36,6 +36,7 @@ void Widget::on_clearBtn_clicked()
     // would only add a model reset.
     ui->tableWidget->setRowCount(0);
     deviceList.clear();
+    listCleared();
     updateCountLabel();
     // Emits sortIndicatorChanged(-1, ...) when the indicator stood elsewhere,
     // which rebuilds the (now empty) table.

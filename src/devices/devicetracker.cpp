@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "devicetracker.h"
 
-#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+
+DeviceTracker::DeviceTracker(int goneAfter, int limit)
+    : m_goneAfter(qBound(1, goneAfter, maxGoneAfter))
+    , m_limit(limit)
+{
+}
 
 QString DeviceTracker::macKey(const QString &mac)
 {
@@ -19,24 +27,51 @@ QString DeviceTracker::key(const FoundDevice &found)
 
 QList<DeviceTracker::Event> DeviceTracker::update(const QList<FoundDevice> &devices)
 {
+    const quint64 now = ++m_updates;
+    m_untracked = 0;
+    QStringList keys;
+    keys.reserve(devices.size());
+    // Keys under which this search lists more than one record, found by
+    // sorting: ordered, so no crafted MACs can slow it down.
+    QStringList ambiguous;
+    {
+        for (const FoundDevice &found : devices)
+            keys << key(found);
+        QStringList sorted = keys;
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 1; i < sorted.size(); ++i) {
+            if (sorted.at(i) == sorted.at(i - 1)
+                && (ambiguous.isEmpty() || ambiguous.constLast() != sorted.at(i)))
+                ambiguous << sorted.at(i);
+        }
+    }
+
     QList<Event> events;
-    QSet<QString> seen;
-    for (const FoundDevice &found : devices) {
-        const QString k = key(found);
-        seen.insert(k);
+    for (int i = 0; i < devices.size(); ++i) {
+        const FoundDevice &found = devices.at(i);
+        const QString &k = keys.at(i);
         auto it = m_tracked.find(k);
         if (it == m_tracked.end()) {
-            m_tracked.insert(k, Tracked { found, 0 });
+            if (m_tracked.size() >= m_limit) {
+                ++m_untracked;
+                continue;
+            }
+            m_tracked.insert(k, Tracked { found, 0, now });
             events << Event { New, found, FoundDevice() };
             continue;
         }
+        if (it->seenIn == now)
+            continue;
+        it->seenIn = now;
         it->missed = 0;
+        if (std::binary_search(ambiguous.cbegin(), ambiguous.cend(), k))
+            continue;
         if (!isSameDevice(it->device.device, found.device))
             events << Event { Changed, found, it->device };
         it->device = found;
     }
     for (auto it = m_tracked.begin(); it != m_tracked.end();) {
-        if (!seen.contains(it.key()) && ++it->missed >= m_goneAfter) {
+        if (it->seenIn != now && ++it->missed >= m_goneAfter) {
             events << Event { Gone, it->device, FoundDevice() };
             it = m_tracked.erase(it);
         } else {

@@ -2,6 +2,7 @@
 #ifndef DEVICETRACKER_H
 #define DEVICETRACKER_H
 
+#include "devicelist.h"
 #include "founddevice.h"
 
 #include <QList>
@@ -15,6 +16,14 @@
 // when any field of its identity (isSameDevice()) differs from the last
 // search that saw it, and it is gone once it has missed goneAfter searches
 // in a row.
+//
+// Two different records under one key in one search (a MAC that two
+// devices report, or a forger reusing a real device's MAC) tell nothing
+// about change: the key counts as seen, and the device stays as last known
+// (the conflict is a warning, DeviceWarnings::conflicts()).
+//
+// Forged replies can bring fresh MACs every search, so at most limit
+// devices are followed; those beyond are left out and counted.
 class DeviceTracker
 {
 public:
@@ -27,10 +36,11 @@ public:
         FoundDevice before;
     };
 
-    explicit DeviceTracker(int goneAfter)
-        : m_goneAfter(goneAfter)
-    {
-    }
+    // The most searches a device may miss before it is gone: with every
+    // device followed up to the limit, a longer memory buys nothing.
+    static constexpr int maxGoneAfter = 1000;
+
+    explicit DeviceTracker(int goneAfter, int limit = DeviceList::defaultLimit);
 
     // A MAC address as compared: lower case, without ':', '-' or '.'.
     static QString macKey(const QString &mac);
@@ -43,6 +53,9 @@ public:
 
     // Devices present: seen and not yet gone.
     int size() const { return m_tracked.size(); }
+    int limit() const { return m_limit; }
+    // Devices of the last update() left out because limit were followed.
+    int untracked() const { return m_untracked; }
 
     static QString changeName(Change change);
 
@@ -51,9 +64,14 @@ private:
     {
         FoundDevice device;
         int missed = 0;
+        // The update() that last saw it.
+        quint64 seenIn = 0;
     };
     QMap<QString, Tracked> m_tracked;
     int m_goneAfter;
+    int m_limit;
+    int m_untracked = 0;
+    quint64 m_updates = 0;
 };
 
 #endif // DEVICETRACKER_H

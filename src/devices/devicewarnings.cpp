@@ -3,9 +3,11 @@
 
 #include "devicetracker.h"
 
-#include <QHash>
+#include <QLocale>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace DeviceWarnings {
 
@@ -47,44 +49,148 @@ QString outsideSubnet(const DEVICEINFO &device, const QString &interfaceAddress,
              interfaceAddress);
 }
 
-QString sharedAddress(const DEVICEINFO &device, const DEVICEINFO &other)
+namespace {
+
+// How many devices a conflict names before it says "and N more".
+constexpr int namedInConflict = 3;
+
+QString count(qsizetype n)
 {
-    if (device.devaddr.isEmpty() || device.devaddr != other.devaddr
-        || DeviceTracker::macKey(device.devmac) == DeviceTracker::macKey(other.devmac))
-        return QString();
-    return QStringLiteral("address %1 is also reported by MAC address %2")
-        .arg(device.devaddr, other.devmac);
+    return QLocale(QLocale::English).toString(qlonglong(n));
 }
 
-void annotate(QList<FoundDevice> &found, const QHostAddress &netmask)
+// "A, B and 1,997 more" / "A and B".
+QString someOf(const QStringList &named, qsizetype total)
 {
-    // Devices by address, so a large list is not compared pair by pair.
-    QHash<QString, QList<int>> byAddress;
+    if (total > named.size())
+        return named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + count(total - named.size())
+            + QStringLiteral(" more");
+    if (named.size() < 2)
+        return named.join(QString());
+    return QStringList(named.mid(0, named.size() - 1)).join(QStringLiteral(", "))
+        + QStringLiteral(" and ") + named.constLast();
+}
+
+struct Conflict
+{
+    int first; // position of the group's first device in found
+    QString text;
+    QList<int> members;
+};
+
+// Groups the devices by key (empty keys are in no group) and calls
+// describe(members) for every group of two or more, the members in the
+// order found lists them.
+template<typename KeyOf, typename Describe>
+void groupsOf(const QList<FoundDevice> &found, KeyOf keyOf, Describe describe)
+{
+    std::vector<std::pair<QString, int>> keyed;
+    keyed.reserve(size_t(found.size()));
     for (int i = 0; i < found.size(); ++i) {
-        FoundDevice &f = found[i];
+        QString key = keyOf(found.at(i));
+        if (!key.isEmpty())
+            keyed.emplace_back(std::move(key), i);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t begin = 0; begin < keyed.size();) {
+        size_t end = begin + 1;
+        while (end < keyed.size() && keyed[end].first == keyed[begin].first)
+            ++end;
+        if (end - begin > 1) {
+            QList<int> members;
+            for (size_t k = begin; k < end; ++k)
+                members << keyed[k].second;
+            describe(members);
+        }
+        begin = end;
+    }
+}
+
+QList<Conflict> findConflicts(const QList<FoundDevice> &found)
+{
+    QList<Conflict> conflicts;
+    groupsOf(
+        found, [](const FoundDevice &f) { return f.device.devaddr; },
+        [&](const QList<int> &members) {
+            // One device may answer more than once, with changed values:
+            // an address is shared only among different MAC addresses.
+            QStringList macs;
+            std::vector<QString> keys;
+            for (int i : members) {
+                const QString key = DeviceTracker::macKey(found.at(i).device.devmac);
+                if (std::find(keys.begin(), keys.end(), key) != keys.end())
+                    continue;
+                keys.push_back(key);
+                if (macs.size() < namedInConflict)
+                    macs << found.at(i).device.devmac;
+                if (keys.size() > size_t(namedInConflict))
+                    break;
+            }
+            if (keys.size() < 2)
+                return;
+            // Counting every distinct MAC needs them all; only then.
+            qsizetype devices = qsizetype(keys.size());
+            if (keys.size() > size_t(namedInConflict)) {
+                std::vector<QString> all;
+                all.reserve(size_t(members.size()));
+                for (int i : members)
+                    all.push_back(DeviceTracker::macKey(found.at(i).device.devmac));
+                std::sort(all.begin(), all.end());
+                devices = std::unique(all.begin(), all.end()) - all.begin();
+            }
+            conflicts << Conflict { members.constFirst(),
+                                    QStringLiteral("address %1 is reported by %2 devices: %3")
+                                        .arg(found.at(members.constFirst()).device.devaddr,
+                                             count(devices), someOf(macs, devices)),
+                                    members };
+        });
+    groupsOf(
+        found, [](const FoundDevice &f) { return DeviceTracker::macKey(f.device.devmac); },
+        [&](const QList<int> &members) {
+            QStringList named;
+            for (int i = 0; i < members.size() && i < namedInConflict; ++i) {
+                const DEVICEINFO &d = found.at(members.at(i)).device;
+                named << QStringLiteral("%1 \"%2\"").arg(d.devaddr, d.alias);
+            }
+            conflicts << Conflict { members.constFirst(),
+                                    QStringLiteral("MAC address %1 is reported by %2 devices: %3")
+                                        .arg(found.at(members.constFirst()).device.devmac,
+                                             count(members.size()), someOf(named, members.size())),
+                                    members };
+        });
+    std::stable_sort(conflicts.begin(), conflicts.end(),
+                     [](const Conflict &a, const Conflict &b) { return a.first < b.first; });
+    return conflicts;
+}
+
+} // namespace
+
+QStringList conflicts(const QList<FoundDevice> &found)
+{
+    QStringList texts;
+    for (const Conflict &conflict : findConflicts(found))
+        texts << conflict.text;
+    return texts;
+}
+
+QStringList annotate(QList<FoundDevice> &found, const QHostAddress &netmask)
+{
+    for (FoundDevice &f : found) {
         for (const QString &warning :
              { senderDiffers(f.device, f.sender),
                outsideSubnet(f.device, f.interfaceAddress, netmask) }) {
             if (!warning.isEmpty())
                 f.warnings << warning;
         }
-        byAddress[f.device.devaddr] << i;
     }
-    for (const QList<int> &same : std::as_const(byAddress)) {
-        if (same.size() < 2)
-            continue;
-        for (int i : same) {
-            QStringList seen;
-            for (int j : same) {
-                const QString warning = sharedAddress(found.at(i).device, found.at(j).device);
-                const QString mac = DeviceTracker::macKey(found.at(j).device.devmac);
-                if (!warning.isEmpty() && !seen.contains(mac)) {
-                    seen << mac;
-                    found[i].warnings << warning;
-                }
-            }
-        }
+    QStringList texts;
+    for (const Conflict &conflict : findConflicts(found)) {
+        texts << conflict.text;
+        // One text shared by every member, not a copy each.
+        for (int i : conflict.members)
+            found[i].conflicts << conflict.text;
     }
+    return texts;
 }
 
 } // namespace DeviceWarnings

@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 #include <QString>
+#include <QStringList>
 
 // What looks wrong about a listed device. Each rule gives its warning text,
 // or an empty string when the device passes it.
@@ -21,13 +22,18 @@ QString senderDiffers(const DEVICEINFO &device, const QString &sender);
 QString outsideSubnet(const DEVICEINFO &device, const QString &interfaceAddress,
                       const QHostAddress &netmask);
 
-// Another device reports the same address with a different MAC address: an
-// address conflict on the network. Empty for the same MAC.
-QString sharedAddress(const DEVICEINFO &device, const DEVICEINFO &other);
+// Devices that report one address with different MAC addresses (an address
+// conflict, or fresh units all on their factory address), and different
+// devices that report one MAC address: one warning per address or MAC
+// shared, naming how many devices report it and the first few of them, in
+// the order of their first appearance in found. O(n log n) in devices.
+QStringList conflicts(const QList<FoundDevice> &found);
 
 // Applies every rule to the devices of one interface's search (netmask is
-// that interface's), appending the warnings to each device's list.
-void annotate(QList<FoundDevice> &found, const QHostAddress &netmask);
+// that interface's): each device's own warnings, and each conflict in the
+// conflicts list of every device it names. Returns conflicts(found), to be
+// told once for the list rather than once per device.
+QStringList annotate(QList<FoundDevice> &found, const QHostAddress &netmask);
 
 } // namespace DeviceWarnings
 

@@ -16,6 +16,9 @@ struct FoundDevice
     QString interfaceAddress;
     QString sender;
     QStringList warnings;
+    // Addresses or MACs it shares with other devices (DeviceWarnings::
+    // conflicts()): told once for a list, so kept apart from warnings.
+    QStringList conflicts;
 };
 
 inline QList<DEVICEINFO> recordsOf(const QList<FoundDevice> &found)

@@ -36,6 +36,10 @@ void Widget::tableMenuRequestedSlot(const QPoint &pos)
     const QUrl link = onDevice ? DeviceLink::webPageUrl(device.devaddr, device.httpport) : QUrl();
     QAction *open = menu.addAction(tr("Open web page"), this,
                                    [&] { IpLinkDelegate::openWebPage(link); });
+    menu.addSeparator();
+    menu.addAction(compareAction);
+    if (isComparing())
+        menu.addAction(stopComparingAction);
     copyCell->setEnabled(onDevice);
     copyRow->setEnabled(onDevice);
     copyAll->setEnabled(!deviceList.isEmpty());

@@ -224,7 +224,9 @@ bool parseReply(const QJsonDocument &document, const QString &hostId, DEVICEINFO
         readText(ack, QLatin1String("cmd"), &cmd);
         readText(ack, QLatin1String("hostid"), &replyHostId);
     }
-    if (status != QLatin1String("success") || replyHostId != hostId || cmd != command())
+    // Without a host id there is nothing a reply could prove it answers.
+    if (hostId.isEmpty() || status != QLatin1String("success") || replyHostId != hostId
+        || cmd != command())
         return false;
 
     if (!top.contains(QLatin1String("device")))
@@ -232,7 +234,12 @@ bool parseReply(const QJsonDocument &document, const QString &hostId, DEVICEINFO
     const QJsonObject device = top.value(QLatin1String("device")).toObject();
     if (device.isEmpty())
         return false;
+    readDevice(device, record);
+    return true;
+}
 
+void readDevice(const QJsonObject &device, DEVICEINFO &record)
+{
     readInt(device, QLatin1String("id"), &record.id);
     readText(device, QLatin1String("alias"), &record.alias);
     readText(device, QLatin1String("devaddr"), &record.devaddr);
@@ -245,7 +252,6 @@ bool parseReply(const QJsonDocument &document, const QString &hostId, DEVICEINFO
     readText(device, QLatin1String("devgateway"), &record.devgateway);
     readInt(device, QLatin1String("httpport"), &record.httpport);
     record.deviceJson = QJsonDocument(device).toJson(QJsonDocument::Compact);
-    return true;
 }
 
 } // namespace DiscoveryProtocol

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 // The discovery request and reply documents and their wire form: JSON carried
@@ -42,8 +43,13 @@ bool parseText(const QByteArray &text, QJsonDocument *document);
 bool decodeDatagram(const QByteArray &datagram, QJsonDocument *document);
 
 // Checks that a reply answers our command for hostId and, if so, fills the
-// device's fields into record. On refusal the record is left untouched.
+// device's fields into record. On refusal the record is left untouched; an
+// empty hostId refuses every reply.
 bool parseReply(const QJsonDocument &document, const QString &hostId, DEVICEINFO &record);
+
+// Fills record from a "device" object as parseReply() does: the fields it
+// has, the MAC address upper-cased, and the object itself as compact JSON.
+void readDevice(const QJsonObject &device, DEVICEINFO &record);
 
 } // namespace DiscoveryProtocol
 

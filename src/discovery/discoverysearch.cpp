@@ -55,6 +55,8 @@ void DiscoverySearch::startCycle(int durationMs)
 {
     m_list.clear();
     m_senders.clear();
+    m_tally.clear();
+    m_requestsSent = 0;
     m_atCycleStart = m_receiver->counters();
     m_running = true;
     const int cycle = ++m_cycle;
@@ -77,28 +79,36 @@ void DiscoverySearch::endCycle()
     if (!m_running)
         return;
     m_running = false;
+    // What arrived during the cycle is counted in it, not left in the queue.
+    m_receiver->deliverReceived();
     emit cycleEnded();
 }
 
 void DiscoverySearch::sendRequest()
 {
     ++m_seq;
-    RequestSocket::send(m_socket, DiscoveryProtocol::requestDatagram(m_entry.hostId, m_seq));
+    if (RequestSocket::send(m_socket, DiscoveryProtocol::requestDatagram(m_entry.hostId, m_seq)))
+        ++m_requestsSent;
 }
 
 void DiscoverySearch::take(const QByteArray &datagram, const QString &sender)
 {
-    if (m_list.take(datagram, m_entry.hostId) == DeviceList::Listed)
+    ReplyRefusal::Verdict refusal;
+    const DeviceList::Outcome outcome = m_list.take(datagram, m_entry.hostId, &refusal);
+    m_tally.count(outcome, refusal, sender);
+    if (outcome == DeviceList::Listed)
         m_senders << sender;
 }
 
-QList<FoundDevice> DiscoverySearch::found() const
+QList<FoundDevice> DiscoverySearch::found(QStringList *conflicts) const
 {
     QList<FoundDevice> devices;
     devices.reserve(m_list.size());
     for (int i = 0; i < m_list.size(); ++i)
-        devices << FoundDevice { m_list.records().at(i), m_entry.address, m_senders.at(i), {} };
-    DeviceWarnings::annotate(devices, m_entry.netmask);
+        devices << FoundDevice { m_list.records().at(i), m_entry.address, m_senders.at(i), {}, {} };
+    const QStringList shared = DeviceWarnings::annotate(devices, m_entry.netmask);
+    if (conflicts)
+        *conflicts = shared;
     return devices;
 }
 
@@ -117,4 +127,11 @@ QString DiscoverySearch::lostNotice() const
 QString DiscoverySearch::listFullNotice() const
 {
     return m_list.counters().unlisted > 0 ? SearchNotices::listFull(m_list.limit()) : QString();
+}
+
+EmptySearch::Facts DiscoverySearch::emptySearchFacts() const
+{
+    return EmptySearch::measured(m_entry, m_requestsSent,
+                                 m_receiver->counters().received - m_atCycleStart.received,
+                                 m_tally);
 }

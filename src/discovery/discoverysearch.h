@@ -3,7 +3,9 @@
 #define DISCOVERYSEARCH_H
 
 #include "devicelist.h"
+#include "emptysearch.h"
 #include "founddevice.h"
+#include "intaketally.h"
 #include "interfaceselection.h"
 #include "replyreceiver.h"
 
@@ -50,12 +52,17 @@ public:
     static QVector<int> requestTimes(int durationMs);
 
     const DeviceList &list() const { return m_list; }
-    // The cycle's devices with their interface, sender and warnings.
-    QList<FoundDevice> found() const;
+    // The cycle's devices with their interface, sender and warnings; the
+    // addresses and MACs several of them share in *conflicts, if given.
+    QList<FoundDevice> found(QStringList *conflicts = nullptr) const;
     // The loss notice for the cycle (SearchNotices::lostReplies), or empty.
     QString lostNotice() const;
     // SearchNotices::listFull when a device was left out this cycle, or empty.
     QString listFullNotice() const;
+    // What the cycle's datagrams were.
+    const IntakeTally &tally() const { return m_tally; }
+    // What the cycle measured, for telling why it found nothing.
+    EmptySearch::Facts emptySearchFacts() const;
 
 signals:
     void cycleEnded();
@@ -73,6 +80,8 @@ private:
     // The sender of each listed record, by position.
     QStringList m_senders;
     ReceiverCounters m_atCycleStart;
+    IntakeTally m_tally;
+    int m_requestsSent = 0;
     qint32 m_seq = 0;
     // Tells timers of an ended cycle from those of the running one.
     int m_cycle = 0;

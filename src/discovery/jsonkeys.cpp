@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "jsonkeys.h"
 
-#include <QHash>
+#include "keyedhash.h"
+
 #include <QString>
 
 #include <cstring>
@@ -139,7 +140,7 @@ struct Level
 class KeyScan
 {
 public:
-    explicit KeyScan(const QByteArray &json) : m_json(json), m_seed(uint(qGlobalQHashSeed())) {}
+    explicit KeyScan(const QByteArray &json) : m_json(json) {}
 
     bool repeatsKeyAfterContainer()
     {
@@ -240,11 +241,10 @@ private:
         level.index[slot] = position + 1;
     }
 
-    // Seeded per process, so that no datagram can be made to collide on purpose.
-    uint hash(const Key &key) const { return qHashBits(key.data, size_t(key.size), m_seed); }
+    // Keyed, so that no datagram can be made to collide on purpose.
+    static size_t hash(const Key &key) { return size_t(KeyedHash::of(key.data, size_t(key.size))); }
 
     const QByteArray &m_json;
-    const uint m_seed;
     std::vector<Level> m_levels;
     std::vector<Key> m_keys; // keys of the open objects, the innermost's last
     std::forward_list<std::string> m_decoded; // keys that had escapes, decoded

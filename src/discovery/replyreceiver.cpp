@@ -318,9 +318,7 @@ void ReplyReceiver::deliverPending()
             const Datagram datagram = std::move(delivering[delivered++]);
             ++releasedDatagrams;
             releasedBytes += heldCost(datagram.bytes);
-            char sender[INET_ADDRSTRLEN];
-            SocketLayer::formatIpv4(datagram.sender, sender, int(sizeof sender));
-            emit sendRecvData(datagram.bytes, QString::fromLatin1(sender));
+            report(datagram);
             if (slice.elapsed() >= deliverySliceMs) {
                 release(releasedDatagrams, releasedBytes);
                 // Let input and painting in; the rest follows in arrival order.
@@ -329,6 +327,35 @@ void ReplyReceiver::deliverPending()
             }
         }
     }
+}
+
+int ReplyReceiver::deliverReceived()
+{
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        delivering += pending;
+        pending.clear();
+    }
+    // A delivery already posted finds nothing left and stands down.
+    int datagrams = 0;
+    qint64 bytes = 0;
+    while (delivered < delivering.size()) {
+        const Datagram datagram = std::move(delivering[delivered++]);
+        ++datagrams;
+        bytes += heldCost(datagram.bytes);
+        report(datagram);
+    }
+    delivering.clear();
+    delivered = 0;
+    release(datagrams, bytes);
+    return datagrams;
+}
+
+void ReplyReceiver::report(const Datagram &datagram)
+{
+    char sender[INET_ADDRSTRLEN];
+    SocketLayer::formatIpv4(datagram.sender, sender, int(sizeof sender));
+    emit sendRecvData(datagram.bytes, QString::fromLatin1(sender));
 }
 
 #ifdef _WIN32

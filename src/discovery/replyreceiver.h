@@ -74,6 +74,12 @@ public:
     // Safe to call from any thread.
     ReceiverCounters counters() const;
 
+    // Reports at once, on the thread the object lives on, every datagram
+    // received so far and not yet reported, so that the end of a search
+    // takes in what it was sent instead of leaving it queued. What arrives
+    // meanwhile waits for the next delivery. Returns how many it reported.
+    int deliverReceived();
+
     // How long one slice of deliveries may keep the GUI thread busy.
     static constexpr int deliverySliceMs = 8;
     // How long the first datagram of a batch waits for others: a table that
@@ -114,6 +120,8 @@ private:
     // bound; takes pendingMutex.
     void hand(QVector<Datagram> &received, quint64 oversized);
     void release(int datagrams, qint64 bytes);
+    // Reports one datagram through sendRecvData().
+    void report(const Datagram &datagram);
     void wake();
     void closeAll();
 

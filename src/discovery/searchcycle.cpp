@@ -21,8 +21,11 @@ void Widget::on_searchBtn_clicked()
         return;
     }
 
+    searchStarting();
     on_clearBtn_clicked();
     ui->searchBtn->setEnabled(false);
+    // Every request of a cycle carries its host id from its address.
+    ui->networkInterfaceComboBox->setEnabled(false);
     if (noticeBox) {
         noticeBox->hide();
         noticeBox->setText(QString());
@@ -34,7 +37,7 @@ void Widget::on_searchBtn_clicked()
     winSocket = new WinSocket(receiverLimits);
     winSocket->initSocket(localIp, DiscoveryProtocol::replyPort);
     connect(winSocket, SIGNAL(sendRecvData(QByteArray, QString)), this,
-            SLOT(parseSockDataSlot(QByteArray)), Qt::AutoConnection);
+            SLOT(parseSockDataSlot(QByteArray, QString)), Qt::AutoConnection);
 
     // An unbound socket sends nothing, so no request of this cycle leaves
     // from another address or port.
@@ -51,7 +54,8 @@ void Widget::on_searchBtn_clicked()
 
 void Widget::sendRequest()
 {
-    RequestSocket::send(sendSocket, buildRequest().toBase64());
+    if (RequestSocket::send(sendSocket, buildRequest().toBase64()))
+        ++requestsSent;
 }
 
 void Widget::timerOutSlot()
@@ -62,12 +66,14 @@ void Widget::timerOutSlot()
 void Widget::enableTimerOutSlot()
 {
     ui->searchBtn->setEnabled(true);
+    ui->networkInterfaceComboBox->setEnabled(true);
     if (!winSocket)
         return;
     const QString lost = SearchNotices::lostReplies(
         winSocket->counters(), winSocket->receiveBufferSize(), winSocket->limits().receiveBuffer);
     if (!lost.isEmpty())
         showNotice(lost);
+    cycleEnded();
     // Replies the firewall drops never reach the receiver to be counted.
     if (!firewallNoticeShown && devices().isEmpty()) {
         const QString firewall = firewallNotice();
@@ -77,7 +83,7 @@ void Widget::enableTimerOutSlot()
     }
 }
 
-void Widget::parseSockDataSlot(QByteArray ByteArray)
+void Widget::parseSockDataSlot(QByteArray ByteArray, QString recvIp)
 {
-    processReply(ByteArray);
+    processReply(ByteArray, recvIp);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "searchnotices.h"
 
+#include "discoveryprotocol.h"
+
 namespace SearchNotices {
 
 namespace {
@@ -12,9 +14,22 @@ QString floodAdvice()
                           "again once it has passed.");
 }
 
-} // namespace
+// Datagrams longer than any reply: skipped whole, told with the losses.
+QString oversized(quint64 count)
+{
+    if (count == 0)
+        return QString();
+    return count == 1
+        ? QStringLiteral("1 datagram longer than any reply (over %1 bytes) reached port 8003 "
+                         "and was skipped.")
+              .arg(DiscoveryProtocol::maxDatagramSize)
+        : QStringLiteral("%1 datagrams longer than any reply (over %2 bytes) reached port 8003 "
+                         "and were skipped.")
+              .arg(count)
+              .arg(DiscoveryProtocol::maxDatagramSize);
+}
 
-QString lostReplies(const ReceiverCounters &counters, int grantedBuffer, int requestedBuffer)
+QString dropped(const ReceiverCounters &counters, int grantedBuffer, int requestedBuffer)
 {
     if (counters.kernelDrops == 0) {
         // Where the system keeps no drop count, a full queue is all we know.
@@ -38,6 +53,17 @@ QString lostReplies(const ReceiverCounters &counters, int grantedBuffer, int req
                          "net.core.rmem_max=%2\", and search again.")
               .arg(grantedBuffer / 1024)
               .arg(requestedBuffer);
+}
+
+} // namespace
+
+QString lostReplies(const ReceiverCounters &counters, int grantedBuffer, int requestedBuffer)
+{
+    const QString lost = dropped(counters, grantedBuffer, requestedBuffer);
+    const QString skipped = oversized(counters.oversized);
+    if (lost.isEmpty() || skipped.isEmpty())
+        return lost + skipped;
+    return lost + QLatin1Char(' ') + skipped;
 }
 
 QString listFull(int limit)

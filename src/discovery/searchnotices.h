@@ -10,8 +10,8 @@
 // network sent, with what to do about it.
 namespace SearchNotices {
 
-// After a search: how many datagrams were lost, why and what to do; empty
-// when none were. The buffers are the socket receive buffer the system
+// After a search: how many datagrams were lost, why and what to do, and
+// how many were skipped as longer than any reply; empty when none were. The buffers are the socket receive buffer the system
 // granted and the one the receiver asked for, in bytes.
 QString lostReplies(const ReceiverCounters &counters, int grantedBuffer, int requestedBuffer);
 

@@ -54,7 +54,13 @@ void formatIpv4(const in_addr &address, char *text, int size)
 
 Handle openUdp()
 {
+#ifdef SOCK_CLOEXEC
+    // A program the tool starts (a browser, the firewall probe) must not
+    // inherit the socket and keep its port after the tool let it go.
+    return socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+#else
     return socket(AF_INET, SOCK_DGRAM, 0);
+#endif
 }
 
 void closeSocket(Handle handle)

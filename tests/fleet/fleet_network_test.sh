@@ -24,7 +24,7 @@ skip() {
 [ "$EUID" -eq 0 ] || skip "needs root for network namespaces"
 command -v ip >/dev/null || skip "the ip command (iproute2) is missing"
 
-export LAB_PREFIX="dfleet$$"
+export LAB_PREFIX="dt$$-fleet"
 WORK=$(mktemp -d)
 FLEET_PID=
 

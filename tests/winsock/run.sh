@@ -18,7 +18,7 @@ x86_64-w64-mingw32-g++-posix "${flags[@]}" -static "${sources[@]}" -lws2_32 \
 # The Windows branches of the Qt-based platform code (the receiver, the
 # request socket, the command line's console handling) are compiled too,
 # against this machine's Qt headers, for what only a compiler can tell.
-qt=/usr/include/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/qt5
+qt=/usr/include/$(g++ -print-multiarch)/qt5
 for source in src/discovery/replyreceiver.cpp src/discovery/requestsocket.cpp src/cli/cliapp.cpp; do
     x86_64-w64-mingw32-g++-posix -std=c++17 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes \
         -fPIC -I"$qt" -I"$qt/QtCore" -I"$qt/QtNetwork" \

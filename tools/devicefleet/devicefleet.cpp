@@ -80,7 +80,7 @@ QString modelCounts(const Devices &devices)
 DeviceFleet::DeviceFleet(const FleetOptions &fleetOptions, QObject *parent)
     : QObject(parent)
     , options(fleetOptions)
-    , roster(Roster::make(options.count, options.mix, options.seed, options.bad))
+    , roster(Roster::make(options.count, options.mix, options.seed, options.bad, options.change))
     , out(stdout)
 {
     exitTimer.setSingleShot(true);

@@ -160,6 +160,12 @@ ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
                          "sent as fast as the link takes them, by --reply-to's route.")
               .arg(maxForged),
           QStringLiteral("N") },
+        { QStringLiteral("change"),
+          QStringLiteral("The same fleet on a later visit: remove=N leaves out its first N "
+                         "devices, firmware=N gives the next N newer firmware, add=N adds N "
+                         "new devices; the rest stay as they were (e.g. add=1,remove=1,"
+                         "firmware=1)."),
+          QStringLiteral("LIST") },
         { QStringLiteral("expect-file"),
           QStringLiteral("On exit, write the distinct devices that a correct tool lists from "
                          "the replies sent, one compact JSON \"device\" object per line."),
@@ -255,7 +261,12 @@ ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
                                   "be at least 1");
         return ParseOutcome::Error;
     }
-    if (result.count + result.bad.total() > DeviceGenerator::capacity) {
+    if (parser.isSet(QStringLiteral("change"))
+        && !SiteChange::parse(parser.value(QStringLiteral("change")), &result.change, &error)) {
+        *message = QStringLiteral("--change: ") + error;
+        return ParseOutcome::Error;
+    }
+    if (result.count + result.bad.total() + result.change.added > DeviceGenerator::capacity) {
         *message = QStringLiteral("at most %1 devices in all, misbehaving ones included")
                        .arg(DeviceGenerator::capacity);
         return ParseOutcome::Error;

@@ -3,6 +3,7 @@
 #define FLEETOPTIONS_H
 
 #include "misbehaviour.h"
+#include "roster.h"
 #include "simdevice.h"
 
 #include <QString>
@@ -34,6 +35,7 @@ struct FleetOptions
     int floodForeignSeconds = 0; // 0: no flood
     FloodRoute floodRoute = FloodRoute::Group;
     int forgeCount = 0;
+    SiteChange change;
 
     // No flood lasts longer, whatever it is asked for.
     static constexpr int maxFloodSeconds = 120;

@@ -8,8 +8,31 @@ bool Roster::carriesOwnDevice(Misbehaviour::Kind kind)
     return kind != Misbehaviour::Garbage && kind != Misbehaviour::Repeat;
 }
 
+bool SiteChange::parse(const QString &text, SiteChange *change, QString *error)
+{
+    SiteChange parsed;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QStringList pair = part.split(QLatin1Char('='));
+        bool ok = pair.size() == 2;
+        const int value = ok ? pair.at(1).toInt(&ok) : 0;
+        int *field = !ok ? nullptr
+            : pair.at(0) == QLatin1String("add")      ? &parsed.added
+            : pair.at(0) == QLatin1String("remove")   ? &parsed.removed
+            : pair.at(0) == QLatin1String("firmware") ? &parsed.upgraded
+                                                      : nullptr;
+        if (!field || value < 0 || value > 1000) {
+            *error = QStringLiteral("\"%1\" is not add=N, remove=N or firmware=N (N up to 1000)")
+                         .arg(part);
+            return false;
+        }
+        *field = value;
+    }
+    *change = parsed;
+    return true;
+}
+
 Roster Roster::make(int count, const ModelMix &mix, quint32 seed,
-                    const Misbehaviour::Counts &bad)
+                    const Misbehaviour::Counts &bad, const SiteChange &change)
 {
     Roster roster;
     DeviceGenerator generator(seed);
@@ -31,6 +54,14 @@ Roster Roster::make(int count, const ModelMix &mix, quint32 seed,
             }
         }
     }
+
+    // Last, so that neither the fleet nor the misbehaving devices differ otherwise.
+    const int removed = qMin(change.removed, int(roster.fleet.size()));
+    roster.fleet.erase(roster.fleet.begin(), roster.fleet.begin() + removed);
+    for (int i = 0; i < change.upgraded && i < roster.fleet.size(); ++i)
+        roster.fleet[i] = generator.changed(roster.fleet[i], 0);
+    for (int i = 0; i < change.added; ++i)
+        roster.fleet.append(generator.make(rotation[i % 3]));
     return roster;
 }
 

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include "surveybar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+SurveyBar::SurveyBar(QWidget *parent)
+    : QWidget(parent)
+    , m_findLabel(new QLabel(tr("Find:"), this))
+    , m_filter(new QLineEdit(this))
+    , m_shown(new QLabel(this))
+    , m_comparison(new QLabel(this))
+    , m_stop(new QPushButton(tr("Stop comparing"), this))
+{
+    setObjectName(QStringLiteral("surveyBar"));
+    m_filter->setObjectName(QStringLiteral("filterEdit"));
+    m_filter->setPlaceholderText(tr("any column, any case"));
+    m_filter->setToolTip(tr("Shows the devices with this text in any column. Save writes every "
+                            "device, also those hidden here. Esc clears and closes."));
+    m_filter->setClearButtonEnabled(true);
+    m_shown->setObjectName(QStringLiteral("filterCountLabel"));
+    m_comparison->setObjectName(QStringLiteral("comparisonLabel"));
+    // File names and counts only, never markup.
+    m_comparison->setTextFormat(Qt::PlainText);
+    m_shown->setTextFormat(Qt::PlainText);
+    m_stop->setObjectName(QStringLiteral("stopComparingBtn"));
+    // Without the filter field, the summary takes the room, not the button.
+    m_stop->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_findLabel);
+    layout->addWidget(m_filter, 1);
+    layout->addWidget(m_shown);
+    layout->addSpacing(24);
+    layout->addWidget(m_comparison);
+    layout->addWidget(m_stop);
+
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_filter, nullptr, nullptr,
+                                 Qt::WidgetShortcut);
+    connect(escape, &QShortcut::activated, this, &SurveyBar::hideFilter);
+    connect(m_filter, &QLineEdit::textChanged, this, &SurveyBar::filterChanged);
+    connect(m_stop, &QPushButton::clicked, this, &SurveyBar::stopComparingClicked);
+
+    for (QWidget *part : { static_cast<QWidget *>(m_findLabel), static_cast<QWidget *>(m_filter),
+                           static_cast<QWidget *>(m_shown), static_cast<QWidget *>(m_comparison),
+                           static_cast<QWidget *>(m_stop) })
+        part->hide();
+    hide();
+}
+
+void SurveyBar::showFilter()
+{
+    m_findLabel->show();
+    m_filter->show();
+    m_shown->show();
+    updateVisibility();
+    m_filter->setFocus(Qt::ShortcutFocusReason);
+    m_filter->selectAll();
+}
+
+void SurveyBar::hideFilter()
+{
+    m_findLabel->hide();
+    m_filter->hide();
+    m_shown->hide();
+    updateVisibility();
+    // Told once the field is closed, so that the window lets go of its index.
+    if (m_filter->text().isEmpty())
+        emit filterChanged(QString());
+    else
+        m_filter->clear();
+}
+
+bool SurveyBar::isFilterOpen() const
+{
+    return !m_filter->isHidden();
+}
+
+QString SurveyBar::filterText() const
+{
+    return m_filter->text();
+}
+
+void SurveyBar::setShownText(const QString &text)
+{
+    m_shown->setText(text);
+}
+
+void SurveyBar::setComparisonText(const QString &text)
+{
+    m_comparison->setText(text);
+    m_comparison->setVisible(!text.isEmpty());
+    m_stop->setVisible(!text.isEmpty());
+    updateVisibility();
+}
+
+void SurveyBar::updateVisibility()
+{
+    setVisible(!m_filter->isHidden() || !m_comparison->isHidden());
+}

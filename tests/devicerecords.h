@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#ifndef DEVICERECORDS_H
+#define DEVICERECORDS_H
+
+#include "founddevice.h"
+
+#include <QStringList>
+
+// Device records as the intake would have filled them, for the tests of
+// what is done with a list.
+namespace DeviceRecords {
+
+inline DEVICEINFO device(const QString &mac, const QString &address,
+                         const QString &alias = QStringLiteral("dev"))
+{
+    DEVICEINFO d;
+    d.id = 7;
+    d.alias = alias;
+    d.devaddr = address;
+    d.devmac = mac;
+    d.version = QStringLiteral("V1.0.0");
+    d.devtype = QStringLiteral("encoder");
+    d.chip = QStringLiteral("lq8200a_32m");
+    d.typeName = QStringLiteral("TVX100T(TX)");
+    d.devnetmask = QStringLiteral("255.255.255.0");
+    d.devgateway = QStringLiteral("10.0.0.254");
+    d.httpport = 80;
+    d.deviceJson = QByteArrayLiteral("{\"devaddr\":\"") + address.toUtf8() + "\"}";
+    return d;
+}
+
+inline FoundDevice found(const DEVICEINFO &d, const QString &localAddress = QStringLiteral("10.0.0.1"))
+{
+    return FoundDevice { d, localAddress, d.devaddr, {}, {} };
+}
+
+// 2^blocks distinct names of equal length that share one value of the
+// unkeyed string hash 31 * h + c, which Qt 5's qHash(QString) is: "Aa" and
+// "BB" add the same to it wherever they stand.
+inline QStringList collidingNames(int blocks)
+{
+    QStringList names;
+    for (int n = 0; n < (1 << blocks); ++n) {
+        QString name;
+        for (int b = 0; b < blocks; ++b)
+            name += (n >> b & 1) ? QStringLiteral("BB") : QStringLiteral("Aa");
+        names << name;
+    }
+    return names;
+}
+
+// The unkeyed hash that collidingNames() defeats.
+inline quint32 unkeyedHash(const QString &text)
+{
+    quint32 h = 0;
+    for (const QChar c : text)
+        h = 31 * h + c.unicode();
+    return h;
+}
+
+} // namespace DeviceRecords
+
+#endif // DEVICERECORDS_H

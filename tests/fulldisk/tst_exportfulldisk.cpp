@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+// Saving onto a full disk: the old file stays byte for byte and the system's
+// reason is told, by the core, the window's Save and the command line's -o,
+// whether the new list is written beside the old file or, in a folder we
+// may not write, over it in place. exportfulldisk_test.sh runs it on a tiny file
+// system of its own.
+#include "application.h"
+#include "deviceexport.h"
+#include "replyfactory.h"
+#include "widget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QProcess>
+#include <QtTest>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
+namespace {
+
+QList<DEVICEINFO> devices(int count)
+{
+    QList<DEVICEINFO> list;
+    for (int i = 0; i < count; ++i) {
+        DEVICEINFO d;
+        d.deviceJson = QJsonDocument(ReplyFactory::device(i, QStringLiteral("aa:%1").arg(i),
+                                                          QStringLiteral("10.0.0.%1").arg(i)))
+                           .toJson(QJsonDocument::Compact);
+        list << d;
+    }
+    return list;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeOld(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Writes a file until the file system has no byte left.
+bool fill(const QString &path)
+{
+    QFile filler(path);
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray page(4096, 'f');
+    while (filler.write(page) > 0) {
+    }
+    while (filler.write("f", 1) > 0) {
+    }
+    return filler.error() == QFileDevice::ResourceError;
+}
+
+const QString noSpace = qt_error_string(ENOSPC);
+
+} // namespace
+
+class TestExportFullDisk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void core_data();
+    void core();
+    void windowSaysWhy();
+    void commandLine_data();
+    void commandLine();
+
+private:
+    // Writes old (if any) as the list's file, fills the disk, and makes the
+    // folder read-only unless folderWritable.
+    void prepare(const QByteArray &old, bool folderWritable);
+    void addColumns();
+
+    QString m_root;
+    QString m_folder;
+    QString m_path;
+};
+
+void TestExportFullDisk::initTestCase()
+{
+    m_root = qEnvironmentVariable("FULLDISK_DIR");
+    if (m_root.isEmpty())
+        QSKIP("run by exportfulldisk_test.sh, on a file system of its own");
+    m_folder = m_root + "/list";
+    m_path = m_folder + "/devices.txt";
+    setUpApplication();
+}
+
+void TestExportFullDisk::init()
+{
+    QVERIFY(QDir(m_root).mkdir("list"));
+}
+
+void TestExportFullDisk::cleanup()
+{
+    chmod(QFile::encodeName(m_folder).constData(), 0755);
+    QDir(m_folder).removeRecursively();
+    QFile::remove(m_root + "/filler");
+}
+
+void TestExportFullDisk::prepare(const QByteArray &old, bool folderWritable)
+{
+    if (!old.isNull())
+        QVERIFY(writeOld(m_path, old));
+    QVERIFY2(fill(m_root + "/filler"), "the file system did not fill up");
+    if (!folderWritable)
+        QCOMPARE(chmod(QFile::encodeName(m_folder).constData(), 0555), 0);
+}
+
+void TestExportFullDisk::addColumns()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<bool>("folderWritable");
+}
+
+void TestExportFullDisk::core_data()
+{
+    addColumns();
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("saved");
+    const QByteArray old = DeviceExport::text(devices(8));
+    QTest::newRow("beside: longer") << old << true << 40 << false;
+    QTest::newRow("beside: shorter") << old << true << 2 << false;
+    QTest::newRow("beside: no old file") << QByteArray() << true << 2 << false;
+    QTest::newRow("in place: longer") << old << false << 40 << false;
+    QTest::newRow("in place: longer, the old file empty") << QByteArray("") << false << 40 << false;
+    // Written over the old bytes, it needs no space.
+    QTest::newRow("in place: shorter") << old << false << 2 << true;
+}
+
+void TestExportFullDisk::core()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(bool, folderWritable);
+    QFETCH(int, count);
+    QFETCH(bool, saved);
+    prepare(old, folderWritable);
+    const QList<DEVICEINFO> list = devices(count);
+
+    QString error;
+    QCOMPARE(DeviceExport::writeFile(m_path, list, &error), saved);
+    QCOMPARE(error, saved ? QString() : noSpace);
+    if (old.isNull())
+        QVERIFY(!QFileInfo::exists(m_path));
+    else
+        QCOMPARE(readAll(m_path), saved ? DeviceExport::text(list) : old);
+    // No half-written file stays behind.
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
+             old.isNull() ? QStringList() : QStringList { "devices.txt" });
+}
+
+void TestExportFullDisk::windowSaysWhy()
+{
+    Widget widget;
+    if (widget.hostIdentifier().isEmpty())
+        QSKIP("no interface to take replies on");
+    for (int i = 0; i < 30; ++i)
+        widget.processReply(ReplyFactory::datagram(
+            widget.hostIdentifier(), ReplyFactory::device(i, QStringLiteral("aa:%1").arg(i),
+                                                         QStringLiteral("10.0.0.%1").arg(i))));
+    QCOMPARE(widget.devices().size(), 30);
+    const QByteArray old = "the old list\n";
+    prepare(old, true);
+
+    QString text;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->accept();
+        }
+    });
+    QVERIFY(!widget.saveDevices(m_path));
+    QCOMPARE(text, QStringLiteral("Could not save the device list to %1: %2").arg(m_path, noSpace));
+    QCOMPARE(readAll(m_path), old);
+}
+
+void TestExportFullDisk::commandLine_data()
+{
+    addColumns();
+    QTest::newRow("beside") << QByteArray("old\n") << true;
+    // A header fits in the page a non-empty old file already has.
+    QTest::newRow("in place, over an empty file") << QByteArray("") << false;
+}
+
+// Its -o with no device found still writes the CSV header, which needs space.
+void TestExportFullDisk::commandLine()
+{
+    const QString cli = qEnvironmentVariable("FULLDISK_CLI");
+    if (cli.isEmpty())
+        QSKIP("no command line, or no veth pair for its search");
+    QFETCH(QByteArray, old);
+    QFETCH(bool, folderWritable);
+    prepare(old, folderWritable);
+
+    QProcess process;
+    process.start(cli, { "-i", "10.77.250.1", "--duration", "0.2", "--format", "csv", "-o",
+                         m_path });
+    QVERIFY(process.waitForFinished(10000));
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY2(err.contains(QStringLiteral("cannot write %1: %2\n").arg(m_path, noSpace).toUtf8()),
+             err.constData());
+    QCOMPARE(readAll(m_path), old);
+}
+
+QTEST_MAIN(TestExportFullDisk)
+#include "tst_exportfulldisk.moc"

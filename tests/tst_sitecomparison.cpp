@@ -1,0 +1,341 @@
+// SPDX-License-Identifier: MIT
+#include "comparisonoutput.h"
+#include "deviceclassifier.h"
+#include "devicecolumns.h"
+#include "devicecomparison.h"
+#include "deviceexport.h"
+#include "deviceoutput.h"
+#include "discoveryprotocol.h"
+#include "replyfactory.h"
+#include "savedlist.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+FoundDevice found(const QJsonObject &object, const QString &interfaceAddress = QString())
+{
+    FoundDevice device;
+    DiscoveryProtocol::readDevice(object, device.device);
+    device.device.typeName = DeviceClassifier::label(
+        DeviceClassifier::classify(device.device.chip, device.device.devtype));
+    device.interfaceAddress = interfaceAddress;
+    return device;
+}
+
+// Devices whose fields a spreadsheet, a CSV or a JSON reader could trip on.
+QList<FoundDevice> awkwardDevices(const QString &interfaceAddress = QString())
+{
+    using ReplyFactory::with;
+    return {
+        found(ReplyFactory::device(1712, "AA:BB:00:00:00:01", "10.0.0.1"), interfaceAddress),
+        found(with(ReplyFactory::device(3, "AA:BB:00:00:00:02", "10.0.0.2", "lq7100a_16m", "decoder"),
+                   "alias", "=HYPERLINK(\"x\"), \"quoted\"\r\nsecond line"),
+              interfaceAddress),
+        found(with(with(ReplyFactory::device(-7, "aa-bb-00-00-00-03", "", "lq8200awx_32m"),
+                        "alias", QString::fromUtf8("Salle d\u2019\u00e9t\u00e9 -1")),
+                   "version", "+V2"),
+              interfaceAddress),
+        found(with(ReplyFactory::device(4, "AA:BB:00:00:00:04", "10.0.0.4"), "alias", "'=not a formula"),
+              interfaceAddress),
+    };
+}
+
+QStringList columnsOf(const QList<FoundDevice> &devices)
+{
+    QStringList texts;
+    for (const FoundDevice &device : devices)
+        texts << DeviceColumns::texts(device.device).join(QLatin1Char('|')) + QLatin1Char('@')
+                + device.interfaceAddress;
+    return texts;
+}
+
+QList<DeviceComparison::Entry> withMissing(const QList<FoundDevice> &devices)
+{
+    QList<FoundDevice> saved = devices;
+    saved << found(ReplyFactory::device(99, "AA:BB:00:00:00:99", "10.0.0.99"), devices.constFirst().interfaceAddress);
+    return DeviceComparison::compareAll(saved, devices, false);
+}
+
+} // namespace
+
+// Reading back what the tool saves, and comparing a search with it.
+class TestSiteComparison : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsEveryListItWrites_data();
+    void readsEveryListItWrites();
+    void refusesWhatItNeverWrites_data();
+    void refusesWhatItNeverWrites();
+    void boundsWhatAFileCosts();
+    void compares_data();
+    void compares();
+    void comparesByInterfaceWhenAsked();
+    void countsAsASearchGoesOn();
+    void summary_data();
+    void summary();
+    void outputsCarryTheStatus();
+};
+
+void TestSiteComparison::readsEveryListItWrites_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("withInterface");
+
+    const QList<FoundDevice> plain = awkwardDevices();
+    const QList<FoundDevice> placed = awkwardDevices(QStringLiteral("10.77.0.1"));
+    QByteArray saveText = DeviceExport::text(recordsOf(plain));
+    QTest::newRow("save text") << saveText << false;
+    QTest::newRow("save text, CR LF") << saveText.replace("\n", "\r\n") << false;
+    QTest::newRow("csv") << DeviceExport::csvText(recordsOf(plain)) << false;
+    QTest::newRow("csv with interface") << DeviceOutput::csv(placed, true) << true;
+    QTest::newRow("csv with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF") + DeviceExport::csvText(recordsOf(plain)) << false;
+    QTest::newRow("json lines") << DeviceOutput::jsonLines(placed) << true;
+    // A comparison's output lists what went missing; read back, it is gone.
+    QTest::newRow("comparison csv")
+        << ComparisonOutput::render(DeviceOutput::Format::Csv, withMissing(placed), true) << true;
+    QTest::newRow("comparison json lines")
+        << ComparisonOutput::render(DeviceOutput::Format::Jsonl, withMissing(placed), false) << true;
+}
+
+void TestSiteComparison::readsEveryListItWrites()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, withInterface);
+
+    SavedList::List list;
+    QString error;
+    QVERIFY2(SavedList::parse(bytes, "site.txt", &list, &error), qPrintable(error));
+    QCOMPARE(columnsOf(list.devices), columnsOf(awkwardDevices(withInterface ? "10.77.0.1" : "")));
+    QCOMPARE(list.hasInterfaces, withInterface);
+
+    // Each device read back is the same as the one written.
+    const QList<DeviceComparison::Entry> entries =
+        DeviceComparison::compareAll(list.devices, awkwardDevices(), false);
+    QCOMPARE(DeviceComparison::countsOf(entries).same, 4);
+    QVERIFY(!DeviceComparison::countsOf(entries).differs());
+}
+
+void TestSiteComparison::refusesWhatItNeverWrites_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("maxDevices");
+    QTest::addColumn<QString>("where");
+
+    const QByteArray two = DeviceExport::text(recordsOf(awkwardDevices().mid(0, 2)));
+    const int secondLine = two.left(two.indexOf("}\n{") + 2).count('\n') + 1;
+    QTest::newRow("cut short") << two.left(two.size() - 3) << 50000
+                               << QStringLiteral("object 2 (line %1): the file ends").arg(secondLine);
+    QTest::newRow("bad JSON in the second object")
+        << QByteArray(two).replace(two.lastIndexOf("\"id\""), 4, "id") << 50000
+        << QStringLiteral("object 2 (line %1)").arg(secondLine);
+    QTest::newRow("something else's JSON") << QByteArray("{\"name\": \"x\"}\n") << 50000
+                                           << "object 1 (line 1): not a device";
+    QTest::newRow("a device, then something else")
+        << two + "\n{\"colour\": 1}" << 50000 << QStringLiteral("object 3 (line %1): not a device").arg(two.count('\n') + 2);
+    QTest::newRow("text after the objects") << two + "trailing\n" << 50000
+                                            << QStringLiteral("line %1: a device object").arg(two.count('\n') + 1);
+    QTest::newRow("a key twice after an object")
+        << QByteArray("{\"devmac\": \"A\", \"x\": {\"a\": 1}, \"x\": 2}") << 50000 << "object 1 (line 1): a key";
+    QTest::newRow("another CSV") << QByteArray("Name,Phone\r\nA,1\r\n") << 50000 << "line 1: not a list";
+    const QByteArray csv = DeviceExport::csvText(recordsOf(awkwardDevices()));
+    QTest::newRow("csv row short of a field") << csv + "1,TX,a,b\r\n" << 50000 << "line 7: 4 fields";
+    QTest::newRow("csv quote never closed") << csv + "1,\"TX\r\n" << 50000 << "line 7: a quoted";
+    QTest::newRow("csv ID no number") << csv + "x1,a,b,c,d,e,f,g\r\n" << 50000 << "line 7: the ID";
+    QTest::newRow("more devices than a list holds") << csv << 2 << "line 5: more than 2 devices";
+    QTest::newRow("more objects than a list holds") << two << 1 << "object 2 (line";
+}
+
+void TestSiteComparison::refusesWhatItNeverWrites()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, maxDevices);
+    QFETCH(QString, where);
+
+    SavedList::List list;
+    list.devices = awkwardDevices();
+    QString error;
+    QVERIFY(!SavedList::parse(bytes, "/site/a.txt", &list, &error, maxDevices));
+    QVERIFY2(error.startsWith("/site/a.txt, " + where), qPrintable(error));
+    QCOMPARE(list.devices.size(), 4);
+}
+
+void TestSiteComparison::boundsWhatAFileCosts()
+{
+    QTemporaryDir dir;
+    QFile big(dir.filePath("big.txt"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(SavedList::maxFileBytes + 1));
+    big.close();
+    SavedList::List list;
+    QString error;
+    QVERIFY(!SavedList::read(big.fileName(), &list, &error));
+    QVERIFY2(error.contains("big.txt: larger than 64 MiB"), qPrintable(error));
+    QVERIFY(!SavedList::read(dir.filePath("none.txt"), &list, &error));
+    QVERIFY2(error.startsWith(dir.filePath("none.txt") + ": "), qPrintable(error));
+
+    QFile empty(dir.filePath("empty.txt"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    list.devices = awkwardDevices();
+    QVERIFY2(SavedList::read(empty.fileName(), &list, &error), qPrintable(error));
+    QVERIFY(list.devices.isEmpty());
+}
+
+void TestSiteComparison::compares_data()
+{
+    QTest::addColumn<QJsonObject>("before");
+    QTest::addColumn<QJsonObject>("now");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("changes");
+
+    using ReplyFactory::with;
+    const QJsonObject device = ReplyFactory::device(5, "AA:BB:00:00:00:05", "10.0.0.5");
+    QTest::newRow("same") << device << device << int(DeviceComparison::Same) << QStringList();
+    QTest::newRow("MAC written otherwise") << device << with(device, "devmac", "aa-bb-00-00-00-05")
+                                           << int(DeviceComparison::Same) << QStringList();
+    QTest::newRow("firmware") << device << with(device, "version", "V1.0.1")
+                              << int(DeviceComparison::Changed) << QStringList { "Firmware=V1.0.0" };
+    QTest::newRow("address and name")
+        << device << with(with(device, "devaddr", "10.0.0.6"), "alias", "Lobby")
+        << int(DeviceComparison::Changed) << QStringList { "Name=dev-5", "IP Address=10.0.0.5" };
+    QTest::newRow("model") << device << with(device, "devtype", "decoder")
+                           << int(DeviceComparison::Changed) << QStringList { "Type=TVX100T(TX)" };
+    QTest::newRow("fields off the table do not count") << device << with(device, "httpport", 8080)
+                                                       << int(DeviceComparison::Same) << QStringList();
+    QTest::newRow("another MAC") << device << with(device, "devmac", "AA:BB:00:00:00:06")
+                                 << int(DeviceComparison::New) << QStringList();
+    const QJsonObject noMac = with(device, "devmac", QJsonValue::Undefined);
+    QTest::newRow("no MAC: matched by address") << noMac << with(noMac, "alias", "x")
+                                                << int(DeviceComparison::Changed) << QStringList { "Name=dev-5" };
+}
+
+void TestSiteComparison::compares()
+{
+    QFETCH(QJsonObject, before);
+    QFETCH(QJsonObject, now);
+    QFETCH(int, status);
+    QFETCH(QStringList, changes);
+
+    const QList<DeviceComparison::Entry> entries =
+        DeviceComparison::compareAll({ found(before) }, { found(now) }, false);
+    QCOMPARE(int(entries.constFirst().status), status);
+    QStringList seen;
+    for (const auto &change : entries.constFirst().changes)
+        seen << QLatin1String(DeviceColumns::at(change.column).title) + QLatin1Char('=') + change.before;
+    QCOMPARE(seen, changes);
+    // A new device leaves the saved one behind, missing.
+    QCOMPARE(entries.size(), status == DeviceComparison::New ? 2 : 1);
+    if (status == DeviceComparison::New) {
+        QCOMPARE(entries.at(1).status, DeviceComparison::Missing);
+        QCOMPARE(entries.at(1).device.device.devmac, before.value("devmac").toString());
+    }
+}
+
+void TestSiteComparison::comparesByInterfaceWhenAsked()
+{
+    const QJsonObject device = ReplyFactory::device(5, "AA:BB:00:00:00:05", "10.0.0.5");
+    const QList<FoundDevice> saved { found(device, "10.77.0.1") };
+    const QList<FoundDevice> now { found(device, "10.77.1.1") };
+    QCOMPARE(DeviceComparison::countsOf(DeviceComparison::compareAll(saved, now, false)).same, 1);
+    const auto counts = DeviceComparison::countsOf(DeviceComparison::compareAll(saved, now, true));
+    QCOMPARE(counts.added, 1);
+    QCOMPARE(counts.missing, 1);
+
+    // A device saved twice (it answered with changed values) is its last entry.
+    const QList<FoundDevice> twice { found(device), found(ReplyFactory::with(device, "version", "V2")) };
+    const auto entries = DeviceComparison::compareAll(twice, { found(device) }, false);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.constFirst().status, DeviceComparison::Changed);
+    QCOMPARE(entries.constFirst().changes.constFirst().before, QStringLiteral("V2"));
+}
+
+void TestSiteComparison::countsAsASearchGoesOn()
+{
+    const QList<FoundDevice> saved = awkwardDevices();
+    DeviceComparison comparison(saved, false);
+    QCOMPARE(comparison.counts().missing, 4);
+    QCOMPARE(comparison.add(saved.at(1)).status, DeviceComparison::Same);
+    QVERIFY(comparison.wasFound(saved.at(1)));
+    QCOMPARE(comparison.add(found(ReplyFactory::device(8, "AA:BB:00:00:00:08", "10.0.0.8"))).status,
+             DeviceComparison::New);
+    QCOMPARE(columnsOf(comparison.missing()), columnsOf({ saved.at(0), saved.at(2), saved.at(3) }));
+    DeviceComparison::Counts counts = comparison.counts();
+    QCOMPARE(counts.added, 1);
+    QCOMPARE(counts.same, 1);
+    QCOMPARE(counts.missing, 3);
+    comparison.reset();
+    QCOMPARE(comparison.counts().missing, 4);
+    QCOMPARE(comparison.counts().added, 0);
+    QVERIFY(!comparison.wasFound(saved.at(1)));
+}
+
+void TestSiteComparison::summary_data()
+{
+    QTest::addColumn<int>("added");
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<int>("same");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("differs") << 3 << 2 << 1 << 7 << "3 new, 2 missing, 1 changed since site-a.txt";
+    QTest::newRow("only missing") << 0 << 1 << 0 << 0 << "0 new, 1 missing, 0 changed since site-a.txt";
+    QTest::newRow("all the same") << 0 << 0 << 0 << 12 << "No change since site-a.txt: 12 devices, all the same";
+    QTest::newRow("one the same") << 0 << 0 << 0 << 1 << "No change since site-a.txt: 1 device, the same";
+}
+
+void TestSiteComparison::summary()
+{
+    QFETCH(int, added);
+    QFETCH(int, missing);
+    QFETCH(int, changed);
+    QFETCH(int, same);
+    QFETCH(QString, text);
+    DeviceComparison::Counts counts;
+    counts.added = added;
+    counts.missing = missing;
+    counts.changed = changed;
+    counts.same = same;
+    QCOMPARE(DeviceComparison::summary(counts, "site-a.txt"), text);
+}
+
+void TestSiteComparison::outputsCarryTheStatus()
+{
+    using ReplyFactory::with;
+    const QJsonObject a = ReplyFactory::device(1, "AA:BB:00:00:00:01", "10.0.0.1");
+    const QJsonObject b = ReplyFactory::device(2, "AA:BB:00:00:00:02", "10.0.0.2");
+    const QJsonObject c = ReplyFactory::device(3, "AA:BB:00:00:00:03", "10.0.0.3");
+    // Saved values reach a terminal through Previous: control characters are escaped.
+    const QList<DeviceComparison::Entry> entries = DeviceComparison::compareAll(
+        { found(with(a, "alias", "bell\a")), found(b) },
+        { found(with(a, "version", "V1.0.7")), found(c) }, false);
+
+    QCOMPARE(ComparisonOutput::render(DeviceOutput::Format::Table, entries, false),
+             QByteArray("ID  Type         Name   MAC Address        IP Address  Netmask        Gateway     Firmware  Status   Previous\n"
+                        "1   TVX100T(TX)  dev-1  AA:BB:00:00:00:01  10.0.0.1    255.255.255.0  10.0.0.254  V1.0.7    changed  Name: bell\\x07; Firmware: V1.0.0\n"
+                        "3   TVX100T(TX)  dev-3  AA:BB:00:00:00:03  10.0.0.3    255.255.255.0  10.0.0.254  V1.0.0    new\n"
+                        "2   TVX100T(TX)  dev-2  AA:BB:00:00:00:02  10.0.0.2    255.255.255.0  10.0.0.254  V1.0.0    missing\n"));
+
+    const QList<QByteArray> lines =
+        ComparisonOutput::render(DeviceOutput::Format::Jsonl, entries, false).split('\n');
+    const QJsonObject changed = QJsonDocument::fromJson(lines.at(0)).object();
+    QCOMPARE(changed.value("status").toString(), QStringLiteral("changed"));
+    QCOMPARE(changed.value("firmware").toString(), QStringLiteral("V1.0.7"));
+    QCOMPARE(changed.value("previous").toObject(),
+             (QJsonObject { { "name", "bell\a" }, { "firmware", "V1.0.0" } }));
+    QCOMPARE(QJsonDocument::fromJson(lines.at(1)).object().value("status").toString(), QStringLiteral("new"));
+    QVERIFY(!QJsonDocument::fromJson(lines.at(1)).object().contains("previous"));
+    QCOMPARE(QJsonDocument::fromJson(lines.at(2)).object().value("status").toString(), QStringLiteral("missing"));
+
+    const QByteArray csv = ComparisonOutput::render(DeviceOutput::Format::Csv, entries, false);
+    QVERIFY(csv.startsWith("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,Status,Previous\r\n"));
+    QVERIFY(csv.contains(",V1.0.7,changed,Name: bell\a; Firmware: V1.0.0\r\n"));
+    QVERIFY(csv.endsWith(",V1.0.0,missing,\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestSiteComparison)
+#include "tst_sitecomparison.moc"

@@ -1,0 +1,336 @@
+// SPDX-License-Identifier: MIT
+#include "application.h"
+#include "discoveryprotocol.h"
+#include "interfacememory.h"
+#include "lab/clirun.h"
+#include "lab/datagrams.h"
+#include "lab/fleetprocess.h"
+#include "lab/labtest.h"
+#include "lab/modalcatcher.h"
+#include "lab/netnslab.h"
+#include "replyfactory.h"
+#include "widget.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// The site as first surveyed, and as found on the next visit.
+const QStringList siteA { "--count", "6", "--seed", "5" };
+const QStringList siteB { "--count", "6", "--seed", "5", "--change", "add=1,remove=1,firmware=1" };
+
+const QString otherHostId = QStringLiteral("665544332211");
+
+} // namespace
+
+// A site surveyed twice in the lab: the list saved on the first visit
+// compared with the second, in the window and on the command line; and
+// searches that find nothing, with the reason they tell.
+class TestSiteSurvey : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void commandLineComparesWithTheSavedList();
+    void commandLineRefusesAMalformedList();
+    void windowComparesWithTheSavedList();
+    void emptySearchBehindAFirewall();
+    void emptySearchHearingAnotherComputersReplies();
+    void windowStartsWhereItLastSearched();
+
+private:
+    QStringList cliCommand(const QStringList &arguments) const;
+    CliRun runCli(const QStringList &arguments);
+    // A window search of the whole cycle, with foreign replies sent
+    // meanwhile from the device side when foreignFd is a socket.
+    bool search(Widget &widget, int foreignFd = -1);
+    bool nft(const QStringList &arguments);
+    QByteArray foreignReply(int i) const;
+
+    std::unique_ptr<NetnsLab> m_lab;
+    QTemporaryDir m_dir;
+};
+
+void TestSiteSurvey::initTestCase()
+{
+    setUpApplication();
+    ENTER_LAB(m_lab);
+}
+
+void TestSiteSurvey::cleanupTestCase()
+{
+    m_lab.reset();
+}
+
+QStringList TestSiteSurvey::cliCommand(const QStringList &arguments) const
+{
+    return m_lab->execIn(m_lab->toolNamespace()) << QStringLiteral(CLI_BIN) << arguments;
+}
+
+CliRun TestSiteSurvey::runCli(const QStringList &arguments)
+{
+    return runToEnd(cliCommand(arguments));
+}
+
+bool TestSiteSurvey::search(Widget &widget, int foreignFd)
+{
+    auto *button = widget.findChild<QPushButton *>("searchBtn");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QElapsedTimer waited;
+    waited.start();
+    int sent = 0;
+    while (!button->isEnabled() && waited.elapsed() < 15000) {
+        if (foreignFd >= 0)
+            sendTo(foreignFd, foreignReply(sent++), NetnsLab::toolAddress, DiscoveryProtocol::replyPort);
+        QTest::qWait(100);
+    }
+    return button->isEnabled();
+}
+
+bool TestSiteSurvey::nft(const QStringList &arguments)
+{
+    QStringList line = m_lab->execIn(m_lab->toolNamespace()) << QStringLiteral("nft") << arguments;
+    QProcess process;
+    process.start(line.takeFirst(), line);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+QByteArray TestSiteSurvey::foreignReply(int i) const
+{
+    return ReplyFactory::datagram(otherHostId,
+                                  ReplyFactory::device(i, QStringLiteral("AA:CC:00:00:00:%1").arg(i % 100, 2, 10, QLatin1Char('0')),
+                                                       QStringLiteral("10.77.0.2")));
+}
+
+void TestSiteSurvey::commandLineComparesWithTheSavedList()
+{
+    const QStringList search { "-i", NetnsLab::toolAddress, "--duration", "1" };
+    const QString csv = m_dir.filePath("site-a.csv");
+    const QString saveText = m_dir.filePath("site-a.txt");
+    {
+        FleetProcess fleet(*m_lab);
+        QString error;
+        QVERIFY2(fleet.start(siteA, &error), qPrintable(error));
+        QCOMPARE(runCli(search + QStringList { "--format", "csv", "-o", csv }).exitCode, 0);
+        QCOMPARE(runCli(search + QStringList { "--format", "export", "-o", saveText }).exitCode, 0);
+        // The site as saved compares as the same, whichever form was saved.
+        for (const QString &saved : { csv, saveText }) {
+            const CliRun same = runCli(search + QStringList { "--compare", saved });
+            QCOMPARE(same.exitCode, 0);
+            QVERIFY2(same.err.contains("No change since " + QFileInfo(saved).fileName().toUtf8()
+                                       + ": 6 devices, all the same"),
+                     same.err.constData());
+        }
+        QVERIFY(fleet.stop());
+    }
+
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start(siteB, &error), qPrintable(error));
+    const CliRun changed = runCli(search + QStringList { "--compare", csv, "--format", "jsonl" });
+    QCOMPARE(changed.exitCode, 3);
+    QVERIFY2(changed.err.contains("1 new, 1 missing, 1 changed since site-a.csv"), changed.err.constData());
+    QMap<QString, int> statuses;
+    for (const QJsonObject &device : jsonLines(changed.out)) {
+        ++statuses[device["status"].toString()];
+        if (device["status"].toString() == "changed") {
+            const QJsonObject previous = device["previous"].toObject();
+            QCOMPARE(previous.keys(), QStringList { "firmware" });
+            QVERIFY(previous["firmware"].toString() != device["firmware"].toString());
+        }
+    }
+    QCOMPARE(statuses, (QMap<QString, int> { { "new", 1 }, { "missing", 1 }, { "changed", 1 }, { "same", 4 } }));
+
+    const CliRun changesOnly = runCli(search + QStringList { "--compare", saveText, "--changes-only" });
+    QCOMPARE(changesOnly.exitCode, 3);
+    const QList<QByteArray> lines = changesOnly.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(0).endsWith("Status   Previous"));
+    QCOMPARE(changesOnly.out.count(" new"), 1);
+    QCOMPARE(changesOnly.out.count(" missing"), 1);
+    QCOMPARE(changesOnly.out.count(" changed  Firmware: V"), 1);
+    QVERIFY(fleet.stop());
+
+    // With nothing found, the search failed rather than the site changed.
+    const CliRun none = runCli(search + QStringList { "--compare", csv });
+    QCOMPARE(none.exitCode, 1);
+    QCOMPARE(none.out.count(" missing"), 6);
+}
+
+void TestSiteSurvey::commandLineRefusesAMalformedList()
+{
+    const QString bad = m_dir.filePath("bad.txt");
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\n    \"devmac\": \"AA:BB:00:00:00:01\"\n}\n{\n    \"devmac\": \"AA:BB\",\n");
+    file.close();
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start({ "--count", "2" }, &error), qPrintable(error));
+    const CliRun result = runCli({ "-i", NetnsLab::toolAddress, "--duration", "1", "--compare", bad });
+    QVERIFY(fleet.stop());
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(bad.toUtf8() + ", object 2 (line 4): the file ends inside it"),
+             result.err.constData());
+    QVERIFY(result.out.isEmpty());
+    // The list is read before anything is sent.
+    QCOMPARE(fleet.requests.size(), 0);
+}
+
+void TestSiteSurvey::windowComparesWithTheSavedList()
+{
+    ModalCatcher catcher;
+    Widget widget;
+    widget.show();
+    QVERIFY(selectLabAddress(widget));
+    const QString saved = m_dir.filePath("window-site.txt");
+    {
+        FleetProcess fleet(*m_lab);
+        QString error;
+        QVERIFY2(fleet.start(siteA, &error), qPrintable(error));
+        QVERIFY(search(widget));
+        QVERIFY(fleet.stop());
+        QCOMPARE(widget.devices().size(), 6);
+        QVERIFY(widget.saveDevices(saved));
+    }
+    QVERIFY(widget.compareWith(saved));
+    auto *summary = widget.findChild<QLabel *>("comparisonLabel");
+    QCOMPARE(summary->text(), QStringLiteral("No change since window-site.txt: 6 devices, all the same"));
+
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start(siteB, &error), qPrintable(error));
+    QVERIFY(search(widget));
+    QVERIFY(fleet.stop());
+    QVERIFY2(catcher.seen.isEmpty(), qPrintable(catcher.seen.join('\n')));
+    QCOMPARE(summary->text(), QStringLiteral("1 new, 1 missing, 1 changed since window-site.txt"));
+
+    auto *table = widget.findChild<QTableWidget *>("tableWidget");
+    QCOMPARE(widget.devices().size(), 6);
+    QCOMPARE(table->rowCount(), 7);
+    const auto tip = [&](int row, int column) {
+        return table->item(row, column)->data(Qt::ToolTipRole).toString();
+    };
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QString marks;
+        for (int column = 0; column < table->columnCount(); ++column)
+            marks += tip(row, column).isEmpty() ? QLatin1Char('.') : tip(row, column).at(0);
+        rows << marks;
+    }
+    // Four alike, one new, one with a new firmware (its old one in the
+    // tooltip), and the one gone greyed at the end.
+    QCOMPARE(rows.count("........"), 4);
+    QCOMPARE(rows.count("NNNNNNNN"), 1);
+    QCOMPARE(rows.count(".......<"), 1);
+    QCOMPARE(rows.last(), QStringLiteral("MMMMMMMM"));
+    const int changedRow = rows.indexOf(".......<");
+    QVERIFY2(tip(changedRow, 7).contains("Was: V"), qPrintable(tip(changedRow, 7)));
+    QVERIFY(!tip(changedRow, 7).contains(table->item(changedRow, 7)->text()));
+    // The counts are those of the devices found.
+    QCOMPARE(widget.transmitterCount() + widget.receiverCount() + widget.wallPlateCount(), 6);
+}
+
+void TestSiteSurvey::emptySearchBehindAFirewall()
+{
+    if (QStandardPaths::findExecutable("nft", { "/usr/sbin", "/sbin" }).isEmpty())
+        QSKIP("nft is not installed");
+    QVERIFY(nft({ "add", "table", "inet", "survey" }));
+    QVERIFY(nft({ "add", "chain", "inet", "survey", "input",
+                  "{ type filter hook input priority 0; policy accept; }" }));
+    QVERIFY(nft({ "add", "rule", "inet", "survey", "input", "udp", "dport", "8003", "drop" }));
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start({ "--count", "3" }, &error), qPrintable(error));
+
+    const QByteArray rule = "nftables has a rule that refuses UDP port 8003 (table inet survey, "
+                            "chain input: \"udp dport 8003 drop\")";
+    const CliRun result = runCli({ "-i", NetnsLab::toolAddress, "--duration", "1", "--format", "jsonl" });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("nothing at all reached port 8003 on 10.77.0.1 (tool0)"), result.err.constData());
+    QVERIFY2(result.err.contains("1. A firewall on this computer drops the replies to port 8003: " + rule),
+             result.err.constData());
+    QVERIFY2(result.err.contains("this computer also has 10.77.1.1 (tool1)"), result.err.constData());
+    const QList<QJsonObject> objects = jsonLines(result.out);
+    QCOMPARE(objects.size(), 1);
+    QCOMPARE(objects.constLast()["report"].toString(), QStringLiteral("empty search"));
+    QCOMPARE(objects.constLast()["requests"].toInt(), 4);
+    QCOMPARE(objects.constLast()["datagrams"].toInt(), 0);
+    QCOMPARE(objects.constLast()["firewall"].toArray().first().toString(), QString::fromUtf8(rule));
+
+    Widget widget;
+    QVERIFY(selectLabAddress(widget));
+    QVERIFY(search(widget));
+    QVERIFY(fleet.stop());
+    QVERIFY(nft({ "delete", "table", "inet", "survey" }));
+    QVERIFY(widget.devices().isEmpty());
+    QVERIFY2(widget.noticeText().contains("4 requests left from 10.77.0.1, port 8002"), qPrintable(widget.noticeText()));
+    QVERIFY2(widget.noticeText().contains(QString::fromUtf8(rule)), qPrintable(widget.noticeText()));
+    // The fleet did answer: the rule is what kept the replies out.
+    QVERIFY(fleet.summaryValue("sent") > 0);
+}
+
+void TestSiteSurvey::emptySearchHearingAnotherComputersReplies()
+{
+    const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
+    QVERIFY(fd >= 0);
+    QStringList line = cliCommand({ "-i", NetnsLab::toolAddress, "--duration", "1.5" });
+    QProcess cli;
+    cli.start(line.takeFirst(), line);
+    QVERIFY(cli.waitForStarted());
+    for (int i = 0; cli.state() != QProcess::NotRunning && i < 100; ++i) {
+        sendTo(fd, foreignReply(i), NetnsLab::toolAddress, DiscoveryProtocol::replyPort);
+        cli.waitForFinished(50);
+    }
+    QVERIFY(cli.state() == QProcess::NotRunning || cli.waitForFinished(10000));
+    const QByteArray err = cli.readAllStandardError();
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY2(err.contains("from 1 sender (10.77.0.2), but none answered this computer's request"), err.constData());
+    QVERIFY2(err.contains("replies answered another computer's search (host id 665544332211)"), err.constData());
+    QVERIFY2(err.contains("Likely cause: The devices answer another computer's search but not ours"), err.constData());
+    QVERIFY2(!err.contains("firewall on this computer drops"), err.constData());
+
+    Widget widget;
+    QVERIFY(selectLabAddress(widget));
+    QVERIFY(search(widget, fd));
+    ::close(fd);
+    const QString notice = widget.noticeText();
+    QVERIFY2(notice.contains("answered another computer's search (host id 665544332211)"), qPrintable(notice));
+    QVERIFY2(notice.contains(widget.hostIdentifier()), qPrintable(notice));
+}
+
+void TestSiteSurvey::windowStartsWhereItLastSearched()
+{
+    const QString tool1 = InterfaceSelection::entryText("10.77.1.1", "tool1");
+    {
+        Widget widget;
+        auto *box = widget.findChild<QComboBox *>("networkInterfaceComboBox");
+        box->setCurrentIndex(box->findText(tool1));
+        QVERIFY(search(widget));
+    }
+    {
+        Widget widget;
+        QCOMPARE(widget.localAddress(), QStringLiteral("10.77.1.1"));
+        QCOMPARE(widget.findChild<QComboBox *>("networkInterfaceComboBox")->currentText(), tool1);
+    }
+    // An interface no longer there: the first entry, as always.
+    InterfaceMemory::remember({ "10.99.0.1", "gone0", "0A0000000009", {} });
+    Widget widget;
+    QCOMPARE(widget.findChild<QComboBox *>("networkInterfaceComboBox")->currentIndex(), 0);
+}
+
+QTEST_MAIN(TestSiteSurvey)
+#include "tst_sitesurvey.moc"
