@@ -25,7 +25,6 @@ zip=${1:-}
 [ -f "$zip" ] || { echo "try-windows.sh: no zip in $build; build it: scripts/build-windows.sh" >&2; exit 1; }
 setup=${zip%.zip}-setup.exe
 [ -f "$setup" ] || { echo "try-windows.sh: no installer beside $zip; build it: scripts/build-windows.sh" >&2; exit 1; }
-tests=$build/build/tests
 started=$(date +%s)
 
 "$top/scripts/install-deps.sh" test
@@ -78,8 +77,11 @@ echo "-- the Windows build's unit tests under Wine"
 qt_prefix=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$build/build/CMakeCache.txt")
 gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 passed=0 failed=0 skipped=0 programs=0 broken=()
-for exe in "$tests"/tst_*.exe; do
-    [ -f "$exe" ] || continue
+# The tests the build defines now, not whatever an older build left there.
+tests_json=$(cd "$build/build" && ctest --show-only=json-v1)
+mapfile -t exes < <(python3 -c 'import json, sys
+for test in json.load(sys.stdin)["tests"]: print(test["command"][0])' <<< "$tests_json")
+for exe in "${exes[@]}"; do
     name=$(basename "$exe" .exe)
     # Its children, on Qt's offscreen platform, get Wine's fonts in some
     # process set-ups and none in others, so the layout it measures is not
@@ -108,7 +110,7 @@ for exe in "$tests"/tst_*.exe; do
 done
 echo "unit tests under Wine: $passed passed, $failed failed, $skipped skipped, in $programs programs"
 if [ ${#broken[@]} -ne 0 ] || [ "$programs" -eq 0 ]; then
-    echo "unit tests under Wine failed: ${broken[*]:-no test program in $tests}"
+    echo "unit tests under Wine failed: ${broken[*]:-no test program in $build/build}"
     status=1
 fi
 
@@ -261,10 +263,11 @@ rc=0
 WINEDEBUG=-all,fixme+netsh tool wine "$setup" /S > "$work/install.log" 2>&1 || rc=$?
 tool wineserver -w || true
 missing=()
-for file in talvorn-discovery.exe talvorn-discovery-cli.exe uninstall.exe Qt5Core.dll \
-    platforms/qwindows.dll licenses/talvorn-discovery.txt; do
+for file in talvorn-discovery.exe talvorn-discovery-cli.exe uninstall.exe platforms/qwindows.dll \
+    licenses/talvorn-discovery.txt; do
     [ -f "$installed_unix/$file" ] || missing+=("$file")
 done
+compgen -G "$installed_unix/Qt[56]Core.dll" > /dev/null || missing+=("QtCore's DLL")
 [ -f "$shortcut" ] || missing+=("the Start menu shortcut")
 tool wine reg query "$key" 2>/dev/null | tr -d '\r' > "$work/uninstall-key.txt" || true
 grep -q 'DisplayVersion' "$work/uninstall-key.txt" || missing+=("the uninstall key")

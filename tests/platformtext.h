@@ -3,6 +3,14 @@
 #define PLATFORMTEXT_H
 
 #include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
+#include <cerrno>
+#endif
 
 // What a file written in text mode holds for text with LF line ends: the
 // platform's line ends, CR LF on Windows.
@@ -12,6 +20,17 @@ inline QByteArray inTextMode(QByteArray text)
     text.replace("\n", "\r\n");
 #endif
     return text;
+}
+
+// The system's reason when a file cannot be made because its folder is
+// missing.
+inline QString missingFolderReason()
+{
+#ifdef Q_OS_WIN
+    return qt_error_string(ERROR_PATH_NOT_FOUND);
+#else
+    return qt_error_string(ENOENT);
+#endif
 }
 
 #endif // PLATFORMTEXT_H

@@ -200,7 +200,7 @@ void TestDeviceExport::failureKeepsOldFileAndSaysWhy()
     QVERIFY(QFileInfo(path).isDir());
 
     QVERIFY(!DeviceExport::writeFile(m_dir.filePath("no/such/dir/file.txt"), {}, &error));
-    QCOMPARE(error, qt_error_string(ENOENT));
+    QCOMPARE(error, missingFolderReason());
 }
 
 void TestDeviceExport::savesOverWritableFileInReadOnlyFolder()

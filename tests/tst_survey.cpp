@@ -2,6 +2,7 @@
 #include "application.h"
 #include "deviceexport.h"
 #include "interfacememory.h"
+#include "platformtext.h"
 #include "replyfactory.h"
 #include "widget.h"
 
@@ -157,7 +158,7 @@ void TestSurvey::comparisonMarksWhatChanged()
     QVERIFY(m_widget->saveDevices(saved));
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), DeviceExport::text(m_widget->devices()));
+    QCOMPARE(file.readAll(), inTextMode(DeviceExport::text(m_widget->devices())));
     table()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     QCOMPARE(shownColumn(0), QStringList({ "1", "2", "4", "3" }));
     QCOMPARE(tip(0, 7), QString());
@@ -310,7 +311,7 @@ void TestSurvey::filterShowsMatchingRows()
     QVERIFY(m_widget->saveDevices(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), DeviceExport::text(m_widget->devices()));
+    QCOMPARE(file.readAll(), inTextMode(DeviceExport::text(m_widget->devices())));
 
     QTest::keyClick(filterEdit(), Qt::Key_Escape);
     QVERIFY(!filterEdit()->isVisible());

@@ -19,7 +19,6 @@
 #include <QFileDialog>
 #include <QtTest>
 
-#include <cerrno>
 #include <memory>
 
 using namespace ReplyFactory;
@@ -432,7 +431,7 @@ void TestWidget::saveFailureIsShown()
     QCOMPARE(title, QStringLiteral("Error"));
     // The path and the system's reason.
     QCOMPARE(text, QStringLiteral("Could not save the device list to %1: %2")
-                       .arg(path, qt_error_string(ENOENT)));
+                       .arg(path, missingFolderReason()));
 }
 
 void TestWidget::saveWritesCsv()

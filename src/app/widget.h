@@ -177,8 +177,6 @@ private:
     QVector<QString> filterIndex;
     // Listed rows the filter shows.
     int shownRows = 0;
-    // The firewall is named once a run, at the first search it left empty.
-    bool firewallNoticeShown = false;
 };
 
 #endif // WIDGET_H

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "firewallprobe.h"
 
+#include "windowsfirewall.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -123,6 +125,9 @@ QStringList findings(int port)
 {
 #ifdef Q_OS_LINUX
     return ufwFindings() + firewalldFindings() + nftFindings(port);
+#elif defined(Q_OS_WIN)
+    const QString finding = WindowsFirewall::currentFinding(quint16(port));
+    return finding.isEmpty() ? QStringList() : QStringList { finding };
 #else
     Q_UNUSED(port)
     return {};

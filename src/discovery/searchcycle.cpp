@@ -3,7 +3,6 @@
 #include "ui_widget.h"
 
 #include "discoveryprotocol.h"
-#include "firewallnotice.h"
 #include "requestsocket.h"
 #include "searchnotices.h"
 #include "winsocket.h"
@@ -74,13 +73,6 @@ void Widget::enableTimerOutSlot()
     if (!lost.isEmpty())
         showNotice(lost);
     cycleEnded();
-    // Replies the firewall drops never reach the receiver to be counted.
-    if (!firewallNoticeShown && devices().isEmpty()) {
-        const QString firewall = firewallNotice();
-        firewallNoticeShown = !firewall.isEmpty();
-        if (firewallNoticeShown)
-            showNotice(firewall);
-    }
 }
 
 void Widget::parseSockDataSlot(QByteArray ByteArray, QString recvIp)

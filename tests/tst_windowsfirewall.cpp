@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "firewallnotice.h"
+#include "emptysearch.h"
+#include "windowsfirewall.h"
 
 #include <QtTest>
 
-using namespace FirewallCheck;
+using namespace WindowsFirewall;
 
-Q_DECLARE_METATYPE(FirewallCheck::State)
+Q_DECLARE_METATYPE(WindowsFirewall::State)
 
 namespace {
 
@@ -40,18 +41,19 @@ State onNetwork(int active, const QList<Rule> &rules, int enabled = all)
 
 } // namespace
 
-class TestFirewallCheck : public QObject
+class TestWindowsFirewall : public QObject
 {
     Q_OBJECT
 
 private slots:
     void blockedProfiles_data();
     void blockedProfiles();
-    void notice_data();
-    void notice();
+    void finding_data();
+    void finding();
+    void explainsAnEmptySearch();
 };
 
-void TestFirewallCheck::blockedProfiles_data()
+void TestWindowsFirewall::blockedProfiles_data()
 {
     QTest::addColumn<State>("state");
     QTest::addColumn<int>("blocked");
@@ -117,21 +119,21 @@ void TestFirewallCheck::blockedProfiles_data()
     QTest::newRow("all inbound blocked, rules or not") << blockAll << int(Private);
 }
 
-void TestFirewallCheck::blockedProfiles()
+void TestWindowsFirewall::blockedProfiles()
 {
     QFETCH(State, state);
     QFETCH(int, blocked);
-    QCOMPARE(FirewallCheck::blockedProfiles(state, program, 8003), blocked);
+    QCOMPARE(WindowsFirewall::blockedProfiles(state, program, 8003), blocked);
 }
 
-void TestFirewallCheck::notice_data()
+void TestWindowsFirewall::finding_data()
 {
     QTest::addColumn<int>("blocked");
     QTest::addColumn<QStringList>("says");
     QTest::addColumn<QStringList>("neverSays");
 
-    const QStringList fix { "UDP port 8003", "talvorn-discovery.exe", "setup program",
-                            "Allow an app through firewall" };
+    const QStringList fix { "lets talvorn-discovery.exe receive them", "setup adds that rule",
+                            "Allow an app through firewall", "administrator" };
     QTest::newRow("nothing blocked") << 0 << QStringList() << fix;
     QTest::newRow("private") << int(Private) << fix + QStringList { "private network" }
                              << QStringList { "public", "domain" };
@@ -140,12 +142,12 @@ void TestFirewallCheck::notice_data()
                                        << QStringList { "private network" };
 }
 
-void TestFirewallCheck::notice()
+void TestWindowsFirewall::finding()
 {
     QFETCH(int, blocked);
     QFETCH(QStringList, says);
     QFETCH(QStringList, neverSays);
-    const QString text = FirewallCheck::notice(blocked, QStringLiteral("talvorn-discovery.exe"), 8003);
+    const QString text = WindowsFirewall::finding(blocked, QStringLiteral("talvorn-discovery.exe"));
     QCOMPARE(text.isEmpty(), blocked == 0);
     for (const QString &part : says)
         QVERIFY2(text.contains(part), qPrintable(part));
@@ -153,6 +155,20 @@ void TestFirewallCheck::notice()
         QVERIFY2(!text.contains(part), qPrintable(part));
 }
 
-QTEST_APPLESS_MAIN(TestFirewallCheck)
+// Under Windows the finding is the first cause a search that heard nothing names.
+void TestWindowsFirewall::explainsAnEmptySearch()
+{
+    EmptySearch::Facts facts;
+    facts.entry = InterfaceSelection::Entry { "192.168.1.20", "Ethernet", "0A0000000001", {} };
+    facts.requestsSent = 4;
+    facts.firewall = QStringList { WindowsFirewall::finding(Private, QStringLiteral("talvorn-discovery.exe")) };
+    const QString text = EmptySearch::explanation(facts);
+    QVERIFY2(text.contains("1. A firewall on this computer drops the replies to port 8003: Windows "
+                           "Firewall is on for this computer's private network and no rule there lets "
+                           "talvorn-discovery.exe receive them; the program's setup adds that rule"),
+             qPrintable(text));
+}
 
-#include "tst_firewallcheck.moc"
+QTEST_APPLESS_MAIN(TestWindowsFirewall)
+
+#include "tst_windowsfirewall.moc"

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Reads Windows Firewall through its COM interface (INetFwPolicy2).
-#include "firewallnotice.h"
-
-#include "discoveryprotocol.h"
+#include "windowsfirewall.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,7 +66,7 @@ QString expanded(const QString &path)
                                                                   : path;
 }
 
-bool readRule(INetFwRule *com, FirewallCheck::Rule *rule)
+bool readRule(INetFwRule *com, WindowsFirewall::Rule *rule)
 {
     VARIANT_BOOL enabled = VARIANT_FALSE;
     NET_FW_RULE_DIRECTION direction = NET_FW_RULE_DIR_IN;
@@ -91,7 +89,7 @@ bool readRule(INetFwRule *com, FirewallCheck::Rule *rule)
 }
 
 // False when any of it cannot be read: then nothing is known.
-bool readState(FirewallCheck::State *state)
+bool readState(WindowsFirewall::State *state)
 {
     ComRef<INetFwPolicy2> policy;
     if (FAILED(CoCreateInstance(CLSID_NetFwPolicy2, nullptr, CLSCTX_INPROC_SERVER, IID_INetFwPolicy2,
@@ -101,7 +99,7 @@ bool readState(FirewallCheck::State *state)
     if (FAILED(policy->get_CurrentProfileTypes(&active)))
         return false;
     state->activeProfiles = int(active);
-    for (const int profile : { FirewallCheck::Domain, FirewallCheck::Private, FirewallCheck::Public }) {
+    for (const int profile : { WindowsFirewall::Domain, WindowsFirewall::Private, WindowsFirewall::Public }) {
         if (!(active & profile))
             continue;
         const auto type = NET_FW_PROFILE_TYPE2(profile);
@@ -132,7 +130,7 @@ bool readState(FirewallCheck::State *state)
     ULONG fetched = 0;
     while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
         ComRef<INetFwRule> com;
-        FirewallCheck::Rule rule;
+        WindowsFirewall::Rule rule;
         if (item.vt == VT_DISPATCH && item.pdispVal
             && SUCCEEDED(item.pdispVal->QueryInterface(IID_INetFwRule, com.outVoid()))
             && readRule(com.operator->(), &rule))
@@ -144,19 +142,17 @@ bool readState(FirewallCheck::State *state)
 
 } // namespace
 
-QString firewallNotice()
+QString WindowsFirewall::currentFinding(quint16 port)
 {
     // The window's thread has COM already (S_FALSE); any other thread gets
     // it for the call.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    FirewallCheck::State state;
+    State state;
     const bool read = readState(&state);
     if (SUCCEEDED(com))
         CoUninitialize();
     if (!read)
         return QString();
     const QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
-    return FirewallCheck::notice(
-            FirewallCheck::blockedProfiles(state, program, DiscoveryProtocol::replyPort),
-            QFileInfo(program).fileName(), DiscoveryProtocol::replyPort);
+    return finding(blockedProfiles(state, program, port), QFileInfo(program).fileName());
 }

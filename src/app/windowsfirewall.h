@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef FIREWALLNOTICE_H
-#define FIREWALLNOTICE_H
+#ifndef WINDOWSFIREWALL_H
+#define WINDOWSFIREWALL_H
 
 #include <QList>
 #include <QString>
@@ -9,7 +9,7 @@
 // Whether Windows Firewall lets the devices' replies reach this program, and
 // what to tell the operator when it does not. Only reading the firewall is
 // Windows code; judging what was read is plain code, tested everywhere.
-namespace FirewallCheck {
+namespace WindowsFirewall {
 
 // Network profiles, numbered as Windows numbers them (NET_FW_PROFILE2_*).
 enum Profile { Domain = 1, Private = 2, Public = 4 };
@@ -47,15 +47,16 @@ struct State
 // program (its full path): block rules win over allow rules, as in Windows.
 int blockedProfiles(const State &state, const QString &program, quint16 port);
 
-// What the operator reads about those profiles, with the fix; empty when
-// there are none. programFile is the program's file name.
-QString notice(int blockedProfiles, const QString &programFile, quint16 port);
+// What the operator reads about those profiles, with the fix, as one clause
+// of the explanation of a search that heard nothing; empty when there are
+// none. programFile is the program's file name.
+QString finding(int blockedProfiles, const QString &programFile);
 
-} // namespace FirewallCheck
-
-// What to tell the operator about the firewall now: empty when the replies
-// get through, when the firewall is off, on systems other than Windows, and
+// The finding for this program and port now: empty when the replies get
+// through, when the firewall is off, on systems other than Windows, and
 // whenever the firewall cannot be read (as under Wine).
-QString firewallNotice();
+QString currentFinding(quint16 port);
 
-#endif // FIREWALLNOTICE_H
+} // namespace WindowsFirewall
+
+#endif // WINDOWSFIREWALL_H

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "firewallnotice.h"
+#include "windowsfirewall.h"
 
 #include <QDir>
 #include <QStringList>
 
-namespace FirewallCheck {
+namespace WindowsFirewall {
 
 namespace {
 
@@ -83,7 +83,7 @@ int blockedProfiles(const State &state, const QString &program, quint16 port)
     return blocked;
 }
 
-QString notice(int blocked, const QString &programFile, quint16 port)
+QString finding(int blocked, const QString &programFile)
 {
     if (!blocked)
         return QString();
@@ -93,26 +93,23 @@ QString notice(int blocked, const QString &programFile, quint16 port)
             names << profileName(profile);
     }
     QString text = QStringLiteral(
-            "Windows Firewall drops the devices' replies to this program (UDP port %1) on "
-            "this computer's %2 network, so a search there lists nothing.\n\n"
-            "To let them in, install the program with its setup program, which adds the "
-            "rule, or allow %3 under Windows Security > Firewall & network protection > "
-            "Allow an app through firewall (both need an administrator).")
-            .arg(port)
+            "Windows Firewall is on for this computer's %1 network and no rule there lets %2 "
+            "receive them; the program's setup adds that rule, or allow %2 under Windows "
+            "Security > Firewall & network protection > Allow an app through firewall (both "
+            "need an administrator)")
             .arg(names.join(QStringLiteral(" and ")), programFile);
     if (blocked & Public)
         text += QStringLiteral(
-                "\n\nThe setup program's rule leaves public networks closed: if the devices' "
-                "network is one you trust, make it private under Settings > Network & "
-                "internet.");
+                "; the setup's rule leaves public networks closed, so if the devices' network "
+                "is one you trust, make it private under Settings > Network & internet");
     return text;
 }
 
-} // namespace FirewallCheck
-
 #ifndef Q_OS_WIN
-QString firewallNotice()
+QString currentFinding(quint16)
 {
     return QString();
 }
 #endif
+
+} // namespace WindowsFirewall
