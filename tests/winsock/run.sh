@@ -8,8 +8,8 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$top/build-winsock}
 mkdir -p "$out"
 
-sources=("$top/tests/winsock/tst_socketlayer.cpp" "$top/src/discovery/socketlayer.cpp")
-flags=(-std=c++17 -O1 -Wall -Wextra -Wpedantic -Werror -I"$top/src/discovery")
+sources=("$top/tests/winsock/tst_socketlayer.cpp" "$top/src/core/socketlayer.cpp")
+flags=(-std=c++17 -O1 -Wall -Wextra -Wpedantic -Werror -I"$top/src/core")
 g++ "${flags[@]}" "${sources[@]}" -pthread -o "$out/tst_socketlayer"
 # Static, so that the test needs no MinGW runtime DLLs beside it.
 x86_64-w64-mingw32-g++-posix "${flags[@]}" -static "${sources[@]}" -lws2_32 \
@@ -19,10 +19,10 @@ x86_64-w64-mingw32-g++-posix "${flags[@]}" -static "${sources[@]}" -lws2_32 \
 # request socket, the command line's console handling) are compiled too,
 # against this machine's Qt headers, for what only a compiler can tell.
 qt=/usr/include/$(g++ -print-multiarch)/qt5
-for source in src/discovery/replyreceiver.cpp src/discovery/requestsocket.cpp src/cli/cliapp.cpp; do
+for source in src/core/replyreceiver.cpp src/core/requestsocket.cpp src/cli/cliapp.cpp; do
     x86_64-w64-mingw32-g++-posix -std=c++17 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes \
         -fPIC -I"$qt" -I"$qt/QtCore" -I"$qt/QtNetwork" \
-        -I"$top/src/app" -I"$top/src/discovery" -I"$top/src/devices" -I"$top/src/cli" \
+        -I"$top/src/core" -I"$top/src/cli" \
         "$top/$source"
 done
 
