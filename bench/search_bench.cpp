@@ -11,7 +11,7 @@
 #include "searchwatch.h"
 #include "udpqueuesampler.h"
 #include "widget.h"
-#include "winsocket.h"
+#include "replyreceiver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -261,7 +261,7 @@ int main(int argc, char *argv[])
     queues.stop();
     const SearchWatch::Figures &f = watch.figures();
 
-    const WinSocket *receiver = window.receiver();
+    const ReplyReceiver *receiver = window.receiver();
     // Taken before the sorts and Clear below, which empty the intake's counts.
     const ReceiverCounters taken = receiver ? receiver->counters() : ReceiverCounters {};
     const IntakeCounters intake = window.intakeCounters();

@@ -2,7 +2,7 @@
 #include "searchwatch.h"
 
 #include "widget.h"
-#include "winsocket.h"
+#include "replyreceiver.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -61,9 +61,9 @@ void SearchWatch::start()
     result.clickNs = now();
     // The receiver only exists once Search is pressed; the first reply takes
     // far longer to come back than this connection takes to be made.
-    if (const WinSocket *receiver = window->receiver()) {
+    if (const ReplyReceiver *receiver = window->receiver()) {
         connect(
-            receiver, &WinSocket::sendRecvData, this,
+            receiver, &ReplyReceiver::sendRecvData, this,
             [this] {
                 const qint64 t = now();
                 qint64 unset = -1;

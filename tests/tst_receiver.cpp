@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "lab/datagrams.h"
-#include "lab/modalcatcher.h"
 #include "lab/labtest.h"
 #include "lab/netnslab.h"
-#include "winsocket.h"
+#include "replyreceiver.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -18,6 +17,15 @@
 #include <memory>
 #include <utility>
 
+// Opens receiver on address, port 8003; a failure's reason goes to the log.
+static bool opened(ReplyReceiver &receiver, const char *address)
+{
+    QString error;
+    if (receiver.open(QString::fromLatin1(address), 8003, &error))
+        return true;
+    qWarning("cannot open the receiver on %s: %s", address, qPrintable(error));
+    return false;
+}
 
 // Collects a receiver's datagrams on the test's thread. A QSignalSpy would be
 // called on the receiver's thread and race with the test reading it.
@@ -25,9 +33,9 @@ class Collector : public QObject
 {
     Q_OBJECT
 public:
-    explicit Collector(WinSocket *receiver)
+    explicit Collector(ReplyReceiver *receiver)
     {
-        connect(receiver, &WinSocket::sendRecvData, this, &Collector::collect, Qt::QueuedConnection);
+        connect(receiver, &ReplyReceiver::sendRecvData, this, &Collector::collect, Qt::QueuedConnection);
     }
     QByteArrayList payloads;
     QStringList senders;
@@ -88,9 +96,8 @@ void TestReceiver::cleanupTestCase()
 
 void TestReceiver::receivesUnicastAndGroup()
 {
-    WinSocket receiver;
-    receiver.initSocket(NetnsLab::toolAddress, 8003);
-    QVERIFY(receiver.isReceiving());
+    ReplyReceiver receiver;
+    QVERIFY(opened(receiver, NetnsLab::toolAddress));
     QVERIFY(receiver.receiveBufferSize() >= ReceiverLimits().receiveBuffer);
     Collector spy(&receiver);
 
@@ -118,11 +125,10 @@ void TestReceiver::staysOnItsInterface()
 {
     // A second receiver on the other link, as another copy of the tool would
     // have: each must get only what arrives on its own interface.
-    WinSocket here;
-    WinSocket there;
-    here.initSocket(NetnsLab::toolAddress, 8003);
-    there.initSocket(NetnsLab::otherToolAddress, 8003);
-    QVERIFY(here.isReceiving() && there.isReceiving());
+    ReplyReceiver here;
+    ReplyReceiver there;
+    QVERIFY(opened(here, NetnsLab::toolAddress));
+    QVERIFY(opened(there, NetnsLab::otherToolAddress));
     Collector hereSpy(&here);
     Collector thereSpy(&there);
 
@@ -150,10 +156,10 @@ void TestReceiver::setupFailures_data()
 void TestReceiver::setupFailures()
 {
     QFETCH(QString, address);
-    ModalCatcher catcher;
-    auto receiver = std::make_unique<WinSocket>();
-    receiver->initSocket(address, 8003);
-    QCOMPARE(catcher.seen, QStringList { "Error: Error in binding IP and port" });
+    auto receiver = std::make_unique<ReplyReceiver>();
+    QString error;
+    QVERIFY(!receiver->open(address, 8003, &error));
+    QCOMPARE(error, QStringLiteral("Error in binding IP and port"));
     QVERIFY(!receiver->isReceiving());
     QVERIFY(!receiver->isRunning());
     QElapsedTimer timer;
@@ -165,11 +171,8 @@ void TestReceiver::setupFailures()
 void TestReceiver::stopsPromptlyAndFreesThePort()
 {
     for (int round = 0; round < 5; ++round) {
-        ModalCatcher catcher;
-        auto receiver = std::make_unique<WinSocket>();
-        receiver->initSocket(NetnsLab::toolAddress, 8003);
-        QVERIFY(receiver->isReceiving());
-        QVERIFY(catcher.seen.isEmpty());
+        auto receiver = std::make_unique<ReplyReceiver>();
+        QVERIFY(opened(*receiver, NetnsLab::toolAddress));
         QTRY_VERIFY(receiver->isRunning());
         QElapsedTimer timer;
         timer.start();
@@ -192,9 +195,8 @@ void TestReceiver::ownsItsPort()
 {
     QFETCH(QString, address);
     QFETCH(bool, reuseAddress);
-    WinSocket receiver;
-    receiver.initSocket(NetnsLab::toolAddress, 8003);
-    QVERIFY(receiver.isReceiving());
+    ReplyReceiver receiver;
+    QVERIFY(opened(receiver, NetnsLab::toolAddress));
 
     // Another program on the same port would take replies meant for us.
     const int other = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -210,10 +212,10 @@ void TestReceiver::ownsItsPort()
     QCOMPARE(bindError, EADDRINUSE);
 
     // So would a second copy of the tool: it is told instead.
-    ModalCatcher catcher;
-    WinSocket second;
-    second.initSocket(NetnsLab::toolAddress, 8003);
-    QCOMPARE(catcher.seen, QStringList { "Error: Error in binding IP and port" });
+    ReplyReceiver second;
+    QString error;
+    QVERIFY(!second.open(NetnsLab::toolAddress, 8003, &error));
+    QCOMPARE(error, QStringLiteral("Error in binding IP and port"));
     QVERIFY(!second.isReceiving());
 
     Collector spy(&receiver);
@@ -228,9 +230,8 @@ void TestReceiver::fullQueueStopsReadingAndCountsEveryLoss()
     ReceiverLimits limits;
     limits.maxDatagrams = 8;
     limits.receiveBuffer = 1;
-    WinSocket receiver(limits);
-    receiver.initSocket(NetnsLab::toolAddress, 8003);
-    QVERIFY(receiver.isReceiving());
+    ReplyReceiver receiver(limits);
+    QVERIFY(opened(receiver, NetnsLab::toolAddress));
     Collector spy(&receiver);
 
     // No event is processed here, so nothing is delivered: the thread must
@@ -262,12 +263,11 @@ void TestReceiver::fullQueueStopsReadingAndCountsEveryLoss()
 
 void TestReceiver::endOfSearchTakesInWhatIsQueued()
 {
-    WinSocket receiver;
-    receiver.initSocket(NetnsLab::toolAddress, 8003);
-    QVERIFY(receiver.isReceiving());
+    ReplyReceiver receiver;
+    QVERIFY(opened(receiver, NetnsLab::toolAddress));
     // Reported on this thread, the one the receiver lives on.
     QByteArrayList reported;
-    connect(&receiver, &WinSocket::sendRecvData, this,
+    connect(&receiver, &ReplyReceiver::sendRecvData, this,
             [&](const QByteArray &payload, const QString &) { reported << payload; });
 
     // Received but not yet reported: no event is processed meanwhile.

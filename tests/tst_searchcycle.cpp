@@ -10,7 +10,7 @@
 #include "lab/labtest.h"
 #include "lab/netnslab.h"
 #include "widget.h"
-#include "winsocket.h"
+#include "replyreceiver.h"
 
 #include <QComboBox>
 #include <QHostAddress>

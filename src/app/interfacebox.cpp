@@ -21,4 +21,5 @@ void Widget::on_networkInterfaceComboBox_currentIndexChanged(const QString &arg1
         return;
     localIp = it->address;
     hostId = it->hostId;
+    search->setEntry(*it);
 }

@@ -22,11 +22,3 @@ void Widget::rememberInterface()
         InterfaceMemory::remember(*it);
 }
 
-void Widget::searchStarting()
-{
-    searchEntry = interfaceMap.value(ui->networkInterfaceComboBox->currentText());
-    rememberInterface();
-    requestsSent = 0;
-    searchTally.clear();
-}
-

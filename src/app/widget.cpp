@@ -5,17 +5,18 @@
 #include "devicecolumns.h"
 #include "devicelink.h"
 #include "iplinkdelegate.h"
-#include "winsocket.h"
+#include "searchnotices.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
-#include <QUdpSocket>
 
 Widget::Widget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Widget)
+    , search(new DiscoverySearch(InterfaceSelection::Entry(), ReceiverLimits(), this))
+    , deviceList(search->list())
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("TALVORN Discovery V1.10.04"));
@@ -52,8 +53,10 @@ Widget::Widget(QWidget *parent)
     // After the sort's connection: the filter looks at the sorted rows.
     setUpSurvey();
 
-    requestSeq = 0;
-    hostId = QString();
+    connect(search, &DiscoverySearch::deviceListed, this, &Widget::deviceListedSlot);
+    connect(search, &DiscoverySearch::listFull, this,
+            [this] { showNotice(SearchNotices::listFull(deviceList.limit())); });
+    connect(search, &DiscoverySearch::cycleEnded, this, &Widget::enableTimerOutSlot);
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     connect(ui->networkInterfaceComboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -64,18 +67,15 @@ Widget::Widget(QWidget *parent)
     selectRememberedInterface();
     on_networkInterfaceComboBox_currentIndexChanged(ui->networkInterfaceComboBox->currentText());
 
-    sendSocket = new QUdpSocket(this);
     updateCountLabel();
-    winSocket = nullptr;
     loadStyleSheet();
 }
 
 Widget::~Widget()
 {
+    // Joins the receiver thread: nothing may reach the table while it goes.
+    delete search;
     delete ui;
-    delete sendSocket;
-    // Joins the receiver thread; it must be gone before the list it feeds.
-    delete winSocket;
 }
 
 void Widget::loadStyleSheet()

@@ -4,9 +4,8 @@
 
 #include "devicecomparison.h"
 #include "devicelist.h"
-#include "intaketally.h"
+#include "discoverysearch.h"
 #include "interfaceselection.h"
-#include "winsocket.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,7 +18,6 @@
 
 class QAction;
 class QMessageBox;
-class QUdpSocket;
 class IpLinkDelegate;
 class SurveyBar;
 
@@ -28,8 +26,8 @@ namespace Ui {
 class Widget;
 }
 
-// The main window: owns the interface choice, the search cycle's sockets,
-// the device list and the table that shows it.
+// The main window: the interface choice, and the table that shows what the
+// search (DiscoverySearch, which holds the sockets and the list) finds.
 class Widget : public QWidget
 {
     Q_OBJECT
@@ -42,8 +40,8 @@ public:
     QByteArray buildRequest();
     // True when doc answers our request; record then holds the device.
     bool parseReply(const QJsonDocument &doc, DEVICEINFO &record) const;
-    // One received datagram: decode, check, drop duplicates, classify, list;
-    // sender is the address it came from, for telling what a search saw.
+    // One datagram, handed to the search as if received: decoded, checked,
+    // listed unless a duplicate; sender is the address it came from.
     void processReply(const QByteArray &datagram, const QString &sender = QString());
     // The formats Save offers; the devices' own JSON text comes first.
     enum SaveFormat { TextExport, Csv };
@@ -52,8 +50,8 @@ public:
 
     // For tests and benchmarks: a smaller list bound, and the receive
     // queue's bounds for the next searches.
-    void setListLimit(int limit) { deviceList.setLimit(limit); }
-    void setReceiverLimits(const ReceiverLimits &limits) { receiverLimits = limits; }
+    void setListLimit(int limit) { search->setListLimit(limit); }
+    void setReceiverLimits(const ReceiverLimits &limits) { search->setReceiverLimits(limits); }
 
     // Read-only views for tools and tests.
     const QList<DEVICEINFO> &devices() const { return deviceList.records(); }
@@ -62,7 +60,7 @@ public:
     int wallPlateCount() const { return deviceList.count(DeviceClassifier::WallPlateTransmitter); }
     QString localAddress() const { return localIp; }
     QString hostIdentifier() const { return hostId; }
-    const WinSocket *receiver() const { return winSocket; }
+    const ReplyReceiver *receiver() const { return search->receiver(); }
     IntakeCounters intakeCounters() const { return deviceList.counters(); }
     // What the notice box tells (lost replies, a full list), each notice of
     // this search in turn; empty when there was none.
@@ -97,8 +95,10 @@ private:
 private slots:
     void on_searchBtn_clicked();
     void on_clearBtn_clicked();
-    void timerOutSlot();
+    // The search's cycle has ended: Search is given back.
     void enableTimerOutSlot();
+    // The search listed a device at row: the table shows it.
+    void deviceListedSlot(int row);
     void tableMenuRequestedSlot(const QPoint &pos);
     void on_saveBtn_clicked();
     void compareSlot();
@@ -111,13 +111,10 @@ private:
     // Starts on the interface searched on last time, where it is still there.
     void selectRememberedInterface();
     void rememberInterface();
-    // A search begins: where it runs is remembered, what it hears is counted afresh.
-    void searchStarting();
     // After a search that listed nothing: what it heard, and the likely cause.
     void explainEmptySearch();
     void fillRow(int row, const DEVICEINFO &device);
     void updateCountLabel();
-    void sendRequest();
     void loadStyleSheet();
     void showNotice(const QString &text);
     void showError(const QString &text);
@@ -140,21 +137,17 @@ private:
     // The interface box's entries by their text.
     QMap<QString, InterfaceSelection::Entry> interfaceMap;
     QString localIp;
-    QUdpSocket *sendSocket = nullptr;
-    qint32 requestSeq = 0;
     QString hostId;
-    // The listed devices with their model counts.
-    DeviceList deviceList;
+    // The sockets, the request schedule, the receiver and the list; a child
+    // of the window, deleted first by its destructor.
+    DiscoverySearch *search;
+    // The listed devices with their model counts: the search's list, which
+    // the table shows row for row.
+    DeviceList &deviceList;
+    // Held where the table and the list change together.
     QMutex deviceListMutex;
-    WinSocket *winSocket = nullptr;
     IpLinkDelegate *ipLinkDelegate = nullptr;
 
-    ReceiverLimits receiverLimits;
-    // What this search sent and heard.
-    int requestsSent = 0;
-    IntakeTally searchTally;
-    // Where the search runs: the box may change meanwhile.
-    InterfaceSelection::Entry searchEntry;
     // Non-modal, so that intake goes on while the operator reads it.
     QMessageBox *noticeBox = nullptr;
 

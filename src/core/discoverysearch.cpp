@@ -13,7 +13,7 @@ DiscoverySearch::DiscoverySearch(const InterfaceSelection::Entry &entry,
                                  const ReceiverLimits &limits, QObject *parent)
     : QObject(parent)
     , m_entry(entry)
-    , m_receiver(new ReplyReceiver(limits))
+    , m_limits(limits)
     , m_socket(new QUdpSocket(this))
 {
 }
@@ -24,22 +24,30 @@ DiscoverySearch::~DiscoverySearch()
     delete m_receiver;
 }
 
+bool DiscoverySearch::openReceiver(QString *error)
+{
+    // The old receiver lets go of port 8003 before the new one binds it.
+    delete m_receiver;
+    m_receiver = new ReplyReceiver(m_limits);
+    connect(m_receiver, &ReplyReceiver::sendRecvData, this, &DiscoverySearch::take);
+    return m_receiver->open(m_entry.address, DiscoveryProtocol::replyPort, error);
+}
+
+bool DiscoverySearch::openRequestSocket(QString *error)
+{
+    return RequestSocket::rebind(m_socket, m_entry.address, error);
+}
+
 bool DiscoverySearch::open(QString *error)
 {
-    if (!m_receiver->open(m_entry.address, DiscoveryProtocol::replyPort, error)) {
-        if (error->isEmpty())
-            *error = QStringLiteral("Cannot receive replies on %1:%2 (see above)")
-                         .arg(m_entry.address)
-                         .arg(DiscoveryProtocol::replyPort);
-        else
-            *error = QStringLiteral("Cannot receive replies on %1:%2: %3")
-                         .arg(m_entry.address)
-                         .arg(DiscoveryProtocol::replyPort)
-                         .arg(*error);
+    if (!openReceiver(error)) {
+        const QString where = QStringLiteral("%1:%2").arg(m_entry.address).arg(DiscoveryProtocol::replyPort);
+        *error = error->isEmpty()
+            ? QStringLiteral("Cannot receive replies on %1 (see above)").arg(where)
+            : QStringLiteral("Cannot receive replies on %1: %2").arg(where, *error);
         return false;
     }
-    connect(m_receiver, &ReplyReceiver::sendRecvData, this, &DiscoverySearch::take);
-    return RequestSocket::rebind(m_socket, m_entry.address, error);
+    return openRequestSocket(error);
 }
 
 QVector<int> DiscoverySearch::requestTimes(int durationMs)
@@ -53,11 +61,10 @@ QVector<int> DiscoverySearch::requestTimes(int durationMs)
 
 void DiscoverySearch::startCycle(int durationMs)
 {
-    m_list.clear();
-    m_senders.clear();
+    clearList();
     m_tally.clear();
     m_requestsSent = 0;
-    m_atCycleStart = m_receiver->counters();
+    m_atCycleStart = m_receiver ? m_receiver->counters() : ReceiverCounters();
     m_running = true;
     const int cycle = ++m_cycle;
     const QVector<int> times = requestTimes(durationMs);
@@ -80,47 +87,72 @@ void DiscoverySearch::endCycle()
         return;
     m_running = false;
     // What arrived during the cycle is counted in it, not left in the queue.
-    m_receiver->deliverReceived();
+    if (m_receiver)
+        m_receiver->deliverReceived();
     emit cycleEnded();
+}
+
+QByteArray DiscoverySearch::buildRequest()
+{
+    return DiscoveryProtocol::requestText(m_entry.hostId, ++m_seq);
 }
 
 void DiscoverySearch::sendRequest()
 {
-    ++m_seq;
-    if (RequestSocket::send(m_socket, DiscoveryProtocol::requestDatagram(m_entry.hostId, m_seq)))
+    if (RequestSocket::send(m_socket, buildRequest().toBase64()))
         ++m_requestsSent;
 }
 
-void DiscoverySearch::take(const QByteArray &datagram, const QString &sender)
+DeviceList::Outcome DiscoverySearch::take(const QByteArray &datagram, const QString &sender)
 {
     ReplyRefusal::Verdict refusal;
     const DeviceList::Outcome outcome = m_list.take(datagram, m_entry.hostId, &refusal);
     m_tally.count(outcome, refusal, sender);
-    if (outcome == DeviceList::Listed)
-        m_senders << sender;
+    if (outcome == DeviceList::Listed) {
+        m_senders.insert(DeviceIdentity { m_list.records().constLast() }, sender);
+        emit deviceListed(m_list.size() - 1);
+    } else if (outcome == DeviceList::Unlisted && m_list.counters().unlisted == 1) {
+        emit listFull();
+    }
+    return outcome;
+}
+
+void DiscoverySearch::clearList()
+{
+    m_list.clear();
+    m_senders = QHash<DeviceIdentity, QString>();
 }
 
 QList<FoundDevice> DiscoverySearch::found(QStringList *conflicts) const
 {
     QList<FoundDevice> devices;
     devices.reserve(m_list.size());
-    for (int i = 0; i < m_list.size(); ++i)
-        devices << FoundDevice { m_list.records().at(i), m_entry.address, m_senders.at(i), {}, {} };
+    for (const DEVICEINFO &device : m_list.records())
+        devices << FoundDevice { device, m_entry.address, m_senders.value(DeviceIdentity { device }),
+                                 {}, {} };
     const QStringList shared = DeviceWarnings::annotate(devices, m_entry.netmask);
     if (conflicts)
         *conflicts = shared;
     return devices;
 }
 
-QString DiscoverySearch::lostNotice() const
+ReceiverCounters DiscoverySearch::cycleCounters() const
 {
-    const ReceiverCounters now = m_receiver->counters();
-    ReceiverCounters cycle = now;
+    if (!m_receiver)
+        return ReceiverCounters();
+    ReceiverCounters cycle = m_receiver->counters();
     cycle.received -= m_atCycleStart.received;
     cycle.oversized -= m_atCycleStart.oversized;
     cycle.kernelDrops -= m_atCycleStart.kernelDrops;
     cycle.pauses -= m_atCycleStart.pauses;
-    return SearchNotices::lostReplies(cycle, m_receiver->receiveBufferSize(),
+    return cycle;
+}
+
+QString DiscoverySearch::lostNotice() const
+{
+    if (!m_receiver)
+        return QString();
+    return SearchNotices::lostReplies(cycleCounters(), m_receiver->receiveBufferSize(),
                                       m_receiver->limits().receiveBuffer);
 }
 
@@ -131,7 +163,5 @@ QString DiscoverySearch::listFullNotice() const
 
 EmptySearch::Facts DiscoverySearch::emptySearchFacts() const
 {
-    return EmptySearch::measured(m_entry, m_requestsSent,
-                                 m_receiver->counters().received - m_atCycleStart.received,
-                                 m_tally);
+    return EmptySearch::measured(m_entry, m_requestsSent, cycleCounters().received, m_tally);
 }

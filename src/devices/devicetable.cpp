@@ -35,7 +35,7 @@ void Widget::on_clearBtn_clicked()
     // Removing the rows deletes their items too; clearing the contents first
     // would only add a model reset.
     ui->tableWidget->setRowCount(0);
-    deviceList.clear();
+    search->clearList();
     listCleared();
     updateCountLabel();
     // Emits sortIndicatorChanged(-1, ...) when the indicator stood elsewhere,

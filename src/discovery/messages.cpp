@@ -5,8 +5,7 @@
 
 QByteArray Widget::buildRequest()
 {
-    ++requestSeq;
-    return DiscoveryProtocol::requestText(hostId, requestSeq);
+    return search->buildRequest();
 }
 
 bool Widget::parseReply(const QJsonDocument &doc, DEVICEINFO &record) const

@@ -2,13 +2,7 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "discoveryprotocol.h"
-#include "requestsocket.h"
-#include "searchnotices.h"
-#include "winsocket.h"
-
 #include <QMessageBox>
-#include <QTimer>
 
 void Widget::on_searchBtn_clicked()
 {
@@ -20,7 +14,7 @@ void Widget::on_searchBtn_clicked()
         return;
     }
 
-    searchStarting();
+    rememberInterface();
     on_clearBtn_clicked();
     ui->searchBtn->setEnabled(false);
     // Every request of a cycle carries its host id from its address.
@@ -30,46 +24,23 @@ void Widget::on_searchBtn_clicked()
         noticeBox->setText(QString());
     }
 
-    // The old receiver must let go of port 8003 before the new one binds it.
-    delete winSocket;
-    winSocket = nullptr;
-    winSocket = new WinSocket(receiverLimits);
-    winSocket->initSocket(localIp, DiscoveryProtocol::replyPort);
-    connect(winSocket, SIGNAL(sendRecvData(QByteArray, QString)), this,
-            SLOT(parseSockDataSlot(QByteArray, QString)), Qt::AutoConnection);
-
+    // The boxes are modal: the cycle's clock starts once the operator has read them.
+    QString error;
+    // Replies cannot come in then, but the requests still go out.
+    if (!search->openReceiver(&error) && !error.isEmpty())
+        showError(error);
     // An unbound socket sends nothing, so no request of this cycle leaves
     // from another address or port.
-    QString error;
-    if (!RequestSocket::rebind(sendSocket, localIp, &error))
+    if (!search->openRequestSocket(&error))
         showError(error);
-    sendRequest();
-
-    QTimer::singleShot(2000, this, SLOT(timerOutSlot()));
-    QTimer::singleShot(4000, this, SLOT(timerOutSlot()));
-    QTimer::singleShot(6000, this, SLOT(timerOutSlot()));
-    QTimer::singleShot(8000, this, SLOT(enableTimerOutSlot()));
-}
-
-void Widget::sendRequest()
-{
-    if (RequestSocket::send(sendSocket, buildRequest().toBase64()))
-        ++requestsSent;
-}
-
-void Widget::timerOutSlot()
-{
-    sendRequest();
+    search->startCycle();
 }
 
 void Widget::enableTimerOutSlot()
 {
     ui->searchBtn->setEnabled(true);
     ui->networkInterfaceComboBox->setEnabled(true);
-    if (!winSocket)
-        return;
-    const QString lost = SearchNotices::lostReplies(
-        winSocket->counters(), winSocket->receiveBufferSize(), winSocket->limits().receiveBuffer);
+    const QString lost = search->lostNotice();
     if (!lost.isEmpty())
         showNotice(lost);
     cycleEnded();
