@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cliapp.h"
 #include "clioptions.h"
+#include "discoveryversion.h"
 
 #include <QCoreApplication>
 
@@ -20,7 +21,8 @@ int main(int argc, char *argv[])
         std::fputs(qUtf8Printable(message), stdout);
         return 0;
     case ParseOutcome::Error:
-        std::fprintf(stderr, "talvorn-discovery-cli: %s\nTry --help.\n", qUtf8Printable(message));
+        std::fprintf(stderr, "talvorn-discovery-cli: %s\n%s\n", qUtf8Printable(message),
+                     qUtf8Printable(QCoreApplication::translate("CliOptions", "Try --help.")));
         return CliExit::Error;
     case ParseOutcome::Run:
         break;
