@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cliapp.h"
 #include "clioptions.h"
+#include "discoverylog.h"
 #include "discoveryversion.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    DiscoveryLog::installHandler();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvorn-discovery-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DISCOVERY_VERSION));

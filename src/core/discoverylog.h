@@ -9,4 +9,13 @@
 Q_DECLARE_LOGGING_CATEGORY(lcReceiver)
 Q_DECLARE_LOGGING_CATEGORY(lcWindow)
 
+namespace DiscoveryLog {
+
+// Writes the messages of our categories to standard error as the bare text
+// ("Setting SO_REUSEADDR error: Address in use"), the form they have always
+// had; every other message goes to the handler installed before.
+void installHandler();
+
+} // namespace DiscoveryLog
+
 #endif // DISCOVERYLOG_H
