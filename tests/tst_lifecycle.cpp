@@ -242,15 +242,19 @@ void TestLifecycle::manySearchesLeakNothing()
     QVERIFY2(fleet.start({ "--count", "20", "--spread", "50", "--exit-after", "60000" }, &error),
              qPrintable(error));
 
+    // Emitted rather than clicked: the button is disabled mid-search, and the
+    // searches here must overlap.
+    QPushButton *search = widget->findChild<QPushButton *>(QStringLiteral("searchBtn"));
+    QVERIFY(search);
     // The first search opens the sender, a receiver and its thread.
-    QVERIFY(QMetaObject::invokeMethod(widget.get(), "on_searchBtn_clicked"));
+    emit search->clicked();
     QTRY_COMPARE_WITH_TIMEOUT(widget->devices().size(), 20, 5000);
     const int fds = entriesOf("/proc/self/fd");
     const int threads = entriesOf("/proc/self/task");
 
     // 50 more, back to back, each replacing the receiver while replies arrive.
     for (int i = 0; i < 50; ++i) {
-        QVERIFY(QMetaObject::invokeMethod(widget.get(), "on_searchBtn_clicked"));
+        emit search->clicked();
         QTest::qWait(i % 10 == 0 ? 40 : 5);
     }
     QTRY_COMPARE_WITH_TIMEOUT(widget->devices().size(), 20, 5000);

@@ -3,6 +3,7 @@
 #include "iplinkdelegate.h"
 #include "platformtext.h"
 #include "deviceexport.h"
+#include "discoveryversion.h"
 #include "replyfactory.h"
 #include "resources.h"
 #include "widget.h"
@@ -106,9 +107,18 @@ void TestWidget::listFleet()
     listed(device(0, "dd:00", "bogus", "other", "encoder"), 8000);
 }
 
+// The project's version with the patch number in two digits: "V1.10.04".
+static QString expectedTitle()
+{
+    return QStringLiteral("TALVORN Discovery V%1.%2.%3")
+        .arg(DISCOVERY_VERSION_MAJOR)
+        .arg(DISCOVERY_VERSION_MINOR)
+        .arg(DISCOVERY_VERSION_PATCH, 2, 10, QLatin1Char('0'));
+}
+
 void TestWidget::startsEmptyWithTheSpecifiedTable()
 {
-    QCOMPARE(m_widget->windowTitle(), QStringLiteral("TALVORN Discovery V1.10.04"));
+    QCOMPARE(m_widget->windowTitle(), expectedTitle());
     QCOMPARE(table()->columnCount(), 8);
     QCOMPARE(table()->rowCount(), 0);
     QStringList labels;
@@ -240,7 +250,7 @@ void TestWidget::missingStyleSheetIsReported()
     Widget plain;
     initDiscoveryResources();
     QVERIFY(plain.styleSheet().isEmpty());
-    QCOMPARE(plain.windowTitle(), QStringLiteral("TALVORN Discovery V1.10.04"));
+    QCOMPARE(plain.windowTitle(), expectedTitle());
     QVERIFY(m_widget->styleSheet().contains("#E1AE00"));
 }
 

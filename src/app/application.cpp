@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
+#include "discoverylog.h"
 #include "resources.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFont>
 #include <QtGlobal>
-
-#include <cstdio>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -35,9 +35,10 @@ void warnIfRoot()
 {
 #ifndef _WIN32
     if (geteuid() == 0)
-        std::fputs("talvorn-discovery: running as root. It needs no privileges; start it as "
-                   "an ordinary user.\n",
-                   stderr);
+        qCWarning(lcWindow).noquote()
+            << QCoreApplication::translate("Application",
+                                           "talvorn-discovery: running as root. It needs no "
+                                           "privileges; start it as an ordinary user.");
 #endif
 }
 

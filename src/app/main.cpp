@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
+#include "discoverylog.h"
 #include "widget.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    DiscoveryLog::installHandler();
     warnIfRoot();
     setUpEnvironment();
     QApplication app(argc, argv);

@@ -4,10 +4,11 @@
 
 #include "devicecolumns.h"
 #include "devicelink.h"
+#include "discoverylog.h"
+#include "discoveryversion.h"
 #include "iplinkdelegate.h"
 #include "searchnotices.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -19,7 +20,7 @@ Widget::Widget(QWidget *parent)
     , deviceList(search->list())
 {
     ui->setupUi(this);
-    setWindowTitle(QStringLiteral("TALVORN Discovery V1.10.04"));
+    setWindowTitle(tr("TALVORN Discovery V%1").arg(QStringLiteral(DISCOVERY_VERSION_SHOWN)));
 
     QTableWidget *table = ui->tableWidget;
     table->setColumnCount(DeviceColumns::Count);
@@ -39,8 +40,7 @@ Widget::Widget(QWidget *parent)
     table->setItemDelegateForColumn(DeviceColumns::Ip, ipLinkDelegate);
     connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &IpLinkDelegate::openWebPage);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table, SIGNAL(customContextMenuRequested(QPoint)), this,
-            SLOT(tableMenuRequestedSlot(QPoint)));
+    connect(table, &QWidget::customContextMenuRequested, this, &Widget::tableMenuRequestedSlot);
     // A disabled button ignores its shortcut too: F5 does nothing mid-search.
     ui->searchBtn->setShortcut(QKeySequence(Qt::Key_F5));
     ui->saveBtn->setShortcut(QKeySequence::Save);
@@ -48,8 +48,8 @@ Widget::Widget(QWidget *parent)
     // Inserting the columns pushes the indicator past the last section; the
     // header starts on ID, descending, so that a first ID click sorts ascending.
     table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
-    connect(table->horizontalHeader(), SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
-            SLOT(hearSortChange(int, Qt::SortOrder)));
+    connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            &Widget::hearSortChange);
     // After the sort's connection: the filter looks at the sorted rows.
     setUpSurvey();
 
@@ -82,7 +82,7 @@ void Widget::loadStyleSheet()
 {
     QFile file(QStringLiteral(":/ui.qss"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug("open ui.qss failed");
+        qCDebug(lcWindow, "open ui.qss failed");
         return;
     }
     QByteArray text = file.readAll();
@@ -94,14 +94,14 @@ void Widget::loadStyleSheet()
 
 void Widget::showError(const QString &text)
 {
-    QMessageBox::critical(this, QStringLiteral("Error"), text, QMessageBox::Ok);
+    QMessageBox::critical(this, tr("Error"), text, QMessageBox::Ok);
 }
 
 void Widget::showNotice(const QString &text)
 {
     if (!noticeBox) {
-        noticeBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), QString(),
-                                    QMessageBox::Ok, this);
+        noticeBox = new QMessageBox(QMessageBox::Warning, tr("Warning"), QString(), QMessageBox::Ok,
+                                    this);
         noticeBox->setObjectName(QStringLiteral("noticeBox"));
         noticeBox->setModal(false);
     }

@@ -11,11 +11,12 @@
 
 namespace {
 
-const char description[] =
+const char description[] = QT_TRANSLATE_NOOP(
+    "CliOptions",
     "Finds the discovery devices (transmitters, receivers, wall-plate transmitters)\n"
     "on the network of one local address, as the window's Search does, and prints\n"
     "them. Exit status: 0 devices found, 1 none found, 2 error; with --compare,\n"
-    "0 all the same, 3 something differs.";
+    "0 all the same, 3 something differs.");
 
 // Seconds as whole milliseconds; false unless a number in [low, high].
 bool seconds(const QString &text, double low, double high, int *ms)
@@ -33,54 +34,73 @@ bool seconds(const QString &text, double low, double high, int *ms)
 ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, QString *message)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QLatin1String(description));
+    parser.setApplicationDescription(QCoreApplication::translate("CliOptions", description));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption list(QStringLiteral("list-interfaces"),
-                                  QStringLiteral("List the usable addresses (address, interface, "
-                                                 "host id, netmask), one a line, and exit."));
+    const QCommandLineOption list(
+        QStringLiteral("list-interfaces"),
+        QCoreApplication::translate("CliOptions",
+                                    "List the usable addresses (address, interface, "
+                                    "host id, netmask), one a line, and exit."));
     const QCommandLineOption interfaceOption(
         { QStringLiteral("i"), QStringLiteral("interface") },
-        QStringLiteral("Search on this local address, or on the first usable address of the "
-                       "interface of this name (default: the first usable address)."),
+        QCoreApplication::translate(
+            "CliOptions",
+            "Search on this local address, or on the first usable address of the "
+            "interface of this name (default: the first usable address)."),
         QStringLiteral("ADDRESS|NAME"));
-    const QCommandLineOption all(QStringLiteral("all-interfaces"),
-                                 QStringLiteral("Search on every usable address at once; each "
-                                                "device carries the address it was found on."));
+    const QCommandLineOption all(
+        QStringLiteral("all-interfaces"),
+        QCoreApplication::translate("CliOptions",
+                                    "Search on every usable address at once; each "
+                                    "device carries the address it was found on."));
     const QCommandLineOption duration(
         QStringLiteral("duration"),
-        QStringLiteral("Length of a search in seconds (default 8: requests at 0, 2, 4 and 6 s). "
-                       "A shorter search spreads its four requests evenly."),
+        QCoreApplication::translate(
+            "CliOptions",
+            "Length of a search in seconds (default 8: requests at 0, 2, 4 and 6 s). "
+            "A shorter search spreads its four requests evenly."),
         QStringLiteral("SECONDS"));
     const QCommandLineOption format(
         QStringLiteral("format"),
-        QStringLiteral("table (default), jsonl, csv, or export (the window's Save file)."),
+        QCoreApplication::translate(
+            "CliOptions", "table (default), jsonl, csv, or export (the window's Save file)."),
         QStringLiteral("FORMAT"));
-    const QCommandLineOption output({ QStringLiteral("o"), QStringLiteral("output") },
-                                    QStringLiteral("Write the list to FILE, replacing it only "
-                                                   "once complete, instead of standard output."),
-                                    QStringLiteral("FILE"));
+    const QCommandLineOption output(
+        { QStringLiteral("o"), QStringLiteral("output") },
+        QCoreApplication::translate("CliOptions",
+                                    "Write the list to FILE, replacing it only "
+                                    "once complete, instead of standard output."),
+        QStringLiteral("FILE"));
     const QCommandLineOption watch(
         QStringLiteral("watch"),
-        QStringLiteral("Search again every SECONDS and print events (new, changed, gone) as "
-                       "they happen, until interrupted."),
+        QCoreApplication::translate(
+            "CliOptions",
+            "Search again every SECONDS and print events (new, changed, gone) as "
+            "they happen, until interrupted."),
         QStringLiteral("SECONDS"));
     const QCommandLineOption goneAfter(
         QStringLiteral("gone-after"),
-        QStringLiteral("With --watch: a device is gone after missing N searches in a row "
-                       "(default 3)."),
+        QCoreApplication::translate(
+            "CliOptions",
+            "With --watch: a device is gone after missing N searches in a row "
+            "(default 3)."),
         QStringLiteral("N"));
     const QCommandLineOption compare(
         QStringLiteral("compare"),
-        QStringLiteral("Compare the devices found with a list saved before (the window's Save "
-                       "text or CSV, or this program's csv or jsonl output): each device is "
-                       "new, changed, the same or missing, matched by MAC address (and "
-                       "interface with --all-interfaces). Adds a status to the output."),
+        QCoreApplication::translate(
+            "CliOptions",
+            "Compare the devices found with a list saved before (the window's Save "
+            "text or CSV, or this program's csv or jsonl output): each device is "
+            "new, changed, the same or missing, matched by MAC address (and "
+            "interface with --all-interfaces). Adds a status to the output."),
         QStringLiteral("FILE"));
     const QCommandLineOption changesOnly(
         QStringLiteral("changes-only"),
-        QStringLiteral("With --compare: print only the devices that are new, changed or "
-                       "missing."));
+        QCoreApplication::translate(
+            "CliOptions",
+            "With --compare: print only the devices that are new, changed or "
+            "missing."));
     parser.addOptions({ list, interfaceOption, all, duration, format, output, watch, goneAfter,
                         compare, changesOnly });
 
@@ -98,7 +118,7 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
         return ParseOutcome::Version;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        *message = QStringLiteral("unexpected argument \"%1\"")
+        *message = QCoreApplication::translate("CliOptions", "unexpected argument \"%1\"")
                        .arg(parser.positionalArguments().constFirst());
         return ParseOutcome::Error;
     }
@@ -108,38 +128,45 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
     result.chosenInterface = parser.value(interfaceOption);
     result.allInterfaces = parser.isSet(all);
     if (result.allInterfaces && parser.isSet(interfaceOption)) {
-        *message = QStringLiteral("--interface and --all-interfaces exclude each other");
+        *message = QCoreApplication::translate(
+            "CliOptions", "--interface and --all-interfaces exclude each other");
         return ParseOutcome::Error;
     }
     if (parser.isSet(duration)
         && !seconds(parser.value(duration), 0.1, 3600, &result.durationMs)) {
-        *message = QStringLiteral("--duration must be a number of seconds from 0.1 to 3600");
+        *message = QCoreApplication::translate(
+            "CliOptions", "--duration must be a number of seconds from 0.1 to 3600");
         return ParseOutcome::Error;
     }
     if (parser.isSet(format) && !DeviceOutput::parseFormat(parser.value(format), &result.format)) {
-        *message = QStringLiteral("--format must be table, jsonl, csv or export");
+        *message = QCoreApplication::translate("CliOptions",
+                                               "--format must be table, jsonl, csv or export");
         return ParseOutcome::Error;
     }
     result.outputFile = parser.value(output);
     if (parser.isSet(watch)) {
         if (!seconds(parser.value(watch), 0.1, 86400, &result.watchMs)) {
-            *message = QStringLiteral("--watch must be a number of seconds from 0.1 to 86400");
+            *message = QCoreApplication::translate(
+                "CliOptions", "--watch must be a number of seconds from 0.1 to 86400");
             return ParseOutcome::Error;
         }
         // A watch that sets no length searches for its whole period, up to the window's cycle.
         if (!parser.isSet(duration))
             result.durationMs = qMin(result.watchMs, int(DiscoverySearch::cycleMs));
         if (result.durationMs > result.watchMs) {
-            *message = QStringLiteral("--duration must not be longer than --watch");
+            *message = QCoreApplication::translate("CliOptions",
+                                                   "--duration must not be longer than --watch");
             return ParseOutcome::Error;
         }
         if (result.format != DeviceOutput::Format::Table
             && result.format != DeviceOutput::Format::Jsonl) {
-            *message = QStringLiteral("--watch prints events as text (--format table) or jsonl");
+            *message = QCoreApplication::translate(
+                "CliOptions", "--watch prints events as text (--format table) or jsonl");
             return ParseOutcome::Error;
         }
         if (!result.outputFile.isEmpty()) {
-            *message = QStringLiteral("--watch prints to standard output; -o does not apply");
+            *message = QCoreApplication::translate(
+                "CliOptions", "--watch prints to standard output; -o does not apply");
             return ParseOutcome::Error;
         }
     }
@@ -147,29 +174,33 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
         bool ok = false;
         result.goneAfter = parser.value(goneAfter).toInt(&ok);
         if (!ok || result.goneAfter < 1 || result.goneAfter > DeviceTracker::maxGoneAfter) {
-            *message = QStringLiteral("--gone-after must be a whole number from 1 to %1")
+            *message = QCoreApplication::translate(
+                           "CliOptions", "--gone-after must be a whole number from 1 to %1")
                            .arg(DeviceTracker::maxGoneAfter);
             return ParseOutcome::Error;
         }
         if (!parser.isSet(watch)) {
-            *message = QStringLiteral("--gone-after goes with --watch");
+            *message = QCoreApplication::translate("CliOptions", "--gone-after goes with --watch");
             return ParseOutcome::Error;
         }
     }
     result.compareFile = parser.value(compare);
     result.changesOnly = parser.isSet(changesOnly);
     if (result.changesOnly && result.compareFile.isEmpty()) {
-        *message = QStringLiteral("--changes-only goes with --compare");
+        *message = QCoreApplication::translate("CliOptions", "--changes-only goes with --compare");
         return ParseOutcome::Error;
     }
     if (!result.compareFile.isEmpty()) {
         if (parser.isSet(watch)) {
-            *message = QStringLiteral("--compare and --watch exclude each other");
+            *message = QCoreApplication::translate("CliOptions",
+                                                   "--compare and --watch exclude each other");
             return ParseOutcome::Error;
         }
         if (result.format == DeviceOutput::Format::Export) {
-            *message = QStringLiteral("--compare prints a status, for which the export has no "
-                                      "place: use --format table, csv or jsonl");
+            *message = QCoreApplication::translate(
+                "CliOptions",
+                "--compare prints a status, for which the export has no "
+                "place: use --format table, csv or jsonl");
             return ParseOutcome::Error;
         }
     }

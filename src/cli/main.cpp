@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cliapp.h"
 #include "clioptions.h"
+#include "discoverylog.h"
+#include "discoveryversion.h"
 
 #include <QCoreApplication>
 
@@ -8,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    DiscoveryLog::installHandler();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvorn-discovery-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DISCOVERY_VERSION));
@@ -20,7 +23,8 @@ int main(int argc, char *argv[])
         std::fputs(qUtf8Printable(message), stdout);
         return 0;
     case ParseOutcome::Error:
-        std::fprintf(stderr, "talvorn-discovery-cli: %s\nTry --help.\n", qUtf8Printable(message));
+        std::fprintf(stderr, "talvorn-discovery-cli: %s\n%s\n", qUtf8Printable(message),
+                     qUtf8Printable(QCoreApplication::translate("CliOptions", "Try --help.")));
         return CliExit::Error;
     case ParseOutcome::Run:
         break;

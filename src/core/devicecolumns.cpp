@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "devicecolumns.h"
 
+#include <QCoreApplication>
+
 namespace DeviceColumns {
 
 namespace {
 
+// The titles stay English in files (CSV, the Save text, saved lists read
+// back); only the window's header shows them translated.
 const Column columns[Count] = {
-    { "ID", 0, true, "id" },
-    { "Type", 0, true, "type" },
-    { "Name", 0, false, "name" },
-    { "MAC Address", 200, true, "mac" },
-    { "IP Address", 160, true, "ip" },
-    { "Netmask", 160, false, "netmask" },
-    { "Gateway", 160, false, "gateway" },
-    { "Firmware", 0, false, "firmware" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "ID"), 0, true, "id" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "Type"), 0, true, "type" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "Name"), 0, false, "name" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "MAC Address"), 200, true, "mac" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "IP Address"), 160, true, "ip" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "Netmask"), 160, false, "netmask" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "Gateway"), 160, false, "gateway" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "Firmware"), 0, false, "firmware" },
 };
 
 } // namespace
@@ -26,7 +30,8 @@ const Column &at(int index)
 QString header(int index)
 {
     const Column &column = at(index);
-    return QLatin1String(column.title) + QLatin1String(column.sortable ? " *" : "");
+    return QCoreApplication::translate("DeviceColumns", column.title)
+        + QLatin1String(column.sortable ? " *" : "");
 }
 
 QStringList headers()

@@ -4,6 +4,8 @@
 #include "devicecolumns.h"
 #include "devicetracker.h"
 
+#include <QCoreApplication>
+
 DeviceComparison::DeviceComparison(const QList<FoundDevice> &saved, bool byInterface)
     : m_byInterface(byInterface)
 {
@@ -154,11 +156,14 @@ QString DeviceComparison::summary(const Counts &counts, const QString &listName)
 {
     if (!counts.differs()) {
         const QString devices = counts.same == 1
-            ? QStringLiteral("1 device, the same")
-            : QStringLiteral("%1 devices, all the same").arg(counts.same);
-        return QStringLiteral("No change since %1: %2").arg(listName, devices);
+            ? QCoreApplication::translate("DeviceComparison", "1 device, the same")
+            : QCoreApplication::translate("DeviceComparison", "%1 devices, all the same")
+                  .arg(counts.same);
+        return QCoreApplication::translate("DeviceComparison", "No change since %1: %2")
+            .arg(listName, devices);
     }
-    return QStringLiteral("%1 new, %2 missing, %3 changed since %4")
+    return QCoreApplication::translate("DeviceComparison",
+                                       "%1 new, %2 missing, %3 changed since %4")
         .arg(counts.added)
         .arg(counts.missing)
         .arg(counts.changed)

@@ -3,6 +3,7 @@
 
 #include "devicecolumns.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -108,7 +109,7 @@ QString putBack(QFile &file, const QByteArray &kept, qint64 oldSize)
         || !syncToDisk(file, &reason))
         return reason.isEmpty() ? reasonOf(file) : reason;
     if (!file.seek(0) || file.read(kept.size()) != kept || file.size() != oldSize)
-        return QStringLiteral("they read back differently");
+        return QCoreApplication::translate("DeviceExport", "they read back differently");
     return QString();
 }
 
@@ -122,8 +123,10 @@ bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString)
     if (file.seek(0))
         kept = file.read(overlap);
     if (kept.size() != overlap)
-        return failed(errorString, QStringLiteral("cannot keep a copy of the old contents: %1")
-                                       .arg(reasonOf(file)));
+        return failed(errorString,
+                      QCoreApplication::translate("DeviceExport",
+                                                  "cannot keep a copy of the old contents: %1")
+                          .arg(reasonOf(file)));
 
     QString reason;
     // Past the old end first: a full disk stops here, with no old byte written over.
@@ -133,8 +136,10 @@ bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString)
         if (reason.isEmpty())
             reason = reasonOf(file);
         if (!file.resize(oldSize))
-            reason += QStringLiteral("; the old file could not be cut back to its old length: %1")
-                          .arg(reasonOf(file));
+            reason
+                += QCoreApplication::translate(
+                       "DeviceExport", "; the old file could not be cut back to its old length: %1")
+                       .arg(reasonOf(file));
         return failed(errorString, reason);
     }
     if (file.seek(0) && writeAll(file, bytes.left(overlap), &reason) && syncToDisk(file, &reason)
@@ -144,7 +149,9 @@ bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString)
         reason = reasonOf(file);
     const QString notBack = putBack(file, kept, oldSize);
     if (!notBack.isEmpty())
-        reason += QStringLiteral("; the old contents could not be put back: %1").arg(notBack);
+        reason += QCoreApplication::translate("DeviceExport",
+                                              "; the old contents could not be put back: %1")
+                      .arg(notBack);
     return failed(errorString, reason);
 }
 

@@ -3,6 +3,8 @@
 
 #include "devicecolumns.h"
 
+#include <QCoreApplication>
+
 namespace DeviceFilter {
 
 namespace {
@@ -40,7 +42,7 @@ bool narrows(const QString &previous, const QString &next)
 
 QString shownText(int shown, int listed)
 {
-    return QStringLiteral("%1 of %2 shown").arg(shown).arg(listed);
+    return QCoreApplication::translate("DeviceFilter", "%1 of %2 shown").arg(shown).arg(listed);
 }
 
 } // namespace DeviceFilter

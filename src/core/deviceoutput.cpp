@@ -4,6 +4,7 @@
 #include "devicecolumns.h"
 #include "deviceexport.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -204,9 +205,9 @@ QByteArray eventLine(const DeviceTracker::Event &event, bool json)
 
 QString warningText(const FoundDevice &found, const QString &warning)
 {
-    return terminalText(QStringLiteral("warning: device %1 (%2) on %3: %4")
-                            .arg(found.device.devmac, found.device.devaddr,
-                                 found.interfaceAddress, warning));
+    return terminalText(
+        QCoreApplication::translate("DeviceOutput", "warning: device %1 (%2) on %3: %4")
+            .arg(found.device.devmac, found.device.devaddr, found.interfaceAddress, warning));
 }
 
 bool isTerminalControl(QChar c)

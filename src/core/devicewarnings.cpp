@@ -3,6 +3,7 @@
 
 #include "devicetracker.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <algorithm>
@@ -25,7 +26,8 @@ QString senderDiffers(const DEVICEINFO &device, const QString &sender)
     QHostAddress reported;
     if (ipv4(device.devaddr, &reported) && reported.isEqual(QHostAddress(sender)))
         return QString();
-    return QStringLiteral("reports address \"%1\" but its reply came from %2")
+    return QCoreApplication::translate("DeviceWarnings",
+                                       "reports address \"%1\" but its reply came from %2")
         .arg(device.devaddr, sender);
 }
 
@@ -43,7 +45,8 @@ QString outsideSubnet(const DEVICEINFO &device, const QString &interfaceAddress,
     const QHostAddress network(local.toIPv4Address() & mask);
     const QPair<QHostAddress, int> subnet = QHostAddress::parseSubnet(
         network.toString() + QLatin1Char('/') + netmask.toString());
-    return QStringLiteral("address %1 is outside the subnet %2/%3 of interface %4")
+    return QCoreApplication::translate("DeviceWarnings",
+                                       "address %1 is outside the subnet %2/%3 of interface %4")
         .arg(device.devaddr, network.toString(),
              subnet.second >= 0 ? QString::number(subnet.second) : netmask.toString(),
              interfaceAddress);
@@ -63,12 +66,13 @@ QString count(qsizetype n)
 QString someOf(const QStringList &named, qsizetype total)
 {
     if (total > named.size())
-        return named.join(QStringLiteral(", ")) + QStringLiteral(" and ") + count(total - named.size())
-            + QStringLiteral(" more");
+        return QCoreApplication::translate("DeviceWarnings", "%1 and %2 more")
+            .arg(named.join(QStringLiteral(", ")), count(total - named.size()));
     if (named.size() < 2)
         return named.join(QString());
-    return QStringList(named.mid(0, named.size() - 1)).join(QStringLiteral(", "))
-        + QStringLiteral(" and ") + named.constLast();
+    return QCoreApplication::translate("DeviceWarnings", "%1 and %2")
+        .arg(QStringList(named.mid(0, named.size() - 1)).join(QStringLiteral(", ")),
+             named.constLast());
 }
 
 struct Conflict
@@ -139,7 +143,9 @@ QList<Conflict> findConflicts(const QList<FoundDevice> &found)
                 devices = std::unique(all.begin(), all.end()) - all.begin();
             }
             conflicts << Conflict { members.constFirst(),
-                                    QStringLiteral("address %1 is reported by %2 devices: %3")
+                                    QCoreApplication::translate(
+                                        "DeviceWarnings",
+                                        "address %1 is reported by %2 devices: %3")
                                         .arg(found.at(members.constFirst()).device.devaddr,
                                              count(devices), someOf(macs, devices)),
                                     members };
@@ -153,7 +159,9 @@ QList<Conflict> findConflicts(const QList<FoundDevice> &found)
                 named << QStringLiteral("%1 \"%2\"").arg(d.devaddr, d.alias);
             }
             conflicts << Conflict { members.constFirst(),
-                                    QStringLiteral("MAC address %1 is reported by %2 devices: %3")
+                                    QCoreApplication::translate(
+                                        "DeviceWarnings",
+                                        "MAC address %1 is reported by %2 devices: %3")
                                         .arg(found.at(members.constFirst()).device.devmac,
                                              count(members.size()), someOf(named, members.size())),
                                     members };

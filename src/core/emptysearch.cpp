@@ -4,6 +4,7 @@
 #include "discoveryprotocol.h"
 #include "firewallprobe.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
 namespace EmptySearch {
@@ -15,24 +16,28 @@ QString place(const InterfaceSelection::Entry &entry)
     return QStringLiteral("%1 (%2)").arg(entry.address, entry.interfaceName);
 }
 
+// one and many are "%1 ..." texts marked with QT_TRANSLATE_NOOP("EmptySearch", ...).
 QString plural(quint64 count, const char *one, const char *many)
 {
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+    return QCoreApplication::translate("EmptySearch", count == 1 ? one : many).arg(count);
 }
 
 QString listOf(const QStringList &items, int shown)
 {
     QString text = items.mid(0, shown).join(QStringLiteral(", "));
     if (items.size() > shown)
-        text += QStringLiteral(" and %1 more").arg(items.size() - shown);
+        text
+            += QCoreApplication::translate("EmptySearch", " and %1 more").arg(items.size() - shown);
     return text;
 }
 
 QString senderText(const IntakeTally &tally)
 {
     const QString count = tally.moreSenders()
-        ? QStringLiteral("more than %1 senders").arg(IntakeTally::maxSenders)
-        : plural(quint64(tally.senderCount()), "sender", "senders");
+        ? QCoreApplication::translate("EmptySearch", "more than %1 senders")
+              .arg(IntakeTally::maxSenders)
+        : plural(quint64(tally.senderCount()), QT_TRANSLATE_NOOP("EmptySearch", "%1 sender"),
+                 QT_TRANSLATE_NOOP("EmptySearch", "%1 senders"));
     return tally.senderCount() > 0 ? QStringLiteral("%1 (%2)").arg(count, listOf(tally.senders(), 4))
                                    : count;
 }
@@ -40,25 +45,35 @@ QString senderText(const IntakeTally &tally)
 // Nothing reached the port: the causes, most likely first.
 QStringList silenceCauses(const Facts &facts)
 {
-    QString firewall = QStringLiteral("A firewall on this computer drops the replies to port %1")
-                           .arg(DiscoveryProtocol::replyPort);
+    QString firewall
+        = QCoreApplication::translate("EmptySearch",
+                                      "A firewall on this computer drops the replies to port %1")
+              .arg(DiscoveryProtocol::replyPort);
     firewall += facts.firewall.isEmpty()
-        ? QStringLiteral(": none of ufw, firewalld or nftables was found active here, but "
-                         "another firewall may be.")
+        ? QCoreApplication::translate(
+            "EmptySearch",
+            ": none of ufw, firewalld or nftables was found active here, but "
+            "another firewall may be.")
         : QStringLiteral(": ") + facts.firewall.join(QStringLiteral("; ")) + QLatin1Char('.');
-    firewall += QStringLiteral(" Let UDP port %1 in.").arg(DiscoveryProtocol::replyPort);
+    firewall += QCoreApplication::translate("EmptySearch", " Let UDP port %1 in.")
+                    .arg(DiscoveryProtocol::replyPort);
 
     QStringList others;
     for (const auto &other : facts.others)
         others << place(other);
     const QString network = others.isEmpty()
-        ? QStringLiteral("The devices are on another network, which this computer has no "
-                         "address on: connect it to the devices' network.")
-        : QStringLiteral("The devices are on another network: this computer also has %1; "
-                         "search there.")
+        ? QCoreApplication::translate(
+            "EmptySearch",
+            "The devices are on another network, which this computer has no "
+            "address on: connect it to the devices' network.")
+        : QCoreApplication::translate(
+              "EmptySearch",
+              "The devices are on another network: this computer also has %1; "
+              "search there.")
               .arg(listOf(others, 4));
 
-    const QString multicast = QStringLiteral(
+    const QString multicast = QCoreApplication::translate(
+        "EmptySearch",
         "A switch or access point between here and the devices drops multicast (IGMP snooping "
         "without a querier, or client isolation on Wi-Fi): connect to the devices' switch "
         "directly and search again.");
@@ -90,16 +105,22 @@ QStringList causesOf(const Facts &facts)
     if (facts.received == 0 && tally.datagrams() == 0)
         return facts.requestsSent > 0 ? silenceCauses(facts) : QStringList();
     if (tally.refusedOurs() > 0)
-        return { QStringLiteral("The devices answer, but not as this tool reads an answer: their "
-                                "firmware may not match this version of the tool.") };
+        return { QCoreApplication::translate(
+            "EmptySearch",
+            "The devices answer, but not as this tool reads an answer: their "
+            "firmware may not match this version of the tool.") };
     if (tally.refused(ReplyRefusal::OtherHost) > 0)
-        return { QStringLiteral("The devices answer another computer's search but not ours: our "
-                                "requests may not reach them (a firewall on this computer that "
-                                "stops UDP to port %1 going out, or a switch that does not pass "
-                                "multicast from this port).")
+        return { QCoreApplication::translate(
+                     "EmptySearch",
+                     "The devices answer another computer's search but not ours: our "
+                     "requests may not reach them (a firewall on this computer that "
+                     "stops UDP to port %1 going out, or a switch that does not pass "
+                     "multicast from this port).")
                      .arg(DiscoveryProtocol::requestPort) };
-    return { QStringLiteral("Something else on this network sends to port %1; no device "
-                            "answered.")
+    return { QCoreApplication::translate(
+                 "EmptySearch",
+                 "Something else on this network sends to port %1; no device "
+                 "answered.")
                  .arg(DiscoveryProtocol::replyPort) };
 }
 
@@ -132,52 +153,72 @@ QString explanation(const Facts &facts)
     const IntakeTally &tally = facts.tally;
     const QString where = place(facts.entry);
     if (facts.requestsSent == 0)
-        return QStringLiteral("No device was found: no request could be sent from %1, port %2.")
+        return QCoreApplication::translate(
+                   "EmptySearch", "No device was found: no request could be sent from %1, port %2.")
             .arg(where)
             .arg(DiscoveryProtocol::requestPort);
 
     QString seen;
     if (facts.received == 0 && tally.datagrams() == 0) {
-        seen = QStringLiteral("No device was found: nothing at all reached port %1 on %2. %3 "
-                              "left from %4, port %5, for %6:%7.")
+        seen = QCoreApplication::translate(
+                   "EmptySearch",
+                   "No device was found: nothing at all reached port %1 on %2. %3 "
+                   "left from %4, port %5, for %6:%7.")
                    .arg(DiscoveryProtocol::replyPort)
-                   .arg(where, plural(quint64(facts.requestsSent), "request", "requests"),
+                   .arg(where,
+                        plural(quint64(facts.requestsSent),
+                               QT_TRANSLATE_NOOP("EmptySearch", "%1 request"),
+                               QT_TRANSLATE_NOOP("EmptySearch", "%1 requests")),
                         facts.entry.address)
                    .arg(DiscoveryProtocol::requestPort)
                    .arg(QLatin1String(DiscoveryProtocol::multicastGroup()))
                    .arg(DiscoveryProtocol::requestPort);
-        return seen + QStringLiteral("\n\nLikely causes, most likely first:\n")
+        return seen
+            + QCoreApplication::translate("EmptySearch", "\n\nLikely causes, most likely first:\n")
             + numbered(causesOf(facts));
     }
 
-    seen = QStringLiteral("No device was found: %1 reached port %2 on %3 from %4, but none "
-                          "answered this computer's request (host id %5).")
-               .arg(plural(qMax(facts.received, tally.datagrams()), "datagram", "datagrams"))
+    seen = QCoreApplication::translate(
+               "EmptySearch",
+               "No device was found: %1 reached port %2 on %3 from %4, but none "
+               "answered this computer's request (host id %5).")
+               .arg(plural(qMax(facts.received, tally.datagrams()),
+                           QT_TRANSLATE_NOOP("EmptySearch", "%1 datagram"),
+                           QT_TRANSLATE_NOOP("EmptySearch", "%1 datagrams")))
                .arg(DiscoveryProtocol::replyPort)
                .arg(where, senderText(tally), facts.entry.hostId);
     QStringList what;
     if (tally.refusedOurs() > 0)
-        what << QStringLiteral("%1 replies to our request were refused: %2.")
+        what << QCoreApplication::translate("EmptySearch",
+                                            "%1 replies to our request were refused: %2.")
                     .arg(tally.refusedOurs())
                     .arg(refusedText(tally));
     const quint64 foreign = tally.refused(ReplyRefusal::OtherHost);
     if (foreign > 0) {
         QStringList ids = tally.otherHostIds();
-        QString idText = ids.isEmpty() ? QString()
-                                       : QStringLiteral(" (host id %1)").arg(listOf(ids, 4));
+        QString idText = ids.isEmpty()
+            ? QString()
+            : QCoreApplication::translate("EmptySearch", " (host id %1)").arg(listOf(ids, 4));
         if (tally.otherHostIdsBeyond() > 0)
-            idText = QStringLiteral(" (host ids %1, and others)").arg(listOf(ids, 4));
-        what << QStringLiteral("%1 answered another computer's search%2.")
-                    .arg(plural(foreign, "reply", "replies"), idText);
+            idText = QCoreApplication::translate("EmptySearch", " (host ids %1, and others)")
+                         .arg(listOf(ids, 4));
+        what << QCoreApplication::translate("EmptySearch",
+                                            "%1 answered another computer's search%2.")
+                    .arg(plural(foreign, QT_TRANSLATE_NOOP("EmptySearch", "%1 reply"),
+                                QT_TRANSLATE_NOOP("EmptySearch", "%1 replies")),
+                         idText);
     }
     const quint64 notReplies = tally.refused(ReplyRefusal::NotReply);
     if (notReplies > 0)
-        what << QStringLiteral("%1 not a reply at all.")
-                    .arg(notReplies == 1 ? QStringLiteral("1 datagram was")
-                                         : QStringLiteral("%1 datagrams were").arg(notReplies));
+        what << QCoreApplication::translate("EmptySearch", "%1 not a reply at all.")
+                    .arg(notReplies == 1
+                             ? QCoreApplication::translate("EmptySearch", "1 datagram was")
+                             : QCoreApplication::translate("EmptySearch", "%1 datagrams were")
+                                   .arg(notReplies));
     if (!what.isEmpty())
         seen += QLatin1Char(' ') + what.join(QLatin1Char(' '));
-    return seen + QStringLiteral("\n\nLikely cause: ") + causesOf(facts).join(QLatin1Char(' '));
+    return seen + QCoreApplication::translate("EmptySearch", "\n\nLikely cause: ")
+        + causesOf(facts).join(QLatin1Char(' '));
 }
 
 QJsonObject report(const Facts &facts)

@@ -3,6 +3,7 @@
 
 #include "windowsfirewall.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -25,7 +26,8 @@ QStringList ufwFindings()
                                             QRegularExpression::MultilineOption);
     if (!enabled.match(QString::fromUtf8(config.read(65536))).hasMatch())
         return {};
-    return { QStringLiteral("ufw is enabled (\"sudo ufw status\" lists what it lets in)") };
+    return { QCoreApplication::translate(
+        "FirewallProbe", "ufw is enabled (\"sudo ufw status\" lists what it lets in)") };
 }
 
 QStringList firewalldFindings()
@@ -36,8 +38,10 @@ QStringList firewalldFindings()
             continue;
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
         if (comm.open(QIODevice::ReadOnly) && comm.read(64).trimmed() == "firewalld")
-            return { QStringLiteral("firewalld is running (\"firewall-cmd --list-all\" lists what "
-                                    "it lets in)") };
+            return { QCoreApplication::translate(
+                "FirewallProbe",
+                "firewalld is running (\"firewall-cmd --list-all\" lists what "
+                "it lets in)") };
     }
     return {};
 }
@@ -57,8 +61,10 @@ QStringList nftFindings(int port)
         return {};
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return { QStringLiteral("the nftables rules could not be read without root (\"sudo nft "
-                                "list ruleset\" shows them)") };
+        return { QCoreApplication::translate(
+            "FirewallProbe",
+            "the nftables rules could not be read without root (\"sudo nft "
+            "list ruleset\" shows them)") };
     return nftablesFindings(QString::fromUtf8(process.readAllStandardOutput()), port);
 }
 #endif
@@ -97,26 +103,31 @@ QStringList nftablesFindings(const QString &ruleset, int port)
             inputHook = line.contains(QLatin1String("hook input"))
                 || line.contains(QLatin1String("hook prerouting"));
             if (inputHook && line.contains(QLatin1String("policy drop")))
-                policies << QStringLiteral("table %1, chain %2").arg(table, chain);
+                policies << QCoreApplication::translate("FirewallProbe", "table %1, chain %2")
+                                .arg(table, chain);
             continue;
         }
         if (!inputHook || line.isEmpty() || line == QLatin1String("}"))
             continue;
         ++inputRules;
         if (portRule.match(line).hasMatch() && refusing.match(line).hasMatch())
-            dropping << QStringLiteral("table %1, chain %2: \"%3\"")
+            dropping << QCoreApplication::translate("FirewallProbe", "table %1, chain %2: \"%3\"")
                             .arg(table, chain, QString(line).remove(counters).left(120));
     }
     if (!dropping.isEmpty())
-        return { QStringLiteral("nftables has a rule that refuses UDP port %1 (%2)")
+        return { QCoreApplication::translate("FirewallProbe",
+                                             "nftables has a rule that refuses UDP port %1 (%2)")
                      .arg(port)
                      .arg(dropping.join(QStringLiteral("; "))) };
     if (!policies.isEmpty())
-        return { QStringLiteral("nftables drops whatever no rule lets in (%1: policy drop)")
+        return { QCoreApplication::translate(
+                     "FirewallProbe", "nftables drops whatever no rule lets in (%1: policy drop)")
                      .arg(policies.join(QStringLiteral("; "))) };
     if (inputRules > 0)
-        return { QStringLiteral("nftables has %1 rules on the way in (\"sudo nft list ruleset\" "
-                                "shows them)")
+        return { QCoreApplication::translate(
+                     "FirewallProbe",
+                     "nftables has %1 rules on the way in (\"sudo nft list ruleset\" "
+                     "shows them)")
                      .arg(inputRules) };
     return {};
 }

@@ -2,6 +2,7 @@
 #include "replyreceiver.h"
 
 #include "discoveryprotocol.h"
+#include "discoverylog.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #ifndef _WIN32
@@ -17,6 +19,17 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 #endif
+
+namespace {
+
+// "what: <the system's error text>", in the form perror() gives.
+void warnSocketError(const char *what)
+{
+    const std::string reason = SocketLayer::lastErrorText();
+    qCWarning(lcReceiver, "%s: %s", what, reason.c_str());
+}
+
+} // namespace
 
 ReplyReceiver::ReplyReceiver()
     : ReplyReceiver(ReceiverLimits())
@@ -83,20 +96,20 @@ bool ReplyReceiver::openSocket(SocketLayer::Handle *handle, const in_addr &addre
 {
     *handle = SocketLayer::openUdp();
     if (*handle == SocketLayer::InvalidHandle) {
-        *error = QStringLiteral("Error in creating socket!");
+        *error = tr("Error in creating socket!");
         return false;
     }
     if (exclusive) {
         if (!SocketLayer::claimExclusiveUse(*handle)) {
-            SocketLayer::reportError("Setting SO_EXCLUSIVEADDRUSE error");
+            warnSocketError("Setting SO_EXCLUSIVEADDRUSE error");
             return false;
         }
     } else if (!SocketLayer::setIntOption(*handle, SOL_SOCKET, SO_REUSEADDR, 1)) {
-        SocketLayer::reportError("Setting SO_REUSEADDR error");
+        warnSocketError("Setting SO_REUSEADDR error");
         return false;
     }
     if (!SocketLayer::bindTo(*handle, address, port)) {
-        *error = QStringLiteral("Error in binding IP and port");
+        *error = tr("Error in binding IP and port");
         return false;
     }
     return true;
@@ -106,13 +119,13 @@ bool ReplyReceiver::configure(SocketLayer::Handle handle)
 {
     grantedBufferSize = SocketLayer::raiseReceiveBuffer(handle, queueLimits.receiveBuffer);
     if (grantedBufferSize <= 0) {
-        SocketLayer::reportError("Setting SO_RCVBUF error");
+        warnSocketError("Setting SO_RCVBUF error");
         return false;
     }
     // Our own group datagrams are never replies. Under Windows this keeps
     // them from the receiving socket; elsewhere it only governs sending.
     if (!SocketLayer::setIntOption(handle, IPPROTO_IP, IP_MULTICAST_LOOP, 0)) {
-        SocketLayer::reportError("Setting IP_MULTICAST_LOOP error:");
+        warnSocketError("Setting IP_MULTICAST_LOOP error:");
         return false;
     }
     return true;
@@ -130,15 +143,16 @@ bool ReplyReceiver::setUpSockets(const in_addr &group, quint16 port, QString *er
         return false;
     // Only the groups joined on this socket, on this interface.
     if (!SocketLayer::setIntOption(groupSock, IPPROTO_IP, IP_MULTICAST_ALL, 0)) {
-        SocketLayer::reportError("Setting IP_MULTICAST_ALL error");
+        warnSocketError("Setting IP_MULTICAST_ALL error");
         return false;
     }
     const SocketLayer::Handle member = groupSock;
 #endif
     if (!SocketLayer::joinGroup(member, group, localAddr.sin_addr)) {
+        // This one line has always gone to standard output.
         std::fputs("setsockopt IP_ADD_MEMBERSHIP error!!!\n", stdout);
         std::fflush(stdout);
-        SocketLayer::reportError("add IP_ADD_MEMBERSHIP error:");
+        warnSocketError("add IP_ADD_MEMBERSHIP error:");
         return false;
     }
 #ifdef _WIN32
@@ -148,7 +162,7 @@ bool ReplyReceiver::setUpSockets(const in_addr &group, quint16 port, QString *er
     // each socket with receives that never block.
     wakeFd = eventfd(0, EFD_CLOEXEC);
     if (wakeFd < 0) {
-        SocketLayer::reportError("Creating the receiver's wake-up event error");
+        warnSocketError("Creating the receiver's wake-up event error");
         return false;
     }
 #endif
@@ -159,7 +173,7 @@ bool ReplyReceiver::open(const QString &localIp, int port, QString *error)
 {
     error->clear();
     if (!SocketLayer::startup()) {
-        *error = QStringLiteral("Socket environment initialization failed!");
+        *error = tr("Socket environment initialization failed!");
         return false;
     }
 
@@ -170,7 +184,7 @@ bool ReplyReceiver::open(const QString &localIp, int port, QString *error)
     bool ok = false;
     // An address that does not parse cannot be bound: reported as a bind failure.
     if (!SocketLayer::parseIpv4(localIp.toLatin1().constData(), &localAddr.sin_addr))
-        *error = QStringLiteral("Error in binding IP and port");
+        *error = tr("Error in binding IP and port");
     else
         ok = setUpSockets(group, quint16(port), error);
 
@@ -196,7 +210,7 @@ void ReplyReceiver::wake()
 #else
     const quint64 one = 1;
     if (::write(wakeFd, &one, sizeof one) < 0)
-        SocketLayer::reportError("Waking the receiver error");
+        warnSocketError("Waking the receiver error");
 #endif
 }
 
@@ -232,7 +246,7 @@ void ReplyReceiver::hand(QVector<Datagram> &received, quint64 oversized)
     }
     received.clear();
     if (post)
-        QMetaObject::invokeMethod(this, "scheduleDelivery", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &ReplyReceiver::scheduleDelivery, Qt::QueuedConnection);
 }
 
 // The GUI thread has let go of what it delivered; reading resumes once the
@@ -322,7 +336,8 @@ void ReplyReceiver::deliverPending()
             if (slice.elapsed() >= deliverySliceMs) {
                 release(releasedDatagrams, releasedBytes);
                 // Let input and painting in; the rest follows in arrival order.
-                QMetaObject::invokeMethod(this, "deliverPending", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &ReplyReceiver::deliverPending,
+                                          Qt::QueuedConnection);
                 return;
             }
         }
@@ -409,7 +424,7 @@ void ReplyReceiver::run()
         if (fds[2].revents) {
             quint64 wakes;
             if (::read(wakeFd, &wakes, sizeof wakes) < 0)
-                SocketLayer::reportError("Reading the receiver's wake-up event error");
+                warnSocketError("Reading the receiver's wake-up event error");
             continue;
         }
         for (int i = 0; i < 2; ++i) {

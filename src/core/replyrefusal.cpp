@@ -3,6 +3,7 @@
 
 #include "discoveryprotocol.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 
 namespace ReplyRefusal {
@@ -59,18 +60,18 @@ QString description(Reason reason)
 {
     switch (reason) {
     case OtherHost:
-        return QStringLiteral("another computer's search");
+        return QCoreApplication::translate("ReplyRefusal", "another computer's search");
     case NotReply:
-        return QStringLiteral("not a reply");
+        return QCoreApplication::translate("ReplyRefusal", "not a reply");
     case Unreadable:
-        return QStringLiteral("unreadable");
+        return QCoreApplication::translate("ReplyRefusal", "unreadable");
     case FailedStatus:
-        return QStringLiteral("a failed status");
+        return QCoreApplication::translate("ReplyRefusal", "a failed status");
     case OtherCommand:
     case ReasonCount:
         break;
     }
-    return QStringLiteral("another command");
+    return QCoreApplication::translate("ReplyRefusal", "another command");
 }
 
 QString key(Reason reason)

@@ -4,6 +4,7 @@
 #include "discoveryprotocol.h"
 #include "socketlayer.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QUdpSocket>
 
@@ -14,7 +15,8 @@ bool rebind(QUdpSocket *socket, const QString &localIp, QString *error)
     socket->close();
     socket->open(QIODevice::ReadWrite);
     const auto fail = [&](const QString &reason) {
-        *error = QStringLiteral("Cannot send the discovery request from %1:%2: %3")
+        *error = QCoreApplication::translate("RequestSocket",
+                                             "Cannot send the discovery request from %1:%2: %3")
                      .arg(localIp)
                      .arg(DiscoveryProtocol::requestPort)
                      .arg(reason);
@@ -31,7 +33,8 @@ bool rebind(QUdpSocket *socket, const QString &localIp, QString *error)
     if (!SocketLayer::parseIpv4(localIp.toLatin1().constData(), &address)
         || !SocketLayer::setMulticastInterface(SocketLayer::Handle(socket->socketDescriptor()),
                                                address))
-        return fail(QStringLiteral("the interface cannot be chosen for multicast"));
+        return fail(QCoreApplication::translate("RequestSocket",
+                                                "the interface cannot be chosen for multicast"));
     return true;
 }
 

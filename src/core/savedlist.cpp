@@ -9,6 +9,7 @@
 #include "discoveryprotocol.h"
 #include "jsonkeys.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -81,11 +82,18 @@ public:
 
     QString lineError(int line, const QString &why) const
     {
-        return QStringLiteral("%1, line %2: %3").arg(m_name).arg(line).arg(why);
+        return QCoreApplication::translate("SavedList", "%1, line %2: %3")
+            .arg(m_name)
+            .arg(line)
+            .arg(why);
     }
     QString objectError(int object, int line, const QString &why) const
     {
-        return QStringLiteral("%1, object %2 (line %3): %4").arg(m_name).arg(object).arg(line).arg(why);
+        return QCoreApplication::translate("SavedList", "%1, object %2 (line %3): %4")
+            .arg(m_name)
+            .arg(object)
+            .arg(line)
+            .arg(why);
     }
 
 private:
@@ -97,7 +105,8 @@ private:
 
 QString tooMany(int maxDevices)
 {
-    return QStringLiteral("more than %1 devices, the most a list holds").arg(maxDevices);
+    return QCoreApplication::translate("SavedList", "more than %1 devices, the most a list holds")
+        .arg(maxDevices);
 }
 
 // The keys every device object of the command line's JSON lines has.
@@ -172,18 +181,22 @@ bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QStr
             break;
         const int line = reader.line();
         if (reader.peek() != '{') {
-            *error = reader.lineError(line, QStringLiteral("a device object (\"{\") was expected"));
+            *error = reader.lineError(
+                line,
+                QCoreApplication::translate("SavedList", "a device object (\"{\") was expected"));
             return false;
         }
         const int end = reader.containerEnd();
         if (end < 0) {
-            *error = reader.objectError(object, line, QStringLiteral("the file ends inside it"));
+            *error = reader.objectError(
+                object, line, QCoreApplication::translate("SavedList", "the file ends inside it"));
             return false;
         }
         const QByteArray objectText = reader.mid(end);
         // Qt 5's parser would leak what such a repeat drops.
         if (JsonKeys::repeatsKeyAfterContainer(objectText)) {
-            *error = reader.objectError(object, line, QStringLiteral("a key stands twice"));
+            *error = reader.objectError(
+                object, line, QCoreApplication::translate("SavedList", "a key stands twice"));
             return false;
         }
         QJsonParseError parseError;
@@ -201,8 +214,9 @@ bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QStr
             continue;
         const bool fits = kind == LineObjects ? isLineObject(json) : isDeviceObject(json);
         if (!fits) {
-            *error = reader.objectError(object, line,
-                                        QStringLiteral("not a device of a list this tool saves"));
+            *error = reader.objectError(
+                object, line,
+                QCoreApplication::translate("SavedList", "not a device of a list this tool saves"));
             return false;
         }
         if (kind == LineObjects
@@ -265,7 +279,8 @@ bool parseCsv(const QByteArray &bytes, const QString &name, List *list, QString 
     Reader reader(bytes, name);
     QStringList header;
     if (!csvRecord(reader, bytes, &header)) {
-        *error = reader.lineError(1, QStringLiteral("a quoted field is not closed"));
+        *error = reader.lineError(
+            1, QCoreApplication::translate("SavedList", "a quoted field is not closed"));
         return false;
     }
     // The table's columns, then those the command line may add, in its order.
@@ -285,8 +300,11 @@ bool parseCsv(const QByteArray &bytes, const QString &name, List *list, QString 
             statusAt = i;
     }
     if (!known) {
-        *error = reader.lineError(1, QStringLiteral("not a list this tool saves (expected the "
-                                                    "Save text, the CSV or JSON lines)"));
+        *error = reader.lineError(
+            1,
+            QCoreApplication::translate("SavedList",
+                                        "not a list this tool saves (expected the "
+                                        "Save text, the CSV or JSON lines)"));
         return false;
     }
 
@@ -299,13 +317,16 @@ bool parseCsv(const QByteArray &bytes, const QString &name, List *list, QString 
         const int line = reader.line();
         QStringList fields;
         if (!csvRecord(reader, bytes, &fields)) {
-            *error = reader.lineError(line, QStringLiteral("a quoted field is not closed"));
+            *error = reader.lineError(
+                line, QCoreApplication::translate("SavedList", "a quoted field is not closed"));
             return false;
         }
         if (fields.size() != header.size()) {
-            *error = reader.lineError(line, QStringLiteral("%1 fields where the header has %2")
-                                                .arg(fields.size())
-                                                .arg(header.size()));
+            *error = reader.lineError(
+                line,
+                QCoreApplication::translate("SavedList", "%1 fields where the header has %2")
+                    .arg(fields.size())
+                    .arg(header.size()));
             return false;
         }
         if (statusAt >= 0 && isMissingStatus(fields.at(statusAt)))
@@ -315,8 +336,10 @@ bool parseCsv(const QByteArray &bytes, const QString &name, List *list, QString 
         bool ok = false;
         d.id = fields.at(DeviceColumns::Id).toInt(&ok);
         if (!ok) {
-            *error = reader.lineError(line, QStringLiteral("the ID \"%1\" is no whole number")
-                                                .arg(fields.at(DeviceColumns::Id).left(40)));
+            *error = reader.lineError(
+                line,
+                QCoreApplication::translate("SavedList", "the ID \"%1\" is no whole number")
+                    .arg(fields.at(DeviceColumns::Id).left(40)));
             return false;
         }
         d.typeName = fields.at(DeviceColumns::Type);
@@ -369,7 +392,8 @@ bool read(const QString &path, List *list, QString *error, int maxDevices)
     // that is no regular file, cannot make us read more.
     const QByteArray bytes = file.read(maxFileBytes + 1);
     if (bytes.size() > maxFileBytes) {
-        *error = QStringLiteral("%1: larger than %2 MiB, more than any list this tool saves")
+        *error = QCoreApplication::translate(
+                     "SavedList", "%1: larger than %2 MiB, more than any list this tool saves")
                      .arg(path)
                      .arg(maxFileBytes / (1024 * 1024));
         return false;

@@ -2,7 +2,6 @@
 #include "socketlayer.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #ifdef _WIN32
@@ -208,12 +207,12 @@ ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockad
     return Received;
 }
 
-void reportError(const char *text)
+std::string lastErrorText()
 {
 #ifdef _WIN32
-    std::fprintf(stderr, "%s: error %d\n", text, WSAGetLastError());
+    return "error " + std::to_string(WSAGetLastError());
 #else
-    std::perror(text);
+    return std::strerror(errno);
 #endif
 }
 

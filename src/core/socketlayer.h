@@ -3,6 +3,7 @@
 #define SOCKETLAYER_H
 
 #include <cstdint>
+#include <string>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -64,8 +65,9 @@ enum ReceiveResult { Received, WouldBlock, Oversized, Failed };
 ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockaddr_in *sender,
                       bool wait);
 
-// Writes "text: <error text>" to standard error, as perror() does.
-void reportError(const char *text);
+// The system's text for the last socket error (strerror() of errno, or
+// "error <code>" under Windows), for the caller to report.
+std::string lastErrorText();
 
 } // namespace SocketLayer
 

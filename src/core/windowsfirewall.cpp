@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "windowsfirewall.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
 
@@ -92,16 +93,20 @@ QString finding(int blocked, const QString &programFile)
         if (blocked & profile)
             names << profileName(profile);
     }
-    QString text = QStringLiteral(
-            "Windows Firewall is on for this computer's %1 network and no rule there lets %2 "
-            "receive them; the program's setup adds that rule, or allow %2 under Windows "
-            "Security > Firewall & network protection > Allow an app through firewall (both "
-            "need an administrator)")
-            .arg(names.join(QStringLiteral(" and ")), programFile);
+    QString text
+        = QCoreApplication::translate(
+              "WindowsFirewall",
+              "Windows Firewall is on for this computer's %1 network and no rule there lets %2 "
+              "receive them; the program's setup adds that rule, or allow %2 under Windows "
+              "Security > Firewall & network protection > Allow an app through firewall (both "
+              "need an administrator)")
+              .arg(names.join(QCoreApplication::translate("WindowsFirewall", " and ")),
+                   programFile);
     if (blocked & Public)
-        text += QStringLiteral(
-                "; the setup's rule leaves public networks closed, so if the devices' network "
-                "is one you trust, make it private under Settings > Network & internet");
+        text += QCoreApplication::translate(
+            "WindowsFirewall",
+            "; the setup's rule leaves public networks closed, so if the devices' network "
+            "is one you trust, make it private under Settings > Network & internet");
     return text;
 }
 

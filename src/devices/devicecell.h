@@ -5,6 +5,7 @@
 #include "devicelink.h"
 #include "iplinkdelegate.h"
 
+#include <QCoreApplication>
 #include <QColor>
 #include <QTableWidgetItem>
 
@@ -95,13 +96,15 @@ private:
         }
         switch (m_mark) {
         case Mark::New:
-            return QStringLiteral("New: not in the saved list");
+            return QCoreApplication::translate("DeviceCell", "New: not in the saved list");
         case Mark::Changed:
             // Rich text with the value escaped: a saved name is never markup.
-            return QStringLiteral("<p style=\"white-space:pre\">Was: %1</p>")
-                .arg(m_before.toHtmlEscaped());
+            return QStringLiteral("<p style=\"white-space:pre\">%1</p>")
+                .arg(QCoreApplication::translate("DeviceCell", "Was: %1")
+                         .arg(m_before.toHtmlEscaped()));
         case Mark::Missing:
-            return QStringLiteral("Missing: in the saved list, not found by this search");
+            return QCoreApplication::translate(
+                "DeviceCell", "Missing: in the saved list, not found by this search");
         case Mark::None:
             break;
         }

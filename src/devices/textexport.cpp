@@ -10,7 +10,7 @@ void Widget::on_saveBtn_clicked()
     const QString csvFilter = tr("CSV File(*.csv)");
     QString chosenFilter;
     const QString fileName = QFileDialog::getSaveFileName(
-        this, QStringLiteral("save"), QStringLiteral("./deviceinfo.txt"),
+        this, tr("save"), QStringLiteral("./deviceinfo.txt"),
         tr("txt File(*.txt)") + QStringLiteral(";;") + csvFilter, &chosenFilter);
     if (fileName.isEmpty())
         return;

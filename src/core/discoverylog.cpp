@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#include "discoverylog.h"
+
+#include <cstdio>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcReceiver, "talvorn.discovery.receiver")
+Q_LOGGING_CATEGORY(lcWindow, "talvorn.discovery.window")
+
+namespace DiscoveryLog {
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    static const char prefix[] = "talvorn.discovery.";
+    if (type == QtFatalMsg || !context.category
+        || std::strncmp(context.category, prefix, sizeof prefix - 1) != 0) {
+        previousHandler(type, context, message);
+        return;
+    }
+    std::fputs(qUtf8Printable(message + QLatin1Char('\n')), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void installHandler()
+{
+    if (!previousHandler)
+        previousHandler = qInstallMessageHandler(handle);
+}
+
+} // namespace DiscoveryLog
