@@ -38,7 +38,7 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     CliApp *target = interruptTarget.load();
     if (!target)
         return FALSE;
-    QMetaObject::invokeMethod(target, "interrupted", Qt::QueuedConnection);
+    emit target->interruptRequested();
     return TRUE;
 }
 #else
@@ -74,6 +74,8 @@ CliApp::CliApp(const CliOptions &options, QObject *parent)
     , m_tracker(options.goneAfter)
 {
     connect(&m_period, &QTimer::timeout, this, &CliApp::startCycle);
+    // Queued: the request may come from the console's own thread.
+    connect(this, &CliApp::interruptRequested, this, &CliApp::interrupted, Qt::QueuedConnection);
 }
 
 CliApp::~CliApp()
@@ -95,7 +97,7 @@ bool CliApp::chooseEntries(QList<InterfaceSelection::Entry> *entries)
 {
     const QList<InterfaceSelection::Entry> usable = InterfaceSelection::usableEntries();
     if (usable.isEmpty()) {
-        printErr(QStringLiteral("no usable network interface: no IPv4 address of this computer "
+        printErr(tr("no usable network interface: no IPv4 address of this computer "
                                 "is up and able to multicast"));
         return false;
     }
@@ -114,7 +116,7 @@ bool CliApp::chooseEntries(QList<InterfaceSelection::Entry> *entries)
             return true;
         }
     }
-    printErr(QStringLiteral("\"%1\" is no usable address or interface here (see "
+    printErr(tr("\"%1\" is no usable address or interface here (see "
                             "--list-interfaces)")
                  .arg(m_options.chosenInterface));
     return false;
@@ -173,9 +175,9 @@ bool CliApp::start(int *status)
         return false;
     if (!watchSignals()) {
 #ifdef _WIN32
-        printErr(QStringLiteral("cannot catch Ctrl+C"));
+        printErr(tr("cannot catch Ctrl+C"));
 #else
-        printErr(QStringLiteral("cannot catch SIGINT and SIGTERM"));
+        printErr(tr("cannot catch SIGINT and SIGTERM"));
 #endif
         return false;
     }
@@ -225,7 +227,7 @@ void CliApp::reportNotices()
     for (const auto &search : m_searches) {
         for (const QString &notice : { search->lostNotice(), search->listFullNotice() }) {
             if (!notice.isEmpty())
-                printErr(QStringLiteral("warning: on %1: %2").arg(search->entry().address, notice));
+                printErr(tr("warning: on %1: %2").arg(search->entry().address, notice));
         }
     }
 }
@@ -260,11 +262,11 @@ void CliApp::cycleEnded()
     conflicts.erase(std::unique(conflicts.begin(), conflicts.end()), conflicts.end());
     for (const QString &conflict : std::as_const(conflicts)) {
         if (!std::binary_search(m_lastConflicts.cbegin(), m_lastConflicts.cend(), conflict))
-            printErr(QStringLiteral("warning: ") + conflict);
+            printErr(tr("warning: %1").arg(conflict));
     }
     m_lastConflicts = conflicts;
     if (m_tracker.untracked() > 0)
-        printErr(QStringLiteral("warning: the watch follows at most %1 devices; %2 more were "
+        printErr(tr("warning: the watch follows at most %1 devices; %2 more were "
                                 "not followed in this search")
                      .arg(m_tracker.limit())
                      .arg(m_tracker.untracked()));
@@ -280,7 +282,7 @@ void CliApp::finishSearch()
             printErr(DeviceOutput::warningText(device, warning));
     }
     for (const QString &conflict : std::as_const(conflicts))
-        printErr(QStringLiteral("warning: ") + conflict);
+        printErr(tr("warning: %1").arg(conflict));
     reportNotices();
     if (!m_options.compareFile.isEmpty()) {
         finish(printComparison(found));
@@ -293,7 +295,7 @@ void CliApp::finishSearch()
         return;
     }
     if (found.isEmpty())
-        printErr(QStringLiteral("no devices found"));
+        printErr(tr("no devices found"));
     finish(found.isEmpty() ? CliExit::NoneFound : CliExit::Found);
 }
 
@@ -318,7 +320,7 @@ int CliApp::printComparison(const QList<FoundDevice> &found)
     printErr(DeviceComparison::summary(counts, QFileInfo(m_options.compareFile).fileName()));
     // Nothing found says more about the network than about the site.
     if (found.isEmpty()) {
-        printErr(QStringLiteral("no devices found"));
+        printErr(tr("no devices found"));
         return CliExit::NoneFound;
     }
     return counts.differs() ? CliExit::Differs : CliExit::Found;
@@ -350,7 +352,7 @@ bool CliApp::writeOut(const QByteArray &bytes)
         : QIODevice::NotOpen;
     QString error;
     if (!DeviceExport::writeBytes(m_options.outputFile, bytes, mode, &error)) {
-        printErr(QStringLiteral("cannot write %1: %2").arg(m_options.outputFile, error));
+        printErr(tr("cannot write %1: %2").arg(m_options.outputFile, error));
         return false;
     }
     return true;
@@ -373,7 +375,7 @@ void CliApp::interrupted()
             search->endCycle();
         return;
     }
-    printErr(QStringLiteral("watch ended after %1 searches: %2 devices present; %3 new, %4 "
+    printErr(tr("watch ended after %1 searches: %2 devices present; %3 new, %4 "
                             "changed, %5 gone")
                  .arg(m_cycles)
                  .arg(m_tracker.size())

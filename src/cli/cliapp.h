@@ -28,6 +28,10 @@ public:
     // Starts; false with the exit status in *status when it is already done.
     bool start(int *status);
 
+signals:
+    // Ctrl+C or a termination signal, from whatever thread saw it.
+    void interruptRequested();
+
 private slots:
     void cycleEnded();
     void startCycle();

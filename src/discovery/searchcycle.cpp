@@ -9,8 +9,8 @@ void Widget::on_searchBtn_clicked()
     // Without an address a request would leave by the default route, on
     // whatever network that is, carrying no host id.
     if (localIp.isEmpty()) {
-        showError(QStringLiteral("There is no usable network interface to search on: no "
-                                 "IPv4 address of this computer is up and able to multicast."));
+        showError(tr("There is no usable network interface to search on: no IPv4 address of "
+                     "this computer is up and able to multicast."));
         return;
     }
 
