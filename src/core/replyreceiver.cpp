@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "replyreceiver.h"
 
-#include "discoveryprotocol.h"
 #include "discoverylog.h"
+#include "discoveryprotocol.h"
+#include "socketlayer.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QVector>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -31,6 +36,81 @@ void warnSocketError(const char *what)
 
 } // namespace
 
+struct ReplyReceiver::Private
+{
+    struct Datagram
+    {
+        QByteArray bytes;
+        in_addr sender; // made text on the GUI thread, off the receiving path
+    };
+    // What one held datagram counts against maxBytes: its payload and the
+    // byte array's header and heap bookkeeping.
+    static qint64 heldCost(const QByteArray &bytes) { return bytes.size() + 64; }
+
+    Private(ReplyReceiver *receiver, const ReceiverLimits &limits);
+
+    bool openSocket(SocketLayer::Handle *handle, const in_addr &address, quint16 port,
+                    bool exclusive, QString *error);
+    bool configure(SocketLayer::Handle handle);
+    bool setUpSockets(const in_addr &group, quint16 port, QString *error);
+#ifdef _WIN32
+    bool waitForRoom();
+#endif
+    void drain(SocketLayer::Handle handle);
+    // Whether a queue holding this much has no room for another datagram.
+    bool atBound(int datagrams, qint64 bytes) const;
+    // Queues what was received, and stops reading when the queue is at its
+    // bound; takes pendingMutex.
+    void hand(QVector<Datagram> &received, quint64 oversized);
+    void release(int datagrams, qint64 bytes);
+    // Reports one datagram through sendRecvData().
+    void report(const Datagram &datagram);
+    void wake();
+    void closeAll();
+
+    ReplyReceiver *const q;
+    const ReceiverLimits queueLimits;
+    SocketLayer::Handle recvSock = SocketLayer::InvalidHandle;
+    // Linux never hands group datagrams to a socket bound to a unicast
+    // address, so the group has a socket of its own there.
+    SocketLayer::Handle groupSock = SocketLayer::InvalidHandle;
+    // Wakes the thread out of its wait: closing a socket does not on Linux.
+    int wakeFd = -1;
+    sockaddr_in localAddr;
+    sockaddr_in senderAddr;
+    bool initDone = false;
+    // Set as run() returns. QThread::wait() already orders the thread's end
+    // before the sockets are closed, but through a lock of Qt's own that
+    // race checkers cannot see; this makes the order explicit.
+    std::atomic<bool> runReturned { false };
+    int grantedBufferSize = 0;
+    char recvBuf[4096];
+
+    // Everything below pendingMutex is guarded by it. pending: received, not
+    // yet taken by the GUI thread; held*: what the receiver holds in all,
+    // pending and the batch being delivered. wakePosted: a deliverPending()
+    // call is on its way, so the receiving thread need not post another.
+    mutable std::mutex pendingMutex;
+    std::condition_variable roomMade;
+    QVector<Datagram> pending;
+    int heldDatagrams = 0;
+    qint64 heldBytes = 0;
+    bool paused = false;
+    bool wakePosted = false;
+    ReceiverCounters counted;
+    // The batch being delivered, on the GUI thread only.
+    QVector<Datagram> delivering;
+    int delivered = 0;
+};
+
+ReplyReceiver::Private::Private(ReplyReceiver *receiver, const ReceiverLimits &limits)
+    : q(receiver)
+    , queueLimits(limits)
+{
+    std::memset(&localAddr, 0, sizeof localAddr);
+    std::memset(&senderAddr, 0, sizeof senderAddr);
+}
+
 ReplyReceiver::ReplyReceiver()
     : ReplyReceiver(ReceiverLimits())
 {
@@ -38,30 +118,43 @@ ReplyReceiver::ReplyReceiver()
 
 ReplyReceiver::ReplyReceiver(const ReceiverLimits &limits)
     : QThread(nullptr)
-    , queueLimits(limits)
+    , d(std::make_unique<Private>(this, limits))
 {
-    std::memset(&localAddr, 0, sizeof localAddr);
-    std::memset(&senderAddr, 0, sizeof senderAddr);
 }
 
 ReplyReceiver::~ReplyReceiver()
 {
-    if (!initDone)
+    if (!d->initDone)
         return;
     requestInterruption();
 #ifdef _WIN32
     // Closing the socket ends the blocked receive on Windows.
-    SocketLayer::closeSocket(recvSock);
-    recvSock = SocketLayer::InvalidHandle;
+    SocketLayer::closeSocket(d->recvSock);
+    d->recvSock = SocketLayer::InvalidHandle;
 #endif
-    wake();
+    d->wake();
     wait();
-    runReturned.load(std::memory_order_acquire);
-    closeAll();
+    d->runReturned.load(std::memory_order_acquire);
+    d->closeAll();
     SocketLayer::cleanup();
 }
 
-void ReplyReceiver::closeAll()
+bool ReplyReceiver::isReceiving() const
+{
+    return d->initDone;
+}
+
+int ReplyReceiver::receiveBufferSize() const
+{
+    return d->grantedBufferSize;
+}
+
+const ReceiverLimits &ReplyReceiver::limits() const
+{
+    return d->queueLimits;
+}
+
+void ReplyReceiver::Private::closeAll()
 {
     SocketLayer::closeSocket(recvSock);
     SocketLayer::closeSocket(groupSock);
@@ -78,11 +171,11 @@ ReceiverCounters ReplyReceiver::counters() const
 {
     ReceiverCounters result;
     {
-        std::lock_guard<std::mutex> lock(pendingMutex);
-        result = counted;
+        std::lock_guard<std::mutex> lock(d->pendingMutex);
+        result = d->counted;
     }
-    result.kernelDrops = SocketLayer::droppedDatagrams(recvSock)
-        + SocketLayer::droppedDatagrams(groupSock);
+    result.kernelDrops = SocketLayer::droppedDatagrams(d->recvSock)
+        + SocketLayer::droppedDatagrams(d->groupSock);
     result.dropsCounted = SocketLayer::countsDrops();
     return result;
 }
@@ -91,8 +184,8 @@ ReceiverCounters ReplyReceiver::counters() const
 // ours alone, so that no other program, nor a second copy of this one, can
 // take the replies meant for us; the group socket shares its port, as every
 // member of a group must.
-bool ReplyReceiver::openSocket(SocketLayer::Handle *handle, const in_addr &address, quint16 port,
-                               bool exclusive, QString *error)
+bool ReplyReceiver::Private::openSocket(SocketLayer::Handle *handle, const in_addr &address,
+                                        quint16 port, bool exclusive, QString *error)
 {
     *handle = SocketLayer::openUdp();
     if (*handle == SocketLayer::InvalidHandle) {
@@ -115,7 +208,7 @@ bool ReplyReceiver::openSocket(SocketLayer::Handle *handle, const in_addr &addre
     return true;
 }
 
-bool ReplyReceiver::configure(SocketLayer::Handle handle)
+bool ReplyReceiver::Private::configure(SocketLayer::Handle handle)
 {
     grantedBufferSize = SocketLayer::raiseReceiveBuffer(handle, queueLimits.receiveBuffer);
     if (grantedBufferSize <= 0) {
@@ -131,7 +224,7 @@ bool ReplyReceiver::configure(SocketLayer::Handle handle)
     return true;
 }
 
-bool ReplyReceiver::setUpSockets(const in_addr &group, quint16 port, QString *error)
+bool ReplyReceiver::Private::setUpSockets(const in_addr &group, quint16 port, QString *error)
 {
     if (!openSocket(&recvSock, localAddr.sin_addr, port, true, error) || !configure(recvSock))
         return false;
@@ -179,27 +272,27 @@ bool ReplyReceiver::open(const QString &localIp, int port, QString *error)
 
     in_addr group;
     SocketLayer::parseIpv4(DiscoveryProtocol::multicastGroup(), &group);
-    localAddr.sin_family = AF_INET;
-    localAddr.sin_port = htons(quint16(port));
+    d->localAddr.sin_family = AF_INET;
+    d->localAddr.sin_port = htons(quint16(port));
     bool ok = false;
     // An address that does not parse cannot be bound: reported as a bind failure.
-    if (!SocketLayer::parseIpv4(localIp.toLatin1().constData(), &localAddr.sin_addr))
+    if (!SocketLayer::parseIpv4(localIp.toLatin1().constData(), &d->localAddr.sin_addr))
         *error = tr("Error in binding IP and port");
     else
-        ok = setUpSockets(group, quint16(port), error);
+        ok = d->setUpSockets(group, quint16(port), error);
 
     if (!ok) {
-        closeAll();
+        d->closeAll();
         SocketLayer::cleanup();
         return false;
     }
     start(QThread::InheritPriority);
-    initDone = true;
+    d->initDone = true;
     return true;
 }
 
 // Wakes the receiving thread: to stop, or to read again after a pause.
-void ReplyReceiver::wake()
+void ReplyReceiver::Private::wake()
 {
 #ifdef _WIN32
     {
@@ -214,14 +307,14 @@ void ReplyReceiver::wake()
 #endif
 }
 
-bool ReplyReceiver::atBound(int datagrams, qint64 bytes) const
+bool ReplyReceiver::Private::atBound(int datagrams, qint64 bytes) const
 {
     // Room for one more datagram of the largest size, or none.
     const qint64 largest = int(sizeof recvBuf) + heldCost(QByteArray());
     return datagrams >= queueLimits.maxDatagrams || bytes + largest > queueLimits.maxBytes;
 }
 
-void ReplyReceiver::hand(QVector<Datagram> &received, quint64 oversized)
+void ReplyReceiver::Private::hand(QVector<Datagram> &received, quint64 oversized)
 {
     bool post = false;
     {
@@ -246,13 +339,13 @@ void ReplyReceiver::hand(QVector<Datagram> &received, quint64 oversized)
     }
     received.clear();
     if (post)
-        QMetaObject::invokeMethod(this, &ReplyReceiver::scheduleDelivery, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(q, &ReplyReceiver::scheduleDelivery, Qt::QueuedConnection);
 }
 
 // The GUI thread has let go of what it delivered; reading resumes once the
 // queue is down to half its bounds, so a flood is not read one datagram at a
 // time.
-void ReplyReceiver::release(int datagrams, qint64 bytes)
+void ReplyReceiver::Private::release(int datagrams, qint64 bytes)
 {
     if (datagrams == 0)
         return;
@@ -276,7 +369,7 @@ void ReplyReceiver::scheduleDelivery()
     QTimer::singleShot(gatherMs, this, &ReplyReceiver::deliverPending);
 }
 
-void ReplyReceiver::drain(SocketLayer::Handle handle)
+void ReplyReceiver::Private::drain(SocketLayer::Handle handle)
 {
     int held;
     qint64 heldSize;
@@ -316,25 +409,25 @@ void ReplyReceiver::deliverPending()
     int releasedDatagrams = 0;
     qint64 releasedBytes = 0;
     for (;;) {
-        if (delivered == delivering.size()) {
-            delivering.clear();
-            delivered = 0;
-            std::unique_lock<std::mutex> lock(pendingMutex);
-            delivering.swap(pending);
-            if (delivering.isEmpty()) {
-                wakePosted = false;
+        if (d->delivered == d->delivering.size()) {
+            d->delivering.clear();
+            d->delivered = 0;
+            std::unique_lock<std::mutex> lock(d->pendingMutex);
+            d->delivering.swap(d->pending);
+            if (d->delivering.isEmpty()) {
+                d->wakePosted = false;
                 lock.unlock();
-                release(releasedDatagrams, releasedBytes);
+                d->release(releasedDatagrams, releasedBytes);
                 return;
             }
         }
-        while (delivered < delivering.size()) {
-            const Datagram datagram = std::move(delivering[delivered++]);
+        while (d->delivered < d->delivering.size()) {
+            const Private::Datagram datagram = std::move(d->delivering[d->delivered++]);
             ++releasedDatagrams;
-            releasedBytes += heldCost(datagram.bytes);
-            report(datagram);
+            releasedBytes += Private::heldCost(datagram.bytes);
+            d->report(datagram);
             if (slice.elapsed() >= deliverySliceMs) {
-                release(releasedDatagrams, releasedBytes);
+                d->release(releasedDatagrams, releasedBytes);
                 // Let input and painting in; the rest follows in arrival order.
                 QMetaObject::invokeMethod(this, &ReplyReceiver::deliverPending,
                                           Qt::QueuedConnection);
@@ -347,39 +440,39 @@ void ReplyReceiver::deliverPending()
 int ReplyReceiver::deliverReceived()
 {
     {
-        std::lock_guard<std::mutex> lock(pendingMutex);
-        delivering += pending;
-        pending.clear();
+        std::lock_guard<std::mutex> lock(d->pendingMutex);
+        d->delivering += d->pending;
+        d->pending.clear();
     }
     // A delivery already posted finds nothing left and stands down.
     int datagrams = 0;
     qint64 bytes = 0;
-    while (delivered < delivering.size()) {
-        const Datagram datagram = std::move(delivering[delivered++]);
+    while (d->delivered < d->delivering.size()) {
+        const Private::Datagram datagram = std::move(d->delivering[d->delivered++]);
         ++datagrams;
-        bytes += heldCost(datagram.bytes);
-        report(datagram);
+        bytes += Private::heldCost(datagram.bytes);
+        d->report(datagram);
     }
-    delivering.clear();
-    delivered = 0;
-    release(datagrams, bytes);
+    d->delivering.clear();
+    d->delivered = 0;
+    d->release(datagrams, bytes);
     return datagrams;
 }
 
-void ReplyReceiver::report(const Datagram &datagram)
+void ReplyReceiver::Private::report(const Datagram &datagram)
 {
     char sender[INET_ADDRSTRLEN];
     SocketLayer::formatIpv4(datagram.sender, sender, int(sizeof sender));
-    emit sendRecvData(datagram.bytes, QString::fromLatin1(sender));
+    emit q->sendRecvData(datagram.bytes, QString::fromLatin1(sender));
 }
 
 #ifdef _WIN32
 // Waits while the queue is full; false once the thread is to end.
-bool ReplyReceiver::waitForRoom()
+bool ReplyReceiver::Private::waitForRoom()
 {
     std::unique_lock<std::mutex> lock(pendingMutex);
-    roomMade.wait(lock, [this] { return !paused || isInterruptionRequested(); });
-    return !isInterruptionRequested();
+    roomMade.wait(lock, [this] { return !paused || q->isInterruptionRequested(); });
+    return !q->isInterruptionRequested();
 }
 #endif
 
@@ -388,50 +481,52 @@ void ReplyReceiver::run()
 #ifdef _WIN32
     // The destructor closes the socket to end a blocked receive; the thread
     // keeps its own copy of the handle.
-    const SocketLayer::Handle handle = recvSock;
-    QVector<Datagram> received;
-    while (!isInterruptionRequested() && waitForRoom()) {
+    const SocketLayer::Handle handle = d->recvSock;
+    QVector<Private::Datagram> received;
+    while (!isInterruptionRequested() && d->waitForRoom()) {
         int length = 0;
         const SocketLayer::ReceiveResult result = SocketLayer::receive(
-            handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr, true);
+            handle, d->recvBuf, int(sizeof d->recvBuf), &length, &d->senderAddr, true);
         if (result == SocketLayer::Received) {
-            received.append({ QByteArray(recvBuf, length), senderAddr.sin_addr });
-            hand(received, 0);
+            received.append({ QByteArray(d->recvBuf, length), d->senderAddr.sin_addr });
+            d->hand(received, 0);
         } else if (result == SocketLayer::Oversized) {
-            hand(received, 1);
+            d->hand(received, 1);
         } else {
             // A lasting fault (an adapter gone) would fail every receive at
             // once: wait a little before the next try instead of spinning.
-            std::unique_lock<std::mutex> lock(pendingMutex);
-            roomMade.wait_for(lock, std::chrono::milliseconds(100),
-                              [this] { return isInterruptionRequested(); });
+            std::unique_lock<std::mutex> lock(d->pendingMutex);
+            d->roomMade.wait_for(lock, std::chrono::milliseconds(100),
+                                 [this] { return isInterruptionRequested(); });
         }
     }
 #else
-    pollfd fds[3] = { { recvSock, POLLIN, 0 }, { groupSock, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
+    pollfd fds[3] = { { d->recvSock, POLLIN, 0 },
+                      { d->groupSock, POLLIN, 0 },
+                      { d->wakeFd, POLLIN, 0 } };
     while (!isInterruptionRequested()) {
         bool reading;
         {
-            std::lock_guard<std::mutex> lock(pendingMutex);
-            reading = !paused;
+            std::lock_guard<std::mutex> lock(d->pendingMutex);
+            reading = !d->paused;
         }
         // poll() skips negative descriptors: while the queue is full the
         // sockets are left alone and the system drops what overflows them.
-        fds[0].fd = reading ? recvSock : -1;
-        fds[1].fd = reading ? groupSock : -1;
+        fds[0].fd = reading ? d->recvSock : -1;
+        fds[1].fd = reading ? d->groupSock : -1;
         if (poll(fds, 3, -1) < 0)
             continue;
         if (fds[2].revents) {
             quint64 wakes;
-            if (::read(wakeFd, &wakes, sizeof wakes) < 0)
+            if (::read(d->wakeFd, &wakes, sizeof wakes) < 0)
                 warnSocketError("Reading the receiver's wake-up event error");
             continue;
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].revents)
-                drain(fds[i].fd);
+                d->drain(fds[i].fd);
         }
     }
 #endif
-    runReturned.store(true, std::memory_order_release);
+    d->runReturned.store(true, std::memory_order_release);
 }

@@ -2,7 +2,7 @@
 #ifndef SEARCHNOTICES_H
 #define SEARCHNOTICES_H
 
-#include "replyreceiver.h"
+#include "receiverlimits.h"
 
 #include <QString>
 

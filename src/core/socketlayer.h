@@ -14,7 +14,9 @@
 
 // A thin layer over the system's datagram sockets: Winsock under Windows,
 // BSD sockets elsewhere. Addresses are IPv4 in network byte order. It needs
-// no Qt, so that it can be built and tried for Windows on its own.
+// no Qt, so that it can be built and tried for Windows on its own. Only
+// .cpp files of the core include it, never its headers, so that the system
+// headers it brings in do not reach the window (tests/headercheck checks).
 namespace SocketLayer {
 
 #ifdef _WIN32

@@ -25,6 +25,14 @@ for source in src/core/replyreceiver.cpp src/core/requestsocket.cpp src/cli/clia
         -I"$top/src/core" -I"$top/src/cli" \
         "$top/$source"
 done
+# The headers the window and the command line include, checked for Windows as
+# the build checks them for this system: none may bring in windows.h or
+# winsock2.h.
+cmake -DTOP="$top" -DOUTPUT="$out/headercheck.cpp" -P "$top/tests/headercheck/headercheck.cmake"
+x86_64-w64-mingw32-g++-posix -std=c++17 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes \
+    -fPIC -I"$qt" -I"$qt/QtCore" -I"$qt/QtNetwork" -I"$qt/QtGui" -I"$qt/QtWidgets" \
+    -I"$top/src/core" -I"$top/src/app" -I"$top/src/discovery" -I"$top/src/devices" \
+    -I"$top/tests/headercheck" "$out/headercheck.cpp"
 
 ns=dt$$-winsock
 prefix=$(mktemp -d /tmp/winsock-prefix.XXXXXX)
