@@ -150,7 +150,7 @@ void TestTerminalText::hostileText()
         QCOMPARE(object.value("name").toString(), text);
         QCOMPARE(object.value("firmware").toString(), text);
     }
-    QCOMPARE(DeviceOutput::jsonLines(list).count('\n'), 2);
+    QCOMPARE(int(DeviceOutput::jsonLines(list).count('\n')), 2);
 
     // CSV: two devices read back, the text whole in its field.
     const QList<QStringList> records = csvRecords(DeviceOutput::csv(list, true));
