@@ -2,8 +2,10 @@
 #ifndef DEVICERECORDS_H
 #define DEVICERECORDS_H
 
+#include "discoveryprotocol.h"
 #include "founddevice.h"
 
+#include <QJsonObject>
 #include <QStringList>
 
 // Device records as the intake would have filled them, for the tests of
@@ -26,6 +28,32 @@ inline DEVICEINFO device(const QString &mac, const QString &address,
     d.devgateway = QStringLiteral("10.0.0.254");
     d.httpport = 80;
     d.deviceJson = QByteArrayLiteral("{\"devaddr\":\"") + address.toUtf8() + "\"}";
+    return d;
+}
+
+// The "device" object of the reply from which the intake fills d: every
+// field but the model label, which the intake classifies, and the raw JSON,
+// which becomes this object.
+inline QJsonObject replyDevice(const DEVICEINFO &d)
+{
+    return QJsonObject { { "id", d.id },
+                         { "alias", d.alias },
+                         { "devaddr", d.devaddr },
+                         { "devmac", d.devmac },
+                         { "version", d.version },
+                         { "devtype", d.devtype },
+                         { "chip", d.chip },
+                         { "devnetmask", d.devnetmask },
+                         { "devgateway", d.devgateway },
+                         { "httpport", d.httpport } };
+}
+
+// The record the intake fills from a reply's "device" object alone, for the
+// tests that care only for what the device sent.
+inline DEVICEINFO reported(const QJsonObject &deviceObject)
+{
+    DEVICEINFO d;
+    DiscoveryProtocol::readDevice(deviceObject, d);
     return d;
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "deviceexport.h"
+#include "devicerecords.h"
 #include "platformtext.h"
 
 #include <QJsonDocument>
@@ -14,14 +15,9 @@
 #include <unistd.h>
 #endif
 
-namespace {
+using DeviceRecords::reported;
 
-DEVICEINFO withJson(const QJsonObject &object)
-{
-    DEVICEINFO d;
-    d.deviceJson = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    return d;
-}
+namespace {
 
 QByteArray readAll(const QString &path)
 {
@@ -157,8 +153,8 @@ private:
 void TestDeviceExport::matchesReferenceFile()
 {
     const QList<DEVICEINFO> devices {
-        withJson({ { "id", 1 }, { "alias", "left" } }),
-        withJson({ { "id", 2 }, { "chip", "lq7100a_16m" }, { "alias", "right" } }),
+        reported({ { "id", 1 }, { "alias", "left" } }),
+        reported({ { "id", 2 }, { "chip", "lq7100a_16m" }, { "alias", "right" } }),
     };
     const QString path = m_dir.filePath("devices.txt");
     QString error;
@@ -183,7 +179,7 @@ void TestDeviceExport::replacesExistingFile()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(10000, 'x'));
     }
-    const QList<DEVICEINFO> devices { withJson({ { "id", 9 } }) };
+    const QList<DEVICEINFO> devices { reported({ { "id", 9 } }) };
     QVERIFY(DeviceExport::writeFile(path, devices, nullptr));
     QCOMPARE(readAll(path), inTextMode("{\n    \"id\": 9\n}\n"));
 }
@@ -195,7 +191,7 @@ void TestDeviceExport::failureKeepsOldFileAndSaysWhy()
     const QString path = m_dir.filePath("taken");
     QVERIFY(QDir(m_dir.path()).mkdir("taken"));
     QString error;
-    QVERIFY(!DeviceExport::writeFile(path, { withJson({ { "id", 1 } }) }, &error));
+    QVERIFY(!DeviceExport::writeFile(path, { reported({ { "id", 1 } }) }, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo(path).isDir());
 
@@ -217,7 +213,7 @@ void TestDeviceExport::savesOverWritableFileInReadOnlyFolder()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(10000, 'x'));
     }
-    const QList<DEVICEINFO> devices { withJson({ { "id", 9 } }), withJson({ { "id", 10 } }) };
+    const QList<DEVICEINFO> devices { reported({ { "id", 9 } }), reported({ { "id", 10 } }) };
 
     LockedFolder locked(folder, path);
     if (*locked.skipReason())
@@ -292,7 +288,7 @@ void TestDeviceExport::writesToADevice()
 #else
     // Written to as it is: never replaced by a file, also not as root.
     QString error;
-    QVERIFY2(DeviceExport::writeFile("/dev/null", { withJson({ { "id", 1 } }) }, &error),
+    QVERIFY2(DeviceExport::writeFile("/dev/null", { reported({ { "id", 1 } }) }, &error),
              qPrintable(error));
     struct stat status;
     QCOMPARE(stat("/dev/null", &status), 0);
@@ -334,14 +330,8 @@ void TestDeviceExport::csvField()
 
 void TestDeviceExport::csvFile()
 {
-    DEVICEINFO tx;
-    tx.id = 7;
-    tx.typeName = QStringLiteral("TVX100T(TX)");
-    tx.alias = QStringLiteral("Hall, \u00e9ast");
-    tx.devmac = QStringLiteral("02:00:00:00:00:07");
-    tx.devaddr = QStringLiteral("10.0.0.7");
-    tx.devnetmask = QStringLiteral("255.255.255.0");
-    tx.devgateway = QStringLiteral("10.0.0.254");
+    DEVICEINFO tx = DeviceRecords::device(QStringLiteral("02:00:00:00:00:07"), QStringLiteral("10.0.0.7"),
+                                          QStringLiteral("Hall, \u00e9ast"));
     tx.version = QStringLiteral("=1+1");
     DEVICEINFO unknown;
     const QString path = m_dir.filePath("devices.csv");

@@ -9,17 +9,77 @@
 #include <algorithm>
 #include <vector>
 
+Q_DECLARE_METATYPE(DEVICEINFO)
+
 namespace {
 
 const QString ourId = QStringLiteral("0A1B2C3D4E5F");
+const QString theirId = QStringLiteral("665544332211");
+const QString TX = DeviceClassifier::transmitterLabel();
+const QString RX = DeviceClassifier::receiverLabel();
+const QString WTX = DeviceClassifier::wallPlateLabel();
 
-QJsonObject device(int id, const QString &name = QString())
+// Device n of a site, as the fixture records it: a transmitter.
+DEVICEINFO record(int n)
 {
-    QJsonObject d = ReplyFactory::device(id, QStringLiteral("AA:BB:00:00:00:%1").arg(id, 2, 10, QLatin1Char('0')),
-                                         QStringLiteral("10.0.0.%1").arg(id));
-    if (!name.isEmpty())
-        d.insert(QStringLiteral("alias"), name);
-    return d;
+    return DeviceRecords::device(QStringLiteral("AA:BB:00:00:00:%1").arg(n, 2, 10, QLatin1Char('0')),
+                                 QStringLiteral("10.0.0.%1").arg(n));
+}
+
+// The "device" object device n sends, with one field set to value (removed
+// when undefined).
+QJsonObject sent(int n, const QString &key = QString(), const QJsonValue &value = QJsonValue())
+{
+    const QJsonObject object = DeviceRecords::replyDevice(record(n));
+    return key.isEmpty() ? object : ReplyFactory::with(object, key, value);
+}
+
+QJsonObject model(int n, const QString &chip, const QJsonValue &devtype)
+{
+    return ReplyFactory::with(sent(n, QStringLiteral("chip"), chip), QStringLiteral("devtype"), devtype);
+}
+
+QByteArray reply(const QJsonObject &device, const QString &hostId = ourId)
+{
+    return ReplyFactory::datagram(hostId, device);
+}
+
+QByteArray reply(int n)
+{
+    return reply(sent(n));
+}
+
+QByteArray base64(const QByteArray &text)
+{
+    return text.toBase64();
+}
+
+// The largest reply the receiver passes on: device 1 with its name grown
+// until the datagram is maxDatagramSize bytes.
+QByteArray largestReply()
+{
+    QString alias;
+    QByteArray datagram;
+    while ((datagram = reply(sent(1, QStringLiteral("alias"), alias))).size()
+           < DiscoveryProtocol::maxDatagramSize)
+        alias += QLatin1Char('n');
+    return datagram;
+}
+
+// What a refusal says, as the table writes it: the reason's key, and after a
+// colon the host id it names, if any.
+QString refusalText(const ReplyRefusal::Verdict &verdict)
+{
+    const QString key = ReplyRefusal::key(verdict.reason);
+    return verdict.hostId.isEmpty() ? key : key + QLatin1Char(':') + verdict.hostId;
+}
+
+// One row of the intake's table; see take_data().
+void row(const char *name, const QByteArrayList &datagrams, const QString &outcomes,
+         const QStringList &types, const QStringList &refusals = {}, int limit = 10,
+         const QString &hostId = ourId)
+{
+    QTest::newRow(name) << datagrams << hostId << limit << outcomes << refusals << types;
 }
 
 } // namespace
@@ -33,6 +93,8 @@ class TestDeviceList : public QObject
 private slots:
     void take_data();
     void take();
+    void listedRecordIsWhatTheDeviceSent_data();
+    void listedRecordIsWhatTheDeviceSent();
     void keyedHashMatchesPublishedVectors();
     void collidingNamesSpreadOverTheTable();
 };
@@ -41,35 +103,112 @@ void TestDeviceList::take_data()
 {
     using ReplyFactory::ack;
     using ReplyFactory::datagram;
+    using ReplyFactory::text;
     using ReplyFactory::with;
     QTest::addColumn<QByteArrayList>("datagrams");
     QTest::addColumn<QString>("hostId");
     QTest::addColumn<int>("limit");
-    // One letter per datagram: L listed, D duplicate, R refused, U unlisted.
+    // One letter per datagram: L listed, D duplicate, U unlisted (the list
+    // was full), R refused.
     QTest::addColumn<QString>("outcomes");
+    // Why each refused datagram was refused (refusalText()); "?" where it
+    // does not matter.
+    QTest::addColumn<QStringList>("refusals");
+    // The model label of each listed device, in list order; empty for an
+    // unknown model.
+    QTest::addColumn<QStringList>("types");
 
-    const QByteArray one = datagram(ourId, device(1));
-    QTest::newRow("new, again, another") << QByteArrayList { one, one, datagram(ourId, device(2)) }
-                                         << ourId << 10 << "LDL";
-    QTest::newRow("changed values are listed again")
-        << QByteArrayList { one, datagram(ourId, with(device(1), "version", "V2.0.0")), one }
-        << ourId << 10 << "LLD";
-    QTest::newRow("raw JSON alone is no change")
-        << QByteArrayList { one, datagram(ourId, with(device(1), "extra", "x")) } << ourId << 10
-        << "LD";
-    QTest::newRow("refused: another host id, failed, other command, unreadable")
-        << QByteArrayList { datagram(QStringLiteral("FFFFFFFFFFFF"), device(1)),
-                            datagram(with(ack(ourId), "status", "failed"), device(1)),
-                            datagram(with(ack(ourId), "cmd", "config set device"), device(1)),
-                            QByteArray("not base64 json"), QByteArray() }
-        << ourId << 10 << "RRRRR";
-    QTest::newRow("we carry no host id: nothing is accepted")
-        << QByteArrayList { datagram(QString(), device(1)),
-                            datagram(with(ack(QString()), "hostid", QJsonValue::Undefined), device(2)) }
-        << QString() << 10 << "RR";
-    QTest::newRow("full: new ones are counted, repeats stay duplicates")
-        << QByteArrayList { one, datagram(ourId, device(2)), datagram(ourId, device(3)), one }
-        << ourId << 2 << "LLUD";
+    const QByteArray one = reply(1);
+    const QByteArray two = reply(2);
+
+    // Each device once.
+    row("new, again, another", { one, one, two }, "LDL", { TX, TX });
+    row("answers to different requests are the same device",
+        { one, datagram(with(ack(ourId), "seq", 2), sent(1)) }, "LD", { TX });
+    row("members the list does not show make no new device",
+        { one, reply(sent(1, "uptime", 5)) }, "LD", { TX });
+    for (const char *field : { "alias", "devaddr", "version", "devgateway", "devnetmask" }) {
+        const QByteArray name = QByteArray("changed ") + field + " lists the device again";
+        row(name.constData(), { one, reply(sent(1, field, "changed")), one }, "LLD", { TX, TX });
+    }
+    row("changed httpport lists the device again", { one, reply(sent(1, "httpport", 8080)) }, "LL",
+        { TX, TX });
+    row("same id, other MAC: both listed", { one, reply(sent(1, "devmac", "AA:BB:00:00:00:99")) },
+        "LL", { TX, TX });
+    row("MAC letter case is no difference", { one, reply(sent(1, "devmac", "aa:bb:00:00:00:01")) },
+        "LD", { TX });
+    row("name letter case is a difference",
+        { reply(sent(1, "alias", "Hall")), reply(sent(1, "alias", "hall")) }, "LL", { TX, TX });
+    row("missing and empty text are equal",
+        { reply(sent(1, "alias", QJsonValue::Undefined)), reply(sent(1, "alias", "")) }, "LD", { TX });
+    row("a device that sends only its MAC is listed, model unknown",
+        { reply(QJsonObject { { "devmac", "AA:BB:00:00:00:09" } }) }, "L", { QString() });
+
+    // The model: from the board and the role.
+    row("every model in arrival order",
+        { reply(model(1, "lq8200awx_32m", "encoder")), reply(model(2, "lq7100a_16m", "encoder")),
+          reply(model(3, "lq8200a_32m", "encoder")), reply(model(4, "lq7100a_16m", "decoder")),
+          reply(model(5, "lq8200a_32m", "decoder")), reply(model(6, "lq8200a_32m", QJsonValue::Undefined)) },
+        "LLLLLL", { WTX, TX, TX, RX, RX, RX });
+    row("wall-plate board, not an encoder: unknown", { reply(model(1, "lq8200awx_32m", "decoder")) },
+        "L", { QString() });
+    row("board names are exact: unknown", { reply(model(1, "LQ7100A_16M", "encoder")),
+                                            reply(model(2, "", "encoder")) },
+        "LL", { QString(), QString() });
+
+    // The wire form.
+    row("the largest datagram the receiver passes", { largestReply() }, "L", { TX });
+    row("zero bytes end the document", { base64(text(ack(ourId), sent(1)) + QByteArray(2, '\0') + "tail") },
+        "L", { TX });
+    row("our host id written with \\u escapes is ours",
+        { base64(text(ack(ourId), sent(1)).replace("\"0A1B", "\"\\u0030A1B")) }, "L", { TX });
+    row("not Base64", { QByteArray("\x01\x02 hello"), QByteArray("{\"a\":1}") }, "RR", {},
+        { "not_reply", "not_reply" });
+    row("empty", { QByteArray() }, "R", {}, { "not_reply" });
+    row("Base64, not JSON", { base64("{\"ack\": \"" + ourId.toUtf8() + "\"") }, "R", {},
+        { "unreadable" });
+    row("JSON text not Base64", { text(ack(ourId), sent(1)) }, "R", {}, { "not_reply" });
+    row("JSON, not an object", { base64("[\"" + ourId.toUtf8() + "\"]") }, "R", {}, { "not_reply" });
+    row("a key repeated after its object refuses the reply",
+        { base64(text(ack(ourId), sent(1)).chopped(1) + R"(,"device":{"id":2}})"), one }, "RL", { TX },
+        { "unreadable" });
+
+    // An answer to us: our host id, our command, success.
+    row("another computer's", { reply(sent(1), theirId) }, "R", {}, { "other_host:" + theirId });
+    row("another computer's, spaced", { base64("{\"ack\": {\"hostid\" :  \"ABCDEF012345\"}}") }, "R",
+        {}, { "other_host:ABCDEF012345" });
+    row("ours inside another's", { reply(sent(1), theirId + ourId), reply(sent(1), ourId + "0") },
+        "RR", {}, { "other_host:" + theirId + ourId, "other_host:" + ourId + "0" });
+    const QString longId = ourId + QString(28, QLatin1Char('F'));
+    row("a long foreign host id is cut for showing", { reply(sent(1), longId.mid(1)), reply(sent(1), longId) },
+        "RR", {}, { "other_host:" + longId.mid(1, 32), "other_host:" + longId.left(32) });
+    row("host id letter case", { reply(sent(1), ourId.toLower()) }, "R", {},
+        { "other_host:" + ourId.toLower() });
+    row("a request", { base64("{\"request\":{\"hostid\":1}}") }, "R", {}, { "other_host" });
+    row("our id, no ack", { base64("{\"device\": {\"hostid\": \"" + ourId.toUtf8() + "\"}}") }, "R",
+        {}, { "not_reply" });
+    row("ack not an object", { base64(R"({"ack":")" + ourId.toUtf8() + R"(","device":{"id":1}})") },
+        "R", {}, { "not_reply" });
+    row("failed status", { datagram(with(ack(ourId), "status", "failed"), sent(1)) }, "R", {},
+        { "failed_status" });
+    row("no status", { datagram(with(ack(ourId), "status", QJsonValue::Undefined), sent(1)) }, "R", {},
+        { "failed_status" });
+    row("another command", { datagram(with(ack(ourId), "cmd", "config set device"), sent(1)) }, "R",
+        {}, { "other_command" });
+    row("no device", { datagram(ack(ourId), QJsonObject()),
+                       base64(R"({"ack":)" + QJsonDocument(ack(ourId)).toJson(QJsonDocument::Compact)
+                              + R"(,"device":"x"})") },
+        "RR", {}, { "unreadable", "unreadable" });
+    row("we carry no host id: nothing is accepted",
+        { reply(sent(1), QString()), datagram(with(ack(QString()), "hostid", QJsonValue::Undefined), sent(2)) },
+        "RR", {}, { "?", "?" }, 10, QString());
+    row("refused between answers", { one, reply(sent(2), theirId), one, two }, "LRDL", { TX, TX },
+        { "other_host:" + theirId });
+
+    // The bound: what is listed stays, new devices are counted.
+    row("full: new ones are counted, repeats stay duplicates", { one, two, reply(3), one, reply(3) },
+        "LLUDU", { TX, TX }, {}, 2);
+    row("no room at all: nothing becomes a duplicate", { one, one }, "UU", {}, {}, 0);
 }
 
 void TestDeviceList::take()
@@ -78,23 +217,89 @@ void TestDeviceList::take()
     QFETCH(QString, hostId);
     QFETCH(int, limit);
     QFETCH(QString, outcomes);
+    QFETCH(QStringList, refusals);
+    QFETCH(QStringList, types);
 
     DeviceList list;
     list.setLimit(limit);
+    // Asked for no verdict, a list decides the same.
+    DeviceList unasked;
+    unasked.setLimit(limit);
     QString got;
-    for (const QByteArray &d : std::as_const(datagrams))
-        got += QLatin1Char("RDUL"[list.take(d, hostId)]);
+    QStringList why;
+    for (const QByteArray &d : std::as_const(datagrams)) {
+        ReplyRefusal::Verdict verdict { ReplyRefusal::ReasonCount, QStringLiteral("untouched") };
+        const DeviceList::Outcome outcome = list.take(d, hostId, &verdict);
+        QCOMPARE(unasked.take(d, hostId), outcome);
+        got += QLatin1Char("RDUL"[outcome]);
+        if (outcome == DeviceList::Refused)
+            why << refusalText(verdict);
+        else
+            QCOMPARE(verdict.hostId, QStringLiteral("untouched"));
+    }
     QCOMPARE(got, outcomes);
-    QCOMPARE(list.size(), int(outcomes.count(QLatin1Char('L'))));
+    QCOMPARE(why.size(), refusals.size());
+    for (int i = 0; i < why.size(); ++i) {
+        if (refusals.at(i) != QLatin1String("?"))
+            QCOMPARE(why.at(i), refusals.at(i));
+    }
+
+    QStringList listed;
+    for (const DEVICEINFO &d : list.records())
+        listed << d.typeName;
+    QCOMPARE(listed, types);
+    for (int kind = 0; kind < DeviceClassifier::KindCount; ++kind) {
+        const auto k = DeviceClassifier::Kind(kind);
+        QCOMPARE(list.count(k), int(types.count(DeviceClassifier::label(k))));
+    }
     QCOMPARE(list.counters().duplicates, quint64(outcomes.count(QLatin1Char('D'))));
     QCOMPARE(list.counters().refused, quint64(outcomes.count(QLatin1Char('R'))));
     QCOMPARE(list.counters().unlisted, quint64(outcomes.count(QLatin1Char('U'))));
-    QCOMPARE(list.count(DeviceClassifier::Transmitter), list.size());
 
+    // Emptied, it forgets devices, counts and counters, and lists anew.
     list.clear();
     QVERIFY(list.isEmpty());
-    QCOMPARE(list.counters().refused, quint64(0));
+    for (int kind = 0; kind < DeviceClassifier::KindCount; ++kind)
+        QCOMPARE(list.count(DeviceClassifier::Kind(kind)), 0);
+    QCOMPARE(list.counters().duplicates + list.counters().refused + list.counters().unlisted,
+             quint64(0));
     QCOMPARE(list.limit(), limit);
+    if (limit > 0 && outcomes.startsWith(QLatin1Char('L')))
+        QCOMPARE(list.take(datagrams.constFirst(), hostId), DeviceList::Listed);
+}
+
+void TestDeviceList::listedRecordIsWhatTheDeviceSent_data()
+{
+    QTest::addColumn<DEVICEINFO>("device");
+    QTest::addColumn<QString>("type");
+
+    QTest::newRow("a transmitter") << record(1) << TX;
+    DEVICEINFO blank = record(2);
+    blank.alias = blank.version = blank.devnetmask = blank.devgateway = QString();
+    blank.devtype = QStringLiteral("decoder");
+    QTest::newRow("a receiver with empty texts") << blank << RX;
+    DEVICEINFO odd = record(3);
+    odd.id = -5;
+    odd.httpport = 65535;
+    odd.alias = QStringLiteral("Salle <b>\u00e9t\u00e9</b> \u4f1a\u8bae");
+    odd.chip = QStringLiteral("lq9999");
+    QTest::newRow("unknown model, odd name and numbers") << odd << QString();
+}
+
+// Every field lands where it belongs: a fault here shows a device with
+// another's address or name.
+void TestDeviceList::listedRecordIsWhatTheDeviceSent()
+{
+    QFETCH(DEVICEINFO, device);
+    QFETCH(QString, type);
+    const QJsonObject object = DeviceRecords::replyDevice(device);
+    DeviceList list;
+    QCOMPARE(list.take(reply(object), ourId), DeviceList::Listed);
+
+    DEVICEINFO expected = device;
+    expected.typeName = type;
+    expected.deviceJson = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QCOMPARE(list.records().constLast(), expected);
 }
 
 void TestDeviceList::keyedHashMatchesPublishedVectors()
@@ -135,10 +340,10 @@ void TestDeviceList::collidingNamesSpreadOverTheTable()
     std::vector<uint> hashes;
     DeviceList list;
     for (const QString &name : names) {
-        DEVICEINFO record = DeviceRecords::device(QStringLiteral("AA:BB:00:00:00:01"),
-                                                  QStringLiteral("10.0.0.5"), name);
-        hashes.push_back(qHash(DeviceIdentity { record }));
-        QCOMPARE(list.take(ReplyFactory::datagram(ourId, device(1, name)), ourId), DeviceList::Listed);
+        DEVICEINFO named = record(1);
+        named.alias = name;
+        hashes.push_back(qHash(DeviceIdentity { named }));
+        QCOMPARE(list.take(reply(DeviceRecords::replyDevice(named)), ourId), DeviceList::Listed);
     }
     QCOMPARE(list.size(), names.size());
     std::sort(hashes.begin(), hashes.end());

@@ -3,7 +3,6 @@
 #include "emptysearch.h"
 #include "firewallprobe.h"
 #include "intaketally.h"
-#include "replyfactory.h"
 #include "replyrefusal.h"
 
 #include <QJsonArray>
@@ -13,11 +12,6 @@ namespace {
 
 const QString ours = QStringLiteral("0A1B2C3D4E5F");
 const QString theirs = QStringLiteral("665544332211");
-
-QJsonObject someDevice()
-{
-    return ReplyFactory::device(1, "AA:BB:00:00:00:01", "10.0.0.1");
-}
 
 InterfaceSelection::Entry tool0()
 {
@@ -32,8 +26,6 @@ class TestEmptySearch : public QObject
     Q_OBJECT
 
 private slots:
-    void refusalsHaveReasons_data();
-    void refusalsHaveReasons();
     void tallyIsBounded();
     void explainsSilence_data();
     void explainsSilence();
@@ -43,62 +35,6 @@ private slots:
     void readsNftablesRules_data();
     void readsNftablesRules();
 };
-
-void TestEmptySearch::refusalsHaveReasons_data()
-{
-    QTest::addColumn<QByteArray>("datagram");
-    QTest::addColumn<int>("outcome");
-    QTest::addColumn<int>("reason");
-    QTest::addColumn<QString>("hostId");
-
-    using namespace ReplyFactory;
-    const int refused = DeviceList::Refused;
-    QTest::newRow("ours") << datagram(ours, someDevice()) << int(DeviceList::Listed) << 0 << QString();
-    QTest::newRow("another computer's") << datagram(theirs, someDevice()) << refused
-                                        << int(ReplyRefusal::OtherHost) << theirs;
-    QTest::newRow("another computer's, spaced")
-        << QByteArray("{\"ack\": {\"hostid\" :  \"ABCDEF012345\"}}").toBase64() << refused
-        << int(ReplyRefusal::OtherHost) << "ABCDEF012345";
-    QTest::newRow("ours inside another's")
-        << datagram(with(ack(theirs + ours), "cmd", "config get device"), someDevice()) << refused
-        << int(ReplyRefusal::OtherHost) << theirs + ours;
-    QTest::newRow("failed status") << datagram(with(ack(ours), "status", "failed"), someDevice())
-                                   << refused << int(ReplyRefusal::FailedStatus) << QString();
-    QTest::newRow("another command") << datagram(with(ack(ours), "cmd", "config set device"), someDevice())
-                                     << refused << int(ReplyRefusal::OtherCommand) << QString();
-    QTest::newRow("no device") << datagram(ack(ours), QJsonObject()) << refused
-                               << int(ReplyRefusal::Unreadable) << QString();
-    QTest::newRow("our id in broken JSON") << ("{\"ack\": \"" + ours.toUtf8() + "\"").toBase64()
-                                           << refused << int(ReplyRefusal::Unreadable) << QString();
-    QTest::newRow("a request") << QByteArray("{\"request\":{\"hostid\":1}}").toBase64() << refused
-                               << int(ReplyRefusal::OtherHost) << QString();
-    QTest::newRow("noise") << QByteArray("\x01\x02 hello") << refused << int(ReplyRefusal::NotReply)
-                           << QString();
-    QTest::newRow("our id, no ack") << QByteArray("{\"device\": {\"hostid\": \"" + ours.toUtf8() + "\"}}").toBase64()
-                                    << refused << int(ReplyRefusal::NotReply) << QString();
-}
-
-void TestEmptySearch::refusalsHaveReasons()
-{
-    QFETCH(QByteArray, datagram);
-    QFETCH(int, outcome);
-    QFETCH(int, reason);
-    QFETCH(QString, hostId);
-
-    DeviceList list;
-    ReplyRefusal::Verdict verdict;
-    verdict.hostId = QStringLiteral("untouched");
-    QCOMPARE(int(list.take(datagram, ours, &verdict)), outcome);
-    if (outcome != DeviceList::Refused) {
-        QCOMPARE(verdict.hostId, QStringLiteral("untouched"));
-        return;
-    }
-    QCOMPARE(int(verdict.reason), reason);
-    QCOMPARE(verdict.hostId, hostId);
-    // Without a place for the verdict the outcome is the same.
-    DeviceList other;
-    QCOMPARE(int(other.take(datagram, ours)), outcome);
-}
 
 void TestEmptySearch::tallyIsBounded()
 {

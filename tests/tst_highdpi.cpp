@@ -50,7 +50,8 @@ int measureWindow(int argc, char **argv)
     auto *table = window.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     const QHeaderView *header = table->horizontalHeader();
     // What a cell's text needs: its advance and the margins the item
-    // delegate leaves on either side before it elides.
+    // delegate leaves on either side before it elides; and what the header's
+    // label needs.
     const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
     QJsonArray widths, needed;
     for (int column = 0; column < DeviceColumns::Count; ++column) {
@@ -58,7 +59,7 @@ int measureWindow(int argc, char **argv)
         int widest = 0;
         for (int row = 0; row < table->rowCount(); ++row)
             widest = qMax(widest, table->fontMetrics().horizontalAdvance(table->item(row, column)->text()));
-        needed.append(widest + 2 * margin);
+        needed.append(qMax(widest + 2 * margin, header->sectionSizeHint(column)));
     }
     const QJsonObject layout {
         { "rows", table->rowCount() },

@@ -62,6 +62,8 @@ void TestReplyIntake::cleanup()
     m_widget.reset();
 }
 
+// The window shows what its list takes; which replies the list takes, and
+// as which model, is tst_devicelist's table.
 void TestReplyIntake::intake_data()
 {
     QTest::addColumn<QList<QByteArray>>("datagrams");
@@ -75,62 +77,11 @@ void TestReplyIntake::intake_data()
     QTest::newRow("one transmitter") << L { txReply } << QStringList { TX } << QList<int> { 1, 0, 0 };
     QTest::newRow("four identical answers listed once")
         << L { txReply, txReply, txReply, txReply } << QStringList { TX } << QList<int> { 1, 0, 0 };
-    QTest::newRow("answers to different requests are the same device")
-        << L { txReply, datagram(with(ack(m_host), "seq", 2), tx) } << QStringList { TX }
-        << QList<int> { 1, 0, 0 };
-    QTest::newRow("other members of device make no new device")
-        << L { txReply, datagram(m_host, with(tx, "uptime", 5)) } << QStringList { TX }
-        << QList<int> { 1, 0, 0 };
-    for (const char *field : { "alias", "devaddr", "version", "devgateway", "devnetmask" }) {
-        QTest::addRow("changed %s is a second record", field)
-            << L { txReply, datagram(m_host, with(tx, field, "changed")) }
-            << QStringList { TX, TX } << QList<int> { 2, 0, 0 };
-    }
-    QTest::newRow("changed httpport is a second record")
-        << L { txReply, datagram(m_host, with(tx, "httpport", 8080)) } << QStringList { TX, TX }
-        << QList<int> { 2, 0, 0 };
-    QTest::newRow("same id, other MAC: both listed")
-        << L { txReply, datagram(m_host, with(tx, "devmac", "aa:00:00:00:00:02")) }
-        << QStringList { TX, TX } << QList<int> { 2, 0, 0 };
-    QTest::newRow("MAC letter case is no difference")
-        << L { txReply, datagram(m_host, with(tx, "devmac", "AA:00:00:00:00:01")) }
-        << QStringList { TX } << QList<int> { 1, 0, 0 };
-    QTest::newRow("alias letter case is a difference")
-        << L { datagram(m_host, with(tx, "alias", "Hall")), datagram(m_host, with(tx, "alias", "hall")) }
-        << QStringList { TX, TX } << QList<int> { 2, 0, 0 };
-    QTest::newRow("missing and empty text are equal")
-        << L { datagram(m_host, with(tx, "alias", QJsonValue::Undefined)),
-               datagram(m_host, with(tx, "alias", "")) }
-        << QStringList { TX } << QList<int> { 1, 0, 0 };
-
-    QTest::newRow("receiver: other devtype")
-        << L { datagram(m_host, device(2, "b", "10.0.0.2", "lq8200a_32m", "decoder")) }
-        << QStringList { RX } << QList<int> { 0, 1, 0 };
-    QTest::newRow("receiver: no devtype")
-        << L { datagram(m_host, with(device(2, "b", "10.0.0.2", "lq8200a_32m"), "devtype",
-                                     QJsonValue::Undefined)) }
-        << QStringList { RX } << QList<int> { 0, 1, 0 };
-    QTest::newRow("wall plate")
-        << L { datagram(m_host, device(3, "c", "10.0.0.3", "lq8200awx_32m", "encoder")) }
-        << QStringList { WTX } << QList<int> { 0, 0, 1 };
-    QTest::newRow("wall-plate chip, not encoder: unclassified")
-        << L { datagram(m_host, device(3, "c", "10.0.0.3", "lq8200awx_32m", "decoder")) }
-        << QStringList { QString() } << QList<int> { 0, 0, 0 };
-    QTest::newRow("unknown chip: unclassified")
-        << L { datagram(m_host, device(3, "c", "10.0.0.3", "LQ7100A_16M", "encoder")) }
-        << QStringList { QString() } << QList<int> { 0, 0, 0 };
-
     QTest::newRow("refused and broken datagrams are dropped")
         << L { datagram(ack(m_host + "0"), tx), datagram(with(ack(m_host), "status", "fail"), tx),
                datagram(with(ack(m_host), "cmd", "config get"), tx), QByteArray("garbage!"),
                QByteArray(), QByteArray("{}").toBase64(), text(ack(m_host), tx) }
         << QStringList() << QList<int> { 0, 0, 0 };
-    QTest::newRow("a key repeated after its object refuses the reply")
-        << L { (text(ack(m_host), tx).chopped(1) + R"(,"device":{"id":2}})").toBase64(), txReply }
-        << QStringList { TX } << QList<int> { 1, 0, 0 };
-    QTest::newRow("zero bytes end the document")
-        << L { (text(ack(m_host), tx) + QByteArray(2, '\0') + "tail").toBase64() }
-        << QStringList { TX } << QList<int> { 1, 0, 0 };
     QTest::newRow("mixed fleet in arrival order")
         << L { datagram(m_host, device(7, "d", "10.0.0.7", "lq8200awx_32m", "encoder")), txReply,
                datagram(m_host, device(8, "e", "10.0.0.8", "lq7100a_16m", "x")), txReply }

@@ -2,6 +2,7 @@
 #include "application.h"
 #include "deviceexport.h"
 #include "interfacememory.h"
+#include "lab/modalcatcher.h"
 #include "platformtext.h"
 #include "replyfactory.h"
 #include "widget.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -225,19 +225,11 @@ void TestSurvey::aBadFileChangesNothing()
     file.write(bytes);
     file.close();
 
-    QString title;
-    QString text;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        title = box->windowTitle();
-        text = box->text();
-        box->accept();
-    });
+    ModalCatcher boxes;
     QVERIFY(!m_widget->compareWith(bad));
-    QCOMPARE(title, QStringLiteral("Error"));
-    QVERIFY2(text.contains(bad + ", " + where), qPrintable(text));
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY2(boxes.seen.constFirst().startsWith(QStringLiteral("Error: ")), qPrintable(boxes.seen.constFirst()));
+    QVERIFY2(boxes.seen.constFirst().contains(bad + ", " + where), qPrintable(boxes.seen.constFirst()));
     // The list and the comparison running before are as they were.
     QCOMPARE(shownColumn(0), QStringList({ "4", "2", "1", "3" }));
     QCOMPARE(label("comparisonLabel"), summary);

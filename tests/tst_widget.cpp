@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
 #include "iplinkdelegate.h"
+#include "lab/modalcatcher.h"
 #include "platformtext.h"
 #include "deviceexport.h"
 #include "discoveryversion.h"
@@ -13,13 +14,13 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QFileDialog>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace ReplyFactory;
@@ -36,9 +37,11 @@ private slots:
     void startsEmptyWithTheSpecifiedTable();
     void fontAndWindow();
     void everySlotByNameHasItsSignal();
-    void styleSheetColours_data();
-    void styleSheetColours();
-    void headerSectionsAreGrey();
+    void shippedStyleSheetParses();
+    void styledTextIsReadable_data();
+    void styledTextIsReadable();
+    void headerStandsApartFromTheRows();
+    void disabledSearchLooksDisabled();
     void missingStyleSheetIsReported();
     void tabVisitsOnlyTheButtons();
     void cellsCannotBeEditedOrSelected();
@@ -126,10 +129,6 @@ void TestWidget::startsEmptyWithTheSpecifiedTable()
         labels << table()->horizontalHeaderItem(c)->text();
     QCOMPARE(labels, QStringList({ "ID *", "Type *", "Name", "MAC Address *", "IP Address *",
                                    "Netmask", "Gateway", "Firmware" }));
-    QCOMPARE(table()->columnWidth(3), 200);
-    QCOMPARE(table()->columnWidth(4), 160);
-    QCOMPARE(table()->columnWidth(5), 160);
-    QCOMPARE(table()->columnWidth(6), 160);
     QVERIFY(header()->stretchLastSection());
     QVERIFY(!header()->isSortIndicatorShown());
     QVERIFY(!table()->isSortingEnabled());
@@ -164,15 +163,92 @@ void TestWidget::fontAndWindow()
 }
 
 namespace {
-QStringList *slotWarnings = nullptr;
-QtMessageHandler testlibHandler = nullptr;
-
-void catchSlotWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+// The messages that contain fragment, caught while it lives; others go on
+// to the test's own handler.
+class MessageCatcher
 {
-    if (text.contains(QLatin1String("connectSlotsByName")))
-        slotWarnings->append(text);
-    else
-        testlibHandler(type, context, text);
+public:
+    explicit MessageCatcher(const QString &fragment)
+    {
+        s_fragment = fragment;
+        s_caught = &caught;
+        s_previous = qInstallMessageHandler(handle);
+    }
+    ~MessageCatcher() { qInstallMessageHandler(s_previous); }
+
+    QStringList caught;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (text.contains(s_fragment))
+            s_caught->append(text);
+        else
+            s_previous(type, context, text);
+    }
+    static inline QString s_fragment;
+    static inline QStringList *s_caught = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// How many pixels of each colour an area has.
+QHash<QRgb, int> colourCounts(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    return counts;
+}
+
+// The colour an area is filled with: its commonest.
+QColor ground(const QHash<QRgb, int> &counts)
+{
+    QRgb commonest = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            commonest = it.key();
+        }
+    }
+    return QColor(commonest);
+}
+
+// The inside of the frame that the style draws around a button, box or
+// header section.
+QRect insideFrame(const QRect &area)
+{
+    return area.adjusted(3, 3, -3, -3);
+}
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The contrast of a drawn text with what it is drawn on: the commonest
+// colour of the area is the background, the one farthest from it the text.
+double drawnContrast(const QImage &image, const QRect &area)
+{
+    const QHash<QRgb, int> counts = colourCounts(image, area);
+    const QColor background = ground(counts);
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = qMax(best, contrast(background, QColor(it.key())));
+    return best;
 }
 } // namespace
 
@@ -180,67 +256,99 @@ void catchSlotWarnings(QtMsgType type, const QMessageLogContext &context, const 
 // about one whose signal this Qt lacks; such a slot would never run.
 void TestWidget::everySlotByNameHasItsSignal()
 {
-    QStringList warnings;
-    slotWarnings = &warnings;
-    testlibHandler = qInstallMessageHandler(catchSlotWarnings);
+    MessageCatcher warnings(QStringLiteral("connectSlotsByName"));
     { const Widget widget; }
-    qInstallMessageHandler(testlibHandler);
-    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QVERIFY2(warnings.caught.isEmpty(), qPrintable(warnings.caught.join(QLatin1Char('\n'))));
 }
 
-void TestWidget::styleSheetColours_data()
+// A style sheet Qt cannot parse is dropped with no more than a warning: the
+// window would come up in the platform's look.
+void TestWidget::shippedStyleSheetParses()
+{
+    MessageCatcher warnings(QStringLiteral("Could not parse"));
+    Widget widget;
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    for (QWidget *w : widget.findChildren<QWidget *>())
+        w->ensurePolished();
+    QVERIFY(!widget.styleSheet().isEmpty());
+    QVERIFY2(warnings.caught.isEmpty(), qPrintable(warnings.caught.join(QLatin1Char('\n'))));
+}
+
+void TestWidget::styledTextIsReadable_data()
 {
     QTest::addColumn<QString>("objectName");
-    QTest::addColumn<int>("group");
-    QTest::addColumn<int>("role");
-    QTest::addColumn<QColor>("colour");
+    // The part of the widget to look at: a header section or a cell, else
+    // the whole widget.
+    QTest::addColumn<int>("section");
+    QTest::addColumn<int>("row");
 
-    QTest::newRow("window text") << "Widget" << int(QPalette::Active) << int(QPalette::WindowText) << QColor("#ededed");
-    QTest::newRow("window") << "Widget" << int(QPalette::Active) << int(QPalette::Window) << QColor("#171b22");
-    QTest::newRow("button") << "searchBtn" << int(QPalette::Active) << int(QPalette::Button) << QColor("#E1AE00");
-    QTest::newRow("button text") << "saveBtn" << int(QPalette::Active) << int(QPalette::ButtonText) << QColor("#161A20");
-    QTest::newRow("disabled button text") << "searchBtn" << int(QPalette::Disabled) << int(QPalette::ButtonText) << QColor("#808080");
-    QTest::newRow("combo box") << "networkInterfaceComboBox" << int(QPalette::Active) << int(QPalette::Button) << QColor("#2a2a2a");
-    QTest::newRow("combo box text") << "networkInterfaceComboBox" << int(QPalette::Active) << int(QPalette::ButtonText) << QColor("#ededed");
-    QTest::newRow("table") << "tableWidget" << int(QPalette::Active) << int(QPalette::Base) << QColor("#2e3238");
+    QTest::newRow("Search") << "searchBtn" << -1 << -1;
+    QTest::newRow("Save") << "saveBtn" << -1 << -1;
+    QTest::newRow("Clear") << "clearBtn" << -1 << -1;
+    QTest::newRow("count label") << "countLabel" << -1 << -1;
+    QTest::newRow("interface box") << "networkInterfaceComboBox" << -1 << -1;
+    QTest::newRow("header label") << "header" << 2 << -1;
+    QTest::newRow("a cell") << "tableWidget" << 2 << 0;
 }
 
-void TestWidget::styleSheetColours()
+// Every text the window draws stands out from what it is drawn on, so a
+// rule that leaves a text the colour of its ground, or that fails to reach a
+// widget, shows. WCAG's 3:1 (large text): the edges of a small font are
+// blended with the ground, so its drawn pixels never reach the full 4.5:1
+// that its colours have.
+void TestWidget::styledTextIsReadable()
 {
     QFETCH(QString, objectName);
-    QFETCH(int, group);
-    QFETCH(int, role);
-    QFETCH(QColor, colour);
+    QFETCH(int, section);
+    QFETCH(int, row);
+    listFleet();
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
-    QWidget *w = objectName == "Widget" ? m_widget.get() : m_widget->findChild<QWidget *>(objectName);
+
+    QWidget *w = objectName == QLatin1String("header") ? header()->viewport()
+        : objectName == QLatin1String("tableWidget")   ? table()->viewport()
+                                                       : m_widget->findChild<QWidget *>(objectName);
     QVERIFY(w);
-    w->ensurePolished();
-    QCOMPARE(w->palette().color(QPalette::ColorGroup(group), QPalette::ColorRole(role)), colour);
+    QRect area = w->rect();
+    if (row >= 0)
+        area = table()->visualItemRect(table()->item(row, section));
+    else if (section >= 0)
+        area = QRect(header()->sectionViewportPosition(section), 0, header()->sectionSize(section),
+                     header()->height());
+    const QImage image = w->grab().toImage();
+    const double ratio = drawnContrast(image, insideFrame(area).intersected(image.rect()));
+    QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
 }
 
-void TestWidget::headerSectionsAreGrey()
+// Sub-control rules do not show in a palette: the drawn header does. Its
+// row must not melt into the rows of devices below it.
+void TestWidget::headerStandsApartFromTheRows()
+{
+    listFleet();
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    const QRect section(header()->sectionViewportPosition(2), 0, header()->sectionSize(2),
+                        header()->height());
+    const QImage rows = table()->viewport()->grab().toImage();
+    const double ratio =
+        contrast(ground(colourCounts(header()->viewport()->grab().toImage(), insideFrame(section))),
+                 ground(colourCounts(rows, rows.rect())));
+    QVERIFY2(ratio >= 1.5, qPrintable(QString::number(ratio)));
+}
+
+// During a search the Search button is disabled, and must look it: its
+// text fainter by a third at least.
+void TestWidget::disabledSearchLooksDisabled()
 {
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
-    // Sub-control rules do not show in a palette: look at the drawn pixels.
-    // The style shades the section around its colour, so take the average.
-    const QImage header = this->header()->viewport()->grab().toImage();
-    const int left = this->header()->sectionViewportPosition(2);
-    qint64 sum[3] = {};
-    int all = 0;
-    for (int x = left; x < left + this->header()->sectionSize(2); ++x) {
-        for (int y = 0; y < header.height(); ++y, ++all) {
-            const QColor c = header.pixelColor(x, y);
-            sum[0] += c.red();
-            sum[1] += c.green();
-            sum[2] += c.blue();
-        }
-    }
-    for (qint64 channel : sum)
-        QVERIFY2(qAbs(channel / all - 0x66) <= 0x18, qPrintable(QString::number(channel / all, 16)));
-    const QImage table = this->table()->viewport()->grab().toImage();
-    QCOMPARE(table.pixelColor(table.width() / 2, table.height() / 2), QColor("#2e3238"));
+    auto *search = m_widget->findChild<QPushButton *>("searchBtn");
+    const QRect area = insideFrame(search->rect());
+    const double enabled = drawnContrast(search->grab().toImage(), area);
+    search->setEnabled(false);
+    const double disabled = drawnContrast(search->grab().toImage(), area);
+    QVERIFY2(disabled * 1.5 <= enabled, qPrintable(QStringLiteral("%1 disabled, %2 enabled").arg(disabled).arg(enabled)));
 }
 
 void TestWidget::missingStyleSheetIsReported()
@@ -251,7 +359,6 @@ void TestWidget::missingStyleSheetIsReported()
     initDiscoveryResources();
     QVERIFY(plain.styleSheet().isEmpty());
     QCOMPARE(plain.windowTitle(), expectedTitle());
-    QVERIFY(m_widget->styleSheet().contains("#E1AE00"));
 }
 
 void TestWidget::tabVisitsOnlyTheButtons()
@@ -427,21 +534,11 @@ void TestWidget::saveFailureIsShown()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("missing/dir/deviceinfo.txt");
-    QString title;
-    QString text;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        title = box->windowTitle();
-        text = box->text();
-        box->accept();
-    });
+    ModalCatcher boxes;
     QVERIFY(!m_widget->saveDevices(path));
-    QCOMPARE(title, QStringLiteral("Error"));
     // The path and the system's reason.
-    QCOMPARE(text, QStringLiteral("Could not save the device list to %1: %2")
-                       .arg(path, missingFolderReason()));
+    QCOMPARE(boxes.seen, QStringList { QStringLiteral("Error: Could not save the device list to %1: %2")
+                                           .arg(path, missingFolderReason()) });
 }
 
 void TestWidget::saveWritesCsv()

@@ -5,9 +5,7 @@
 #include "devicerecords.h"
 #include "devicetracker.h"
 #include "devicewarnings.h"
-#include "discoverysearch.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -15,11 +13,6 @@ using DeviceRecords::device;
 using DeviceRecords::found;
 
 namespace {
-
-QStringList lines(const QByteArray &text)
-{
-    return QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 // The first character of out that a terminal would obey or that would
 // reorder or break a line, other than those in allowed; 0 when none is.
@@ -69,146 +62,18 @@ QList<QStringList> csvRecords(const QByteArray &bytes)
 
 } // namespace
 
-// The forms the command line prints.
-class TestDeviceOutput : public QObject
+// What a device's text becomes in every form the command line prints: no
+// terminal control, no forged line or field, the text itself kept.
+class TestTerminalText : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void requestTimes_data();
-    void requestTimes();
-    void formats_data();
-    void formats();
-    void tableAlignsColumns();
-    void jsonCarriesEveryField();
-    void eventLines_data();
-    void eventLines();
     void hostileText_data();
     void hostileText();
 };
 
-void TestDeviceOutput::requestTimes_data()
-{
-    QTest::addColumn<int>("duration");
-    QTest::addColumn<QVector<int>>("times");
-    QTest::newRow("the window's cycle") << 8000 << QVector<int> { 0, 2000, 4000, 6000 };
-    QTest::newRow("longer: the same requests") << 20000 << QVector<int> { 0, 2000, 4000, 6000 };
-    QTest::newRow("shorter: spread") << 2000 << QVector<int> { 0, 500, 1000, 1500 };
-}
-
-void TestDeviceOutput::requestTimes()
-{
-    QFETCH(int, duration);
-    QFETCH(QVector<int>, times);
-    QCOMPARE(DiscoverySearch::requestTimes(duration), times);
-}
-
-void TestDeviceOutput::formats_data()
-{
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<bool>("withInterface");
-    QTest::addColumn<QByteArray>("expected");
-    const QList<DEVICEINFO> records { device("AA:01", "10.0.0.5", "=cmd"),
-                                      device("AA:02", "10.0.0.6", "two, three") };
-    QTest::newRow("export: the window's Save") << "export" << true << DeviceExport::text(records);
-    QTest::newRow("csv: the window's CSV") << "csv" << false << DeviceExport::csvText(records);
-    QTest::newRow("csv with interface")
-        << "csv" << true
-        << QByteArray("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,Interface\r\n"
-                      "7,TVX100T(TX),'=cmd,AA:01,10.0.0.5,255.255.255.0,10.0.0.254,V1.0.0,10.0.0.1\r\n"
-                      "7,TVX100T(TX),\"two, three\",AA:02,10.0.0.6,255.255.255.0,10.0.0.254,V1.0.0,10.0.0.1\r\n");
-    QTest::newRow("no devices, csv") << "csv" << true
-        << QByteArray("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,Interface\r\n");
-    QTest::newRow("no devices, jsonl") << "jsonl" << false << QByteArray();
-}
-
-void TestDeviceOutput::formats()
-{
-    QFETCH(QString, format);
-    QFETCH(bool, withInterface);
-    QFETCH(QByteArray, expected);
-    QList<FoundDevice> list;
-    if (!QByteArray(QTest::currentDataTag()).startsWith("no devices"))
-        list = { found(device("AA:01", "10.0.0.5", "=cmd")),
-                 found(device("AA:02", "10.0.0.6", "two, three")) };
-    DeviceOutput::Format parsed;
-    QVERIFY(DeviceOutput::parseFormat(format, &parsed));
-    QCOMPARE(DeviceOutput::render(parsed, list, withInterface), expected);
-}
-
-void TestDeviceOutput::tableAlignsColumns()
-{
-    const QList<FoundDevice> list { found(device("AA:01", "10.0.0.5", "a-rather-long-name")),
-                                    found(device("AA:0002", "10.0.0.66", "")) };
-    const QStringList table = lines(DeviceOutput::table(list, true));
-    QCOMPARE(table.size(), 3);
-    const QStringList titles = DeviceColumns::titles() << "Interface";
-    // Every title starts where its column's cells start.
-    for (int column = 1; column < titles.size(); ++column) {
-        const int at = table.at(0).indexOf(titles.at(column));
-        QVERIFY(at > 0);
-        QCOMPARE(table.at(1).at(at - 1), QLatin1Char(' '));
-        QVERIFY2(table.at(1).at(at) != QLatin1Char(' '), qPrintable(titles.at(column)));
-    }
-    QCOMPARE(table.at(1).mid(table.at(0).indexOf("Name"), 18), QStringLiteral("a-rather-long-name"));
-    QCOMPARE(table.at(2).mid(table.at(0).indexOf("IP Address"), 9), QStringLiteral("10.0.0.66"));
-    for (const QString &line : table)
-        QVERIFY(!line.endsWith(' '));
-}
-
-void TestDeviceOutput::jsonCarriesEveryField()
-{
-    FoundDevice f = found(device("AA:01", "10.0.0.5"), "10.0.0.1");
-    f.warnings << "first" << "second";
-    const QList<QString> jsonLines = lines(DeviceOutput::jsonLines({ f, f }));
-    QCOMPARE(jsonLines.size(), 2);
-    const QJsonObject object = QJsonDocument::fromJson(jsonLines.at(0).toUtf8()).object();
-    for (int column = 0; column < DeviceColumns::Count; ++column)
-        QCOMPARE(object.value(DeviceColumns::at(column).key).toString(),
-                 DeviceColumns::text(f.device, column));
-    QCOMPARE(object.value("httpport").toInt(), 80);
-    QCOMPARE(object.value("chip").toString(), f.device.chip);
-    QCOMPARE(object.value("devtype").toString(), f.device.devtype);
-    QCOMPARE(object.value("interface").toString(), QStringLiteral("10.0.0.1"));
-    QCOMPARE(object.value("warnings").toArray(), QJsonArray({ "first", "second" }));
-}
-
-void TestDeviceOutput::eventLines_data()
-{
-    QTest::addColumn<int>("change");
-    QTest::addColumn<bool>("json");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("new, text") << int(DeviceTracker::New) << false
-                               << QByteArray("new\t10.0.0.1\tAA:01\t10.0.0.6\tTVX100T(TX)\tb\n");
-    QTest::newRow("gone, text") << int(DeviceTracker::Gone) << false
-                                << QByteArray("gone\t10.0.0.1\tAA:01\t10.0.0.6\tTVX100T(TX)\tb\n");
-    QTest::newRow("changed, text")
-        << int(DeviceTracker::Changed) << false
-        << QByteArray("changed\t10.0.0.1\tAA:01\t10.0.0.6\tTVX100T(TX)\tb\tname: a -> b\tip: "
-                      "10.0.0.5 -> 10.0.0.6\n");
-}
-
-void TestDeviceOutput::eventLines()
-{
-    QFETCH(int, change);
-    QFETCH(bool, json);
-    QFETCH(QByteArray, expected);
-    const DeviceTracker::Event event { DeviceTracker::Change(change),
-                                       found(device("AA:01", "10.0.0.6", "b")),
-                                       found(device("AA:01", "10.0.0.5", "a")) };
-    QCOMPARE(DeviceOutput::eventLine(event, json), expected);
-    // The same event as JSON: the device's object, the event, what changed.
-    const QJsonObject object =
-        QJsonDocument::fromJson(DeviceOutput::eventLine(event, true)).object();
-    QCOMPARE(object.value("event").toString(), DeviceTracker::changeName(event.change));
-    QCOMPARE(object.value("ip").toString(), QStringLiteral("10.0.0.6"));
-    const QJsonArray changed = event.change == DeviceTracker::Changed
-        ? QJsonArray { "name", "ip" }
-        : QJsonArray();
-    QCOMPARE(object.value("changed").toArray(), changed);
-}
-
-void TestDeviceOutput::hostileText_data()
+void TestTerminalText::hostileText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
@@ -235,7 +100,7 @@ void TestDeviceOutput::hostileText_data()
 }
 
 // Each output form with the text in a device's name, address and firmware.
-void TestDeviceOutput::hostileText()
+void TestTerminalText::hostileText()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
@@ -281,11 +146,11 @@ void TestDeviceOutput::hostileText()
     for (const QByteArray &json : { DeviceOutput::jsonLines(list),
                                     DeviceOutput::eventLine(appeared, true) }) {
         QCOMPARE(firstUnsafe(json, "\n"), 0u);
-        const QJsonObject object = QJsonDocument::fromJson(lines(json).at(0).toUtf8()).object();
+        const QJsonObject object = QJsonDocument::fromJson(json.left(json.indexOf('\n'))).object();
         QCOMPARE(object.value("name").toString(), text);
         QCOMPARE(object.value("firmware").toString(), text);
     }
-    QCOMPARE(lines(DeviceOutput::jsonLines(list)).size(), 2);
+    QCOMPARE(int(DeviceOutput::jsonLines(list).count('\n')), 2);
 
     // CSV: two devices read back, the text whole in its field.
     const QList<QStringList> records = csvRecords(DeviceOutput::csv(list, true));
@@ -300,5 +165,5 @@ void TestDeviceOutput::hostileText()
     QCOMPARE(QJsonDocument::fromJson(exported).object().value("alias").toString(), text);
 }
 
-QTEST_GUILESS_MAIN(TestDeviceOutput)
-#include "tst_deviceoutput.moc"
+QTEST_GUILESS_MAIN(TestTerminalText)
+#include "tst_terminaltext.moc"

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+#include "devicecolumns.h"
+#include "deviceexport.h"
+#include "deviceoutput.h"
+#include "devicerecords.h"
+#include "devicetracker.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+using DeviceRecords::device;
+using DeviceRecords::found;
+
+namespace {
+
+QStringList lines(const QByteArray &text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// The forms the command line prints: the table, JSON lines, CSV, the
+// window's export, and the events of a watch.
+class TestOutputForms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formats_data();
+    void formats();
+    void tableAlignsColumns();
+    void jsonCarriesEveryField();
+    void eventLines_data();
+    void eventLines();
+};
+
+void TestOutputForms::formats_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("withInterface");
+    QTest::addColumn<QByteArray>("expected");
+    const QList<DEVICEINFO> records { device("AA:01", "10.0.0.5", "=cmd"),
+                                      device("AA:02", "10.0.0.6", "two, three") };
+    QTest::newRow("export: the window's Save") << "export" << true << DeviceExport::text(records);
+    QTest::newRow("csv: the window's CSV") << "csv" << false << DeviceExport::csvText(records);
+    QTest::newRow("csv with interface")
+        << "csv" << true
+        << QByteArray("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,Interface\r\n"
+                      "7,TVX100T(TX),'=cmd,AA:01,10.0.0.5,255.255.255.0,10.0.0.254,V1.0.0,10.0.0.1\r\n"
+                      "7,TVX100T(TX),\"two, three\",AA:02,10.0.0.6,255.255.255.0,10.0.0.254,V1.0.0,10.0.0.1\r\n");
+    QTest::newRow("no devices, csv") << "csv" << true
+        << QByteArray("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,Interface\r\n");
+    QTest::newRow("no devices, jsonl") << "jsonl" << false << QByteArray();
+}
+
+void TestOutputForms::formats()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, withInterface);
+    QFETCH(QByteArray, expected);
+    QList<FoundDevice> list;
+    if (!QByteArray(QTest::currentDataTag()).startsWith("no devices"))
+        list = { found(device("AA:01", "10.0.0.5", "=cmd")),
+                 found(device("AA:02", "10.0.0.6", "two, three")) };
+    DeviceOutput::Format parsed;
+    QVERIFY(DeviceOutput::parseFormat(format, &parsed));
+    QCOMPARE(DeviceOutput::render(parsed, list, withInterface), expected);
+}
+
+void TestOutputForms::tableAlignsColumns()
+{
+    const QList<FoundDevice> list { found(device("AA:01", "10.0.0.5", "a-rather-long-name")),
+                                    found(device("AA:0002", "10.0.0.66", "")) };
+    const QStringList table = lines(DeviceOutput::table(list, true));
+    QCOMPARE(table.size(), 3);
+    const QStringList titles = DeviceColumns::titles() << "Interface";
+    // Every title starts where its column's cells start.
+    for (int column = 1; column < titles.size(); ++column) {
+        const int at = table.at(0).indexOf(titles.at(column));
+        QVERIFY(at > 0);
+        QCOMPARE(table.at(1).at(at - 1), QLatin1Char(' '));
+        QVERIFY2(table.at(1).at(at) != QLatin1Char(' '), qPrintable(titles.at(column)));
+    }
+    QCOMPARE(table.at(1).mid(table.at(0).indexOf("Name"), 18), QStringLiteral("a-rather-long-name"));
+    QCOMPARE(table.at(2).mid(table.at(0).indexOf("IP Address"), 9), QStringLiteral("10.0.0.66"));
+    for (const QString &line : table)
+        QVERIFY(!line.endsWith(' '));
+}
+
+void TestOutputForms::jsonCarriesEveryField()
+{
+    FoundDevice f = found(device("AA:01", "10.0.0.5"), "10.0.0.1");
+    f.warnings << "first" << "second";
+    const QList<QString> jsonLines = lines(DeviceOutput::jsonLines({ f, f }));
+    QCOMPARE(jsonLines.size(), 2);
+    const QJsonObject object = QJsonDocument::fromJson(jsonLines.at(0).toUtf8()).object();
+    for (int column = 0; column < DeviceColumns::Count; ++column)
+        QCOMPARE(object.value(DeviceColumns::at(column).key).toString(),
+                 DeviceColumns::text(f.device, column));
+    QCOMPARE(object.value("httpport").toInt(), 80);
+    QCOMPARE(object.value("chip").toString(), f.device.chip);
+    QCOMPARE(object.value("devtype").toString(), f.device.devtype);
+    QCOMPARE(object.value("interface").toString(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(object.value("warnings").toArray(), QJsonArray({ "first", "second" }));
+}
+
+void TestOutputForms::eventLines_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("new, text") << int(DeviceTracker::New) << false
+                               << QByteArray("new\t10.0.0.1\tAA:01\t10.0.0.6\tTVX100T(TX)\tb\n");
+    QTest::newRow("gone, text") << int(DeviceTracker::Gone) << false
+                                << QByteArray("gone\t10.0.0.1\tAA:01\t10.0.0.6\tTVX100T(TX)\tb\n");
+    QTest::newRow("changed, text")
+        << int(DeviceTracker::Changed) << false
+        << QByteArray("changed\t10.0.0.1\tAA:01\t10.0.0.6\tTVX100T(TX)\tb\tname: a -> b\tip: "
+                      "10.0.0.5 -> 10.0.0.6\n");
+}
+
+void TestOutputForms::eventLines()
+{
+    QFETCH(int, change);
+    QFETCH(bool, json);
+    QFETCH(QByteArray, expected);
+    const DeviceTracker::Event event { DeviceTracker::Change(change),
+                                       found(device("AA:01", "10.0.0.6", "b")),
+                                       found(device("AA:01", "10.0.0.5", "a")) };
+    QCOMPARE(DeviceOutput::eventLine(event, json), expected);
+    // The same event as JSON: the device's object, the event, what changed.
+    const QJsonObject object =
+        QJsonDocument::fromJson(DeviceOutput::eventLine(event, true)).object();
+    QCOMPARE(object.value("event").toString(), DeviceTracker::changeName(event.change));
+    QCOMPARE(object.value("ip").toString(), QStringLiteral("10.0.0.6"));
+    const QJsonArray changed = event.change == DeviceTracker::Changed
+        ? QJsonArray { "name", "ip" }
+        : QJsonArray();
+    QCOMPARE(object.value("changed").toArray(), changed);
+}
+
+QTEST_GUILESS_MAIN(TestOutputForms)
+#include "tst_outputforms.moc"
