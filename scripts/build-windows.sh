@@ -8,10 +8,10 @@
 # qtbase-opensource-src (MinGW-w64's headers lack the Windows tablet header
 # and Debian's tarball the bundled SQLite, hence those two options), Qt 6
 # from qt6-base, of the version of this machine's Qt 6 tools, which it builds
-# with (no tablet events either, for the same missing header). Qt is kept in $TALVORN_WINDOWS_CACHE (default
-# ~/.cache/talvorn-discovery-windows), in a folder named after its version
-# and configure options, so a change of either builds it anew and everything
-# else reuses it.
+# with (no tablet events either, for the same missing header). Qt is kept in
+# $TALVORN_WINDOWS_CACHE (default ~/.cache/talvorn-discovery-windows), in a
+# folder named after its version and configure options, so a change of either
+# builds it anew and everything else reuses it.
 set -Eeuo pipefail
 # Whatever fails says what it was, even where the command itself is silent.
 trap 'echo "build-windows.sh: failed (status $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
