@@ -11,6 +11,10 @@ set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+# BOTH unless the caller asks otherwise: building Qt itself passes ONLY, so
+# that none of this machine's own headers or libraries are taken for Windows'.
+foreach(kind LIBRARY INCLUDE PACKAGE)
+    if(NOT DEFINED CMAKE_FIND_ROOT_PATH_MODE_${kind})
+        set(CMAKE_FIND_ROOT_PATH_MODE_${kind} BOTH)
+    endif()
+endforeach()

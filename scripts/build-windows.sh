@@ -8,10 +8,10 @@
 # qtbase-opensource-src (MinGW-w64's headers lack the Windows tablet header
 # and Debian's tarball the bundled SQLite, hence those two options), Qt 6
 # from qt6-base, of the version of this machine's Qt 6 tools, which it builds
-# with. Qt is kept in $TALVORN_WINDOWS_CACHE (default
-# ~/.cache/talvorn-discovery-windows), in a folder named after its version
-# and configure options, so a change of either builds it anew and everything
-# else reuses it.
+# with (no tablet events either, for the same missing header). Qt is kept in
+# $TALVORN_WINDOWS_CACHE (default ~/.cache/talvorn-discovery-windows), in a
+# folder named after its version and configure options, so a change of either
+# builds it anew and everything else reuses it.
 set -Eeuo pipefail
 # Whatever fails says what it was, even where the command itself is silent.
 trap 'echo "build-windows.sh: failed (status $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
@@ -44,13 +44,18 @@ case $qt_major in
     # Qt 6 for Windows and our programs on it run the host's moc, rcc and uic.
     host_options=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake)
     # Libraries and headers for Windows only from MinGW-w64's root, never
-    # this machine's; the bundled third-party code instead of system copies.
+    # this machine's; the bundled third-party code instead of system copies;
+    # neither the second platform plug-in (Direct2D) nor the TUIO touch input,
+    # which the programs never load. OpenGL off through INPUT_opengl as well:
+    # FEATURE_opengl alone leaves dynamic OpenGL on, and the Windows platform
+    # plug-in then does not compile.
     qt_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON "${host_options[@]}"
         -DQT_QMAKE_TARGET_MKSPEC=win32-g++
         -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
         -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
-        -DFEATURE_opengl=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_sql=OFF
+        -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF -DFEATURE_tuiotouch=OFF
+        -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_sql=OFF
         -DFEATURE_printsupport=OFF -DFEATURE_openssl=OFF -DFEATURE_zstd=OFF
         -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
         -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
