@@ -35,10 +35,10 @@ void warnIfRoot()
 {
 #ifndef _WIN32
     if (geteuid() == 0)
-        qCWarning(lcWindow).noquote()
-            << QCoreApplication::translate("Application",
-                                           "talvorn-discovery: running as root. It needs no "
-                                           "privileges; start it as an ordinary user.");
+        qCWarning(lcWindow, "%s",
+                  qUtf8Printable(QCoreApplication::translate(
+                      "Application", "talvorn-discovery: running as root. It needs no "
+                                     "privileges; start it as an ordinary user.")));
 #endif
 }
 

@@ -50,8 +50,8 @@ struct Base64Alphabet
         }
         for (int i = 0; i < 10; ++i)
             value['0' + i] = qint8(52 + i);
-        value['+'] = 62;
-        value['/'] = 63;
+        value[int('+')] = 62;
+        value[int('/')] = 63;
     }
 };
 constexpr Base64Alphabet base64Alphabet;

@@ -120,6 +120,10 @@ ReplyReceiver::ReplyReceiver(const ReceiverLimits &limits)
     : QThread(nullptr)
     , d(std::make_unique<Private>(this, limits))
 {
+    // A signal rather than a posted functor: the event is then made inside
+    // Qt, whose own locking orders it, for race checkers too.
+    connect(this, &ReplyReceiver::datagramsQueued, this, &ReplyReceiver::scheduleDelivery,
+            Qt::QueuedConnection);
 }
 
 ReplyReceiver::~ReplyReceiver()
@@ -339,7 +343,7 @@ void ReplyReceiver::Private::hand(QVector<Datagram> &received, quint64 oversized
     }
     received.clear();
     if (post)
-        QMetaObject::invokeMethod(q, &ReplyReceiver::scheduleDelivery, Qt::QueuedConnection);
+        emit q->datagramsQueued(QPrivateSignal());
 }
 
 // The GUI thread has let go of what it delivered; reading resumes once the

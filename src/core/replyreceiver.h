@@ -58,6 +58,8 @@ public:
 
 signals:
     void sendRecvData(QByteArray ByteArray, QString recvIp);
+    // From the receiving thread: datagrams wait for delivery.
+    void datagramsQueued(QPrivateSignal);
 
 protected:
     void run() override;
