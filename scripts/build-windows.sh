@@ -46,16 +46,16 @@ case $qt_major in
     # Libraries and headers for Windows only from MinGW-w64's root, never
     # this machine's; the bundled third-party code instead of system copies;
     # neither the second platform plug-in (Direct2D) nor the TUIO touch input,
-    # which the programs never load. OpenGL off through INPUT_opengl as well:
-    # FEATURE_opengl alone leaves dynamic OpenGL on, and the Windows platform
-    # plug-in then does not compile.
+    # which the programs never load. OpenGL off, dynamic OpenGL included:
+    # FEATURE_opengl alone leaves it on, and the Windows platform plug-in
+    # then does not compile.
     qt_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON "${host_options[@]}"
         -DQT_QMAKE_TARGET_MKSPEC=win32-g++
         -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
         -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
         -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF -DFEATURE_tuiotouch=OFF
-        -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_sql=OFF
+        -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_opengl_dynamic=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_sql=OFF
         -DFEATURE_printsupport=OFF -DFEATURE_openssl=OFF -DFEATURE_zstd=OFF
         -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
         -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
