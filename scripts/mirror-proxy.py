@@ -10,7 +10,7 @@ HTTP proxy that passes requests for one mirror and refuses everything else.
                                       127.0.0.1:PORT and passes each
                                       connection on to SOCKET
 
-apt and debootstrap inside use http://127.0.0.1:PORT as their proxy. Each
+apt and debootstrap inside use the bridge (loopback, PORT) as their proxy. Each
 plain request gets a connection of its own (Connection: close); https goes
 through CONNECT. On SIGTERM, serve prints what it passed and refused.
 """

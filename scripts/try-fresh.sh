@@ -28,6 +28,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/xvfb.sh"
 # Where the root's apt and debootstrap find the proxy, inside the namespace.
 proxy_port=3142
+# The bridge to this machine's own mirror, on the root's loopback: no mirror
+# is named here, the proxy forwards only to what the apt sources give.
+proxy_url=http://127.0.0.1:$proxy_port
 user=viewer
 tests=${TRY_TESTS:-sudo ./scripts/run-tests.sh}
 
@@ -88,8 +91,8 @@ set_up_root() {
     debian_root_mount "$root" || return 1
     echo fresh-debian > "$root/etc/hostname"
     printf '%s\n' "127.0.0.1 localhost" "127.0.1.1 fresh-debian" > "$root/etc/hosts"
-    printf '%s\n' "Acquire::http::Proxy \"http://127.0.0.1:$proxy_port\";" \
-        "Acquire::https::Proxy \"http://127.0.0.1:$proxy_port\";" \
+    printf '%s\n' "Acquire::http::Proxy \"$proxy_url\";" \
+        "Acquire::https::Proxy \"$proxy_url\";" \
         'Acquire::http::Pipeline-Depth "0";' > "$root/etc/apt/apt.conf.d/80try-fresh-proxy"
     chroot "$root" sh -c 'apt-get update -qq &&
         DEBIAN_FRONTEND=noninteractive apt-get install -qq -y --no-install-recommends sudo' \
@@ -166,7 +169,7 @@ inside() {
         (: > /dev/tcp/127.0.0.1/$proxy_port) 2> /dev/null && break
         sleep 0.1
     done
-    export http_proxy=http://127.0.0.1:$proxy_port https_proxy=http://127.0.0.1:$proxy_port
+    export http_proxy=$proxy_url https_proxy=$proxy_url
     step "debootstrap" make_root || return 1
     step "set up the root" set_up_root || return 1
     local status=0
