@@ -46,15 +46,18 @@ case $qt_major in
     # Libraries and headers for Windows only from MinGW-w64's root, never
     # this machine's; the bundled third-party code instead of system copies;
     # neither the second platform plug-in (Direct2D) nor the TUIO touch input,
-    # which the programs never load. OpenGL off, dynamic OpenGL included:
-    # FEATURE_opengl alone leaves it on, and the Windows platform plug-in
-    # then does not compile.
+    # which the programs never load. Without Direct2D QtGui leaves out the
+    # DirectWrite font database that the Windows plug-in still links to, so
+    # DirectWrite goes too (GDI draws the text, as it does by default in this
+    # Qt). OpenGL off, dynamic OpenGL included: FEATURE_opengl alone leaves
+    # it on, and the Windows platform plug-in then does not compile.
     qt_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON "${host_options[@]}"
         -DQT_QMAKE_TARGET_MKSPEC=win32-g++
         -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
         -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
         -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF -DFEATURE_tuiotouch=OFF
+        -DFEATURE_directwrite=OFF -DFEATURE_directwrite3=OFF
         -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_opengl_dynamic=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_sql=OFF
         -DFEATURE_printsupport=OFF -DFEATURE_openssl=OFF -DFEATURE_zstd=OFF
         -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
@@ -126,18 +129,39 @@ build_qt() {
         cmake --build "$work/build" -j "$jobs" > "$work/make.log" 2>&1 || fail_log "compiling Qt" "$work/make.log"
         cmake --install "$work/build" > "$work/install.log" 2>&1 || fail_log "installing Qt" "$work/install.log"
     fi
-    # Licence texts travel with the DLLs.
+    copy_qt_licences "$src"
+    touch "$qt_prefix/.complete"
+    rm -rf "$work"
+}
+
+# Licence texts travel with the DLLs: Qt's own, and the notices of the
+# third-party code compiled into it.
+copy_qt_licences() {
+    local src=$1
     mkdir -p "$qt_prefix/licenses"
     if [ -d "$src/LICENSES" ]; then
         cp "$src"/LICENSES/*GPL* "$qt_prefix/licenses/"
     else
         cp "$src"/LICENSE.LGPL3 "$src"/LICENSE.GPL3 "$src"/LICENSE.GPL2 "$qt_prefix/licenses/"
     fi
-    touch "$qt_prefix/.complete"
-    rm -rf "$work"
+    python3 "$top/scripts/qt-notices.py" "$src" "$qt_prefix/licenses/third-party.txt" ||
+        fail "writing the notices of Qt's third-party code failed"
+}
+
+# A Qt cached before the third-party notices were kept gets them from a
+# fresh copy of the same source.
+add_missing_qt_notices() {
+    [ -f "$qt_prefix/licenses/third-party.txt" ] && return
+    local tmp
+    tmp=$(mktemp -d)
+    echo "   fetching Debian's $qt_source source for the notices of Qt's third-party code"
+    (cd "$tmp" && apt-get source -qq "$qt_source") || { rm -rf "$tmp"; fail "apt-get source $qt_source failed"; }
+    copy_qt_licences "$(find "$tmp" -mindepth 1 -maxdepth 1 -type d | head -1)"
+    rm -rf "$tmp"
 }
 
 build_qt
+add_missing_qt_notices
 [ "$stage" = qt ] && exit 0
 
 echo "== our programs for Windows"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian (as root).
-# Usage: install-deps.sh [build|test|package|try|windows|windows-qt6|wine]
+# Usage: install-deps.sh [build|test|package|try|bench|windows|windows-qt6|wine]
 #   build:   what building and running the tool needs; every list but windows
 #            starts from it
 #   test:    what scripts/run-tests.sh needs (its Windows and package stages
 #            install theirs; the default)
 #   package: what building and checking the Debian package needs
 #   try:     what scripts/try-package.sh and scripts/try-fresh.sh need
+#   bench:   what the lab benchmarks in bench/ need beside the build
 #   windows: the MinGW-w64 cross-compiler, NSIS, and what building Qt for Windows
 #            from Debian's source package needs (adds a deb-src line)
 #   windows-qt6: what building on Qt 6 for Windows adds: this machine's Qt 6
@@ -25,6 +26,8 @@ test)
                nftables) ;;
 package)
     packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db util-linux) ;;
+bench)
+    packages+=(iproute2 procps perl time) ;;
 try)
     packages+=(debootstrap git python3 xvfb xdotool imagemagick iproute2 procps util-linux) ;;
 windows)
