@@ -3,12 +3,13 @@
 # installer made from the same files:
 #   scripts/build-windows.sh          Qt for Windows (once, cached), our programs, zip, installer
 #   scripts/build-windows.sh qt       only Qt for Windows
-# TALVORN_WINDOWS_QT=6 builds on Qt 6 instead of Qt 5.15.
-# Qt is cross-built with MinGW-w64 from Debian's own source: Qt 5.15 from
-# qtbase-opensource-src (MinGW-w64's headers lack the Windows tablet header
-# and Debian's tarball the bundled SQLite, hence those two options), Qt 6
-# from qt6-base, of the version of this machine's Qt 6 tools, which it builds
-# with (no tablet events either, for the same missing header). Qt is kept in
+# The programs are built on Qt 6, a maintained line that makes them aware of
+# each monitor's scaling; TALVORN_WINDOWS_QT=5 builds on Qt 5.15 instead.
+# Qt is cross-built with MinGW-w64 from Debian's own source: Qt 6 from
+# qt6-base, of the version of this machine's Qt 6 tools, which it builds
+# with (no tablet events: MinGW-w64's headers and Debian's tarball both lack
+# the Windows tablet header), Qt 5.15 from qtbase-opensource-src (no tablet
+# events either, and no SQLite, which Debian's tarball leaves out). Qt is kept in
 # $TALVORN_WINDOWS_CACHE (default ~/.cache/talvorn-discovery-windows), in a
 # folder named after its version and configure options, so a change of either
 # builds it anew and everything else reuses it.
@@ -25,7 +26,7 @@ mkdir -p "$cache"
 cache=$(cd "$cache" && pwd -P)
 out=${TALVORN_WINDOWS_BUILD:-$top/build-windows}
 cross=x86_64-w64-mingw32
-qt_major=${TALVORN_WINDOWS_QT:-5}
+qt_major=${TALVORN_WINDOWS_QT:-6}
 host_options=()
 case $qt_major in
 5)
