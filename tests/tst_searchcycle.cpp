@@ -9,6 +9,7 @@
 #include "lab/modalcatcher.h"
 #include "lab/labtest.h"
 #include "lab/netnslab.h"
+#include "replyfactory.h"
 #include "widget.h"
 #include "replyreceiver.h"
 
@@ -55,6 +56,7 @@ private slots:
     void noInterfaceSendsNothing();
     void portTakenIsReported_data();
     void portTakenIsReported();
+    void replyDuringABoxLeavesNoStaleRow();
     void lostRepliesAreReported();
 
 private:
@@ -298,6 +300,51 @@ void TestSearchCycle::portTakenIsReported()
     for (const FleetProcess::Request &request : std::as_const(fleet.requests))
         QCOMPARE(request.from, QStringLiteral("10.77.0.1:8002"));
     QCOMPARE(catcher.seen.size(), 1);
+}
+
+void TestSearchCycle::replyDuringABoxLeavesNoStaleRow()
+{
+    // The request port is held, so Search shows a box while its receiver runs.
+    const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
+    QVERIFY(holder >= 0);
+    const sockaddr_in local = NetnsLab::socketAddress(NetnsLab::toolAddress, 8002);
+    QVERIFY(::bind(holder, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0);
+    const int device = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
+    QVERIFY(device >= 0);
+
+    Widget widget;
+    QVERIFY(selectLabAddress(widget));
+    auto *table = widget.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    const QByteArray reply = ReplyFactory::datagram(
+        widget.hostIdentifier(),
+        ReplyFactory::device(1, QStringLiteral("AA:BB:00:00:00:01"), QLatin1String(NetnsLab::deviceAddress)));
+
+    // A device answers while the operator reads the box.
+    QStringList boxes;
+    bool shownDuringBox = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        boxes << box->text();
+        shownDuringBox = sendTo(device, reply, NetnsLab::toolAddress, 8003)
+            && QTest::qWaitFor([&] { return table->rowCount() == 1; }, 5000);
+        box->done(QMessageBox::Ok);
+    });
+    answer.start(20);
+    QTest::mouseClick(searchButton(widget), Qt::LeftButton);
+    ::close(device);
+    ::close(holder);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(shownDuringBox);
+
+    // The cycle starts with its list empty, and the table with it.
+    QVERIFY(widget.devices().isEmpty());
+    QCOMPARE(table->rowCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(searchButton(widget)->isEnabled(), 10000);
+    QCOMPARE(table->rowCount(), int(widget.devices().size()));
 }
 
 void TestSearchCycle::lostRepliesAreReported()
