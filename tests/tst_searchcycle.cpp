@@ -263,11 +263,15 @@ void TestSearchCycle::portTakenIsReported_data()
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("requests");
-    // Replies cannot come in, but the requests still go out as usual.
-    QTest::newRow("reply port taken") << 8003 << "Error: Error in binding IP and port" << 4;
+    // How the notice at the cycle's end begins; empty when there is none.
+    QTest::addColumn<QString>("notice");
+    // Replies cannot come in, but the requests still go out as usual; the
+    // box has said why nothing was heard, so no other cause is guessed at.
+    QTest::newRow("reply port taken") << 8003 << "Error: Error in binding IP and port" << 4 << "";
     // No request may leave from another port, or by another interface.
     QTest::newRow("request port taken")
-        << 8002 << "Error: Cannot send the discovery request from 10.77.0.1:8002: " << 0;
+        << 8002 << "Error: Cannot send the discovery request from 10.77.0.1:8002: " << 0
+        << "No device was found: no request could be sent from 10.77.0.1";
 }
 
 void TestSearchCycle::portTakenIsReported()
@@ -275,6 +279,7 @@ void TestSearchCycle::portTakenIsReported()
     QFETCH(int, port);
     QFETCH(QString, box);
     QFETCH(int, requests);
+    QFETCH(QString, notice);
 
     // Another program holds the port, without sharing it.
     const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -300,6 +305,8 @@ void TestSearchCycle::portTakenIsReported()
     for (const FleetProcess::Request &request : std::as_const(fleet.requests))
         QCOMPARE(request.from, QStringLiteral("10.77.0.1:8002"));
     QCOMPARE(catcher.seen.size(), 1);
+    QVERIFY2(notice.isEmpty() ? widget.noticeText().isEmpty() : widget.noticeText().startsWith(notice),
+             qPrintable(widget.noticeText()));
 }
 
 void TestSearchCycle::replyDuringABoxLeavesNoStaleRow()
