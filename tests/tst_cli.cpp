@@ -233,6 +233,12 @@ void TestCli::exitCodes_data()
                                       << "Cannot receive replies on 10.77.0.1:8003";
     QTest::newRow("no usable interface") << "empty namespace" << search << 2
                                          << "no usable network interface";
+    // A list that cannot be written is an error, not a success.
+    QTest::newRow("standard output full: list") << "output full" << search << 2
+                                                << "cannot write standard output: No space left";
+    QTest::newRow("standard output full: interfaces")
+        << "output full" << QStringList { "--list-interfaces" } << 2
+        << "cannot write standard output: No space left";
 }
 
 void TestCli::exitCodes()
@@ -243,7 +249,7 @@ void TestCli::exitCodes()
     QFETCH(QString, message);
     FleetProcess fleet(*m_lab);
     QString error;
-    if (situation == "fleet")
+    if (situation == "fleet" || situation == "output full")
         QVERIFY2(fleet.start({ "--count", "2" }, &error), qPrintable(error));
     // This thread is in the tool namespace: its socket holds the reply port there.
     QUdpSocket holder;
@@ -254,7 +260,9 @@ void TestCli::exitCodes()
         ns = m_lab->addEmptyNamespace(QStringLiteral("cliempty"), &error);
         QVERIFY2(!ns.isEmpty(), qPrintable(error));
     }
-    const CliRun result = run(arguments, ns);
+    const CliRun result = situation == "output full"
+        ? runToEnd(command(ns, arguments), QStringLiteral("/dev/full"))
+        : run(arguments, ns);
     QCOMPARE(result.exitCode, exitCode);
     if (message.isEmpty())
         QVERIFY2(result.err.isEmpty() || !result.err.contains("error"), result.err.constData());

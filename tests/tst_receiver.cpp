@@ -27,8 +27,8 @@ static bool opened(ReplyReceiver &receiver, const char *address)
     return false;
 }
 
-// Collects a receiver's datagrams on the test's thread. A QSignalSpy would be
-// called on the receiver's thread and race with the test reading it.
+// Collects what a receiver reports, payloads and senders, in the order
+// sendRecvData() tells them on the thread the receiver lives on.
 class Collector : public QObject
 {
     Q_OBJECT

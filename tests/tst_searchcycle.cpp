@@ -9,6 +9,7 @@
 #include "lab/modalcatcher.h"
 #include "lab/labtest.h"
 #include "lab/netnslab.h"
+#include "replyfactory.h"
 #include "widget.h"
 #include "replyreceiver.h"
 
@@ -55,6 +56,7 @@ private slots:
     void noInterfaceSendsNothing();
     void portTakenIsReported_data();
     void portTakenIsReported();
+    void replyDuringABoxLeavesNoStaleRow();
     void lostRepliesAreReported();
 
 private:
@@ -261,11 +263,15 @@ void TestSearchCycle::portTakenIsReported_data()
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("requests");
-    // Replies cannot come in, but the requests still go out as usual.
-    QTest::newRow("reply port taken") << 8003 << "Error: Error in binding IP and port" << 4;
+    // How the notice at the cycle's end begins; empty when there is none.
+    QTest::addColumn<QString>("notice");
+    // Replies cannot come in, but the requests still go out as usual; the
+    // box has said why nothing was heard, so no other cause is guessed at.
+    QTest::newRow("reply port taken") << 8003 << "Error: Error in binding IP and port" << 4 << "";
     // No request may leave from another port, or by another interface.
     QTest::newRow("request port taken")
-        << 8002 << "Error: Cannot send the discovery request from 10.77.0.1:8002: " << 0;
+        << 8002 << "Error: Cannot send the discovery request from 10.77.0.1:8002: " << 0
+        << "No device was found: no request could be sent from 10.77.0.1";
 }
 
 void TestSearchCycle::portTakenIsReported()
@@ -273,6 +279,7 @@ void TestSearchCycle::portTakenIsReported()
     QFETCH(int, port);
     QFETCH(QString, box);
     QFETCH(int, requests);
+    QFETCH(QString, notice);
 
     // Another program holds the port, without sharing it.
     const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -298,6 +305,53 @@ void TestSearchCycle::portTakenIsReported()
     for (const FleetProcess::Request &request : std::as_const(fleet.requests))
         QCOMPARE(request.from, QStringLiteral("10.77.0.1:8002"));
     QCOMPARE(catcher.seen.size(), 1);
+    QVERIFY2(notice.isEmpty() ? widget.noticeText().isEmpty() : widget.noticeText().startsWith(notice),
+             qPrintable(widget.noticeText()));
+}
+
+void TestSearchCycle::replyDuringABoxLeavesNoStaleRow()
+{
+    // The request port is held, so Search shows a box while its receiver runs.
+    const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
+    QVERIFY(holder >= 0);
+    const sockaddr_in local = NetnsLab::socketAddress(NetnsLab::toolAddress, 8002);
+    QVERIFY(::bind(holder, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0);
+    const int device = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
+    QVERIFY(device >= 0);
+
+    Widget widget;
+    QVERIFY(selectLabAddress(widget));
+    auto *table = widget.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    const QByteArray reply = ReplyFactory::datagram(
+        widget.hostIdentifier(),
+        ReplyFactory::device(1, QStringLiteral("AA:BB:00:00:00:01"), QLatin1String(NetnsLab::deviceAddress)));
+
+    // A device answers while the operator reads the box.
+    QStringList boxes;
+    bool shownDuringBox = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        boxes << box->text();
+        shownDuringBox = sendTo(device, reply, NetnsLab::toolAddress, 8003)
+            && QTest::qWaitFor([&] { return table->rowCount() == 1; }, 5000);
+        box->done(QMessageBox::Ok);
+    });
+    answer.start(20);
+    QTest::mouseClick(searchButton(widget), Qt::LeftButton);
+    ::close(device);
+    ::close(holder);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(shownDuringBox);
+
+    // The cycle starts with its list empty, and the table with it.
+    QVERIFY(widget.devices().isEmpty());
+    QCOMPARE(table->rowCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(searchButton(widget)->isEnabled(), 10000);
+    QCOMPARE(table->rowCount(), int(widget.devices().size()));
 }
 
 void TestSearchCycle::lostRepliesAreReported()

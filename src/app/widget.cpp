@@ -7,7 +7,6 @@
 #include "discoverylog.h"
 #include "discoveryversion.h"
 #include "iplinkdelegate.h"
-#include "searchnotices.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -55,7 +54,7 @@ Widget::Widget(QWidget *parent)
 
     connect(search, &DiscoverySearch::deviceListed, this, &Widget::deviceListedSlot);
     connect(search, &DiscoverySearch::listFull, this,
-            [this] { showNotice(SearchNotices::listFull(deviceList.limit())); });
+            [this] { showNotice(search->listFullNotice()); });
     connect(search, &DiscoverySearch::cycleEnded, this, &Widget::enableTimerOutSlot);
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -60,10 +61,17 @@ void printErr(const QString &line)
                stderr);
 }
 
-void printOut(const QByteArray &bytes)
+// False, with the system's reason told, when not all of bytes reached
+// standard output (a full disk, a closed pipe).
+bool printOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
+        && std::fflush(stdout) == 0)
+        return true;
+    const int error = errno;
+    printErr(QCoreApplication::translate("CliApp", "cannot write standard output: %1")
+                 .arg(qt_error_string(error)));
+    return false;
 }
 
 } // namespace
@@ -159,8 +167,8 @@ bool CliApp::start(int *status)
                        .arg(entry.address, DeviceOutput::terminalText(entry.interfaceName),
                             entry.hostId, entry.netmask.toString())
                        .toUtf8();
-        printOut(out);
-        *status = 0;
+        if (printOut(out))
+            *status = 0;
         return false;
     }
     // A list that cannot be compared with is told before any request leaves.
@@ -256,7 +264,10 @@ void CliApp::cycleEnded()
                 printErr(DeviceOutput::warningText(event.device, warning));
         }
     }
-    printOut(out);
+    if (!printOut(out)) {
+        finish(CliExit::Error);
+        return;
+    }
     // A conflict is told when it appears, not again every search it lasts.
     std::sort(conflicts.begin(), conflicts.end());
     conflicts.erase(std::unique(conflicts.begin(), conflicts.end()), conflicts.end());
@@ -342,10 +353,8 @@ QByteArray CliApp::explainEmptySearches()
 
 bool CliApp::writeOut(const QByteArray &bytes)
 {
-    if (m_options.outputFile.isEmpty()) {
-        printOut(bytes);
-        return true;
-    }
+    if (m_options.outputFile.isEmpty())
+        return printOut(bytes);
     // The export keeps the platform's line ends, as the window's Save.
     const QIODevice::OpenMode mode = m_options.format == DeviceOutput::Format::Export
         ? QIODevice::Text

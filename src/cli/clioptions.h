@@ -3,6 +3,7 @@
 #define CLIOPTIONS_H
 
 #include "deviceoutput.h"
+#include "discoverysearch.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,7 @@ struct CliOptions
     // An address or interface name; empty: the first usable entry.
     QString chosenInterface;
     bool allInterfaces = false;
-    int durationMs = 8000;
+    int durationMs = DiscoverySearch::cycleMs;
     // 0: one search; else the period of a watch.
     int watchMs = 0;
     int goneAfter = 3;

@@ -14,7 +14,7 @@ DiscoverySearch::DiscoverySearch(const InterfaceSelection::Entry &entry,
     : QObject(parent)
     , m_entry(entry)
     , m_limits(limits)
-    , m_socket(new QUdpSocket(this))
+    , m_requestSocket(new QUdpSocket(this))
 {
 }
 
@@ -35,7 +35,7 @@ bool DiscoverySearch::openReceiver(QString *error)
 
 bool DiscoverySearch::openRequestSocket(QString *error)
 {
-    return RequestSocket::rebind(m_socket, m_entry.address, error);
+    return RequestSocket::rebind(m_requestSocket, m_entry.address, error);
 }
 
 bool DiscoverySearch::open(QString *error)
@@ -99,7 +99,7 @@ QByteArray DiscoverySearch::buildRequest()
 
 void DiscoverySearch::sendRequest()
 {
-    if (RequestSocket::send(m_socket, buildRequest().toBase64()))
+    if (RequestSocket::send(m_requestSocket, buildRequest().toBase64()))
         ++m_requestsSent;
 }
 

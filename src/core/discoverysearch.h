@@ -110,7 +110,7 @@ private:
     InterfaceSelection::Entry m_entry;
     ReceiverLimits m_limits;
     ReplyReceiver *m_receiver = nullptr;
-    QUdpSocket *m_socket = nullptr;
+    QUdpSocket *m_requestSocket = nullptr;
     DeviceList m_list;
     // Who sent each listed device; as bounded as the list.
     QHash<DeviceIdentity, QString> m_senders;

@@ -84,7 +84,8 @@ struct ReplyReceiver::Private
     // race checkers cannot see; this makes the order explicit.
     std::atomic<bool> runReturned { false };
     int grantedBufferSize = 0;
-    char recvBuf[4096];
+    // A longer datagram is no reply: it is skipped as oversized.
+    char recvBuf[DiscoveryProtocol::maxDatagramSize];
 
     // Everything below pendingMutex is guarded by it. pending: received, not
     // yet taken by the GUI thread; held*: what the receiver holds in all,

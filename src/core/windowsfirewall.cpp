@@ -62,9 +62,10 @@ QString profileName(int profile)
 
 } // namespace
 
-int blockedProfiles(const State &state, const QString &program, quint16 port)
+int blockedProfiles(const State &state, const QString &program, quint16 port, int *overruled)
 {
     int blocked = 0;
+    int overruledProfiles = 0;
     for (const Profile profile : profiles) {
         if (!(state.activeProfiles & profile) || !(state.enabledProfiles & profile))
             continue;
@@ -78,36 +79,55 @@ int blockedProfiles(const State &state, const QString &program, quint16 port)
             else
                 blockRule = true;
         }
-        if ((state.blockAllProfiles & profile) || blockRule || !allowed)
+        if ((state.blockAllProfiles & profile) || blockRule)
+            overruledProfiles |= profile;
+        if ((overruledProfiles & profile) || !allowed)
             blocked |= profile;
     }
+    if (overruled)
+        *overruled = overruledProfiles;
     return blocked;
 }
 
-QString finding(int blocked, const QString &programFile)
+QString finding(int blocked, int overruled, const QString &programFile)
 {
-    if (!blocked)
-        return QString();
-    QStringList names;
-    for (const Profile profile : profiles) {
-        if (blocked & profile)
-            names << profileName(profile);
+    const auto names = [](int set) {
+        QStringList list;
+        for (const Profile profile : profiles) {
+            if (set & profile)
+                list << profileName(profile);
+        }
+        return list.join(QCoreApplication::translate("WindowsFirewall", " and "));
+    };
+    overruled &= blocked;
+    const int noRule = blocked & ~overruled;
+    QStringList clauses;
+    if (noRule) {
+        QString text
+            = QCoreApplication::translate(
+                  "WindowsFirewall",
+                  "Windows Firewall is on for this computer's %1 network and no rule there lets %2 "
+                  "receive them; the program's setup adds that rule, or allow %2 under Windows "
+                  "Security > Firewall & network protection > Allow an app through firewall (both "
+                  "need an administrator)")
+                  .arg(names(noRule), programFile);
+        if (noRule & Public)
+            text += QCoreApplication::translate(
+                "WindowsFirewall",
+                "; the setup's rule leaves public networks closed, so if the devices' network "
+                "is one you trust, make it private under Settings > Network & internet");
+        clauses << text;
     }
-    QString text
-        = QCoreApplication::translate(
-              "WindowsFirewall",
-              "Windows Firewall is on for this computer's %1 network and no rule there lets %2 "
-              "receive them; the program's setup adds that rule, or allow %2 under Windows "
-              "Security > Firewall & network protection > Allow an app through firewall (both "
-              "need an administrator)")
-              .arg(names.join(QCoreApplication::translate("WindowsFirewall", " and ")),
-                   programFile);
-    if (blocked & Public)
-        text += QCoreApplication::translate(
-            "WindowsFirewall",
-            "; the setup's rule leaves public networks closed, so if the devices' network "
-            "is one you trust, make it private under Settings > Network & internet");
-    return text;
+    // Another allow rule would change nothing here.
+    if (overruled)
+        clauses << QCoreApplication::translate(
+                       "WindowsFirewall",
+                       "Windows Firewall on this computer's %1 network blocks them whatever rule "
+                       "lets %2 receive them: a block rule covers them, or all incoming "
+                       "connections are blocked there, which an administrator must lift under "
+                       "Windows Security > Firewall & network protection")
+                       .arg(names(overruled), programFile);
+    return clauses.join(QStringLiteral("; "));
 }
 
 #ifndef Q_OS_WIN

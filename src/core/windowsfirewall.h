@@ -45,12 +45,16 @@ struct State
 
 // The active profiles on which the firewall drops UDP datagrams to port on
 // program (its full path): block rules win over allow rules, as in Windows.
-int blockedProfiles(const State &state, const QString &program, quint16 port);
+// In *overruled, if given, those of them that no allow rule would open: a
+// block rule covers the port there, or the profile blocks all inbound traffic.
+int blockedProfiles(const State &state, const QString &program, quint16 port,
+                    int *overruled = nullptr);
 
-// What the operator reads about those profiles, with the fix, as one clause
-// of the explanation of a search that heard nothing; empty when there are
-// none. programFile is the program's file name.
-QString finding(int blockedProfiles, const QString &programFile);
+// What the operator reads about the blocked profiles, with the fix for each
+// kind, as one clause of the explanation of a search that heard nothing;
+// empty when there are none. overruled is what blockedProfiles() gave;
+// programFile is the program's file name.
+QString finding(int blockedProfiles, int overruled, const QString &programFile);
 
 // The finding for this program and port now: empty when the replies get
 // through, when the firewall is off, on systems other than Windows, and

@@ -154,5 +154,7 @@ QString WindowsFirewall::currentFinding(quint16 port)
     if (!read)
         return QString();
     const QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
-    return finding(blockedProfiles(state, program, port), QFileInfo(program).fileName());
+    int overruled = 0;
+    const int blocked = blockedProfiles(state, program, port, &overruled);
+    return finding(blocked, overruled, QFileInfo(program).fileName());
 }

@@ -15,7 +15,6 @@ void Widget::on_searchBtn_clicked()
     }
 
     rememberInterface();
-    on_clearBtn_clicked();
     ui->searchBtn->setEnabled(false);
     // Every request of a cycle carries its host id from its address.
     ui->networkInterfaceComboBox->setEnabled(false);
@@ -33,6 +32,9 @@ void Widget::on_searchBtn_clicked()
     // from another address or port.
     if (!search->openRequestSocket(&error))
         showError(error);
+    // Emptied only now: the new receiver may list replies while a box is
+    // open, and startCycle() empties the list, so the table goes with it.
+    on_clearBtn_clicked();
     search->startCycle();
 }
 

@@ -5,6 +5,10 @@
 
 void Widget::explainEmptySearch()
 {
+    // Without a receiver nothing could be heard: its failure has been told,
+    // and a guess at the network's causes would only mislead.
+    if (!search->receiver() || !search->receiver()->isReceiving())
+        return;
     // A search that lost datagrams has said so, and why, already.
     const ReceiverCounters counters = search->cycleCounters();
     if (!EmptySearch::isEmpty(search->tally()) || counters.kernelDrops > 0 || counters.pauses > 0)

@@ -18,10 +18,13 @@ struct CliRun
     QByteArray err;
 };
 
-// Runs a command line, program first.
-inline CliRun runToEnd(QStringList line)
+// Runs a command line, program first; its standard output goes to
+// outputFile where one is given.
+inline CliRun runToEnd(QStringList line, const QString &outputFile = QString())
 {
     QProcess process;
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     process.start(line.takeFirst(), line);
     CliRun result;
     if (!process.waitForFinished(30000)) {
