@@ -14,9 +14,11 @@
 #include "replyreceiver.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QHostAddress>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -56,6 +58,7 @@ private slots:
     void noInterfaceSendsNothing();
     void portTakenIsReported_data();
     void portTakenIsReported();
+    void groupRefusedIsReported();
     void replyDuringABoxLeavesNoStaleRow();
     void lostRepliesAreReported();
 
@@ -307,6 +310,40 @@ void TestSearchCycle::portTakenIsReported()
     QCOMPARE(catcher.seen.size(), 1);
     QVERIFY2(notice.isEmpty() ? widget.noticeText().isEmpty() : widget.noticeText().startsWith(notice),
              qPrintable(widget.noticeText()));
+}
+
+void TestSearchCycle::groupRefusedIsReported()
+{
+    // This namespace lets no socket join a group, as a host at its limit of
+    // memberships would refuse.
+    QFile limit(QStringLiteral("/proc/sys/net/ipv4/igmp_max_memberships"));
+    QVERIFY(limit.open(QIODevice::ReadWrite));
+    const QByteArray saved = limit.readAll();
+    QVERIFY(limit.seek(0) && limit.write("0\n") > 0);
+    limit.close();
+    const auto restore = qScopeGuard([&] {
+        QFile file(limit.fileName());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(saved);
+    });
+
+    Widget widget;
+    QVERIFY(selectLabAddress(widget));
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start({ "--count", "2", "--exit-after", "30000" }, &error), qPrintable(error));
+    ModalCatcher catcher;
+    QTest::mouseClick(searchButton(widget), Qt::LeftButton);
+    // The operator is told at once, with the system's reason, instead of
+    // meeting an empty list with no word.
+    QCOMPARE(catcher.seen.size(), 1);
+    QVERIFY2(catcher.seen.first().startsWith(
+                 QStringLiteral("Error: Cannot join the discovery group 239.255.255.250 on 10.77.0.1, "
+                                "so no group reply can arrive: ")),
+             qPrintable(catcher.seen.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(searchButton(widget)->isEnabled(), 10000);
+    QCOMPARE(fleet.requests.size(), 4);
+    QCOMPARE(widget.noticeText(), QString());
 }
 
 void TestSearchCycle::replyDuringABoxLeavesNoStaleRow()

@@ -42,9 +42,7 @@ bool DiscoverySearch::open(QString *error)
 {
     if (!openReceiver(error)) {
         const QString where = QStringLiteral("%1:%2").arg(m_entry.address).arg(DiscoveryProtocol::replyPort);
-        *error = error->isEmpty()
-            ? tr("Cannot receive replies on %1 (see above)").arg(where)
-            : tr("Cannot receive replies on %1: %2").arg(where, *error);
+        *error = tr("Cannot receive replies on %1: %2").arg(where, *error);
         return false;
     }
     return openRequestSocket(error);

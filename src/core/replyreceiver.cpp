@@ -34,6 +34,15 @@ void warnSocketError(const char *what)
     qCWarning(lcReceiver, "%s: %s", what, reason.c_str());
 }
 
+// Logs as warnSocketError() does and returns the operator's text with the same reason: a receiver that cannot
+// be set up must say so where the operator looks, not only in a log.
+QString socketSetupError(const char *what, const QString &operatorText)
+{
+    const std::string reason = SocketLayer::lastErrorText();
+    qCWarning(lcReceiver, "%s: %s", what, reason.c_str());
+    return operatorText + QStringLiteral(": ") + QString::fromLocal8Bit(reason.c_str());
+}
+
 } // namespace
 
 struct ReplyReceiver::Private
@@ -51,8 +60,8 @@ struct ReplyReceiver::Private
 
     bool openSocket(SocketLayer::Handle *handle, const in_addr &address, quint16 port,
                     bool exclusive, QString *error);
-    bool configure(SocketLayer::Handle handle);
-    bool setUpSockets(const in_addr &group, quint16 port, QString *error);
+    bool configure(SocketLayer::Handle handle, QString *error);
+    bool setUpSockets(const QString &localIp, const in_addr &group, quint16 port, QString *error);
 #ifdef _WIN32
     bool waitForRoom();
 #endif
@@ -199,11 +208,13 @@ bool ReplyReceiver::Private::openSocket(SocketLayer::Handle *handle, const in_ad
     }
     if (exclusive) {
         if (!SocketLayer::claimExclusiveUse(*handle)) {
-            warnSocketError("Setting SO_EXCLUSIVEADDRUSE error");
+            *error = socketSetupError("Setting SO_EXCLUSIVEADDRUSE error",
+                                      tr("Cannot claim the reply port for this program alone"));
             return false;
         }
     } else if (!SocketLayer::setIntOption(*handle, SOL_SOCKET, SO_REUSEADDR, 1)) {
-        warnSocketError("Setting SO_REUSEADDR error");
+        *error = socketSetupError("Setting SO_REUSEADDR error",
+                                  tr("Cannot share the reply port with the group's socket"));
         return false;
     }
     if (!SocketLayer::bindTo(*handle, address, port)) {
@@ -213,44 +224,52 @@ bool ReplyReceiver::Private::openSocket(SocketLayer::Handle *handle, const in_ad
     return true;
 }
 
-bool ReplyReceiver::Private::configure(SocketLayer::Handle handle)
+bool ReplyReceiver::Private::configure(SocketLayer::Handle handle, QString *error)
 {
     grantedBufferSize = SocketLayer::raiseReceiveBuffer(handle, queueLimits.receiveBuffer);
     if (grantedBufferSize <= 0) {
-        warnSocketError("Setting SO_RCVBUF error");
+        *error = socketSetupError("Setting SO_RCVBUF error",
+                                  tr("Cannot set the reply socket's receive buffer"));
         return false;
     }
     // Our own group datagrams are never replies. Under Windows this keeps
     // them from the receiving socket; elsewhere it only governs sending.
     if (!SocketLayer::setIntOption(handle, IPPROTO_IP, IP_MULTICAST_LOOP, 0)) {
-        warnSocketError("Setting IP_MULTICAST_LOOP error:");
+        *error = socketSetupError("Setting IP_MULTICAST_LOOP error:",
+                                  tr("Cannot keep this computer's own group datagrams out"));
         return false;
     }
     return true;
 }
 
-bool ReplyReceiver::Private::setUpSockets(const in_addr &group, quint16 port, QString *error)
+bool ReplyReceiver::Private::setUpSockets(const QString &localIp, const in_addr &group, quint16 port,
+                                          QString *error)
 {
-    if (!openSocket(&recvSock, localAddr.sin_addr, port, true, error) || !configure(recvSock))
+    if (!openSocket(&recvSock, localAddr.sin_addr, port, true, error) || !configure(recvSock, error))
         return false;
 #ifdef _WIN32
     // A socket bound to the unicast address also takes group datagrams here.
     const SocketLayer::Handle member = recvSock;
 #else
-    if (!openSocket(&groupSock, group, port, false, error) || !configure(groupSock))
+    if (!openSocket(&groupSock, group, port, false, error) || !configure(groupSock, error))
         return false;
     // Only the groups joined on this socket, on this interface.
     if (!SocketLayer::setIntOption(groupSock, IPPROTO_IP, IP_MULTICAST_ALL, 0)) {
-        warnSocketError("Setting IP_MULTICAST_ALL error");
+        *error = socketSetupError("Setting IP_MULTICAST_ALL error",
+                                  tr("Cannot limit the group socket to its own group"));
         return false;
     }
     const SocketLayer::Handle member = groupSock;
 #endif
     if (!SocketLayer::joinGroup(member, group, localAddr.sin_addr)) {
+        // Read before the line below can replace the system's error.
+        *error = socketSetupError(
+            "add IP_ADD_MEMBERSHIP error:",
+            tr("Cannot join the discovery group %1 on %2, so no group reply can arrive")
+                .arg(QString::fromLatin1(DiscoveryProtocol::multicastGroup()), localIp));
         // This one line has always gone to standard output.
         std::fputs("setsockopt IP_ADD_MEMBERSHIP error!!!\n", stdout);
         std::fflush(stdout);
-        warnSocketError("add IP_ADD_MEMBERSHIP error:");
         return false;
     }
 #ifdef _WIN32
@@ -260,7 +279,8 @@ bool ReplyReceiver::Private::setUpSockets(const in_addr &group, quint16 port, QS
     // each socket with receives that never block.
     wakeFd = eventfd(0, EFD_CLOEXEC);
     if (wakeFd < 0) {
-        warnSocketError("Creating the receiver's wake-up event error");
+        *error = socketSetupError("Creating the receiver's wake-up event error",
+                                  tr("Cannot create the receiving thread's wake-up event"));
         return false;
     }
 #endif
@@ -284,7 +304,7 @@ bool ReplyReceiver::open(const QString &localIp, int port, QString *error)
     if (!SocketLayer::parseIpv4(localIp.toLatin1().constData(), &d->localAddr.sin_addr))
         *error = tr("Error in binding IP and port");
     else
-        ok = d->setUpSockets(group, quint16(port), error);
+        ok = d->setUpSockets(localIp, group, quint16(port), error);
 
     if (!ok) {
         d->closeAll();

@@ -30,11 +30,8 @@ public:
     ~ReplyReceiver() override;
 
     // Opens and binds the sockets on localIp:port, joins the group and starts
-    // the thread. On failure no thread is started and false is returned:
-    // with *error saying why where the operator must be told (the system's
-    // socket library, the socket, the bind); where a socket option could not
-    // be set, the diagnostic is already on standard error and *error is left
-    // empty.
+    // the thread. On failure no thread is started, false is returned and
+    // *error says why, in words for the operator.
     bool open(const QString &localIp, int port, QString *error);
 
     bool isReceiving() const;

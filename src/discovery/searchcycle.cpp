@@ -26,7 +26,7 @@ void Widget::on_searchBtn_clicked()
     // The boxes are modal: the cycle's clock starts once the operator has read them.
     QString error;
     // Replies cannot come in then, but the requests still go out.
-    if (!search->openReceiver(&error) && !error.isEmpty())
+    if (!search->openReceiver(&error))
         showError(error);
     // An unbound socket sends nothing, so no request of this cycle leaves
     // from another address or port.
