@@ -27,20 +27,20 @@
 
 namespace {
 
-// "what: <the system's error text>", in the form perror() gives.
-void warnSocketError(const char *what)
+// Logs "what: <the system's error text>", in the form perror() gives, and
+// returns the system's text.
+std::string warnSocketError(const char *what)
 {
-    const std::string reason = SocketLayer::lastErrorText();
+    std::string reason = SocketLayer::lastErrorText();
     qCWarning(lcReceiver, "%s: %s", what, reason.c_str());
+    return reason;
 }
 
-// Logs as warnSocketError() does and returns the operator's text with the same reason: a receiver that cannot
-// be set up must say so where the operator looks, not only in a log.
+// The operator's text with the system's reason, logged as well: a receiver
+// that cannot be set up must say so where the operator looks.
 QString socketSetupError(const char *what, const QString &operatorText)
 {
-    const std::string reason = SocketLayer::lastErrorText();
-    qCWarning(lcReceiver, "%s: %s", what, reason.c_str());
-    return operatorText + QStringLiteral(": ") + QString::fromLocal8Bit(reason.c_str());
+    return operatorText + QStringLiteral(": ") + QString::fromLocal8Bit(warnSocketError(what).c_str());
 }
 
 } // namespace
