@@ -56,9 +56,8 @@ private slots:
     void secondSearchStartsAfresh();
     void closingDuringAFloodEndsPromptly();
     void noInterfaceSendsNothing();
-    void portTakenIsReported_data();
-    void portTakenIsReported();
-    void groupRefusedIsReported();
+    void unusableSocketIsReported_data();
+    void unusableSocketIsReported();
     void replyDuringABoxLeavesNoStaleRow();
     void lostRepliesAreReported();
 
@@ -261,34 +260,62 @@ void TestSearchCycle::noInterfaceSendsNothing()
     QCOMPARE(QJsonDocument::fromJson(widget.buildRequest())["request"]["seq"].toInt(), seqBefore + 1);
 }
 
-void TestSearchCycle::portTakenIsReported_data()
+void TestSearchCycle::unusableSocketIsReported_data()
 {
+    // The port another program holds, or 0 when none is.
     QTest::addColumn<int>("port");
+    // Whether this namespace lets no socket join a group, as a host at its
+    // limit of memberships would refuse.
+    QTest::addColumn<bool>("groupRefused");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("requests");
     // How the notice at the cycle's end begins; empty when there is none.
     QTest::addColumn<QString>("notice");
     // Replies cannot come in, but the requests still go out as usual; the
     // box has said why nothing was heard, so no other cause is guessed at.
-    QTest::newRow("reply port taken") << 8003 << "Error: Error in binding IP and port" << 4 << "";
+    QTest::newRow("reply port taken") << 8003 << false << "Error: Error in binding IP and port" << 4 << "";
     // No request may leave from another port, or by another interface.
     QTest::newRow("request port taken")
-        << 8002 << "Error: Cannot send the discovery request from 10.77.0.1:8002: " << 0
+        << 8002 << false << "Error: Cannot send the discovery request from 10.77.0.1:8002: " << 0
         << "No device was found: no request could be sent from 10.77.0.1";
+    // Told at once, with the system's reason, instead of an empty list with no word.
+    QTest::newRow("group refused")
+        << 0 << true
+        << "Error: Cannot join the discovery group 239.255.255.250 on 10.77.0.1, so no group reply can arrive: "
+        << 4 << "";
 }
 
-void TestSearchCycle::portTakenIsReported()
+void TestSearchCycle::unusableSocketIsReported()
 {
     QFETCH(int, port);
+    QFETCH(bool, groupRefused);
     QFETCH(QString, box);
     QFETCH(int, requests);
     QFETCH(QString, notice);
 
     // Another program holds the port, without sharing it.
-    const int holder = ::socket(AF_INET, SOCK_DGRAM, 0);
-    QVERIFY(holder >= 0);
-    const sockaddr_in local = NetnsLab::socketAddress(NetnsLab::toolAddress, quint16(port));
-    QVERIFY(::bind(holder, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0);
+    const int holder = port ? ::socket(AF_INET, SOCK_DGRAM, 0) : -1;
+    if (port) {
+        QVERIFY(holder >= 0);
+        const sockaddr_in local = NetnsLab::socketAddress(NetnsLab::toolAddress, quint16(port));
+        QVERIFY(::bind(holder, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0);
+    }
+    const auto release = qScopeGuard([holder] {
+        if (holder >= 0)
+            ::close(holder);
+    });
+    QFile limit(QStringLiteral("/proc/sys/net/ipv4/igmp_max_memberships"));
+    QByteArray savedLimit;
+    if (groupRefused) {
+        QVERIFY(limit.open(QIODevice::ReadWrite));
+        savedLimit = limit.readAll();
+        QVERIFY(limit.seek(0) && limit.write("0\n") > 0);
+        limit.close();
+    }
+    const auto restore = qScopeGuard([&] {
+        if (groupRefused && limit.open(QIODevice::WriteOnly))
+            limit.write(savedLimit);
+    });
 
     Widget widget;
     QVERIFY(selectLabAddress(widget));
@@ -302,7 +329,6 @@ void TestSearchCycle::portTakenIsReported()
     QVERIFY(!searchButton(widget)->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(searchButton(widget)->isEnabled(), 10000);
     QTest::qWait(300);
-    ::close(holder);
 
     QCOMPARE(fleet.requests.size(), requests);
     for (const FleetProcess::Request &request : std::as_const(fleet.requests))
@@ -310,40 +336,6 @@ void TestSearchCycle::portTakenIsReported()
     QCOMPARE(catcher.seen.size(), 1);
     QVERIFY2(notice.isEmpty() ? widget.noticeText().isEmpty() : widget.noticeText().startsWith(notice),
              qPrintable(widget.noticeText()));
-}
-
-void TestSearchCycle::groupRefusedIsReported()
-{
-    // This namespace lets no socket join a group, as a host at its limit of
-    // memberships would refuse.
-    QFile limit(QStringLiteral("/proc/sys/net/ipv4/igmp_max_memberships"));
-    QVERIFY(limit.open(QIODevice::ReadWrite));
-    const QByteArray saved = limit.readAll();
-    QVERIFY(limit.seek(0) && limit.write("0\n") > 0);
-    limit.close();
-    const auto restore = qScopeGuard([&] {
-        QFile file(limit.fileName());
-        if (file.open(QIODevice::WriteOnly))
-            file.write(saved);
-    });
-
-    Widget widget;
-    QVERIFY(selectLabAddress(widget));
-    FleetProcess fleet(*m_lab);
-    QString error;
-    QVERIFY2(fleet.start({ "--count", "2", "--exit-after", "30000" }, &error), qPrintable(error));
-    ModalCatcher catcher;
-    QTest::mouseClick(searchButton(widget), Qt::LeftButton);
-    // The operator is told at once, with the system's reason, instead of
-    // meeting an empty list with no word.
-    QCOMPARE(catcher.seen.size(), 1);
-    QVERIFY2(catcher.seen.first().startsWith(
-                 QStringLiteral("Error: Cannot join the discovery group 239.255.255.250 on 10.77.0.1, "
-                                "so no group reply can arrive: ")),
-             qPrintable(catcher.seen.first()));
-    QTRY_VERIFY_WITH_TIMEOUT(searchButton(widget)->isEnabled(), 10000);
-    QCOMPARE(fleet.requests.size(), 4);
-    QCOMPARE(widget.noticeText(), QString());
 }
 
 void TestSearchCycle::replyDuringABoxLeavesNoStaleRow()
