@@ -84,29 +84,39 @@ fail_log() {
 
 "$top/scripts/install-deps.sh" windows || fail "installing the build's packages failed"
 
+# Debian's source of this Qt, unpacked into the folder $1.
+fetch_qt_source() {
+    (cd "$1" && apt-get source -qq "$qt_source") ||
+        fail "apt-get source $qt_source failed (is there a deb-src line? scripts/install-deps.sh windows adds one)"
+}
+
+# The folder of this Qt's unpacked source inside $1, or nothing.
+qt_source_in() {
+    local pattern=$qt_source-$qt_version*
+    [ "$qt_major" = 5 ] && pattern=qtbase-opensource-src-$qt_version*
+    find "$1" -mindepth 1 -maxdepth 1 -type d -name "$pattern" | head -1
+}
+
 build_qt() {
     if [ -f "$qt_prefix/.complete" ]; then
         echo "== Qt $qt_version for Windows: cached in $qt_prefix"
         return
     fi
     echo "== Qt $qt_version for Windows: building into $qt_prefix (the first time only)"
-    local pattern=$qt_source-$qt_version*
-    [ "$qt_major" = 5 ] && pattern=qtbase-opensource-src-$qt_version*
     # One build folder a version: a build that stopped part-way resumes, and
     # other options reconfigure it rather than start from nothing.
     local work=$cache/work-$qt_version
     local src=""
     # On a machine that never built it there is no work folder to look in.
     if [ -d "$work" ]; then
-        src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$pattern" | head -1)
+        src=$(qt_source_in "$work")
     fi
     if [ -z "$src" ]; then
         rm -rf "$work"
         mkdir -p "$work"
         echo "   fetching Debian's $qt_source source into $work"
-        (cd "$work" && apt-get source -qq "$qt_source") ||
-            fail "apt-get source $qt_source failed (is there a deb-src line? scripts/install-deps.sh windows adds one)"
-        src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$pattern" | head -1)
+        fetch_qt_source "$work"
+        src=$(qt_source_in "$work")
     fi
     [ -n "$src" ] || fail "Debian's $qt_source source is not version $qt_version: $(ls "$work")"
     mkdir -p "$work/build"
@@ -153,12 +163,15 @@ copy_qt_licences() {
 # fresh copy of the same source.
 add_missing_qt_notices() {
     [ -f "$qt_prefix/licenses/third-party.txt" ] && return
-    local tmp
-    tmp=$(mktemp -d)
+    local fetched=$cache/notices-$qt_version src
+    rm -rf "$fetched"
+    mkdir -p "$fetched"
     echo "   fetching Debian's $qt_source source for the notices of Qt's third-party code"
-    (cd "$tmp" && apt-get source -qq "$qt_source") || { rm -rf "$tmp"; fail "apt-get source $qt_source failed"; }
-    copy_qt_licences "$(find "$tmp" -mindepth 1 -maxdepth 1 -type d | head -1)"
-    rm -rf "$tmp"
+    fetch_qt_source "$fetched"
+    src=$(qt_source_in "$fetched")
+    [ -n "$src" ] || fail "Debian's $qt_source source is not version $qt_version: $(ls "$fetched")"
+    copy_qt_licences "$src"
+    rm -rf "$fetched"
 }
 
 build_qt
