@@ -184,10 +184,9 @@ build=$out/build
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^DISCOVERY_QT_MAJOR:STRING=$qt_major\$" "$build/CMakeCache.txt"; then
     rm -rf "$build"
 fi
-cmake -S "$top" -B "$build" -G Ninja --no-warn-unused-cli \
-    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_PREFIX_PATH="$qt_prefix" -DDISCOVERY_QT_MAJOR="$qt_major" "${host_options[@]}" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON > /dev/null
+# The windows preset, on the Qt just cached and in the build folder asked for.
+(cd "$top" && cmake --preset windows -B "$build" --no-warn-unused-cli \
+    -DCMAKE_PREFIX_PATH="$qt_prefix" -DDISCOVERY_QT_MAJOR="$qt_major" "${host_options[@]}" > /dev/null)
 cmake --build "$build" -j "$jobs"
 
 echo "== the zip"

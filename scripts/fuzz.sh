@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehavior-
-# Sanitizer) in build-fuzz and runs each one for its share of the time.
+# Builds the libFuzzer targets (the fuzz preset: clang, AddressSanitizer +
+# UndefinedBehaviorSanitizer) in build-fuzz and runs each one for its share of the time.
 #
 # Usage: scripts/fuzz.sh [seconds]
 #   seconds  total fuzzing time, split evenly among the targets (default 60)
@@ -23,9 +23,7 @@ seconds=${1:-60}
 build=$top/build-fuzz
 targets=(fuzz_reply_intake fuzz_export fuzz_savedlist)
 
-CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -G Ninja -DDISCOVERY_FUZZ=ON \
-    -DBUILD_TESTING=OFF -DSANITIZE=address,undefined > /dev/null
-cmake --build "$build" --target "${targets[@]}"
+(cd "$top" && cmake --preset fuzz > /dev/null && cmake --build --preset fuzz --target "${targets[@]}")
 
 keep=${FUZZ_WORK:+yes}
 work=${FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/discovery-fuzz.XXXXXX")}

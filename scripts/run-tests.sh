@@ -8,13 +8,18 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+cd "$top"
 
-build() { # dir, target, extra cmake args...
-    local dir=$1 target=$2; shift 2
-    # Tests on explicitly, whatever an earlier configure of the folder chose.
-    cmake -S "$top" -B "$dir" -G Ninja -DBUILD_TESTING=ON "$@" > /dev/null
-    cmake --build "$dir" -j "$jobs" --target "$target"
+preset_title() {
+    case $1 in
+    default) echo "plain build: every test" ;;
+    qt6) echo "Qt 6: every test" ;;
+    asan) echo "AddressSanitizer + UndefinedBehaviorSanitizer: every test" ;;
+    tsan) echo "ThreadSanitizer: the threaded tests" ;;
+    esac
 }
+# The threaded tests under ThreadSanitizer run one at a time.
+test_jobs() { if [ "$1" = tsan ]; then echo 1; else echo "$jobs"; fi; }
 
 # Labs that a crashed network test, or one ended at its timeout, left
 # behind: before the tests (from an earlier run) and after them.
@@ -35,25 +40,15 @@ stage() {
 }
 
 status=0
-stage "plain build: every test"
-build "$top/build" all
-(cd "$top/build" && ctest --output-on-failure --no-tests=error -j "$jobs") || status=1
-
-stage "Qt 6: every test"
-build "$top/build-qt6" all -DDISCOVERY_QT_MAJOR=6
-(cd "$top/build-qt6" && ctest --output-on-failure --no-tests=error -j "$jobs") || status=1
-
-stage "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
-build "$top/build-asan" all -DSANITIZE=address,undefined
-(cd "$top/build-asan" &&
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-    LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure --no-tests=error -j "$jobs") || status=1
-
-stage "ThreadSanitizer: the threaded tests"
-build "$top/build-tsan" threaded_tests -DSANITIZE=thread
-(cd "$top/build-tsan" && ctest --output-on-failure --no-tests=error -L threaded) || status=1
+# The configurations the tests run in are CMakePresets.json's; each preset
+# configures, builds and runs its tests (tsan: the threaded ones only).
+for preset in default qt6 asan tsan; do
+    stage "$(preset_title "$preset")"
+    # Tests on explicitly, whatever an earlier configure of the folder chose.
+    cmake --preset "$preset" -DBUILD_TESTING=ON > /dev/null &&
+        cmake --build --preset "$preset" -j "$jobs" &&
+        ctest --preset "$preset" -j "$(test_jobs "$preset")" || status=1
+done
 
 stage "Windows: the socket layer under Wine"
 "$top/scripts/install-deps.sh" wine
