@@ -57,11 +57,17 @@ Widget::Widget(QWidget *parent)
             [this] { showNotice(search->listFullNotice()); });
     connect(search, &DiscoverySearch::cycleEnded, this, &Widget::enableTimerOutSlot);
 
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    connect(ui->networkInterfaceComboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
-        on_networkInterfaceComboBox_currentIndexChanged(ui->networkInterfaceComboBox->itemText(index));
+    // The window is the hub the receiver's datagrams pass through.
+    search->routeDatagramsTo(this, [this](const QByteArray &datagram, const QString &sender) {
+        parseSockDataSlot(datagram, sender);
     });
-#endif
+
+    connect(ui->searchBtn, &QPushButton::clicked, this, &Widget::on_searchBtn_clicked);
+    connect(ui->clearBtn, &QPushButton::clicked, this, &Widget::on_clearBtn_clicked);
+    connect(ui->saveBtn, &QPushButton::clicked, this, &Widget::on_saveBtn_clicked);
+    QComboBox *box = ui->networkInterfaceComboBox;
+    connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this, box](int index) { on_networkInterfaceComboBox_currentIndexChanged(box->itemText(index)); });
     fillInterfaceList();
     selectRememberedInterface();
     on_networkInterfaceComboBox_currentIndexChanged(ui->networkInterfaceComboBox->currentText());

@@ -10,7 +10,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -28,6 +27,9 @@ class Widget;
 
 // The main window: the interface choice, and the table that shows what the
 // search (DiscoverySearch, which holds the sockets and the list) finds.
+// Members named as in the window's design (localIp, hostId, deviceList, the
+// on_ handlers, the ...Slot slots) keep those names so the design reads onto
+// the code; each one does the work its name says, over the core.
 class Widget : public QWidget
 {
     Q_OBJECT
@@ -38,8 +40,6 @@ public:
 
     // Request text for the next request; raises the sequence number.
     QByteArray buildRequest();
-    // True when doc answers our request; record then holds the device.
-    bool parseReply(const QJsonDocument &doc, DEVICEINFO &record) const;
     // One datagram, handed to the search as if received: decoded, checked,
     // listed unless a duplicate; sender is the address it came from.
     void processReply(const QByteArray &datagram, const QString &sender = QString());
@@ -79,28 +79,24 @@ public:
 
 public slots:
     void hearSortChange(int index, Qt::SortOrder order);
+    // Each datagram the search's receiver takes: handed to processReply().
     void parseSockDataSlot(QByteArray ByteArray, QString recvIp = QString());
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-private slots:
-#else
 private:
-#endif
-    // The interface box's choice. Qt 5 connects it by name to
-    // currentIndexChanged(QString); Qt 6 lacks that signal, so there it is a
-    // plain member that the constructor connects, and no by-name slot is left
-    // for setupUi to warn about.
+    // The form's handlers keep their on_<object>_<signal> names but are plain
+    // members that the constructor connects, checked by the compiler on both
+    // Qts (Qt 6's box has no currentIndexChanged(QString) to connect by name).
     void on_networkInterfaceComboBox_currentIndexChanged(const QString &arg1);
-
-private slots:
     void on_searchBtn_clicked();
     void on_clearBtn_clicked();
+    void on_saveBtn_clicked();
+
+private slots:
     // The search's cycle has ended: Search is given back.
     void enableTimerOutSlot();
     // The search listed a device at row: the table shows it.
     void deviceListedSlot(int row);
     void tableMenuRequestedSlot(const QPoint &pos);
-    void on_saveBtn_clicked();
     void compareSlot();
     void findSlot();
     void filterChangedSlot(const QString &text);
@@ -144,8 +140,6 @@ private:
     // The listed devices with their model counts: the search's list, which
     // the table shows row for row.
     DeviceList &deviceList;
-    // Held where the table and the list change together.
-    QMutex deviceListMutex;
     IpLinkDelegate *ipLinkDelegate = nullptr;
 
     // Non-modal, so that intake goes on while the operator reads it.

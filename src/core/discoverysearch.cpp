@@ -29,8 +29,18 @@ bool DiscoverySearch::openReceiver(QString *error)
     // The old receiver lets go of port 8003 before the new one binds it.
     delete m_receiver;
     m_receiver = new ReplyReceiver(m_limits);
-    connect(m_receiver, &ReplyReceiver::sendRecvData, this, &DiscoverySearch::take);
+    if (m_route)
+        connect(m_receiver, &ReplyReceiver::sendRecvData, m_routeContext, m_route);
+    else
+        connect(m_receiver, &ReplyReceiver::sendRecvData, this, &DiscoverySearch::take);
     return m_receiver->open(m_entry.address, DiscoveryProtocol::replyPort, error);
+}
+
+void DiscoverySearch::routeDatagramsTo(QObject *context, DatagramHandler handler)
+{
+    Q_ASSERT(context && handler);
+    m_routeContext = context;
+    m_route = std::move(handler);
 }
 
 bool DiscoverySearch::openRequestSocket(QString *error)

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class QUdpSocket;
 
 // The search, for the window and the command line alike: receives on the
@@ -72,6 +74,11 @@ public:
     // One datagram, from the receiver or handed in: checked against the host
     // id and listed by DeviceList::take(), counted in the cycle's tally.
     DeviceList::Outcome take(const QByteArray &datagram, const QString &sender);
+    // Receivers opened from now on hand their datagrams to handler, called on
+    // context's thread, instead of straight to take(): for a front end whose
+    // own slot passes them on to take().
+    using DatagramHandler = std::function<void(const QByteArray &, const QString &)>;
+    void routeDatagramsTo(QObject *context, DatagramHandler handler);
 
     // The list, for a front end to sort, clear (clearList()) and show.
     DeviceList &list() { return m_list; }
@@ -110,6 +117,8 @@ private:
     InterfaceSelection::Entry m_entry;
     ReceiverLimits m_limits;
     ReplyReceiver *m_receiver = nullptr;
+    QObject *m_routeContext = nullptr;
+    DatagramHandler m_route;
     QUdpSocket *m_requestSocket = nullptr;
     DeviceList m_list;
     // Who sent each listed device; as bounded as the list.

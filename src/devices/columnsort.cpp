@@ -5,11 +5,8 @@
 #include "devicecell.h"
 #include "devicesorter.h"
 
-#include <QMutexLocker>
-
 void Widget::hearSortChange(int index, Qt::SortOrder order)
 {
-    QMutexLocker locker(&deviceListMutex);
     // Row i already shows record i, so a column that does not sort leaves
     // the table exactly as a rebuild would.
     if (!DeviceSorter::isSortable(index))

@@ -2,8 +2,6 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include <QMutexLocker>
-
 void Widget::processReply(const QByteArray &datagram, const QString &sender)
 {
     search->take(datagram, sender);
@@ -11,12 +9,9 @@ void Widget::processReply(const QByteArray &datagram, const QString &sender)
 
 void Widget::deviceListedSlot(int row)
 {
-    {
-        QMutexLocker locker(&deviceListMutex);
-        // After the listed rows: a comparison's missing rows stay last.
-        ui->tableWidget->insertRow(row);
-        fillRow(row, deviceList.records().at(row));
-    }
+    // After the listed rows: a comparison's missing rows stay last.
+    ui->tableWidget->insertRow(row);
+    fillRow(row, deviceList.records().at(row));
     updateCountLabel();
     rowListed(row);
 }
