@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "devicelist.h"
+#include "discoverylog.h"
+#include "discoverysearch.h"
 #include "devicerecords.h"
 #include "keyedhash.h"
 #include "replyfactory.h"
@@ -97,6 +99,7 @@ private slots:
     void listedRecordIsWhatTheDeviceSent();
     void keyedHashMatchesPublishedVectors();
     void collidingNamesSpreadOverTheTable();
+    void intakeLeavesADebugTrail();
 };
 
 void TestDeviceList::take_data()
@@ -352,5 +355,45 @@ void TestDeviceList::collidingNamesSpreadOverTheTable()
     QVERIFY2(distinct >= names.size() - 2, qPrintable(QString::number(distinct)));
 }
 
-QTEST_APPLESS_MAIN(TestDeviceList)
+// Switched on by the logging rules, each datagram the search takes leaves one
+// line saying what became of it; a host id the network sent is escaped.
+void TestDeviceList::intakeLeavesADebugTrail()
+{
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (type == QtDebugMsg && QByteArray(context.category) == "talvorn.discovery.intake")
+                lines << message;
+        });
+    QLoggingCategory::setFilterRules(QStringLiteral("talvorn.discovery.intake.debug=true"));
+
+    InterfaceSelection::Entry entry;
+    entry.address = QStringLiteral("10.77.0.1");
+    entry.hostId = ourId;
+    DiscoverySearch search(entry);
+    search.take(reply(1), QStringLiteral("10.0.0.1"));
+    search.take(reply(1), QStringLiteral("10.0.0.1"));
+    // Our host id in its text, another in its "ack": a terminal's escapes.
+    search.take(reply(sent(2, QStringLiteral("alias"), ourId), QStringLiteral("\x1b]0;x\x07\x1b[2J")),
+                QStringLiteral("10.0.0.2"));
+    search.take(base64("not json"), QStringLiteral("10.0.0.3"));
+
+    // Off by default: nothing more is written.
+    QLoggingCategory::setFilterRules(QString());
+    search.take(reply(3), QStringLiteral("10.0.0.3"));
+    qInstallMessageHandler(before);
+    QCOMPARE(lines,
+             QStringList({ QStringLiteral("listed %1 bytes from 10.0.0.1").arg(reply(1).size()),
+                           QStringLiteral("duplicate of a listed device, %1 bytes from 10.0.0.1")
+                               .arg(reply(1).size()),
+                           QStringLiteral("refused %1 bytes from 10.0.0.2: other_host "
+                                          "(host id \\x1b]0;x\\x07\\x1b[2J)")
+                               .arg(reply(sent(2, QStringLiteral("alias"), ourId),
+                                          QStringLiteral("\x1b]0;x\x07\x1b[2J"))
+                                        .size()),
+                           QStringLiteral("refused %1 bytes from 10.0.0.3: not_reply").arg(base64("not json").size()) }));
+}
+
+QTEST_GUILESS_MAIN(TestDeviceList)
 #include "tst_devicelist.moc"

@@ -6,6 +6,8 @@
 
 Q_LOGGING_CATEGORY(lcReceiver, "talvorn.discovery.receiver")
 Q_LOGGING_CATEGORY(lcWindow, "talvorn.discovery.window")
+Q_LOGGING_CATEGORY(lcSearch, "talvorn.discovery.search", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcIntake, "talvorn.discovery.intake", QtInfoMsg)
 
 namespace DiscoveryLog {
 

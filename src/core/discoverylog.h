@@ -8,6 +8,11 @@
 // QT_LOGGING_RULES turns any of them off ("talvorn.discovery.window=false").
 Q_DECLARE_LOGGING_CATEGORY(lcReceiver)
 Q_DECLARE_LOGGING_CATEGORY(lcWindow)
+// The debug trail, off unless QT_LOGGING_RULES switches it on
+// ("talvorn.discovery.*.debug=true"): a search's sockets, requests and cycle,
+// and what became of each datagram the intake refused or dropped.
+Q_DECLARE_LOGGING_CATEGORY(lcSearch)
+Q_DECLARE_LOGGING_CATEGORY(lcIntake)
 
 namespace DiscoveryLog {
 

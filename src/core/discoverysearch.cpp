@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "discoverysearch.h"
 
+#include "deviceoutput.h"
 #include "devicewarnings.h"
+#include "discoverylog.h"
 #include "discoveryprotocol.h"
 #include "requestsocket.h"
 #include "searchnotices.h"
@@ -33,7 +35,10 @@ bool DiscoverySearch::openReceiver(QString *error)
         connect(m_receiver, &ReplyReceiver::sendRecvData, m_routeContext, m_route);
     else
         connect(m_receiver, &ReplyReceiver::sendRecvData, this, &DiscoverySearch::take);
-    return m_receiver->open(m_entry.address, DiscoveryProtocol::replyPort, error);
+    const bool opened = m_receiver->open(m_entry.address, DiscoveryProtocol::replyPort, error);
+    qCDebug(lcSearch, "receiver on %s:%d %s", qUtf8Printable(m_entry.address),
+            DiscoveryProtocol::replyPort, opened ? "opened" : "could not be opened");
+    return opened;
 }
 
 void DiscoverySearch::routeDatagramsTo(QObject *context, DatagramHandler handler)
@@ -45,7 +50,10 @@ void DiscoverySearch::routeDatagramsTo(QObject *context, DatagramHandler handler
 
 bool DiscoverySearch::openRequestSocket(QString *error)
 {
-    return RequestSocket::rebind(m_requestSocket, m_entry.address, error);
+    const bool bound = RequestSocket::rebind(m_requestSocket, m_entry.address, error);
+    qCDebug(lcSearch, "request socket on %s:%d %s", qUtf8Printable(m_entry.address),
+            DiscoveryProtocol::requestPort, bound ? "bound" : "could not be bound");
+    return bound;
 }
 
 bool DiscoverySearch::open(QString *error)
@@ -76,6 +84,8 @@ void DiscoverySearch::startCycle(int durationMs)
     m_running = true;
     const int cycle = ++m_cycle;
     const QVector<int> times = requestTimes(durationMs);
+    qCDebug(lcSearch, "cycle %d on %s starts, %d ms", cycle, qUtf8Printable(m_entry.address),
+            durationMs);
     sendRequest();
     for (int i = 1; i < times.size(); ++i) {
         QTimer::singleShot(times.at(i), this, [this, cycle] {
@@ -97,6 +107,8 @@ void DiscoverySearch::endCycle()
     // What arrived during the cycle is counted in it, not left in the queue.
     if (m_receiver)
         m_receiver->deliverReceived();
+    qCDebug(lcSearch, "cycle %d on %s ends: %d listed, %d requests sent", m_cycle,
+            qUtf8Printable(m_entry.address), m_list.size(), m_requestsSent);
     emit cycleEnded();
 }
 
@@ -107,8 +119,11 @@ QByteArray DiscoverySearch::buildRequest()
 
 void DiscoverySearch::sendRequest()
 {
-    if (RequestSocket::send(m_requestSocket, buildRequest().toBase64()))
+    const bool sent = RequestSocket::send(m_requestSocket, buildRequest().toBase64());
+    if (sent)
         ++m_requestsSent;
+    qCDebug(lcSearch, "request %d from %s %s", m_seq, qUtf8Printable(m_entry.address),
+            sent ? "sent" : "not sent");
 }
 
 DeviceList::Outcome DiscoverySearch::take(const QByteArray &datagram, const QString &sender)
@@ -116,6 +131,8 @@ DeviceList::Outcome DiscoverySearch::take(const QByteArray &datagram, const QStr
     ReplyRefusal::Verdict refusal;
     const DeviceList::Outcome outcome = m_list.take(datagram, m_entry.hostId, &refusal);
     m_tally.count(outcome, refusal, sender);
+    if (lcIntake().isDebugEnabled())
+        traceIntake(outcome, refusal, datagram.size(), sender);
     if (outcome == DeviceList::Listed) {
         m_senders.insert(DeviceIdentity { m_list.records().constLast() }, sender);
         emit deviceListed(m_list.size() - 1);
@@ -123,6 +140,32 @@ DeviceList::Outcome DiscoverySearch::take(const QByteArray &datagram, const QStr
         emit listFull();
     }
     return outcome;
+}
+
+void DiscoverySearch::traceIntake(DeviceList::Outcome outcome, const ReplyRefusal::Verdict &refusal,
+                                  int bytes, const QString &sender) const
+{
+    // The sender is the socket's, the host id the network's: shown, never obeyed.
+    const QByteArray from = DeviceOutput::terminalText(sender).toUtf8();
+    switch (outcome) {
+    case DeviceList::Listed:
+        qCDebug(lcIntake, "listed %d bytes from %s", bytes, from.constData());
+        break;
+    case DeviceList::Duplicate:
+        qCDebug(lcIntake, "duplicate of a listed device, %d bytes from %s", bytes, from.constData());
+        break;
+    case DeviceList::Unlisted:
+        qCDebug(lcIntake, "left out, the list is full: %d bytes from %s", bytes, from.constData());
+        break;
+    case DeviceList::Refused:
+        qCDebug(lcIntake, "refused %d bytes from %s: %s%s", bytes, from.constData(),
+                qUtf8Printable(ReplyRefusal::key(refusal.reason)),
+                refusal.hostId.isEmpty()
+                    ? ""
+                    : qUtf8Printable(QStringLiteral(" (host id %1)")
+                                         .arg(DeviceOutput::terminalText(refusal.hostId))));
+        break;
+    }
 }
 
 void DiscoverySearch::clearList()

@@ -113,6 +113,8 @@ signals:
 
 private:
     void sendRequest();
+    void traceIntake(DeviceList::Outcome outcome, const ReplyRefusal::Verdict &refusal, int bytes,
+                     const QString &sender) const;
 
     InterfaceSelection::Entry m_entry;
     ReceiverLimits m_limits;
