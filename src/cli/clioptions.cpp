@@ -31,6 +31,14 @@ bool seconds(const QString &text, double low, double high, int *ms)
 
 } // namespace
 
+bool CliOptions::operator==(const CliOptions &o) const
+{
+    return listInterfaces == o.listInterfaces && chosenInterface == o.chosenInterface
+        && allInterfaces == o.allInterfaces && durationMs == o.durationMs && watchMs == o.watchMs
+        && goneAfter == o.goneAfter && format == o.format && outputFile == o.outputFile
+        && compareFile == o.compareFile && changesOnly == o.changesOnly;
+}
+
 ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, QString *message)
 {
     QCommandLineParser parser;

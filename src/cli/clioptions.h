@@ -24,6 +24,8 @@ struct CliOptions
     // A saved list to compare the search with; empty: no comparison.
     QString compareFile;
     bool changesOnly = false;
+
+    bool operator==(const CliOptions &other) const;
 };
 
 namespace CliExit {
