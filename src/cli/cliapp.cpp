@@ -8,51 +8,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include <atomic>
-#else
-#include <csignal>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-#ifdef _WIN32
-// The run that Ctrl+C, Ctrl+Break or closing the console ends.
-std::atomic<CliApp *> interruptTarget { nullptr };
-
-// Windows calls this on a thread of its own: the run is ended on its thread.
-BOOL WINAPI onConsoleEvent(DWORD event)
-{
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
-        return FALSE;
-    CliApp *target = interruptTarget.load();
-    if (!target)
-        return FALSE;
-    emit target->interruptRequested();
-    return TRUE;
-}
-#else
-// The signal handler's end of the self-pipe; written to, nothing else.
-int signalWriteFd = -1;
-
-extern "C" void onSignal(int)
-{
-    const char byte = 1;
-    const ssize_t written = ::write(signalWriteFd, &byte, 1);
-    (void)written;
-}
-#endif
 
 void printErr(const QString &line)
 {
@@ -82,24 +43,10 @@ CliApp::CliApp(const CliOptions &options, QObject *parent)
     , m_tracker(options.goneAfter)
 {
     connect(&m_period, &QTimer::timeout, this, &CliApp::startCycle);
-    // Queued: the request may come from the console's own thread.
-    connect(this, &CliApp::interruptRequested, this, &CliApp::interrupted, Qt::QueuedConnection);
+    connect(&m_interrupts, &InterruptWatcher::interrupted, this, &CliApp::interrupted);
 }
 
-CliApp::~CliApp()
-{
-#ifdef _WIN32
-    if (interruptTarget.load() == this) {
-        SetConsoleCtrlHandler(onConsoleEvent, FALSE);
-        interruptTarget = nullptr;
-    }
-#else
-    if (m_signals) {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-    }
-#endif
-}
+CliApp::~CliApp() = default;
 
 bool CliApp::chooseEntries(QList<InterfaceSelection::Entry> *entries)
 {
@@ -130,32 +77,6 @@ bool CliApp::chooseEntries(QList<InterfaceSelection::Entry> *entries)
     return false;
 }
 
-#ifdef _WIN32
-bool CliApp::watchSignals()
-{
-    interruptTarget = this;
-    return SetConsoleCtrlHandler(onConsoleEvent, TRUE) != 0;
-}
-#else
-// SIGINT and SIGTERM end the run through a socket pair the event loop
-// watches, so the handler itself only writes one byte.
-bool CliApp::watchSignals()
-{
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-        return false;
-    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
-    signalWriteFd = fds[1];
-    m_signals = new QSocketNotifier(fds[0], QSocketNotifier::Read, this);
-    connect(m_signals, &QSocketNotifier::activated, this, &CliApp::interrupted);
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
-#endif
-
 bool CliApp::start(int *status)
 {
     *status = CliExit::Error;
@@ -181,12 +102,9 @@ bool CliApp::start(int *status)
     QList<InterfaceSelection::Entry> entries;
     if (!chooseEntries(&entries))
         return false;
-    if (!watchSignals()) {
-#ifdef _WIN32
-        printErr(tr("cannot catch Ctrl+C"));
-#else
-        printErr(tr("cannot catch SIGINT and SIGTERM"));
-#endif
+    QString interruptError;
+    if (!m_interrupts.start(&interruptError)) {
+        printErr(interruptError);
         return false;
     }
     for (const auto &entry : entries) {
@@ -369,11 +287,6 @@ bool CliApp::writeOut(const QByteArray &bytes)
 
 void CliApp::interrupted()
 {
-#ifndef _WIN32
-    char drained[16];
-    while (::recv(int(m_signals->socket()), drained, sizeof drained, MSG_DONTWAIT) > 0) {
-    }
-#endif
     if (m_stopping)
         return;
     m_stopping = true;

@@ -3,6 +3,7 @@
 #define CLIAPP_H
 
 #include "clioptions.h"
+#include "interruptwatcher.h"
 #include "devicetracker.h"
 #include "savedlist.h"
 #include "discoverysearch.h"
@@ -13,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-class QSocketNotifier;
 
 // One run of the command line: one search, or a watch, on one or every
 // usable address, then the exit status through QCoreApplication::exit().
@@ -28,10 +28,6 @@ public:
     // Starts; false with the exit status in *status when it is already done.
     bool start(int *status);
 
-signals:
-    // Ctrl+C or a termination signal, from whatever thread saw it.
-    void interruptRequested();
-
 private slots:
     void cycleEnded();
     void startCycle();
@@ -39,7 +35,6 @@ private slots:
 
 private:
     bool chooseEntries(QList<InterfaceSelection::Entry> *entries);
-    bool watchSignals();
     // Every search's devices, and their conflicts as lines naming the interface,
     // through DeviceOutput::terminalText().
     QList<FoundDevice> collect(QStringList *conflicts);
@@ -58,7 +53,7 @@ private:
     std::vector<std::unique_ptr<DiscoverySearch>> m_searches;
     DeviceTracker m_tracker;
     QTimer m_period;
-    QSocketNotifier *m_signals = nullptr;
+    InterruptWatcher m_interrupts;
     // The last search's conflicts, sorted: a watch tells only new ones.
     QStringList m_lastConflicts;
     int m_cycles = 0;
