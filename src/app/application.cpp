@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
 #include "discoverylog.h"
+#include "discoveryversion.h"
 #include "resources.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFont>
 #include <QtGlobal>
+
+#include <cstdio>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -40,6 +43,36 @@ void warnIfRoot()
                       "Application", "talvorn-discovery: running as root. It needs no "
                                      "privileges; start it as an ordinary user.")));
 #endif
+}
+
+bool answerInfoOptions(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--version" || argument == "-v") {
+            std::fputs("talvorn-discovery " DISCOVERY_VERSION "\n", stdout);
+            return true;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(qUtf8Printable(QCoreApplication::translate(
+                           "Application",
+                           "Usage: talvorn-discovery [options]\n"
+                           "Opens the window that searches the network of one local IPv4 address\n"
+                           "for discovery devices (transmitters, receivers, wall-plate transmitters)\n"
+                           "and lists what answered. Nothing is sent until Search is pressed.\n"
+                           "\n"
+                           "Options:\n"
+                           "  -h, --help            Displays this help.\n"
+                           "  -v, --version         Displays version information.\n"
+                           "  -platform NAME        Qt's display platform (xcb, wayland, offscreen).\n"
+                           "  -style NAME           Qt's widget style.\n"
+                           "\n"
+                           "Searching from a terminal, without a window: talvorn-discovery-cli.\n")),
+                       stdout);
+            return true;
+        }
+    }
+    return false;
 }
 
 void setUpEnvironment()

@@ -17,4 +17,9 @@ void setUpApplication();
 // standard error when it has it.
 void warnIfRoot();
 
+// --help and --version, answered on standard output before any display is
+// opened, as a desktop program's manual page promises; true when the program
+// is then done. Every other argument is left to Qt.
+bool answerInfoOptions(int argc, char *argv[]);
+
 #endif // APPLICATION_H

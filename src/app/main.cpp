@@ -7,6 +7,8 @@
 
 int main(int argc, char *argv[])
 {
+    if (answerInfoOptions(argc, argv))
+        return 0;
     DiscoveryLog::installHandler();
     warnIfRoot();
     setUpEnvironment();
