@@ -217,6 +217,14 @@ cp "$top/LICENSE" "$stage_dir/licenses/talvorn-discovery.txt"
 sed -e "s/@QT_VERSION@/$qt_version/" -e "s/@QT_SOURCE@/$qt_source/" -e "s/@VERSION@/$version/" \
     -e 's/$/\r/' "$top/docs/windows-readme.txt" > "$stage_dir/README.txt"
 (cd "$out" && zip -qr9 "$name.zip" "$name")
+# Only the zip's copy is portable: the settings file beside the program says
+# so, and the installer, made from the same folder, leaves it out.
+portable=$out/portable/$name
+rm -rf "$out/portable"
+mkdir -p "$portable"
+printf '; TALVORN Discovery keeps its settings here; delete this file to keep them in the registry.\r\n' \
+    > "$portable/talvorn-discovery.ini"
+(cd "$out/portable" && zip -q9 "../$name.zip" "$name/talvorn-discovery.ini")
 echo "$out/$name.zip: $(du -k "$out/$name.zip" | cut -f1) KiB"
 
 echo "== the installer"

@@ -2,6 +2,7 @@
 #include "application.h"
 #include "deviceexport.h"
 #include "interfacememory.h"
+#include "settingsstore.h"
 #include "lab/modalcatcher.h"
 #include "platformtext.h"
 #include "replyfactory.h"
@@ -43,6 +44,8 @@ private slots:
     void filterFollowsSortArrivalsAndClear();
     void startsOnTheInterfaceSearchedLast_data();
     void startsOnTheInterfaceSearchedLast();
+    void aPortableCopyKeepsItsSettingsBesideIt_data();
+    void aPortableCopyKeepsItsSettingsBesideIt();
 
 private:
     QTableWidget *table() const { return m_widget->findChild<QTableWidget *>("tableWidget"); }
@@ -365,6 +368,44 @@ void TestSurvey::startsOnTheInterfaceSearchedLast()
     };
     QCOMPARE(InterfaceMemory::startIndex(entries, { address, name }), index);
     QCOMPARE(InterfaceMemory::startIndex({}, { address, name }), -1);
+}
+
+void TestSurvey::aPortableCopyKeepsItsSettingsBesideIt_data()
+{
+    QTest::addColumn<bool>("portable");
+    QTest::newRow("unpacked from the zip") << true;
+    QTest::newRow("installed") << false;
+}
+
+// The zip's copy carries the settings file beside the program: what it
+// remembers goes there and nowhere else; an installed copy uses the
+// system's place (the registry; here the XDG configuration folder).
+void TestSurvey::aPortableCopyKeepsItsSettingsBesideIt()
+{
+    QFETCH(bool, portable);
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    const QString beside = QDir(program.path()).filePath(SettingsStore::portableFileName());
+    if (portable) {
+        QFile marker(beside);
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+    const QString key = QStringLiteral("probe/portable");
+    QSettings system(QStringLiteral("TALVORN"), QStringLiteral("talvorn-discovery"));
+    system.remove(key);
+    system.sync();
+
+    SettingsStore::open(program.path())->setValue(key, QStringLiteral("10.77.0.1"));
+    const auto reopened = SettingsStore::open(program.path());
+    const QString recalled = reopened->value(key).toString();
+    system.sync();
+    const bool inTheSystemsPlace = system.contains(key);
+    system.remove(key);
+
+    QCOMPARE(recalled, QStringLiteral("10.77.0.1"));
+    QCOMPARE(reopened->fileName() == beside, portable);
+    QCOMPARE(inTheSystemsPlace, !portable);
+    QCOMPARE(QFileInfo(beside).size() > 0, portable);
 }
 
 QTEST_MAIN(TestSurvey)

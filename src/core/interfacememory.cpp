@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "interfacememory.h"
 
-#include <QSettings>
+#include "settingsstore.h"
 
 namespace InterfaceMemory {
 
 namespace {
 
-const QString organisation = QStringLiteral("TALVORN");
-const QString application = QStringLiteral("talvorn-discovery");
 const QString addressKey = QStringLiteral("interface/address");
 const QString nameKey = QStringLiteral("interface/name");
 
@@ -16,15 +14,15 @@ const QString nameKey = QStringLiteral("interface/name");
 
 Recalled recalled()
 {
-    const QSettings stored(organisation, application);
-    return { stored.value(addressKey).toString(), stored.value(nameKey).toString() };
+    const auto stored = SettingsStore::open();
+    return { stored->value(addressKey).toString(), stored->value(nameKey).toString() };
 }
 
 void remember(const InterfaceSelection::Entry &entry)
 {
-    QSettings stored(organisation, application);
-    stored.setValue(addressKey, entry.address);
-    stored.setValue(nameKey, entry.interfaceName);
+    const auto stored = SettingsStore::open();
+    stored->setValue(addressKey, entry.address);
+    stored->setValue(nameKey, entry.interfaceName);
 }
 
 int startIndex(const QList<InterfaceSelection::Entry> &entries, const Recalled &last)

@@ -8,8 +8,7 @@
 #include <QString>
 
 // The interface a search last ran on, kept between runs of the window
-// (QSettings, organisation "TALVORN", application "talvorn-discovery"), so
-// that it starts where the operator left off.
+// (SettingsStore), so that it starts where the operator left off.
 namespace InterfaceMemory {
 
 struct Recalled
