@@ -274,6 +274,14 @@ bool MetricsFile::writeAtomically(const QString &path, const QByteArray &bytes, 
 
 QByteArray MetricsFile::labelValue(const QString &text)
 {
+    // Most values are short printable ASCII that nothing below would change.
+    const bool plain = text.size() <= maxLabelLength
+        && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+               return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('\\')
+                   && c != QLatin1Char('"');
+           });
+    if (plain)
+        return '"' + text.toLatin1() + '"';
     QString valid;
     valid.reserve(text.size());
     for (int i = 0; i < text.size(); ++i) {
