@@ -27,7 +27,7 @@ test)
     packages+=(qt6-base-dev qt6-base-dev-tools xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev
                nftables prometheus prometheus-node-exporter) ;;
 package)
-    packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db util-linux) ;;
+    packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db util-linux systemd) ;;
 bench)
     packages+=(iproute2 procps perl time) ;;
 try)
