@@ -381,15 +381,19 @@ void TestMetricsLab::watchFeedsNodeExporter()
 void TestMetricsLab::singleSearch_data()
 {
     QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("unprivileged");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("written after the search") << "" << 0 << "";
-    QTest::newRow("a folder that is not there") << "missing" << 2 << "its folder does not exist";
+    QTest::newRow("written after the search") << "" << false << 0 << "";
+    // As the service runs it: another user, no capability, no way to gain one.
+    QTest::newRow("by a user without capabilities") << "" << true << 0 << "";
+    QTest::newRow("a folder that is not there") << "missing" << false << 2 << "its folder does not exist";
 }
 
 void TestMetricsLab::singleSearch()
 {
     QFETCH(QString, folder);
+    QFETCH(bool, unprivileged);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
     QTemporaryDir dir;
@@ -398,7 +402,19 @@ void TestMetricsLab::singleSearch()
     FleetProcess fleet(*m_lab);
     QString error;
     QVERIFY2(fleet.start({ "--count", "5" }, &error), qPrintable(error));
-    QStringList line = command({ "-i", NetnsLab::toolAddress, "--duration", "1", "--metrics-file", file });
+    const QStringList arguments { "-i", NetnsLab::toolAddress, "--duration", "1", "--metrics-file", file };
+    QStringList line = command(arguments);
+    if (unprivileged) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("setpriv (util-linux) is not installed");
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                      | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        line = m_lab->execIn(m_lab->toolNamespace())
+            << setpriv << "--reuid=65534" << "--regid=65534" << "--clear-groups" << "--inh-caps=-all"
+            << "--bounding-set=-all" << "--no-new-privs" << QStringLiteral(CLI_BIN) << arguments;
+    }
     QProcess cli;
     cli.start(line.takeFirst(), line);
     QVERIFY(cli.waitForFinished(15000));
@@ -415,6 +431,8 @@ void TestMetricsLab::singleSearch()
     }
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
+    if (unprivileged)
+        QCOMPARE(QFileInfo(file).ownerId(), uint(65534));
     QList<Series> series;
     QVERIFY(parseScrape(written.readAll(), &series));
     QCOMPARE(named(series, "talvorn_discovery_device_info").size(), 5);
