@@ -7,7 +7,9 @@
 #include "discoverysearch.h"
 #include "replyrefusal.h"
 
+#include <QPair>
 #include <QSaveFile>
+#include <QVector>
 
 #include <algorithm>
 
@@ -282,13 +284,15 @@ QByteArray MetricsFile::labelValue(const QString &text)
            });
     if (plain)
         return '"' + text.toLatin1() + '"';
+    // Every character is shown as one or more: what lies past the bound is never seen.
+    const QString head = text.left(maxLabelLength + 1);
     QString valid;
-    valid.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+    valid.reserve(head.size());
+    for (int i = 0; i < head.size(); ++i) {
+        const QChar c = head.at(i);
+        if (c.isHighSurrogate() && i + 1 < head.size() && head.at(i + 1).isLowSurrogate()) {
             valid += c;
-            valid += text.at(++i);
+            valid += head.at(++i);
         } else if (c.isSurrogate()) {
             valid += QChar(QChar::ReplacementCharacter);
         } else {
