@@ -463,8 +463,12 @@ void TestMetricsLab::failedWritesAreToldAndTheWatchGoesOn()
     };
     QVERIFY(waitFor([&] { return QFileInfo(file).isFile(); }));
     // A folder where the file should go: each write fails, for one reason.
-    QVERIFY(QFile::remove(file));
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("site.prom/in the way")));
+    // Again should a write come between taking the file away and making the folder.
+    for (int tries = 0; tries < 10 && !QFileInfo(file).isDir(); ++tries) {
+        QFile::remove(file);
+        QDir(dir.path()).mkpath(QStringLiteral("site.prom/in the way"));
+    }
+    QVERIFY(QFileInfo(file).isDir());
     QVERIFY(waitFor([&] { return err.contains("cannot write the metrics file"); }));
     QTest::qWait(1000);
     err += cli.readAllStandardError();
