@@ -5,8 +5,9 @@
 # own, CPack's DEB generator (dependencies from dpkg-shlibdeps), then: the
 # files the package must hold and nothing else, its version against
 # packaging/changelog, the desktop entry, the AppStream metainfo, the manual
-# pages, both programs started from the unpacked package, and lintian, which
-# fails the script on any error or warning.
+# pages, the systemd unit (systemd-analyze verify), both programs started from
+# the unpacked package, and lintian, which fails the script on any error or
+# warning.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${PACKAGE_BUILD:-$top/build-package}
@@ -64,6 +65,8 @@ expected=(
     ./usr/share/man/man1/talvorn-discovery-cli.1.gz
     ./usr/share/doc/talvorn-discovery/copyright
     ./usr/share/doc/talvorn-discovery/changelog.gz
+    ./usr/share/doc/talvorn-discovery/examples/talvorn-discovery.rules.yml
+    ./lib/systemd/system/talvorn-discovery-watch@.service
 )
 # Regular files only: a missing one, or one that does not belong (a test,
 # a benchmark, the simulated fleet), fails the check.
@@ -92,6 +95,18 @@ done
 for program in "$root"/usr/bin/*; do
     [ -f "$root/usr/share/man/man1/$(basename "$program").1.gz" ] || fail "no manual page for $program"
 done
+
+echo "== systemd unit"
+# Verified where it names the unpacked program; the other commands it runs are the system's.
+units=$work/units
+mkdir "$units"
+for unit in "$root"/lib/systemd/system/*.service; do
+    sed "s|/usr/bin/|$root/usr/bin/|" "$unit" > "$units/$(basename "$unit")"
+done
+systemd-analyze verify --man=no "$units"/*.service > "$work/units.log" 2>&1 ||
+    { cat "$work/units.log"; fail "systemd-analyze verify"; }
+[ ! -s "$work/units.log" ] || { cat "$work/units.log"; fail "systemd-analyze verify has warnings"; }
+echo "$(ls "$units" | wc -l) unit(s) verified"
 
 echo "== the unpacked programs"
 shown=$("$root/usr/bin/talvorn-discovery-cli" --version)

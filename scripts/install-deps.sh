@@ -4,7 +4,9 @@
 #   build:   what building and running the tool needs; every list but windows
 #            starts from it
 #   test:    what scripts/run-tests.sh needs (its Windows and package stages
-#            install theirs; the default)
+#            install theirs; the default); prometheus (for promtool) and
+#            prometheus-node-exporter come without their services started or
+#            enabled: the tests start node_exporter themselves, in a lab
 #   package: what building and checking the Debian package needs
 #   try:     what scripts/try-package.sh and scripts/try-fresh.sh need
 #   bench:   what the lab benchmarks in bench/ need beside the build
@@ -23,9 +25,9 @@ packages=(cmake g++ ninja-build qtbase5-dev qtbase5-dev-tools fonts-liberation2)
 case "$what" in
 test)
     packages+=(qt6-base-dev qt6-base-dev-tools xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev
-               nftables) ;;
+               nftables prometheus prometheus-node-exporter) ;;
 package)
-    packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db util-linux) ;;
+    packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db util-linux systemd) ;;
 bench)
     packages+=(iproute2 procps perl time) ;;
 try)
@@ -70,4 +72,22 @@ if [ $need_sources = yes ]; then
         $sudo tee /etc/apt/sources.list.d/talvorn-discovery-src.sources > /dev/null
 fi
 $sudo apt-get update -qq
+# Services that come with a package the tests only borrow a program from are
+# not started (policy-rc.d, for this install only) and not enabled: a test
+# machine should not begin serving its metrics to its network.
+services=()
+for p in "${missing[@]}"; do
+    case "$p" in
+    prometheus | prometheus-node-exporter) services+=("$p.service") ;;
+    esac
+done
+policy=/usr/sbin/policy-rc.d
+if [ ${#services[@]} -gt 0 ] && [ ! -e $policy ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee $policy > /dev/null
+    $sudo chmod 755 $policy
+    trap '$sudo rm -f $policy' EXIT
+fi
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#services[@]} -gt 0 ] && command -v systemctl > /dev/null; then
+    $sudo systemctl disable --quiet "${services[@]}"
+fi

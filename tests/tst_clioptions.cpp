@@ -25,7 +25,7 @@ char *describe(const CliOptions &o)
 {
     return qstrdup(qPrintable(
         QStringLiteral("list=%1 interface=%2 all=%3 duration=%4 watch=%5 goneAfter=%6 format=%7 "
-                       "output=%8 compare=%9 changesOnly=%10")
+                       "output=%8 compare=%9 changesOnly=%10 metrics=%11")
             .arg(o.listInterfaces)
             .arg(o.chosenInterface)
             .arg(o.allInterfaces)
@@ -34,7 +34,8 @@ char *describe(const CliOptions &o)
             .arg(o.goneAfter)
             .arg(int(o.format))
             .arg(o.outputFile, o.compareFile)
-            .arg(o.changesOnly)));
+            .arg(o.changesOnly)
+            .arg(o.metricsFile)));
 }
 
 } // namespace
@@ -135,6 +136,15 @@ void TestCliOptions::parse_data()
                                             << error << defaults() << "exclude each other";
     QTest::newRow("compare to the export") << QStringList { "--compare", "a", "--format", "export" }
                                            << error << defaults() << "no place";
+    QTest::newRow("metrics with a watch") << QStringList { "--watch", "30", "--metrics-file", "t.prom" }
+                                          << run << with([](CliOptions &o) {
+                                                 o.watchMs = 30000;
+                                                 o.durationMs = DiscoverySearch::cycleMs;
+                                                 o.metricsFile = "t.prom";
+                                             })
+                                          << QString();
+    QTest::newRow("metrics without a name") << QStringList { "--metrics-file", "" } << error
+                                            << defaults() << "needs a file name";
     QTest::newRow("a stray argument") << QStringList { "10.77.0.1" } << error << defaults()
                                       << "unexpected argument \"10.77.0.1\"";
     QTest::newRow("an unknown option") << QStringList { "--searh" } << error << defaults()

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using DeviceRecords::device;
 using DeviceRecords::found;
 
@@ -89,7 +91,18 @@ void TestDeviceTracker::followsAtMostItsLimit()
         QCOMPARE(tracker.size(), 100);
         QCOMPARE(events.size(), search == 0 ? 100 : 0);
         QCOMPARE(tracker.untracked(), search == 0 ? 50 : 150);
+        QCOMPARE(tracker.untracked(QStringLiteral("10.0.0.1")), tracker.untracked());
+        QCOMPARE(tracker.untracked(QStringLiteral("10.0.1.1")), 0);
     }
+    // The first search's first hundred, in key order.
+    const QList<FoundDevice> present = tracker.devices();
+    QCOMPARE(present.size(), 100);
+    QVERIFY(std::is_sorted(present.cbegin(), present.cend(),
+                           [](const FoundDevice &a, const FoundDevice &b) {
+                               return DeviceTracker::key(a) < DeviceTracker::key(b);
+                           }));
+    for (const FoundDevice &device : present)
+        QVERIFY2(device.device.devmac.startsWith(QLatin1String("F0-")), qPrintable(device.device.devmac));
     // The devices followed still come and go as usual.
     QList<FoundDevice> first;
     for (int i = 0; i < 100; ++i)

@@ -6,6 +6,7 @@
 #include "deviceoutput.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -99,6 +100,18 @@ bool CliApp::start(int *status)
         printErr(readError);
         return false;
     }
+    // A metrics file that cannot be written is told before any request leaves.
+    if (!m_options.metricsFile.isEmpty()) {
+        const QFileInfo folder(QFileInfo(m_options.metricsFile).absolutePath());
+        if (!folder.isDir() || !folder.isWritable()) {
+            printErr(tr("cannot write the metrics file %1: %2")
+                         .arg(DeviceOutput::terminalText(m_options.metricsFile),
+                              folder.isDir() ? tr("its folder is not writable")
+                                             : tr("its folder does not exist")));
+            return false;
+        }
+        m_metrics = std::make_unique<MetricsFile>(m_options.metricsFile);
+    }
     QList<InterfaceSelection::Entry> entries;
     if (!chooseEntries(&entries))
         return false;
@@ -173,7 +186,9 @@ void CliApp::cycleEnded()
     QStringList conflicts;
     const QList<FoundDevice> found = collect(&conflicts);
     QByteArray out;
-    for (const DeviceTracker::Event &event : m_tracker.update(found)) {
+    const QList<DeviceTracker::Event> events = m_tracker.update(found);
+    writeMetrics(events);
+    for (const DeviceTracker::Event &event : events) {
         ++m_events[event.change];
         out += DeviceOutput::eventLine(event, json);
         // Warnings with what is new about a device, not again every cycle.
@@ -206,6 +221,8 @@ void CliApp::finishSearch()
 {
     QStringList conflicts;
     const QList<FoundDevice> found = collect(&conflicts);
+    if (m_metrics)
+        writeMetrics(m_tracker.update(found));
     for (const FoundDevice &device : found) {
         for (const QString &warning : device.warnings)
             printErr(DeviceOutput::warningText(device, warning));
@@ -304,11 +321,43 @@ void CliApp::interrupted()
                  .arg(m_events[DeviceTracker::New])
                  .arg(m_events[DeviceTracker::Changed])
                  .arg(m_events[DeviceTracker::Gone]));
+    if (m_metricsFailures > 0)
+        printErr(tr("%1 of %2 writes of the metrics file %3 failed")
+                     .arg(m_metricsFailures)
+                     .arg(m_cycles)
+                     .arg(DeviceOutput::terminalText(m_options.metricsFile)));
     finish(m_events[DeviceTracker::New] > 0 ? CliExit::Found : CliExit::NoneFound);
+}
+
+void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
+{
+    if (!m_metrics)
+        return;
+    QList<MetricsFile::Search> searches;
+    for (const auto &search : m_searches)
+        searches << MetricsFile::Search::of(*search);
+    m_metrics->cycleEnded(searches, events, QDateTime::currentMSecsSinceEpoch());
+    QString error;
+    if (m_metrics->write(m_tracker, &error)) {
+        if (!m_metricsError.isEmpty())
+            printErr(tr("the metrics file %1 is written again, after %2 failed writes")
+                         .arg(DeviceOutput::terminalText(m_options.metricsFile))
+                         .arg(m_metricsFailures));
+        m_metricsError.clear();
+        return;
+    }
+    ++m_metricsFailures;
+    if (error != m_metricsError)
+        printErr(DeviceOutput::terminalText(tr("cannot write the metrics file %1: %2")
+                                                .arg(m_options.metricsFile, error)));
+    m_metricsError = error;
 }
 
 void CliApp::finish(int status)
 {
+    // The list or the events were told, but the metrics were not all written.
+    if (m_metricsFailures > 0)
+        status = CliExit::Error;
     m_period.stop();
     QCoreApplication::exit(status);
 }

@@ -7,6 +7,7 @@
 #include "devicetracker.h"
 #include "savedlist.h"
 #include "discoverysearch.h"
+#include "metricsfile.h"
 
 #include <QObject>
 #include <QTimer>
@@ -47,6 +48,10 @@ private:
     // nothing; the same as JSON lines for --format jsonl, else nothing.
     QByteArray explainEmptySearches();
     void finish(int status);
+    // After a search: the metrics file rewritten. A failure is told when
+    // writes start failing or fail for another reason, and counted; the
+    // watch goes on, and its exit status is then 2.
+    void writeMetrics(const QList<DeviceTracker::Event> &events);
 
     const CliOptions m_options;
     SavedList::List m_saved;
@@ -59,6 +64,10 @@ private:
     int m_cycles = 0;
     int m_events[3] = {};
     bool m_stopping = false;
+    std::unique_ptr<MetricsFile> m_metrics;
+    int m_metricsFailures = 0;
+    // The reason of the failing writes last told; empty once a write works.
+    QString m_metricsError;
 };
 
 #endif // CLIAPP_H

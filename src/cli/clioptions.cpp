@@ -36,7 +36,8 @@ bool CliOptions::operator==(const CliOptions &o) const
     return listInterfaces == o.listInterfaces && chosenInterface == o.chosenInterface
         && allInterfaces == o.allInterfaces && durationMs == o.durationMs && watchMs == o.watchMs
         && goneAfter == o.goneAfter && format == o.format && outputFile == o.outputFile
-        && compareFile == o.compareFile && changesOnly == o.changesOnly;
+        && compareFile == o.compareFile && changesOnly == o.changesOnly
+        && metricsFile == o.metricsFile;
 }
 
 ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, QString *message)
@@ -109,8 +110,16 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
             "CliOptions",
             "With --compare: print only the devices that are new, changed or "
             "missing."));
+    const QCommandLineOption metricsFile(
+        QStringLiteral("metrics-file"),
+        QCoreApplication::translate(
+            "CliOptions",
+            "After each search, write the devices listed and the search's figures to "
+            "FILE in Prometheus' text format, for node_exporter's textfile collector "
+            "(replaced whole, readable by all)."),
+        QStringLiteral("FILE"));
     parser.addOptions({ list, interfaceOption, all, duration, format, output, watch, goneAfter,
-                        compare, changesOnly });
+                        compare, changesOnly, metricsFile });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -211,6 +220,11 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
                 "place: use --format table, csv or jsonl");
             return ParseOutcome::Error;
         }
+    }
+    result.metricsFile = parser.value(metricsFile);
+    if (parser.isSet(metricsFile) && result.metricsFile.isEmpty()) {
+        *message = QCoreApplication::translate("CliOptions", "--metrics-file needs a file name");
+        return ParseOutcome::Error;
     }
     *options = result;
     return ParseOutcome::Run;

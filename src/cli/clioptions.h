@@ -24,6 +24,8 @@ struct CliOptions
     // A saved list to compare the search with; empty: no comparison.
     QString compareFile;
     bool changesOnly = false;
+    // Where each search's devices and figures go for Prometheus; empty: nowhere.
+    QString metricsFile;
 
     bool operator==(const CliOptions &other) const;
 };

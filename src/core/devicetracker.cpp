@@ -29,6 +29,7 @@ QList<DeviceTracker::Event> DeviceTracker::update(const QList<FoundDevice> &devi
 {
     const quint64 now = ++m_updates;
     m_untracked = 0;
+    m_untrackedOn.clear();
     QStringList keys;
     keys.reserve(devices.size());
     // Keys under which this search lists more than one record, found by
@@ -54,6 +55,7 @@ QList<DeviceTracker::Event> DeviceTracker::update(const QList<FoundDevice> &devi
         if (it == m_tracked.end()) {
             if (m_tracked.size() >= m_limit) {
                 ++m_untracked;
+                ++m_untrackedOn[found.interfaceAddress];
                 continue;
             }
             m_tracked.insert(k, Tracked { found, 0, now });
@@ -79,6 +81,15 @@ QList<DeviceTracker::Event> DeviceTracker::update(const QList<FoundDevice> &devi
         }
     }
     return events;
+}
+
+QList<FoundDevice> DeviceTracker::devices() const
+{
+    QList<FoundDevice> present;
+    present.reserve(m_tracked.size());
+    for (const Tracked &tracked : m_tracked)
+        present << tracked.device;
+    return present;
 }
 
 QString DeviceTracker::changeName(Change change)

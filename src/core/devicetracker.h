@@ -5,6 +5,7 @@
 #include "devicelist.h"
 #include "founddevice.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -56,6 +57,13 @@ public:
     int limit() const { return m_limit; }
     // Devices of the last update() left out because limit were followed.
     int untracked() const { return m_untracked; }
+    // Those of them found on the local address interfaceAddress.
+    int untracked(const QString &interfaceAddress) const
+    {
+        return m_untrackedOn.value(interfaceAddress);
+    }
+    // The devices present, as last seen, in key order.
+    QList<FoundDevice> devices() const;
 
     static QString changeName(Change change);
 
@@ -71,6 +79,8 @@ private:
     int m_goneAfter;
     int m_limit;
     int m_untracked = 0;
+    // By local address: ours, not the network's.
+    QHash<QString, int> m_untrackedOn;
     quint64 m_updates = 0;
 };
 
