@@ -4,10 +4,11 @@
 #include "comparisonoutput.h"
 #include "deviceexport.h"
 #include "deviceoutput.h"
+#include "devicewarnings.h"
+#include "outsidetext.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -54,10 +55,12 @@ extern "C" void onSignal(int)
 }
 #endif
 
+// Every message through OutsideText::shown(): what it quotes from outside
+// is shown, never obeyed, even where the message forgot to escape it.
 void printErr(const QString &line)
 {
-    std::fputs(qUtf8Printable(QCoreApplication::applicationName() + QStringLiteral(": ") + line
-                              + QLatin1Char('\n')),
+    std::fputs(qUtf8Printable(QCoreApplication::applicationName() + QStringLiteral(": ")
+                              + OutsideText::shown(line) + QLatin1Char('\n')),
                stderr);
 }
 
@@ -126,7 +129,7 @@ bool CliApp::chooseEntries(QList<InterfaceSelection::Entry> *entries)
     }
     printErr(tr("\"%1\" is no usable address or interface here (see "
                             "--list-interfaces)")
-                 .arg(m_options.chosenInterface));
+                 .arg(OutsideText::escaped(m_options.chosenInterface)));
     return false;
 }
 
@@ -220,14 +223,26 @@ QList<FoundDevice> CliApp::collect(QStringList *conflicts)
     QList<FoundDevice> all;
     conflicts->clear();
     for (const auto &search : m_searches) {
-        QStringList shared;
-        all += search->found(&shared);
-        // As printed: the devices' addresses and MACs shown, never obeyed.
-        for (const QString &conflict : std::as_const(shared))
-            *conflicts << DeviceOutput::terminalText(
-                QStringLiteral("on %1: %2").arg(search->entry().address, conflict));
+        const QList<FoundDevice> found = search->found();
+        *conflicts += DeviceOutput::warningLines(found, DeviceWarnings::sharedByCause(found));
+        all += found;
     }
     return all;
+}
+
+QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
+{
+    QStringList lines;
+    for (const auto &search : m_searches) {
+        QList<FoundDevice> here;
+        for (const FoundDevice &found : devices) {
+            if (found.interfaceAddress == search->entry().address)
+                here << found;
+        }
+        lines += DeviceOutput::warningLines(
+            here, DeviceWarnings::ownByCause(here, search->entry().netmask));
+    }
+    return lines;
 }
 
 void CliApp::reportNotices()
@@ -255,15 +270,16 @@ void CliApp::cycleEnded()
     QStringList conflicts;
     const QList<FoundDevice> found = collect(&conflicts);
     QByteArray out;
+    // Warnings with what is new about a device, not again every cycle.
+    QList<FoundDevice> seen;
     for (const DeviceTracker::Event &event : m_tracker.update(found)) {
         ++m_events[event.change];
         out += DeviceOutput::eventLine(event, json);
-        // Warnings with what is new about a device, not again every cycle.
-        if (event.change != DeviceTracker::Gone) {
-            for (const QString &warning : event.device.warnings)
-                printErr(DeviceOutput::warningText(event.device, warning));
-        }
+        if (event.change != DeviceTracker::Gone)
+            seen << event.device;
     }
+    for (const QString &line : ownWarnings(seen))
+        printErr(line);
     if (!printOut(out)) {
         finish(CliExit::Error);
         return;
@@ -273,7 +289,7 @@ void CliApp::cycleEnded()
     conflicts.erase(std::unique(conflicts.begin(), conflicts.end()), conflicts.end());
     for (const QString &conflict : std::as_const(conflicts)) {
         if (!std::binary_search(m_lastConflicts.cbegin(), m_lastConflicts.cend(), conflict))
-            printErr(tr("warning: %1").arg(conflict));
+            printErr(conflict);
     }
     m_lastConflicts = conflicts;
     if (m_tracker.untracked() > 0)
@@ -288,12 +304,10 @@ void CliApp::finishSearch()
 {
     QStringList conflicts;
     const QList<FoundDevice> found = collect(&conflicts);
-    for (const FoundDevice &device : found) {
-        for (const QString &warning : device.warnings)
-            printErr(DeviceOutput::warningText(device, warning));
-    }
+    for (const QString &line : ownWarnings(found))
+        printErr(line);
     for (const QString &conflict : std::as_const(conflicts))
-        printErr(tr("warning: %1").arg(conflict));
+        printErr(conflict);
     reportNotices();
     if (!m_options.compareFile.isEmpty()) {
         finish(printComparison(found));
@@ -346,7 +360,7 @@ QByteArray CliApp::explainEmptySearches()
         const EmptySearch::Facts facts = search->emptySearchFacts();
         printErr(EmptySearch::explanation(facts));
         if (m_options.format == DeviceOutput::Format::Jsonl)
-            lines += QJsonDocument(EmptySearch::report(facts)).toJson(QJsonDocument::Compact) + '\n';
+            lines += OutsideText::jsonLine(EmptySearch::report(facts));
     }
     return lines;
 }
