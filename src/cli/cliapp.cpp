@@ -234,13 +234,17 @@ QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
 {
     QStringList lines;
     for (const auto &search : m_searches) {
+        // With one search every device is its own; no copy of the list.
         QList<FoundDevice> here;
-        for (const FoundDevice &found : devices) {
-            if (found.interfaceAddress == search->entry().address)
-                here << found;
+        if (m_searches.size() > 1) {
+            for (const FoundDevice &found : devices) {
+                if (found.interfaceAddress == search->entry().address)
+                    here << found;
+            }
         }
+        const QList<FoundDevice> &mine = m_searches.size() > 1 ? here : devices;
         lines += DeviceOutput::warningLines(
-            here, DeviceWarnings::ownByCause(here, search->entry().netmask));
+            mine, DeviceWarnings::ownByCause(mine, search->entry().netmask));
     }
     return lines;
 }
