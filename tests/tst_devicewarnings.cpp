@@ -188,6 +188,10 @@ void TestDeviceWarnings::groupsByCause_data()
                          "and AA:12",
                          "warning: on 10.0.0.1: MAC address AA:13 is reported by 2 devices: "
                          "10.0.0.30 \"dev\" and 10.0.0.31 \"dev\"" };
+    QTest::newRow("no sender known: a group of its own")
+        << QStringList { "AA:01/10.0.0.11/", "AA:02/10.0.0.12/" } << 0
+        << QStringList { "warning: on 10.0.0.1: the replies of 2 devices came from , not from the "
+                         "addresses they report: AA:01 (10.0.0.11) and AA:02 (10.0.0.12)" };
     QTest::newRow("each device behind a sender of its own: the rest in one line")
         << QStringList { "AA:01/10.0.0.11/10.0.0.51", "AA:02/10.0.0.12/10.0.0.52",
                          "AA:03/10.0.0.13/10.0.0.53", "AA:04/10.0.0.14/10.0.0.54",

@@ -112,19 +112,16 @@ struct Shared
     QString text;
 };
 
-// Groups the items 0 to count - 1 by keyOf(item) (empty keys are in no
-// group) and calls describe(key, items) for every group of at least least
-// items, the items in ascending order.
+// Groups the items 0 to count - 1 by keyOf(item) and calls describe(key,
+// items) for every group of at least least items, the items in ascending
+// order.
 template<typename KeyOf, typename Describe>
 void groupsOf(int count, KeyOf keyOf, int least, Describe describe)
 {
     std::vector<std::pair<QString, int>> keyed;
     keyed.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        QString key = keyOf(i);
-        if (!key.isEmpty())
-            keyed.emplace_back(std::move(key), i);
-    }
+    for (int i = 0; i < count; ++i)
+        keyed.emplace_back(keyOf(i), i);
     std::sort(keyed.begin(), keyed.end());
     for (size_t begin = 0; begin < keyed.size();) {
         size_t end = begin + 1;
@@ -149,6 +146,9 @@ QList<Shared> findConflicts(const QList<FoundDevice> &found)
     groupsOf(
         int(found.size()), [&](int i) { return found.at(i).device.devaddr; }, 2,
         [&](const QString &address, const QList<int> &members) {
+            // Devices that report no address share nothing.
+            if (address.isEmpty())
+                return;
             // One device may answer more than once, with changed values:
             // an address is shared only among different MAC addresses.
             QStringList macs;
@@ -183,7 +183,9 @@ QList<Shared> findConflicts(const QList<FoundDevice> &found)
     groupsOf(
         int(found.size()), [&](int i) { return DeviceTracker::macKey(found.at(i).device.devmac); },
         2,
-        [&](const QString &, const QList<int> &members) {
+        [&](const QString &key, const QList<int> &members) {
+            if (key.isEmpty())
+                return;
             QStringList named;
             for (int i = 0; i < members.size() && i < namedInGroup; ++i) {
                 const DEVICEINFO &d = found.at(members.at(i)).device;
@@ -244,7 +246,8 @@ QString ownGroupText(const QList<FoundDevice> &found, const QHostAddress &netmas
                    "the replies of %1 devices came from %2, not from the addresses they report: %3")
             .arg(count(group.members.size()), group.key, devices);
     return QCoreApplication::translate(
-               "DeviceWarnings", "%1 devices have addresses outside the subnet %2 of interface %3: %4")
+               "DeviceWarnings",
+               "%1 devices have addresses outside the subnet %2 of interface %3: %4")
         .arg(count(group.members.size()), subnetText(group.key, netmask), group.key, devices);
 }
 
@@ -344,8 +347,9 @@ QList<Group> ownByCause(const QList<FoundDevice> &found, const QHostAddress &net
                 group.members.reserve(items.size());
                 for (int j : items)
                     group.members << of[size_t(j)]->device;
-                group.text = items.size() == 1 ? textOf(*of[size_t(items.constFirst())], found, netmask)
-                                               : ownGroupText(found, netmask, group);
+                group.text = items.size() == 1
+                    ? textOf(*of[size_t(items.constFirst())], found, netmask)
+                    : ownGroupText(found, netmask, group);
                 groups << group;
             });
         tell(groups, &told);
