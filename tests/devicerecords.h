@@ -62,6 +62,26 @@ inline FoundDevice found(const DEVICEINFO &d, const QString &localAddress = QStr
     return FoundDevice { d, localAddress, d.devaddr, {}, {} };
 }
 
+// count devices on 10.78.x.y, found on 10.0.0.1 (a /24), whose replies all
+// came through one relay, 10.0.0.2 (a multicast proxy or NAT between): each
+// draws the warning of its sender and the one of its subnet.
+inline QList<FoundDevice> behindOneRelay(int count)
+{
+    QList<FoundDevice> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString mac = QStringLiteral("AA:BB:00:00:%1:%2")
+                                .arg(i >> 8 & 255, 2, 16, QLatin1Char('0'))
+                                .arg(i & 255, 2, 16, QLatin1Char('0'))
+                                .toUpper();
+        FoundDevice f =
+            found(device(mac, QStringLiteral("10.78.%1.%2").arg(i / 250).arg(i % 250 + 1)));
+        f.sender = QStringLiteral("10.0.0.2");
+        list << f;
+    }
+    return list;
+}
+
 // 2^blocks distinct names of equal length that share one value of the
 // unkeyed string hash 31 * h + c, which Qt 5's qHash(QString) is: "Aa" and
 // "BB" add the same to it wherever they stand.

@@ -350,32 +350,48 @@ void TestCli::watchReportsComingChangingAndGoing()
 void TestCli::warnings_data()
 {
     // Replies sent from the lab's device address, 10.77.0.2, as MAC/address;
-    // the warnings of each device in its JSON, and the conflicts told once.
+    // the warnings of each device in its JSON, and the warning lines of
+    // standard error: a cause that several devices share told once for them.
     QTest::addColumn<QStringList>("devices");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<QStringList>("conflicts");
+    QTest::addColumn<QStringList>("lines");
     QTest::newRow("none") << QStringList { "AA:01/10.77.0.2" } << QStringList() << QStringList();
+    const QString differs = QStringLiteral("reports address \"10.77.0.9\" but its reply came from 10.77.0.2");
     QTest::newRow("sender differs")
-        << QStringList { "AA:01/10.77.0.9" }
-        << QStringList { "reports address \"10.77.0.9\" but its reply came from 10.77.0.2" }
-        << QStringList();
+        << QStringList { "AA:01/10.77.0.9" } << QStringList { differs }
+        << QStringList { "warning: device AA:01 (10.77.0.9) on 10.77.0.1: " + differs };
+    const QStringList outside {
+        "reports address \"10.78.0.2\" but its reply came from 10.77.0.2",
+        "address 10.78.0.2 is outside the subnet 10.77.0.0/24 of interface 10.77.0.1"
+    };
     QTest::newRow("outside the subnet")
-        << QStringList { "AA:01/10.78.0.2" }
-        << QStringList { "reports address \"10.78.0.2\" but its reply came from 10.77.0.2",
-                         "address 10.78.0.2 is outside the subnet 10.77.0.0/24 of interface "
-                         "10.77.0.1" }
-        << QStringList();
+        << QStringList { "AA:01/10.78.0.2" } << outside
+        << QStringList { "warning: device AA:01 (10.78.0.2) on 10.77.0.1: " + outside.at(0),
+                         "warning: device AA:01 (10.78.0.2) on 10.77.0.1: " + outside.at(1) };
+    QStringList relayed;
+    for (int i = 1; i <= 3; ++i)
+        relayed << QStringLiteral("reports address \"10.78.0.%1\" but its reply came from 10.77.0.2").arg(i)
+                << QStringLiteral("address 10.78.0.%1 is outside the subnet 10.77.0.0/24 of interface "
+                                  "10.77.0.1").arg(i);
+    QTest::newRow("three devices behind one relay")
+        << QStringList { "AA:01/10.78.0.1", "AA:02/10.78.0.2", "AA:03/10.78.0.3" } << relayed
+        << QStringList { "warning: on 10.77.0.1: the replies of 3 devices came from 10.77.0.2, not "
+                         "from the addresses they report: AA:01 (10.78.0.1), AA:02 (10.78.0.2) and "
+                         "AA:03 (10.78.0.3)",
+                         "warning: on 10.77.0.1: 3 devices have addresses outside the subnet "
+                         "10.77.0.0/24 of interface 10.77.0.1: AA:01 (10.78.0.1), AA:02 "
+                         "(10.78.0.2) and AA:03 (10.78.0.3)" };
     const QString shared = QStringLiteral("address 10.77.0.2 is reported by 2 devices: AA:01 and AA:02");
     QTest::newRow("one address, two MACs")
         << QStringList { "AA:01/10.77.0.2", "AA:02/10.77.0.2" } << QStringList { shared, shared }
-        << QStringList { shared };
+        << QStringList { "warning: on 10.77.0.1: " + shared };
 }
 
 void TestCli::warnings()
 {
     QFETCH(QStringList, devices);
     QFETCH(QStringList, expected);
-    QFETCH(QStringList, conflicts);
+    QFETCH(QStringList, lines);
     const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
     QVERIFY(fd >= 0);
     QStringList line = command(QString(), { "-i", NetnsLab::toolAddress, "--duration", "1",
@@ -401,12 +417,13 @@ void TestCli::warnings()
             warned << warning.toString();
     }
     QCOMPARE(warned, expected);
-    // A device's own warnings once each, a conflict once for the list.
-    QCOMPARE(err.count("warning: device "), expected.size() - conflicts.size() * 2);
-    for (const QString &warning : expected)
-        QVERIFY2(err.contains(warning.toUtf8()), err.constData());
-    for (const QString &conflict : conflicts)
-        QCOMPARE(err.count("warning: on 10.77.0.1: " + conflict.toUtf8() + '\n'), 1);
+    QStringList told;
+    for (const QByteArray &errLine : err.split('\n')) {
+        const int at = errLine.indexOf(": warning: ");
+        if (at >= 0)
+            told << QString::fromUtf8(errLine.mid(at + 2));
+    }
+    QCOMPARE(told, lines);
 }
 
 void TestCli::hostileTextReachesNoTerminal_data()
@@ -451,7 +468,9 @@ void TestCli::hostileTextReachesNoTerminal()
             QVERIFY2(shown, qPrintable("U+" + QString::number(c.unicode(), 16)));
         }
     }
-    QVERIFY2(err.contains("warning: device AA:01 (10.77.0.9\\x1b[2J) on 10.77.0.1: "),
+    QVERIFY2(err.contains("warning: on 10.77.0.1: the replies of 2 devices came from 10.77.0.2, not "
+                          "from the addresses they report: AA:01 (10.77.0.9\\x1b[2J) and AA:02 "
+                          "(10.77.0.9\\x1b[2J)\n"),
              err.constData());
     QVERIFY2(err.contains("warning: on 10.77.0.1: address 10.77.0.9\\x1b[2J is reported by 2 "),
              err.constData());

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "deviceoutput.h"
 #include "devicerecords.h"
 #include "devicewarnings.h"
 
@@ -21,6 +22,8 @@ private slots:
     void conflicts_data();
     void conflicts();
     void annotateKeepsConflictsApart();
+    void groupsByCause_data();
+    void groupsByCause();
 };
 
 void TestDeviceWarnings::senderDiffers_data()
@@ -141,6 +144,124 @@ void TestDeviceWarnings::annotateKeepsConflictsApart()
     QVERIFY(list.at(0).warnings.isEmpty());
     QCOMPARE(list.at(1).warnings,
              QStringList { DeviceWarnings::senderDiffers(list.at(1).device, "10.0.0.9") });
+}
+
+void TestDeviceWarnings::groupsByCause_data()
+{
+    // Devices found on 10.0.0.1/24 as "mac/address/sender", then as many
+    // as relayed behind one relay (DeviceRecords::behindOneRelay()); the
+    // lines standard error gets for them.
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<int>("relayed");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("no warning") << QStringList { "AA:01/10.0.0.5/10.0.0.5" } << 0 << QStringList();
+    QTest::newRow("one device behind a router: told as ever")
+        << QStringList { "AA:01/10.78.0.1/10.0.0.2" } << 0
+        << QStringList { "warning: device AA:01 (10.78.0.1) on 10.0.0.1: reports address "
+                         "\"10.78.0.1\" but its reply came from 10.0.0.2",
+                         "warning: device AA:01 (10.78.0.1) on 10.0.0.1: address 10.78.0.1 is "
+                         "outside the subnet 10.0.0.0/24 of interface 10.0.0.1" };
+    QTest::newRow("2,000 devices behind one relay: a line per cause")
+        << QStringList() << 2000
+        << QStringList { "warning: on 10.0.0.1: the replies of 2,000 devices came from 10.0.0.2, "
+                         "not from the addresses they report: AA:BB:00:00:00:00 (10.78.0.1), "
+                         "AA:BB:00:00:00:01 (10.78.0.2), AA:BB:00:00:00:02 (10.78.0.3) and "
+                         "1,997 more",
+                         "warning: on 10.0.0.1: 2,000 devices have addresses outside the subnet "
+                         "10.0.0.0/24 of interface 10.0.0.1: AA:BB:00:00:00:00 (10.78.0.1), "
+                         "AA:BB:00:00:00:01 (10.78.0.2), AA:BB:00:00:00:02 (10.78.0.3) and "
+                         "1,997 more" };
+    QTest::newRow("mixed causes, the largest group first")
+        << QStringList { "AA:10/10.0.0.9/10.0.0.3", "AA:11/10.0.0.20/10.0.0.20",
+                         "AA:12/10.0.0.20/10.0.0.20", "AA:13/10.0.0.30/10.0.0.30",
+                         "AA:13/10.0.0.31/10.0.0.31", "AA:14/10.0.0.40/10.0.0.40" }
+        << 3
+        << QStringList { "warning: on 10.0.0.1: the replies of 3 devices came from 10.0.0.2, not "
+                         "from the addresses they report: AA:BB:00:00:00:00 (10.78.0.1), "
+                         "AA:BB:00:00:00:01 (10.78.0.2) and AA:BB:00:00:00:02 (10.78.0.3)",
+                         "warning: device AA:10 (10.0.0.9) on 10.0.0.1: reports address "
+                         "\"10.0.0.9\" but its reply came from 10.0.0.3",
+                         "warning: on 10.0.0.1: 3 devices have addresses outside the subnet "
+                         "10.0.0.0/24 of interface 10.0.0.1: AA:BB:00:00:00:00 (10.78.0.1), "
+                         "AA:BB:00:00:00:01 (10.78.0.2) and AA:BB:00:00:00:02 (10.78.0.3)",
+                         "warning: on 10.0.0.1: address 10.0.0.20 is reported by 2 devices: AA:11 "
+                         "and AA:12",
+                         "warning: on 10.0.0.1: MAC address AA:13 is reported by 2 devices: "
+                         "10.0.0.30 \"dev\" and 10.0.0.31 \"dev\"" };
+    QTest::newRow("no sender known: a group of its own")
+        << QStringList { "AA:01/10.0.0.11/", "AA:02/10.0.0.12/" } << 0
+        << QStringList { "warning: on 10.0.0.1: the replies of 2 devices came from , not from the "
+                         "addresses they report: AA:01 (10.0.0.11) and AA:02 (10.0.0.12)" };
+    QTest::newRow("each device behind a sender of its own: the rest in one line")
+        << QStringList { "AA:01/10.0.0.11/10.0.0.51", "AA:02/10.0.0.12/10.0.0.52",
+                         "AA:03/10.0.0.13/10.0.0.53", "AA:04/10.0.0.14/10.0.0.54",
+                         "AA:05/10.0.0.15/10.0.0.55", "AA:06/10.0.0.16/10.0.0.56" }
+        << 0
+        << QStringList { "warning: device AA:01 (10.0.0.11) on 10.0.0.1: reports address "
+                         "\"10.0.0.11\" but its reply came from 10.0.0.51",
+                         "warning: device AA:02 (10.0.0.12) on 10.0.0.1: reports address "
+                         "\"10.0.0.12\" but its reply came from 10.0.0.52",
+                         "warning: device AA:03 (10.0.0.13) on 10.0.0.1: reports address "
+                         "\"10.0.0.13\" but its reply came from 10.0.0.53",
+                         "warning: on 10.0.0.1: the replies of 3 more devices came from 3 other "
+                         "senders, not from the addresses they report: 10.0.0.54, 10.0.0.55 and "
+                         "10.0.0.56" };
+    QStringList pairs;
+    for (int k = 0; k < 240; ++k) {
+        for (int twin = 1; twin <= 2; ++twin)
+            pairs << QStringLiteral("AA:%1:%2/10.0.0.%3/10.0.0.%3")
+                         .arg(k, 3, 10, QLatin1Char('0'))
+                         .arg(twin)
+                         .arg(k + 10);
+    }
+    QTest::newRow("240 addresses each reported twice: the rest in one line")
+        << pairs << 0
+        << QStringList { "warning: on 10.0.0.1: address 10.0.0.10 is reported by 2 devices: AA:000:1 "
+                         "and AA:000:2",
+                         "warning: on 10.0.0.1: address 10.0.0.11 is reported by 2 devices: AA:001:1 "
+                         "and AA:001:2",
+                         "warning: on 10.0.0.1: address 10.0.0.12 is reported by 2 devices: AA:002:1 "
+                         "and AA:002:2",
+                         "warning: on 10.0.0.1: 237 more addresses are each reported by several "
+                         "devices: 10.0.0.13, 10.0.0.14, 10.0.0.15 and 234 more" };
+}
+
+// Standard error tells a cause once for the devices that share it, from
+// the same rules that give each device its own warnings; no device with a
+// warning is left out of the lines, and none is in a line it has no part in.
+void TestDeviceWarnings::groupsByCause()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(int, relayed);
+    QFETCH(QStringList, lines);
+    QList<FoundDevice> list;
+    for (const QString &entry : std::as_const(devices)) {
+        const QStringList parts = entry.split('/');
+        FoundDevice f = found(device(parts.at(0), parts.at(1)));
+        f.sender = parts.at(2);
+        list << f;
+    }
+    list += DeviceRecords::behindOneRelay(relayed);
+    const QHostAddress netmask(QStringLiteral("255.255.255.0"));
+
+    const QList<DeviceWarnings::Group> groups = DeviceWarnings::byCause(list, netmask);
+    QCOMPARE(DeviceOutput::warningLines(list, groups), lines);
+    QCOMPARE(groups, DeviceWarnings::ownByCause(list, netmask) + DeviceWarnings::sharedByCause(list));
+
+    QList<FoundDevice> annotated = list;
+    DeviceWarnings::annotate(annotated, netmask);
+    QVector<int> told(list.size(), 0);
+    for (const DeviceWarnings::Group &group : groups) {
+        QVERIFY(!group.members.isEmpty());
+        for (int i : group.members)
+            ++told[i];
+        if (group.members.size() == 1)
+            QVERIFY(annotated.at(group.members.constFirst()).warnings.contains(group.text));
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        const FoundDevice &f = annotated.at(i);
+        QCOMPARE(told.at(i), int(f.warnings.size() + f.conflicts.size()));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestDeviceWarnings)

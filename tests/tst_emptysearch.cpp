@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "devicelist.h"
+#include "discoverysearch.h"
 #include "emptysearch.h"
 #include "firewallprobe.h"
 #include "intaketally.h"
+#include "outsidetext.h"
+#include "replyfactory.h"
 #include "replyrefusal.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 
 namespace {
@@ -32,6 +36,8 @@ private slots:
     void explainsWhatArrived_data();
     void explainsWhatArrived();
     void reportForMachines();
+    void foreignHostIdsAreQuotedAsText_data();
+    void foreignHostIdsAreQuotedAsText();
     void readsNftablesRules_data();
     void readsNftablesRules();
 };
@@ -175,6 +181,49 @@ void TestEmptySearch::reportForMachines()
     QCOMPARE(report["other_hostids"].toArray(), QJsonArray({ theirs }));
     QCOMPARE(report["text"].toString(), EmptySearch::explanation(facts));
     QCOMPARE(report["causes"].toArray().size(), 1);
+}
+
+void TestEmptySearch::foreignHostIdsAreQuotedAsText_data()
+{
+    QTest::addColumn<QString>("hostId");
+    QTest::newRow("a link") << "<a href=http://e.vil>FIX IT</a>";
+    QTest::newRow("a heading") << "<h1>UPDATE</h1>";
+    QTest::newRow("title and clear screen") << "\x1b]0;x\x07\x1b[2J";
+    QTest::newRow("right-to-left override") << QString(QChar(0x202e)) + "FEDCBA";
+    QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J";
+}
+
+// A reply that holds our host id in its text, so that it is parsed, but
+// answers another: its host id is quoted in the explanation as text, and
+// the report carries it as sent, escaped by the one JSON writer.
+void TestEmptySearch::foreignHostIdsAreQuotedAsText()
+{
+    QFETCH(QString, hostId);
+    DiscoverySearch search(tool0());
+    const QJsonObject device = ReplyFactory::with(
+        ReplyFactory::device(1, "AA:BB:00:00:00:01", "10.77.0.2"), "alias", ours);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(search.take(ReplyFactory::datagram(hostId, device), "10.77.0.2"),
+                 DeviceList::Refused);
+    }
+    QCOMPARE(search.tally().otherHostIds(), QStringList { hostId });
+
+    // As after a search whose requests went out; none did here.
+    EmptySearch::Facts facts = search.emptySearchFacts();
+    facts.requestsSent = 4;
+    const QString text = EmptySearch::explanation(facts);
+    QVERIFY2(text.contains("3 replies answered another computer's search (host id "
+                           + OutsideText::escaped(hostId) + ")."),
+             qPrintable(text));
+    for (const QChar c : text)
+        QVERIFY2(c == '\n' || !OutsideText::isControl(c), qPrintable(OutsideText::escaped(text)));
+
+    const QByteArray line = OutsideText::jsonLine(EmptySearch::report(facts));
+    for (const QChar c : QString::fromUtf8(line.chopped(1)))
+        QVERIFY2(!OutsideText::isControl(c), line.constData());
+    const QJsonObject report = QJsonDocument::fromJson(line).object();
+    QCOMPARE(report["other_hostids"].toArray(), QJsonArray { hostId });
+    QCOMPARE(report["text"].toString(), text);
 }
 
 void TestEmptySearch::readsNftablesRules_data()

@@ -79,6 +79,8 @@ private slots:
     void summary_data();
     void summary();
     void outputsCarryTheStatus();
+    void jsonLinesEscapeCurrentAndPrevious_data();
+    void jsonLinesEscapeCurrentAndPrevious();
 };
 
 void TestSiteComparison::readsEveryListItWrites_data()
@@ -281,11 +283,19 @@ void TestSiteComparison::summary_data()
     QTest::addColumn<int>("missing");
     QTest::addColumn<int>("changed");
     QTest::addColumn<int>("same");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::newRow("differs") << 3 << 2 << 1 << 7 << "3 new, 2 missing, 1 changed since site-a.txt";
-    QTest::newRow("only missing") << 0 << 1 << 0 << 0 << "0 new, 1 missing, 0 changed since site-a.txt";
-    QTest::newRow("all the same") << 0 << 0 << 0 << 12 << "No change since site-a.txt: 12 devices, all the same";
-    QTest::newRow("one the same") << 0 << 0 << 0 << 1 << "No change since site-a.txt: 1 device, the same";
+    QTest::newRow("differs") << 3 << 2 << 1 << 7 << "site-a.txt" << "3 new, 2 missing, 1 changed since site-a.txt";
+    QTest::newRow("only missing") << 0 << 1 << 0 << 0 << "site-a.txt" << "0 new, 1 missing, 0 changed since site-a.txt";
+    QTest::newRow("all the same") << 0 << 0 << 0 << 12 << "site-a.txt" << "No change since site-a.txt: 12 devices, all the same";
+    QTest::newRow("one the same") << 0 << 0 << 0 << 1 << "site-a.txt" << "No change since site-a.txt: 1 device, the same";
+    // A file's name is outside text: the line shows it, a terminal obeys none of it.
+    QTest::newRow("escape sequences in the name")
+        << 1 << 0 << 0 << 0 << "a\x1b]0;x\x07\x1b[2J.csv"
+        << "1 new, 0 missing, 0 changed since a\\x1b]0;x\\x07\\x1b[2J.csv";
+    QTest::newRow("an override in the name")
+        << 0 << 0 << 0 << 1 << QString(QChar(0x202e)) + "vsc.txt"
+        << "No change since \\u202evsc.txt: 1 device, the same";
 }
 
 void TestSiteComparison::summary()
@@ -294,13 +304,14 @@ void TestSiteComparison::summary()
     QFETCH(int, missing);
     QFETCH(int, changed);
     QFETCH(int, same);
+    QFETCH(QString, name);
     QFETCH(QString, text);
     DeviceComparison::Counts counts;
     counts.added = added;
     counts.missing = missing;
     counts.changed = changed;
     counts.same = same;
-    QCOMPARE(DeviceComparison::summary(counts, "site-a.txt"), text);
+    QCOMPARE(DeviceComparison::summary(counts, name), text);
 }
 
 void TestSiteComparison::outputsCarryTheStatus()
@@ -335,6 +346,41 @@ void TestSiteComparison::outputsCarryTheStatus()
     QVERIFY(csv.startsWith("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,Status,Previous\r\n"));
     QVERIFY(csv.contains(",V1.0.7,changed,Name: bell\a; Firmware: V1.0.0\r\n"));
     QVERIFY(csv.endsWith(",V1.0.0,missing,\r\n"));
+}
+
+void TestSiteComparison::jsonLinesEscapeCurrentAndPrevious_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("right-to-left override") << QString(QChar(0x202e)) + "llaH";
+    QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J";
+    QTest::newRow("DEL") << "Hall\x7f";
+    QTest::newRow("ESC") << "\x1b[2J";
+}
+
+// A comparison's JSON lines are written as plain JSON lines are: what a
+// terminal would obey is \u-escaped, in the device's fields and in what the
+// saved list showed, and reads back as it was.
+void TestSiteComparison::jsonLinesEscapeCurrentAndPrevious()
+{
+    QFETCH(QString, text);
+    using ReplyFactory::with;
+    const QJsonObject a = ReplyFactory::device(1, "AA:BB:00:00:00:01", "10.0.0.1");
+    const QList<DeviceComparison::Entry> entries = DeviceComparison::compareAll(
+        { found(with(a, "alias", text + " before")) },
+        { found(with(with(a, "alias", text), "version", text)) }, false);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.constFirst().status, DeviceComparison::Changed);
+
+    const QByteArray out = ComparisonOutput::render(DeviceOutput::Format::Jsonl, entries, false);
+    QVERIFY(out.endsWith('\n'));
+    QCOMPARE(out.count('\n'), 1);
+    for (const QChar c : QString::fromUtf8(out.chopped(1)))
+        QVERIFY2(!DeviceOutput::isTerminalControl(c), qPrintable(QString::number(c.unicode(), 16)));
+    const QJsonObject line = QJsonDocument::fromJson(out).object();
+    QCOMPARE(line.value("name").toString(), text);
+    QCOMPARE(line.value("firmware").toString(), text);
+    QCOMPARE(line.value("previous").toObject(),
+             (QJsonObject { { "name", text + " before" }, { "firmware", "V1.0.0" } }));
 }
 
 QTEST_GUILESS_MAIN(TestSiteComparison)

@@ -2,6 +2,7 @@
 #include "application.h"
 #include "discoveryprotocol.h"
 #include "interfacememory.h"
+#include "outsidetext.h"
 #include "lab/clirun.h"
 #include "lab/datagrams.h"
 #include "lab/fleetprocess.h"
@@ -12,7 +13,9 @@
 #include "widget.h"
 
 #include <QComboBox>
+#include <QJsonArray>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -31,6 +34,16 @@ const QStringList siteB { "--count", "6", "--seed", "5", "--change", "add=1,remo
 
 const QString otherHostId = QStringLiteral("665544332211");
 
+// Whether text holds what a terminal would obey, other than line feeds.
+bool hasControl(const QByteArray &text)
+{
+    for (const QChar c : QString::fromUtf8(text)) {
+        if (c != '\n' && OutsideText::isControl(c))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // A site surveyed twice in the lab: the list saved on the first visit
@@ -44,18 +57,22 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void commandLineComparesWithTheSavedList();
+    void commandLineRefusesAMalformedList_data();
     void commandLineRefusesAMalformedList();
     void windowComparesWithTheSavedList();
     void emptySearchBehindAFirewall();
     void emptySearchHearingAnotherComputersReplies();
+    void emptySearchQuotesForeignHostIdsAsText_data();
+    void emptySearchQuotesForeignHostIdsAsText();
     void windowStartsWhereItLastSearched();
 
 private:
     QStringList cliCommand(const QStringList &arguments) const;
     CliRun runCli(const QStringList &arguments);
-    // A window search of the whole cycle, with foreign replies sent
-    // meanwhile from the device side when foreignFd is a socket.
-    bool search(Widget &widget, int foreignFd = -1);
+    // A window search of the whole cycle, with foreign replies (foreign, or
+    // else foreignReply()'s) sent meanwhile from the device side when
+    // foreignFd is a socket.
+    bool search(Widget &widget, int foreignFd = -1, const QByteArray &foreign = QByteArray());
     bool nft(const QStringList &arguments);
     QByteArray foreignReply(int i) const;
 
@@ -84,7 +101,7 @@ CliRun TestSiteSurvey::runCli(const QStringList &arguments)
     return runToEnd(cliCommand(arguments));
 }
 
-bool TestSiteSurvey::search(Widget &widget, int foreignFd)
+bool TestSiteSurvey::search(Widget &widget, int foreignFd, const QByteArray &foreign)
 {
     auto *button = widget.findChild<QPushButton *>("searchBtn");
     QTest::mouseClick(button, Qt::LeftButton);
@@ -93,7 +110,8 @@ bool TestSiteSurvey::search(Widget &widget, int foreignFd)
     int sent = 0;
     while (!button->isEnabled() && waited.elapsed() < 15000) {
         if (foreignFd >= 0)
-            sendTo(foreignFd, foreignReply(sent++), NetnsLab::toolAddress, DiscoveryProtocol::replyPort);
+            sendTo(foreignFd, foreign.isEmpty() ? foreignReply(sent++) : foreign, NetnsLab::toolAddress,
+                   DiscoveryProtocol::replyPort);
         QTest::qWait(100);
     }
     return button->isEnabled();
@@ -170,12 +188,35 @@ void TestSiteSurvey::commandLineComparesWithTheSavedList()
     QCOMPARE(none.out.count(" missing"), 6);
 }
 
+void TestSiteSurvey::commandLineRefusesAMalformedList_data()
+{
+    // The file's name and bytes, and what standard error says after its path.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("said");
+    const QByteArray cutShort = "{\n    \"devmac\": \"AA:BB:00:00:00:01\"\n}\n{\n    \"devmac\": \"AA:BB\",\n";
+    QTest::newRow("cut short") << "bad.txt" << cutShort
+                               << QByteArray("bad.txt, object 2 (line 4): the file ends inside it");
+    QTest::newRow("escape sequences in a field")
+        << "title.csv"
+        << QByteArray("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware\r\n"
+                      "\x1b]0;x\x07\x1b[2J,TVX100T(TX),Hall,AA:BB:00:00:00:01,10.0.0.1,"
+                      "255.255.255.0,10.0.0.254,V1.0.0\r\n")
+        << QByteArray("title.csv, line 2: the ID \"\\x1b]0;x\\x07\\x1b[2J\" is no whole number");
+    QTest::newRow("escape sequences in the name")
+        << "bad\x1b[2J" + QString(QChar(0x202e)) + ".txt" << cutShort
+        << QByteArray("bad\\x1b[2J\\u202e.txt, object 2 (line 4): the file ends inside it");
+}
+
 void TestSiteSurvey::commandLineRefusesAMalformedList()
 {
-    const QString bad = m_dir.filePath("bad.txt");
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, said);
+    const QString bad = m_dir.filePath(name);
     QFile file(bad);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("{\n    \"devmac\": \"AA:BB:00:00:00:01\"\n}\n{\n    \"devmac\": \"AA:BB\",\n");
+    file.write(bytes);
     file.close();
     FleetProcess fleet(*m_lab);
     QString error;
@@ -183,8 +224,8 @@ void TestSiteSurvey::commandLineRefusesAMalformedList()
     const CliRun result = runCli({ "-i", NetnsLab::toolAddress, "--duration", "1", "--compare", bad });
     QVERIFY(fleet.stop());
     QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.err.contains(bad.toUtf8() + ", object 2 (line 4): the file ends inside it"),
-             result.err.constData());
+    QVERIFY2(result.err.contains(m_dir.path().toUtf8() + '/' + said), result.err.constData());
+    QVERIFY2(!hasControl(result.err), result.err.constData());
     QVERIFY(result.out.isEmpty());
     // The list is read before anything is sent.
     QCOMPARE(fleet.requests.size(), 0);
@@ -310,6 +351,64 @@ void TestSiteSurvey::emptySearchHearingAnotherComputersReplies()
     const QString notice = widget.noticeText();
     QVERIFY2(notice.contains("answered another computer's search (host id 665544332211)"), qPrintable(notice));
     QVERIFY2(notice.contains(widget.hostIdentifier()), qPrintable(notice));
+}
+
+void TestSiteSurvey::emptySearchQuotesForeignHostIdsAsText_data()
+{
+    QTest::addColumn<QString>("hostId");
+    QTest::newRow("a link") << "<a href=http://e.vil>FIX IT</a>";
+    QTest::newRow("a heading") << "<h1>UPDATE</h1>";
+    QTest::newRow("title and clear screen") << "\x1b]0;x\x07\x1b[2J";
+    QTest::newRow("right-to-left override") << QString(QChar(0x202e)) + "FEDCBA";
+    QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J";
+}
+
+// Replies that hold our host id in their text, so that they are parsed, but
+// answer another host id: standard error, the JSON report and the window's
+// notice quote it as text.
+void TestSiteSurvey::emptySearchQuotesForeignHostIdsAsText()
+{
+    QFETCH(QString, hostId);
+    QString ours;
+    for (const auto &entry : InterfaceSelection::usableEntries()) {
+        if (entry.address == NetnsLab::toolAddress)
+            ours = entry.hostId;
+    }
+    QVERIFY(!ours.isEmpty());
+    const QByteArray reply = ReplyFactory::datagram(
+        hostId, ReplyFactory::with(ReplyFactory::device(1, "AA:CC:00:00:00:01", "10.77.0.2"), "alias", ours));
+    const QString quoted = "answered another computer's search (host id " + OutsideText::escaped(hostId) + ").";
+    const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
+    QVERIFY(fd >= 0);
+
+    QStringList line = cliCommand({ "-i", NetnsLab::toolAddress, "--duration", "1", "--format", "jsonl" });
+    QProcess cli;
+    cli.start(line.takeFirst(), line);
+    QVERIFY(cli.waitForStarted());
+    for (int i = 0; cli.state() != QProcess::NotRunning && i < 100; ++i) {
+        sendTo(fd, reply, NetnsLab::toolAddress, DiscoveryProtocol::replyPort);
+        cli.waitForFinished(50);
+    }
+    QVERIFY(cli.state() == QProcess::NotRunning || cli.waitForFinished(10000));
+    const QByteArray err = cli.readAllStandardError();
+    const QByteArray out = cli.readAllStandardOutput();
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY2(err.contains(quoted.toUtf8()), err.constData());
+    QVERIFY2(!hasControl(err), err.constData());
+    QVERIFY2(!hasControl(out), out.constData());
+    const QList<QJsonObject> objects = jsonLines(out);
+    QCOMPARE(objects.size(), 1);
+    QCOMPARE(objects.constFirst()["other_hostids"].toArray(), QJsonArray { hostId });
+
+    Widget widget;
+    QVERIFY(selectLabAddress(widget));
+    QVERIFY(search(widget, fd, reply));
+    ::close(fd);
+    auto *notice = widget.findChild<QMessageBox *>("noticeBox");
+    QVERIFY(notice);
+    QCOMPARE(notice->textFormat(), Qt::PlainText);
+    QVERIFY2(notice->text().contains(quoted), qPrintable(notice->text()));
+    QVERIFY2(!hasControl(notice->text().toUtf8()), qPrintable(notice->text()));
 }
 
 void TestSiteSurvey::windowStartsWhereItLastSearched()

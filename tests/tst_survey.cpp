@@ -2,6 +2,7 @@
 #include "application.h"
 #include "deviceexport.h"
 #include "interfacememory.h"
+#include "outsidetext.h"
 #include "settingsstore.h"
 #include "lab/modalcatcher.h"
 #include "platformtext.h"
@@ -39,6 +40,9 @@ private slots:
     void aLateDeviceIsMissingNoMore();
     void aBadFileChangesNothing_data();
     void aBadFileChangesNothing();
+    void errorBoxesShowPlainText_data();
+    void errorBoxesShowPlainText();
+    void comparisonShowsNamesAsText();
     void compareIsOfferedByKeyAndMenu();
     void filterShowsMatchingRows();
     void filterFollowsSortArrivalsAndClear();
@@ -237,6 +241,81 @@ void TestSurvey::aBadFileChangesNothing()
     QCOMPARE(shownColumn(0), QStringList({ "4", "2", "1", "3" }));
     QCOMPARE(label("comparisonLabel"), summary);
     QVERIFY(tip(1, 7).contains("Was: V1.0.0"));
+}
+
+void TestSurvey::errorBoxesShowPlainText_data()
+{
+    // A file in the test's folder compared with (or, with save, a path that
+    // Save cannot write), and what the "Error" box then says.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("said");
+    const QByteArray header = "ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware\r\n";
+    const QByteArray rest = ",TVX100T(TX),Hall,AA:BB:00:00:00:01,10.0.0.1,255.255.255.0,10.0.0.254,V1.0.0\r\n";
+    const QByteArray cutShort = "{\n    \"devmac\": \"AA\",\n";
+    QTest::newRow("markup in a saved list's field")
+        << "big.csv" << header + "<b>BIG</b>" + rest << false
+        << "big.csv, line 2: the ID \"<b>BIG</b>\" is no whole number";
+    QTest::newRow("escape sequences in a saved list's field")
+        << "title.csv" << header + "\x1b]0;x\x07\x1b[2J" + rest << false
+        << "title.csv, line 2: the ID \"\\x1b]0;x\\x07\\x1b[2J\" is no whole number";
+    QTest::newRow("markup in the list's name")
+        << "<h1>UPDATE.txt" << cutShort << false << "<h1>UPDATE.txt, object 1 (line 1)";
+    QTest::newRow("an override in the list's name")
+        << QString(QChar(0x202e)) + "txt.csv" << cutShort << false
+        << "\\u202etxt.csv, object 1 (line 1)";
+    QTest::newRow("markup in the path Save writes to")
+        << "<a href=x>FIX IT</a>/list.txt" << QByteArray() << true
+        << "<a href=x>FIX IT</a>/list.txt: ";
+}
+
+// What the boxes quote from a file or its name is shown as text: no markup
+// is drawn, no override turns the message around.
+void TestSurvey::errorBoxesShowPlainText()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, save);
+    QFETCH(QString, said);
+    const QString path = m_dir.filePath(name);
+    ModalCatcher boxes;
+    if (save) {
+        list(device(1, "AA:BB:00:00:00:01", "10.0.0.1"));
+        QVERIFY(!m_widget->saveDevices(path));
+    } else {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+        file.write(bytes);
+        file.close();
+        QVERIFY(!m_widget->compareWith(path));
+    }
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.formats.constFirst(), Qt::PlainText);
+    const QString text = boxes.seen.constFirst();
+    QVERIFY2(text.startsWith("Error: ") && text.contains(said), qPrintable(text));
+    for (const QChar c : text)
+        QVERIFY2(c == '\n' || !OutsideText::isControl(c), qPrintable(text));
+}
+
+// A saved list's name in the survey bar and a saved value in a changed
+// cell's tooltip (rich text) are shown as the text they are.
+void TestSurvey::comparisonShowsNamesAsText()
+{
+    const QString override(QChar(0x202e));
+    list(with(device(1, "AA:BB:00:00:00:01", "10.0.0.1"), "alias", "<b>Hall</b>" + override));
+    const QString path = m_dir.filePath("<b>site" + override + ".txt");
+    QVERIFY(m_widget->saveDevices(path));
+    m_widget->findChild<QPushButton *>("clearBtn")->click();
+    list(with(device(1, "AA:BB:00:00:00:01", "10.0.0.1"), "alias", "Hall"));
+    QVERIFY(m_widget->compareWith(path));
+
+    auto *summary = m_widget->findChild<QLabel *>("comparisonLabel");
+    QCOMPARE(summary->textFormat(), Qt::PlainText);
+    QCOMPARE(summary->text(), QStringLiteral("0 new, 0 missing, 1 changed since <b>site\\u202e.txt"));
+    const QString was = tip(0, 2);
+    QVERIFY2(was.contains("Was: &lt;b&gt;Hall&lt;/b&gt;\\u202e"), qPrintable(was));
+    QVERIFY2(!was.contains("<b>") && !was.contains(override), qPrintable(was));
 }
 
 void TestSurvey::compareIsOfferedByKeyAndMenu()

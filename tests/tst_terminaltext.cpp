@@ -5,6 +5,7 @@
 #include "devicerecords.h"
 #include "devicetracker.h"
 #include "devicewarnings.h"
+#include "outsidetext.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -71,6 +72,8 @@ class TestTerminalText : public QObject
 private slots:
     void hostileText_data();
     void hostileText();
+    void outsideTextForEachPlace_data();
+    void outsideTextForEachPlace();
 };
 
 void TestTerminalText::hostileText_data()
@@ -163,6 +166,53 @@ void TestTerminalText::hostileText()
         DeviceOutput::render(DeviceOutput::Format::Export, { hostile }, false);
     QCOMPARE(exported, QJsonDocument::fromJson(d.deviceJson).toJson(QJsonDocument::Indented));
     QCOMPARE(QJsonDocument::fromJson(exported).object().value("alias").toString(), text);
+}
+
+void TestTerminalText::outsideTextForEachPlace_data()
+{
+    // The piece as it stands in a message (escaped()), and a whole message
+    // that holds it unescaped as it is shown (shown()).
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("escaped");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a link") << "<a href=http://e.vil>FIX IT</a>" << "<a href=http://e.vil>FIX IT</a>"
+                            << "<a href=http://e.vil>FIX IT</a>";
+    QTest::newRow("a heading") << "<h1>UPDATE</h1>" << "<h1>UPDATE</h1>" << "<h1>UPDATE</h1>";
+    QTest::newRow("title and clear screen")
+        << "\x1b]0;x\x07\x1b[2J" << "\\x1b]0;x\\x07\\x1b[2J" << "\\x1b]0;x\\x07\\x1b[2J";
+    QTest::newRow("right-to-left override") << QString(QChar(0x202e)) + "txt.exe"
+                                            << "\\u202etxt.exe" << "\\u202etxt.exe";
+    QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J" << "\\x9b2J" << "\\x9b2J";
+    QTest::newRow("DEL") << "a\x7f" << "a\\x7f" << "a\\x7f";
+    // A message keeps its own paragraphs; a piece cannot start a line.
+    QTest::newRow("line feed") << "a\nb" << "a\\x0ab" << "a\nb";
+    QTest::newRow("backslash") << "C:\\x1b" << "C:\\\\x1b" << "C:\\x1b";
+}
+
+// One piece of outside text in each form the tool shows: escaped inside a
+// line, shown as a whole message, HTML for a rich text widget, and JSON.
+void TestTerminalText::outsideTextForEachPlace()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, escaped);
+    QFETCH(QString, shown);
+    QCOMPARE(OutsideText::escaped(text), escaped);
+    QCOMPARE(OutsideText::shown(text), shown);
+    // What is escaped already is shown as it is, never escaped twice.
+    QCOMPARE(OutsideText::shown(escaped), escaped);
+    QCOMPARE(OutsideText::shown(shown), shown);
+    QCOMPARE(firstUnsafe(OutsideText::shown("Cannot read " + text + "\n\nTry again.").toUtf8(), "\n"),
+             0u);
+
+    const QString html = OutsideText::html(text);
+    QVERIFY2(!html.contains('<') && !html.contains('>'), qPrintable(html));
+    QCOMPARE(firstUnsafe(html.toUtf8(), QString()), 0u);
+
+    const QByteArray json = OutsideText::jsonLine(QJsonObject { { "hostid", text } });
+    QVERIFY(json.endsWith('\n'));
+    QCOMPARE(json.count('\n'), 1);
+    QCOMPARE(firstUnsafe(json, "\n"), 0u);
+    QCOMPARE(QJsonDocument::fromJson(json).object().value("hostid").toString(), text);
 }
 
 QTEST_GUILESS_MAIN(TestTerminalText)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "interfaceselection.h"
+#include "outsidetext.h"
 #include "widget.h"
 #include "ui_widget.h"
 
@@ -8,7 +9,9 @@ void Widget::fillInterfaceList()
     interfaceMap.clear();
     const QList<InterfaceSelection::Entry> entries = InterfaceSelection::usableEntries();
     for (const InterfaceSelection::Entry &entry : entries) {
-        const QString text = InterfaceSelection::entryText(entry.address, entry.interfaceName);
+        // The system's name for the interface is shown, never obeyed.
+        const QString text = InterfaceSelection::entryText(
+            entry.address, OutsideText::escaped(entry.interfaceName));
         interfaceMap.insert(text, entry);
         ui->networkInterfaceComboBox->addItem(text);
     }

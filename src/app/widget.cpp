@@ -7,6 +7,8 @@
 #include "discoverylog.h"
 #include "discoveryversion.h"
 #include "iplinkdelegate.h"
+#include "outsidetext.h"
+#include "plaintext.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -99,7 +101,7 @@ void Widget::loadStyleSheet()
 
 void Widget::showError(const QString &text)
 {
-    QMessageBox::critical(this, tr("Error"), text, QMessageBox::Ok);
+    PlainText::showModal(this, QMessageBox::Critical, tr("Error"), text);
 }
 
 void Widget::showNotice(const QString &text)
@@ -112,9 +114,9 @@ void Widget::showNotice(const QString &text)
     }
     // One search can have more than one thing to tell: none hides another.
     const QString shown = noticeBox->isVisible() ? noticeBox->text() : QString();
-    if (shown.contains(text))
+    if (shown.contains(OutsideText::shown(text)))
         return;
-    noticeBox->setText(shown.isEmpty() ? text : shown + QStringLiteral("\n\n") + text);
+    PlainText::setText(noticeBox, shown.isEmpty() ? text : shown + QStringLiteral("\n\n") + text);
     noticeBox->show();
 }
 

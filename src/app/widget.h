@@ -112,6 +112,7 @@ private:
     void fillRow(int row, const DEVICEINFO &device);
     void updateCountLabel();
     void loadStyleSheet();
+    // The window's boxes: plain text through PlainText, whatever they quote.
     void showNotice(const QString &text);
     void showError(const QString &text);
     // Finding a device and comparing with a saved list.

@@ -4,11 +4,12 @@
 #include "comparisonoutput.h"
 #include "deviceexport.h"
 #include "deviceoutput.h"
+#include "devicewarnings.h"
+#include "outsidetext.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,10 +17,12 @@
 
 namespace {
 
+// Every message through OutsideText::shown(): what it quotes from outside
+// is shown, never obeyed, even where the message forgot to escape it.
 void printErr(const QString &line)
 {
-    std::fputs(qUtf8Printable(QCoreApplication::applicationName() + QStringLiteral(": ") + line
-                              + QLatin1Char('\n')),
+    std::fputs(qUtf8Printable(QCoreApplication::applicationName() + QStringLiteral(": ")
+                              + OutsideText::shown(line) + QLatin1Char('\n')),
                stderr);
 }
 
@@ -74,7 +77,7 @@ bool CliApp::chooseEntries(QList<InterfaceSelection::Entry> *entries)
     }
     printErr(tr("\"%1\" is no usable address or interface here (see "
                             "--list-interfaces)")
-                 .arg(m_options.chosenInterface));
+                 .arg(OutsideText::escaped(m_options.chosenInterface)));
     return false;
 }
 
@@ -151,14 +154,30 @@ QList<FoundDevice> CliApp::collect(QStringList *conflicts)
     QList<FoundDevice> all;
     conflicts->clear();
     for (const auto &search : m_searches) {
-        QStringList shared;
-        all += search->found(&shared);
-        // As printed: the devices' addresses and MACs shown, never obeyed.
-        for (const QString &conflict : std::as_const(shared))
-            *conflicts << DeviceOutput::terminalText(
-                QStringLiteral("on %1: %2").arg(search->entry().address, conflict));
+        const QList<FoundDevice> found = search->found();
+        *conflicts += DeviceOutput::warningLines(found, DeviceWarnings::sharedByCause(found));
+        all += found;
     }
     return all;
+}
+
+QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
+{
+    QStringList lines;
+    for (const auto &search : m_searches) {
+        // With one search every device is its own; no copy of the list.
+        QList<FoundDevice> here;
+        if (m_searches.size() > 1) {
+            for (const FoundDevice &found : devices) {
+                if (found.interfaceAddress == search->entry().address)
+                    here << found;
+            }
+        }
+        const QList<FoundDevice> &mine = m_searches.size() > 1 ? here : devices;
+        lines += DeviceOutput::warningLines(
+            mine, DeviceWarnings::ownByCause(mine, search->entry().netmask));
+    }
+    return lines;
 }
 
 void CliApp::reportNotices()
@@ -188,15 +207,16 @@ void CliApp::cycleEnded()
     QByteArray out;
     const QList<DeviceTracker::Event> events = m_tracker.update(found);
     writeMetrics(events);
+    // Warnings with what is new about a device, not again every cycle.
+    QList<FoundDevice> seen;
     for (const DeviceTracker::Event &event : events) {
         ++m_events[event.change];
         out += DeviceOutput::eventLine(event, json);
-        // Warnings with what is new about a device, not again every cycle.
-        if (event.change != DeviceTracker::Gone) {
-            for (const QString &warning : event.device.warnings)
-                printErr(DeviceOutput::warningText(event.device, warning));
-        }
+        if (event.change != DeviceTracker::Gone)
+            seen << event.device;
     }
+    for (const QString &line : ownWarnings(seen))
+        printErr(line);
     if (!printOut(out)) {
         finish(CliExit::Error);
         return;
@@ -206,7 +226,7 @@ void CliApp::cycleEnded()
     conflicts.erase(std::unique(conflicts.begin(), conflicts.end()), conflicts.end());
     for (const QString &conflict : std::as_const(conflicts)) {
         if (!std::binary_search(m_lastConflicts.cbegin(), m_lastConflicts.cend(), conflict))
-            printErr(tr("warning: %1").arg(conflict));
+            printErr(conflict);
     }
     m_lastConflicts = conflicts;
     if (m_tracker.untracked() > 0)
@@ -223,12 +243,10 @@ void CliApp::finishSearch()
     const QList<FoundDevice> found = collect(&conflicts);
     if (m_metrics)
         writeMetrics(m_tracker.update(found));
-    for (const FoundDevice &device : found) {
-        for (const QString &warning : device.warnings)
-            printErr(DeviceOutput::warningText(device, warning));
-    }
+    for (const QString &line : ownWarnings(found))
+        printErr(line);
     for (const QString &conflict : std::as_const(conflicts))
-        printErr(tr("warning: %1").arg(conflict));
+        printErr(conflict);
     reportNotices();
     if (!m_options.compareFile.isEmpty()) {
         finish(printComparison(found));
@@ -281,7 +299,7 @@ QByteArray CliApp::explainEmptySearches()
         const EmptySearch::Facts facts = search->emptySearchFacts();
         printErr(EmptySearch::explanation(facts));
         if (m_options.format == DeviceOutput::Format::Jsonl)
-            lines += QJsonDocument(EmptySearch::report(facts)).toJson(QJsonDocument::Compact) + '\n';
+            lines += OutsideText::jsonLine(EmptySearch::report(facts));
     }
     return lines;
 }

@@ -36,9 +36,11 @@ private slots:
 
 private:
     bool chooseEntries(QList<InterfaceSelection::Entry> *entries);
-    // Every search's devices, and their conflicts as lines naming the interface,
-    // through DeviceOutput::terminalText().
+    // Every search's devices, and the addresses and MACs they share as
+    // warning lines grouped by cause (DeviceOutput::warningLines()).
     QList<FoundDevice> collect(QStringList *conflicts);
+    // The devices' own warnings as lines, grouped by cause on each interface.
+    QStringList ownWarnings(const QList<FoundDevice> &devices) const;
     void reportNotices();
     void finishSearch();
     // Prints the comparison with m_saved; the exit status.

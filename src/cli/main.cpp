@@ -3,6 +3,7 @@
 #include "clioptions.h"
 #include "discoverylog.h"
 #include "discoveryversion.h"
+#include "outsidetext.h"
 
 #include <QCoreApplication>
 
@@ -23,7 +24,9 @@ int main(int argc, char *argv[])
         std::fputs(qUtf8Printable(message), stdout);
         return 0;
     case ParseOutcome::Error:
-        std::fprintf(stderr, "talvorn-discovery-cli: %s\n%s\n", qUtf8Printable(message),
+        // The message may quote an argument: shown, never obeyed.
+        std::fprintf(stderr, "talvorn-discovery-cli: %s\n%s\n",
+                     qUtf8Printable(OutsideText::shown(message)),
                      qUtf8Printable(QCoreApplication::translate("CliOptions", "Try --help.")));
         return CliExit::Error;
     case ParseOutcome::Run:

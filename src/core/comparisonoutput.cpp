@@ -3,8 +3,8 @@
 
 #include "devicecolumns.h"
 #include "deviceexport.h"
+#include "outsidetext.h"
 
-#include <QJsonDocument>
 
 namespace ComparisonOutput {
 
@@ -53,7 +53,7 @@ QByteArray jsonLines(const QList<DeviceComparison::Entry> &entries)
         object.insert(DeviceComparison::statusKey(), DeviceComparison::statusName(entry.status));
         if (entry.status == DeviceComparison::Changed)
             object.insert(DeviceComparison::previousKey(), previousObject(entry));
-        out += QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+        out += OutsideText::jsonLine(object);
     }
     return out;
 }

@@ -13,7 +13,9 @@
 // The command line's forms of a comparison: DeviceOutput's, each device with
 // its status (DeviceComparison::statusName()) and, for a changed one, what
 // the saved list showed: a Status and a Previous column in the table and the
-// CSV, "status" and "previous" fields in JSON lines.
+// CSV, "status" and "previous" fields in JSON lines. Outside text is made
+// safe as DeviceOutput makes it: through terminalText() in the table, the one
+// JSON writer (OutsideText::jsonLine()) for JSON lines.
 namespace ComparisonOutput {
 
 // What changed, for a person: "Firmware: V1.0.6; Name: Lobby" (the saved values).

@@ -3,6 +3,7 @@
 
 #include "devicecolumns.h"
 #include "devicetracker.h"
+#include "outsidetext.h"
 
 #include <QCoreApplication>
 
@@ -154,18 +155,20 @@ QString DeviceComparison::statusName(Status status)
 
 QString DeviceComparison::summary(const Counts &counts, const QString &listName)
 {
+    // A file's name is outside text: escaped wherever the line is shown.
+    const QString name = OutsideText::escaped(listName);
     if (!counts.differs()) {
         const QString devices = counts.same == 1
             ? QCoreApplication::translate("DeviceComparison", "1 device, the same")
             : QCoreApplication::translate("DeviceComparison", "%1 devices, all the same")
                   .arg(counts.same);
         return QCoreApplication::translate("DeviceComparison", "No change since %1: %2")
-            .arg(listName, devices);
+            .arg(name, devices);
     }
     return QCoreApplication::translate("DeviceComparison",
                                        "%1 new, %2 missing, %3 changed since %4")
         .arg(counts.added)
         .arg(counts.missing)
         .arg(counts.changed)
-        .arg(listName);
+        .arg(name);
 }

@@ -80,7 +80,8 @@ public:
     static QString previousTitle() { return QStringLiteral("Previous"); }
     static QString previousKey() { return QStringLiteral("previous"); }
 
-    // One line for the operator: "3 new, 2 missing, 1 changed since site-a.txt".
+    // One line for the operator: "3 new, 2 missing, 1 changed since site-a.txt",
+    // the list's name through OutsideText::escaped().
     static QString summary(const Counts &counts, const QString &listName);
 
     // What identifies found in this comparison.

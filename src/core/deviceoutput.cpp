@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <utility>
 
@@ -29,28 +28,6 @@ QStringList forTerminal(QStringList cells)
     for (QString &cell : cells)
         cell = terminalText(cell);
     return cells;
-}
-
-QString hex(QChar c, int digits)
-{
-    return QStringLiteral("%1").arg(uint(c.unicode()), digits, 16, QLatin1Char('0'));
-}
-
-// QJsonDocument escapes the C0 controls but writes DEL, C1 and the
-// bidirectional controls as they are; \u escapes read back the same.
-QByteArray compact(const QJsonObject &object)
-{
-    const QByteArray utf8 = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    const QString json = QString::fromUtf8(utf8.constData(), utf8.size());
-    QString safe;
-    safe.reserve(json.size());
-    for (const QChar c : json) {
-        if (isTerminalControl(c))
-            safe += QLatin1String("\\u") + hex(c, 4);
-        else
-            safe += c;
-    }
-    return safe.toUtf8() + '\n';
 }
 
 QString shown(const QJsonValue &value)
@@ -134,7 +111,7 @@ QByteArray jsonLines(const QList<FoundDevice> &devices)
 {
     QByteArray out;
     for (const FoundDevice &found : devices)
-        out += compact(object(found));
+        out += OutsideText::jsonLine(object(found));
     return out;
 }
 
@@ -186,7 +163,7 @@ QByteArray eventLine(const DeviceTracker::Event &event, bool json)
         line.insert(QStringLiteral("event"), name);
         if (event.change == DeviceTracker::Changed)
             line.insert(QStringLiteral("changed"), QJsonArray::fromStringList(changed));
-        return compact(line);
+        return OutsideText::jsonLine(line);
     }
     const DEVICEINFO &d = event.device.device;
     QStringList cells { name, event.device.interfaceAddress, d.devmac, d.devaddr, d.typeName,
@@ -210,30 +187,20 @@ QString warningText(const FoundDevice &found, const QString &warning)
             .arg(found.device.devmac, found.device.devaddr, found.interfaceAddress, warning));
 }
 
-bool isTerminalControl(QChar c)
+QStringList warningLines(const QList<FoundDevice> &found,
+                         const QList<DeviceWarnings::Group> &groups)
 {
-    const ushort u = c.unicode();
-    return u < 0x20 || (u >= 0x7f && u <= 0x9f) // C0, DEL, C1
-        || u == 0x061c || u == 0x200e || u == 0x200f // bidirectional marks
-        || (u >= 0x2028 && u <= 0x202e) // line and paragraph separators, embeddings, overrides
-        || (u >= 0x2066 && u <= 0x2069); // isolates
-}
-
-QString terminalText(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (c.unicode() < 0x100 && isTerminalControl(c))
-            out += QLatin1String("\\x") + hex(c, 2);
-        else if (isTerminalControl(c))
-            out += QLatin1String("\\u") + hex(c, 4);
+    QStringList lines;
+    lines.reserve(groups.size());
+    for (const DeviceWarnings::Group &group : groups) {
+        const FoundDevice &first = found.at(group.members.constFirst());
+        if (group.members.size() == 1)
+            lines << warningText(first, group.text);
         else
-            out += c;
+            lines << terminalText(QCoreApplication::translate("DeviceOutput", "warning: on %1: %2")
+                                      .arg(first.interfaceAddress, group.text));
     }
-    return out;
+    return lines;
 }
 
 } // namespace DeviceOutput

@@ -3,7 +3,9 @@
 #define DEVICEOUTPUT_H
 
 #include "devicetracker.h"
+#include "devicewarnings.h"
 #include "founddevice.h"
+#include "outsidetext.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -34,8 +36,8 @@ QJsonObject object(const FoundDevice &found);
 // An aligned table with the column titles as header, lines ending in LF;
 // with an Interface column when withInterface. Cells through terminalText().
 QByteArray table(const QList<FoundDevice> &devices, bool withInterface);
-// One compact object() per line, isTerminalControl() characters \u-escaped:
-// the same JSON, safe on a terminal.
+// One object() per line through OutsideText::jsonLine(): the same JSON,
+// safe on a terminal.
 QByteArray jsonLines(const QList<FoundDevice> &devices);
 // DeviceExport::csvText(), with an Interface column when withInterface.
 QByteArray csv(const QList<FoundDevice> &devices, bool withInterface);
@@ -55,18 +57,25 @@ QByteArray eventLine(const DeviceTracker::Event &event, bool json);
 // terminalText().
 QString warningText(const FoundDevice &found, const QString &warning);
 
-// True for what a terminal would act on instead of showing, or what would
-// reorder or break a line: C0 controls, DEL, C1 controls, the bidirectional
-// embeddings, overrides, isolates and marks, and the line and paragraph
-// separators.
-bool isTerminalControl(QChar c);
+// The groups of warnings (DeviceWarnings::byCause() or a part of it) of one
+// interface's devices as lines for standard error, without line ends,
+// through terminalText(): a group of one device as warningText() tells it,
+// a cause that several share as "warning: on INTERFACE: TEXT", once for
+// them all. Each device's own warnings stay in its JSON (object()).
+QStringList warningLines(const QList<FoundDevice> &found,
+                         const QList<DeviceWarnings::Group> &groups);
 
-// Text for a terminal, where every character a device reports is shown and
-// none is obeyed: each isTerminalControl() character as \xHH (below U+0100)
-// or \uHHHH, and a backslash as \\, so that an escape in the output always
-// stands for one character. The table, watch events, warnings and interface
-// names go through it; JSON lines \u-escape the same characters instead.
-QString terminalText(const QString &text);
+// OutsideText::isControl() and OutsideText::escaped(), under the names the
+// output forms use: the table, watch events, warnings and interface names go
+// through terminalText(); JSON lines \u-escape the same characters instead.
+inline bool isTerminalControl(QChar c)
+{
+    return OutsideText::isControl(c);
+}
+inline QString terminalText(const QString &text)
+{
+    return OutsideText::escaped(text);
+}
 
 } // namespace DeviceOutput
 

@@ -35,6 +35,43 @@ QStringList conflicts(const QList<FoundDevice> &found);
 // told once for the list rather than once per device.
 QStringList annotate(QList<FoundDevice> &found, const QHostAddress &netmask);
 
+// What devices can share that makes each of them draw a warning: replies
+// from one sender that is not the address they report, addresses outside
+// the interface's subnet, one address reported with several MACs, one MAC
+// reported by several devices.
+enum class Cause { SenderDiffers, OutsideSubnet, SharedAddress, SharedMac };
+
+// The devices that draw a warning for one cause, told in one line.
+struct Group
+{
+    Cause cause;
+    // Their positions in the list, in its order.
+    QList<int> members;
+    // For one device, its own warning as annotate() gives it; for more,
+    // what they share, how many they are and the first few of them.
+    QString text;
+
+    bool operator==(const Group &other) const
+    {
+        return cause == other.cause && members == other.members && text == other.text;
+    }
+};
+
+// How many groups of one cause are told each on its own; past that, all
+// but the first few of them are told as one group.
+constexpr int groupsOfACause = 4;
+
+// The warnings of one interface's devices (netmask is that interface's),
+// from the same rules as annotate(), grouped by what causes them: the
+// devices' own (sender, subnet) in ownByCause(), the addresses and MACs they
+// share in sharedByCause(), both in byCause(). Causes come in the order of
+// Cause; of one cause, the groups of most devices first, and past
+// groupsOfACause groups the rest as one. However many devices there are,
+// each cause takes a few lines. O(n log n) in devices.
+QList<Group> ownByCause(const QList<FoundDevice> &found, const QHostAddress &netmask);
+QList<Group> sharedByCause(const QList<FoundDevice> &found);
+QList<Group> byCause(const QList<FoundDevice> &found, const QHostAddress &netmask);
+
 } // namespace DeviceWarnings
 
 #endif // DEVICEWARNINGS_H

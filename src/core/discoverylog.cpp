@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "discoverylog.h"
 
+#include "outsidetext.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -23,7 +25,7 @@ void handle(QtMsgType type, const QMessageLogContext &context, const QString &me
         previousHandler(type, context, message);
         return;
     }
-    std::fputs(qUtf8Printable(message + QLatin1Char('\n')), stderr);
+    std::fputs(qUtf8Printable(OutsideText::shown(message) + QLatin1Char('\n')), stderr);
     std::fflush(stderr);
 }
 

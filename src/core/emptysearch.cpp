@@ -3,6 +3,7 @@
 
 #include "discoveryprotocol.h"
 #include "firewallprobe.h"
+#include "outsidetext.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -13,7 +14,7 @@ namespace {
 
 QString place(const InterfaceSelection::Entry &entry)
 {
-    return QStringLiteral("%1 (%2)").arg(entry.address, entry.interfaceName);
+    return QStringLiteral("%1 (%2)").arg(entry.address, OutsideText::escaped(entry.interfaceName));
 }
 
 // one and many are "%1 ..." texts marked with QT_TRANSLATE_NOOP("EmptySearch", ...).
@@ -195,7 +196,10 @@ QString explanation(const Facts &facts)
                     .arg(refusedText(tally));
     const quint64 foreign = tally.refused(ReplyRefusal::OtherHost);
     if (foreign > 0) {
-        QStringList ids = tally.otherHostIds();
+        // Other computers' host ids are whatever a datagram said.
+        QStringList ids;
+        for (const QString &id : tally.otherHostIds())
+            ids << OutsideText::escaped(id);
         QString idText = ids.isEmpty()
             ? QString()
             : QCoreApplication::translate("EmptySearch", " (host id %1)").arg(listOf(ids, 4));

@@ -36,12 +36,14 @@ Facts measured(const InterfaceSelection::Entry &entry, int requestsSent, quint64
 bool isEmpty(const IntakeTally &tally);
 
 // What was seen and the likely causes, most likely first; paragraphs apart
-// by blank lines.
+// by blank lines. The host ids of other computers and the interface's name
+// are outside text, through OutsideText::escaped().
 QString explanation(const Facts &facts);
 
 // The same for machines: {"report": "empty search", "interface", "hostid",
 // "requests", "datagrams", "senders", "refused": {reason: count},
-// "other_hostids", "causes", "text"}.
+// "other_hostids", "causes", "text"}, as the host ids were sent: written
+// through OutsideText::jsonLine() like every JSON the tool prints.
 QJsonObject report(const Facts &facts);
 
 } // namespace EmptySearch

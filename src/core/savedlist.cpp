@@ -8,6 +8,7 @@
 #include "deviceoutput.h"
 #include "discoveryprotocol.h"
 #include "jsonkeys.h"
+#include "outsidetext.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,8 +24,9 @@ namespace {
 class Reader
 {
 public:
+    // The file's name is outside text, escaped once for every message.
     Reader(const QByteArray &bytes, const QString &name)
-        : m_bytes(bytes), m_name(name)
+        : m_bytes(bytes), m_name(OutsideText::escaped(name))
     {
     }
 
@@ -339,7 +341,7 @@ bool parseCsv(const QByteArray &bytes, const QString &name, List *list, QString 
             *error = reader.lineError(
                 line,
                 QCoreApplication::translate("SavedList", "the ID \"%1\" is no whole number")
-                    .arg(fields.at(DeviceColumns::Id).left(40)));
+                    .arg(OutsideText::escaped(fields.at(DeviceColumns::Id).left(40))));
             return false;
         }
         d.typeName = fields.at(DeviceColumns::Type);
@@ -385,7 +387,7 @@ bool read(const QString &path, List *list, QString *error, int maxDevices)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        *error = QStringLiteral("%1: %2").arg(OutsideText::escaped(path), file.errorString());
         return false;
     }
     // Read up to one byte past the bound, so that a file that grows, or one
@@ -394,7 +396,7 @@ bool read(const QString &path, List *list, QString *error, int maxDevices)
     if (bytes.size() > maxFileBytes) {
         *error = QCoreApplication::translate(
                      "SavedList", "%1: larger than %2 MiB, more than any list this tool saves")
-                     .arg(path)
+                     .arg(OutsideText::escaped(path))
                      .arg(maxFileBytes / (1024 * 1024));
         return false;
     }

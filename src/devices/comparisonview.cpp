@@ -5,6 +5,7 @@
 #include "devicecell.h"
 #include "devicecolumns.h"
 #include "devicefilter.h"
+#include "outsidetext.h"
 #include "savedlist.h"
 #include "surveybar.h"
 
@@ -200,7 +201,7 @@ void Widget::updateComparisonSlot()
         return;
     surveyBar->setComparisonText(
         comparisonSettled ? DeviceComparison::summary(comparison.counts(), comparedList)
-                          : tr("Comparing with %1").arg(comparedList));
+                          : tr("Comparing with %1").arg(OutsideText::escaped(comparedList)));
 }
 
 void Widget::repaintRows()

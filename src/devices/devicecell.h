@@ -4,6 +4,7 @@
 
 #include "devicelink.h"
 #include "iplinkdelegate.h"
+#include "outsidetext.h"
 
 #include <QCoreApplication>
 #include <QColor>
@@ -101,7 +102,7 @@ private:
             // Rich text with the value escaped: a saved name is never markup.
             return QStringLiteral("<p style=\"white-space:pre\">%1</p>")
                 .arg(QCoreApplication::translate("DeviceCell", "Was: %1")
-                         .arg(m_before.toHtmlEscaped()));
+                         .arg(OutsideText::html(m_before)));
         case Mark::Missing:
             return QCoreApplication::translate(
                 "DeviceCell", "Missing: in the saved list, not found by this search");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "surveybar.h"
 
+#include "plaintext.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,9 +25,6 @@ SurveyBar::SurveyBar(QWidget *parent)
     m_filter->setClearButtonEnabled(true);
     m_shown->setObjectName(QStringLiteral("filterCountLabel"));
     m_comparison->setObjectName(QStringLiteral("comparisonLabel"));
-    // File names and counts only, never markup.
-    m_comparison->setTextFormat(Qt::PlainText);
-    m_shown->setTextFormat(Qt::PlainText);
     m_stop->setObjectName(QStringLiteral("stopComparingBtn"));
     // Without the filter field, the summary takes the room, not the button.
     m_stop->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -87,12 +86,13 @@ QString SurveyBar::filterText() const
 
 void SurveyBar::setShownText(const QString &text)
 {
-    m_shown->setText(text);
+    PlainText::setText(m_shown, text);
 }
 
 void SurveyBar::setComparisonText(const QString &text)
 {
-    m_comparison->setText(text);
+    // A file's name and counts: never markup.
+    PlainText::setText(m_comparison, text);
     m_comparison->setVisible(!text.isEmpty());
     m_stop->setVisible(!text.isEmpty());
     updateVisibility();

@@ -9,7 +9,8 @@
 #include <QTimer>
 
 // Answers every modal message box while it lives, and remembers what each
-// said as "title: text", so code that reports through boxes can be tested.
+// said as "title: text" and how it read its text, so code that reports
+// through boxes can be tested.
 class ModalCatcher : public QObject
 {
     Q_OBJECT
@@ -22,12 +23,15 @@ public:
     }
 
     QStringList seen;
+    // Each box's text format, in the order of seen.
+    QList<Qt::TextFormat> formats;
 
 private slots:
     void answer()
     {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             seen << box->windowTitle() + QStringLiteral(": ") + box->text();
+            formats << box->textFormat();
             box->done(QMessageBox::Ok);
         }
     }

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#ifndef OUTSIDETEXT_H
+#define OUTSIDETEXT_H
+
+#include <QByteArray>
+#include <QChar>
+#include <QJsonObject>
+#include <QString>
+
+// Text from outside (device fields, host ids, sender addresses, file names,
+// what a file holds, the system's interface names) made safe for where it is
+// shown: read, never obeyed, never taken for markup, never reordering or
+// hiding what stands beside it. Every place the tool shows such text goes
+// through one of these.
+namespace OutsideText {
+
+// True for what a terminal would act on instead of showing, or what would
+// reorder, hide or break a line: C0 controls, DEL, C1 controls, the
+// bidirectional embeddings, overrides, isolates and marks, and the line and
+// paragraph separators.
+bool isControl(QChar c);
+
+// One piece of outside text, to stand in a line of a terminal or inside a
+// message: each isControl() character as \xHH (below U+0100) or \uHHHH, and
+// a backslash as \\, so that an escape always stands for one character and
+// no line break can forge a line.
+QString escaped(const QString &text);
+
+// A whole message as it is shown (on standard error, in a message box or a
+// label): every isControl() character but the line feed as escaped() writes
+// it, and nothing else changed, so that what escaped() made passes as it is.
+// The window's boxes and labels and the command line's standard error apply
+// it to every message, so that a piece of outside text that a message forgot
+// to escape is still shown, not obeyed.
+QString shown(const QString &text);
+
+// escaped() for a widget that reads rich text (a tooltip): HTML-escaped too.
+QString html(const QString &text);
+
+// The one JSON writer of the tool's output: object as one compact line
+// ending in LF, every isControl() character \u-escaped. QJsonDocument
+// escapes the C0 controls but writes DEL, C1 and the bidirectional controls
+// as they are; the escapes read back as the same text.
+QByteArray jsonLine(const QJsonObject &object);
+
+} // namespace OutsideText
+
+#endif // OUTSIDETEXT_H
