@@ -373,7 +373,7 @@ void TestSiteComparison::jsonLinesEscapeCurrentAndPrevious()
 
     const QByteArray out = ComparisonOutput::render(DeviceOutput::Format::Jsonl, entries, false);
     QVERIFY(out.endsWith('\n'));
-    QCOMPARE(out.count('\n'), 1);
+    QCOMPARE(int(out.count('\n')), 1);
     for (const QChar c : QString::fromUtf8(out.chopped(1)))
         QVERIFY2(!DeviceOutput::isTerminalControl(c), qPrintable(QString::number(c.unicode(), 16)));
     const QJsonObject line = QJsonDocument::fromJson(out).object();

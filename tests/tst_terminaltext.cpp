@@ -210,7 +210,7 @@ void TestTerminalText::outsideTextForEachPlace()
 
     const QByteArray json = OutsideText::jsonLine(QJsonObject { { "hostid", text } });
     QVERIFY(json.endsWith('\n'));
-    QCOMPARE(json.count('\n'), 1);
+    QCOMPARE(int(json.count('\n')), 1);
     QCOMPARE(firstUnsafe(json, "\n"), 0u);
     QCOMPARE(QJsonDocument::fromJson(json).object().value("hostid").toString(), text);
 }
