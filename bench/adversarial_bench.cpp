@@ -3,10 +3,10 @@
 // that all share one unkeyed hash value beside ordinary names, the warning
 // pass over many devices sharing one address or MAC, and the repeated-key
 // scanner over a datagram of colliding keys. Prints figures; no network.
-#include "devicelist.h"
+#include "core/list/devicelist.h"
 #include "devicerecords.h"
-#include "devicewarnings.h"
-#include "jsonkeys.h"
+#include "core/list/devicewarnings.h"
+#include "core/protocol/jsonkeys.h"
 #include "replyfactory.h"
 
 #include <QCoreApplication>

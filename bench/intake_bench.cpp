@@ -4,8 +4,8 @@
 // keys repeated after a container costs beside the parse it guards; and how
 // fast the intake turns away another operator's replies.
 #include "application.h"
-#include "devicesorter.h"
-#include "jsonkeys.h"
+#include "core/list/devicesorter.h"
+#include "core/protocol/jsonkeys.h"
 #include "replyfactory.h"
 #include "widget.h"
 

@@ -4,8 +4,8 @@
 // median of several runs), for devices with ordinary fields and for devices
 // whose every field of their own is as long and as costly to write as a
 // label may be.
-#include "devicetracker.h"
-#include "metricsfile.h"
+#include "core/list/devicetracker.h"
+#include "core/metrics/metricsfile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -5,13 +5,13 @@
 // every sortable column and Clear. Prints one line of key=value figures.
 // Run it in the lab's tool namespace; bench/scale.sh does.
 #include "application.h"
-#include "devicesorter.h"
-#include "discoveryprotocol.h"
-#include "interfaceselection.h"
+#include "core/list/devicesorter.h"
+#include "core/protocol/discoveryprotocol.h"
+#include "core/net/interfaceselection.h"
 #include "searchwatch.h"
 #include "udpqueuesampler.h"
 #include "widget.h"
-#include "replyreceiver.h"
+#include "core/net/replyreceiver.h"
 
 #include <QApplication>
 #include <QComboBox>

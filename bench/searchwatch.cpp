@@ -2,7 +2,7 @@
 #include "searchwatch.h"
 
 #include "widget.h"
-#include "replyreceiver.h"
+#include "core/net/replyreceiver.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

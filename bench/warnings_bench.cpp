@@ -6,8 +6,8 @@
 // device has a cause of its own: each device's warnings, then the lines for
 // standard error grouped by cause. Prints times and line counts; no network.
 #include "devicerecords.h"
-#include "deviceoutput.h"
-#include "devicewarnings.h"
+#include "core/output/deviceoutput.h"
+#include "core/list/devicewarnings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Lists what the intake accepts from one fuzz input and checks the export of
 // it: each device's text must read back as the object the device sent.
-#include "deviceexport.h"
+#include "core/output/deviceexport.h"
 #include "intakeharness.h"
 #include "jsoncompare.h"
 #include "widget.h"

@@ -4,8 +4,8 @@
 // keep to: a refusal names the file and leaves the list as it was, no list
 // holds more devices than the bound, and the devices read compare with
 // themselves as the same.
-#include "devicecomparison.h"
-#include "savedlist.h"
+#include "core/survey/devicecomparison.h"
+#include "core/survey/savedlist.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "intakeharness.h"
-#include "jsonkeys.h"
+#include "core/protocol/jsonkeys.h"
 
 #include "application.h"
-#include "devicelink.h"
+#include "core/list/devicelink.h"
 #include "iplinkdelegate.h"
 #include "widget.h"
 

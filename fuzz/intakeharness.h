@@ -2,7 +2,7 @@
 #ifndef INTAKEHARNESS_H
 #define INTAKEHARNESS_H
 
-#include "deviceinfo.h"
+#include "core/protocol/deviceinfo.h"
 
 #include <QByteArray>
 #include <QHash>

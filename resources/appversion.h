@@ -1,5 +1,5 @@
 // The version the Windows programs carry in their resources.
-#include "discoveryversion.h"
+#include "core/discoveryversion.h"
 
 #define DISCOVERY_VERSION_NUMBERS \
     DISCOVERY_VERSION_MAJOR,DISCOVERY_VERSION_MINOR,DISCOVERY_VERSION_PATCH,0

@@ -2,8 +2,8 @@
 #ifndef DEVICERECORDS_H
 #define DEVICERECORDS_H
 
-#include "discoveryprotocol.h"
-#include "founddevice.h"
+#include "core/protocol/discoveryprotocol.h"
+#include "core/list/founddevice.h"
 
 #include <QJsonObject>
 #include <QStringList>

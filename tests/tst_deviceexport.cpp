@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "deviceexport.h"
+#include "core/output/deviceexport.h"
 #include "devicerecords.h"
 #include "platformtext.h"
 

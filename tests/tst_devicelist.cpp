@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "devicelist.h"
-#include "discoverylog.h"
-#include "discoverysearch.h"
+#include "core/list/devicelist.h"
+#include "core/discoverylog.h"
+#include "core/search/discoverysearch.h"
 #include "devicerecords.h"
-#include "keyedhash.h"
+#include "core/protocol/keyedhash.h"
 #include "replyfactory.h"
 
 #include <QtTest>

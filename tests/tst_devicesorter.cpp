@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "devicesorter.h"
+#include "core/list/devicesorter.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "devicerecords.h"
-#include "devicetracker.h"
+#include "core/list/devicetracker.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "deviceoutput.h"
+#include "core/output/deviceoutput.h"
 #include "devicerecords.h"
-#include "devicewarnings.h"
+#include "core/list/devicewarnings.h"
 
 #include <QtTest>
 

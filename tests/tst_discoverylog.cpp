@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "discoverylog.h"
+#include "core/discoverylog.h"
 
 #include <QTemporaryFile>
 #include <QtTest>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "discoveryprotocol.h"
+#include "core/protocol/discoveryprotocol.h"
 #include "replyfactory.h"
 
 #include <QJsonArray>

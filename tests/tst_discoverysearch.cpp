@@ -2,9 +2,9 @@
 // The search both programs run, in the lab: a cycle's requests on their
 // schedule, its end, its list and its notices.
 #include "application.h"
-#include "discoveryprotocol.h"
-#include "discoverysearch.h"
-#include "searchnotices.h"
+#include "core/protocol/discoveryprotocol.h"
+#include "core/search/discoverysearch.h"
+#include "core/search/searchnotices.h"
 #include "lab/datagrams.h"
 #include "lab/fleetprocess.h"
 #include "lab/labtest.h"

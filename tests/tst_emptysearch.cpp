@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "devicelist.h"
-#include "discoverysearch.h"
-#include "emptysearch.h"
-#include "firewallprobe.h"
-#include "intaketally.h"
-#include "outsidetext.h"
+#include "core/list/devicelist.h"
+#include "core/search/discoverysearch.h"
+#include "core/search/emptysearch.h"
+#include "core/platform/firewallprobe.h"
+#include "core/search/intaketally.h"
+#include "core/output/outsidetext.h"
 #include "replyfactory.h"
-#include "replyrefusal.h"
+#include "core/protocol/replyrefusal.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
-#include "devicecolumns.h"
+#include "core/list/devicecolumns.h"
 #include "replyfactory.h"
 #include "widget.h"
 

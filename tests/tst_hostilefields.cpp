@@ -4,8 +4,8 @@
 // broken UTF-8, numbers past 32 bits and deep nesting. Each is listed or
 // dropped by the discovery rules, shown as plain text and exported so that
 // it reads back as the object the device sent.
-#include "deviceexport.h"
-#include "discoveryprotocol.h"
+#include "core/output/deviceexport.h"
+#include "core/protocol/discoveryprotocol.h"
 #include "iplinkdelegate.h"
 #include "jsoncompare.h"
 #include "resources.h"

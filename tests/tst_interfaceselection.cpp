@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
-#include "interfaceselection.h"
+#include "core/net/interfaceselection.h"
 #include "lab/netnslab.h"
 #include "widget.h"
 

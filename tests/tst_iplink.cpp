@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
-#include "devicelink.h"
+#include "core/list/devicelink.h"
 #include "iplinkdelegate.h"
 #include "replyfactory.h"
 #include "widget.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
-#include "deviceclassifier.h"
-#include "interfaceselection.h"
+#include "core/list/deviceclassifier.h"
+#include "core/net/interfaceselection.h"
 #include "lab/fleetprocess.h"
 #include "lab/modalcatcher.h"
 #include "lab/labtest.h"

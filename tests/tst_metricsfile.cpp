@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "devicerecords.h"
-#include "devicetracker.h"
-#include "metricsfile.h"
+#include "core/list/devicetracker.h"
+#include "core/metrics/metricsfile.h"
 
 #include <QDir>
 #include <QFile>

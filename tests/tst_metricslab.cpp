@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "deviceclassifier.h"
-#include "discoveryprotocol.h"
-#include "interfaceselection.h"
+#include "core/list/deviceclassifier.h"
+#include "core/protocol/discoveryprotocol.h"
+#include "core/net/interfaceselection.h"
 #include "lab/datagrams.h"
 #include "lab/fleetprocess.h"
 #include "lab/labtest.h"
 #include "lab/netnslab.h"
-#include "metricsfile.h"
+#include "core/metrics/metricsfile.h"
 #include "replyfactory.h"
 
 #include <QDir>

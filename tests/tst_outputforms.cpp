@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "devicecolumns.h"
-#include "deviceexport.h"
-#include "deviceoutput.h"
+#include "core/list/devicecolumns.h"
+#include "core/output/deviceexport.h"
+#include "core/output/deviceoutput.h"
 #include "devicerecords.h"
-#include "devicetracker.h"
+#include "core/list/devicetracker.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 #include "lab/datagrams.h"
 #include "lab/labtest.h"
 #include "lab/netnslab.h"
-#include "replyreceiver.h"
+#include "core/net/replyreceiver.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -2,7 +2,7 @@
 #include "iplinkdelegate.h"
 #include "replyfactory.h"
 #include "resources.h"
-#include "searchnotices.h"
+#include "core/search/searchnotices.h"
 #include "widget.h"
 
 #include <QHeaderView>

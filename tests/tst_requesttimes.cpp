@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "discoverysearch.h"
+#include "core/search/discoverysearch.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
-#include "deviceclassifier.h"
-#include "discoveryprotocol.h"
-#include "interfaceselection.h"
-#include "searchnotices.h"
+#include "core/list/deviceclassifier.h"
+#include "core/protocol/discoveryprotocol.h"
+#include "core/net/interfaceselection.h"
+#include "core/search/searchnotices.h"
 #include "lab/datagrams.h"
 #include "lab/fleetprocess.h"
 #include "lab/modalcatcher.h"
@@ -11,7 +11,7 @@
 #include "lab/netnslab.h"
 #include "replyfactory.h"
 #include "widget.h"
-#include "replyreceiver.h"
+#include "core/net/replyreceiver.h"
 
 #include <QComboBox>
 #include <QFile>

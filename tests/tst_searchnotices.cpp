@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "searchnotices.h"
+#include "core/search/searchnotices.h"
 
 #include <QtTest>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "comparisonoutput.h"
-#include "deviceclassifier.h"
-#include "devicecolumns.h"
-#include "devicecomparison.h"
-#include "deviceexport.h"
-#include "deviceoutput.h"
-#include "discoveryprotocol.h"
+#include "core/survey/comparisonoutput.h"
+#include "core/list/deviceclassifier.h"
+#include "core/list/devicecolumns.h"
+#include "core/survey/devicecomparison.h"
+#include "core/output/deviceexport.h"
+#include "core/output/deviceoutput.h"
+#include "core/protocol/discoveryprotocol.h"
 #include "replyfactory.h"
-#include "savedlist.h"
+#include "core/survey/savedlist.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

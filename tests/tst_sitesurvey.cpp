@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
-#include "discoveryprotocol.h"
-#include "interfacememory.h"
-#include "outsidetext.h"
+#include "core/protocol/discoveryprotocol.h"
+#include "core/platform/interfacememory.h"
+#include "core/output/outsidetext.h"
 #include "lab/clirun.h"
 #include "lab/datagrams.h"
 #include "lab/fleetprocess.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
-#include "deviceexport.h"
-#include "interfacememory.h"
-#include "outsidetext.h"
-#include "settingsstore.h"
+#include "core/output/deviceexport.h"
+#include "core/platform/interfacememory.h"
+#include "core/output/outsidetext.h"
+#include "core/platform/settingsstore.h"
 #include "lab/modalcatcher.h"
 #include "platformtext.h"
 #include "replyfactory.h"

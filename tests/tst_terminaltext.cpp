@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "devicecolumns.h"
-#include "deviceexport.h"
-#include "deviceoutput.h"
+#include "core/list/devicecolumns.h"
+#include "core/output/deviceexport.h"
+#include "core/output/deviceoutput.h"
 #include "devicerecords.h"
-#include "devicetracker.h"
-#include "devicewarnings.h"
-#include "outsidetext.h"
+#include "core/list/devicetracker.h"
+#include "core/list/devicewarnings.h"
+#include "core/output/outsidetext.h"
 
 #include <QJsonDocument>
 #include <QtTest>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "emptysearch.h"
-#include "windowsfirewall.h"
+#include "core/search/emptysearch.h"
+#include "core/platform/windowsfirewall.h"
 
 #include <QtTest>
 

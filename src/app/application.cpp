@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
-#include "discoverylog.h"
-#include "discoveryversion.h"
+#include "core/discoverylog.h"
+#include "core/discoveryversion.h"
 #include "resources.h"
 
 #include <QApplication>

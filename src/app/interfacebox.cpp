@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "interfaceselection.h"
-#include "outsidetext.h"
+#include "core/net/interfaceselection.h"
+#include "core/output/outsidetext.h"
 #include "widget.h"
 #include "ui_widget.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
-#include "discoverylog.h"
+#include "core/discoverylog.h"
 #include "widget.h"
 
 #include <QApplication>

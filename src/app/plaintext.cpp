@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "plaintext.h"
 
-#include "outsidetext.h"
+#include "core/output/outsidetext.h"
 
 #include <QLabel>
 

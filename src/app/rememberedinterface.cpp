@@ -2,7 +2,7 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "interfacememory.h"
+#include "core/platform/interfacememory.h"
 
 void Widget::selectRememberedInterface()
 {

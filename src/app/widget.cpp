@@ -2,12 +2,12 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "devicecolumns.h"
-#include "devicelink.h"
-#include "discoverylog.h"
-#include "discoveryversion.h"
+#include "core/list/devicecolumns.h"
+#include "core/list/devicelink.h"
+#include "core/discoverylog.h"
+#include "core/discoveryversion.h"
 #include "iplinkdelegate.h"
-#include "outsidetext.h"
+#include "core/output/outsidetext.h"
 #include "plaintext.h"
 
 #include <QFile>

@@ -2,10 +2,10 @@
 #ifndef WIDGET_H
 #define WIDGET_H
 
-#include "devicecomparison.h"
-#include "devicelist.h"
-#include "discoverysearch.h"
-#include "interfaceselection.h"
+#include "core/survey/devicecomparison.h"
+#include "core/list/devicelist.h"
+#include "core/search/discoverysearch.h"
+#include "core/net/interfaceselection.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "cliapp.h"
 
-#include "comparisonoutput.h"
-#include "deviceexport.h"
-#include "deviceoutput.h"
-#include "devicewarnings.h"
-#include "outsidetext.h"
+#include "core/survey/comparisonoutput.h"
+#include "core/output/deviceexport.h"
+#include "core/output/deviceoutput.h"
+#include "core/list/devicewarnings.h"
+#include "core/output/outsidetext.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -4,10 +4,10 @@
 
 #include "clioptions.h"
 #include "interruptwatcher.h"
-#include "devicetracker.h"
-#include "savedlist.h"
-#include "discoverysearch.h"
-#include "metricsfile.h"
+#include "core/list/devicetracker.h"
+#include "core/survey/savedlist.h"
+#include "core/search/discoverysearch.h"
+#include "core/metrics/metricsfile.h"
 
 #include <QObject>
 #include <QTimer>

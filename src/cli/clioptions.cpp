@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "clioptions.h"
 
-#include "devicetracker.h"
-#include "discoverysearch.h"
+#include "core/list/devicetracker.h"
+#include "core/search/discoverysearch.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 #ifndef CLIOPTIONS_H
 #define CLIOPTIONS_H
 
-#include "deviceoutput.h"
-#include "discoverysearch.h"
+#include "core/output/deviceoutput.h"
+#include "core/search/discoverysearch.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cliapp.h"
 #include "clioptions.h"
-#include "discoverylog.h"
-#include "discoveryversion.h"
-#include "outsidetext.h"
+#include "core/discoverylog.h"
+#include "core/discoveryversion.h"
+#include "core/output/outsidetext.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "discoverylog.h"
+#include "core/discoverylog.h"
 
-#include "outsidetext.h"
+#include "core/output/outsidetext.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "ui_widget.h"
 
 #include "devicecell.h"
-#include "devicesorter.h"
+#include "core/list/devicesorter.h"
 
 void Widget::hearSortChange(int index, Qt::SortOrder order)
 {

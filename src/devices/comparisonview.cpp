@@ -3,10 +3,10 @@
 #include "ui_widget.h"
 
 #include "devicecell.h"
-#include "devicecolumns.h"
-#include "devicefilter.h"
-#include "outsidetext.h"
-#include "savedlist.h"
+#include "core/list/devicecolumns.h"
+#include "core/survey/devicefilter.h"
+#include "core/output/outsidetext.h"
+#include "core/survey/savedlist.h"
 #include "surveybar.h"
 
 #include <QAction>

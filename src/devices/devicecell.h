@@ -2,9 +2,9 @@
 #ifndef DEVICECELL_H
 #define DEVICECELL_H
 
-#include "devicelink.h"
+#include "core/list/devicelink.h"
 #include "iplinkdelegate.h"
-#include "outsidetext.h"
+#include "core/output/outsidetext.h"
 
 #include <QCoreApplication>
 #include <QColor>

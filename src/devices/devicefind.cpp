@@ -2,7 +2,7 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "devicefilter.h"
+#include "core/survey/devicefilter.h"
 #include "surveybar.h"
 
 #include <QHeaderView>

@@ -3,7 +3,7 @@
 #include "ui_widget.h"
 
 #include "devicecell.h"
-#include "devicecolumns.h"
+#include "core/list/devicecolumns.h"
 
 #include <QHeaderView>
 #include <QMutexLocker>

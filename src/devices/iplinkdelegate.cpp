@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "iplinkdelegate.h"
 
-#include "devicelink.h"
+#include "core/list/devicelink.h"
 
 #include <QAbstractItemView>
 #include <QDesktopServices>

@@ -2,9 +2,9 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "devicecolumns.h"
-#include "deviceexport.h"
-#include "devicelink.h"
+#include "core/list/devicecolumns.h"
+#include "core/output/deviceexport.h"
+#include "core/list/devicelink.h"
 #include "iplinkdelegate.h"
 
 #include <QApplication>

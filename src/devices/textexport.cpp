@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "widget.h"
 
-#include "deviceexport.h"
+#include "core/output/deviceexport.h"
 
 #include <QFileDialog>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "widget.h"
 
-#include "emptysearch.h"
+#include "core/search/emptysearch.h"
 
 void Widget::explainEmptySearch()
 {

@@ -4,7 +4,7 @@
 // to the group, on separate sockets so each path is counted apart), and
 // prints what a correct tool would make of them.
 
-#include "discoveryprotocol.h"
+#include "core/protocol/discoveryprotocol.h"
 #include "replyclassifier.h"
 
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "replyclassifier.h"
 
-#include "discoveryprotocol.h"
+#include "core/protocol/discoveryprotocol.h"
 
 #include <QJsonObject>
 

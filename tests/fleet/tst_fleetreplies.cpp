@@ -2,12 +2,12 @@
 // The simulated fleet's replies, checked against the tool's own decoding and
 // acceptance rules, and the fleet's make-up.
 
-#include "deviceclassifier.h"
-#include "discoveryprotocol.h"
+#include "core/list/deviceclassifier.h"
+#include "core/protocol/discoveryprotocol.h"
 #include "fleetoptions.h"
 #include "replybuilder.h"
 #include "roster.h"
-#include "socketlayer.h"
+#include "core/net/socketlayer.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

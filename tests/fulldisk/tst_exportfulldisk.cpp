@@ -5,7 +5,7 @@
 // may not write, over it in place. exportfulldisk_test.sh runs it on a tiny file
 // system of its own.
 #include "application.h"
-#include "deviceexport.h"
+#include "core/output/deviceexport.h"
 #include "replyfactory.h"
 #include "widget.h"
 

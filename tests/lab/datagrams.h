@@ -3,7 +3,7 @@
 #define DATAGRAMS_H
 
 #include "netnslab.h"
-#include "replyreceiver.h"
+#include "core/net/replyreceiver.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 #ifndef LABTEST_H
 #define LABTEST_H
 
-#include "interfaceselection.h"
+#include "core/net/interfaceselection.h"
 #include "netnslab.h"
 #include "widget.h"
 

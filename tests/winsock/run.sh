@@ -8,8 +8,8 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$top/build-winsock}
 mkdir -p "$out"
 
-sources=("$top/tests/winsock/tst_socketlayer.cpp" "$top/src/core/socketlayer.cpp")
-flags=(-std=c++17 -O1 -Wall -Wextra -Wpedantic -Werror -I"$top/src/core")
+sources=("$top/tests/winsock/tst_socketlayer.cpp" "$top/src/core/net/socketlayer.cpp")
+flags=(-std=c++17 -O1 -Wall -Wextra -Wpedantic -Werror -I"$top/src")
 g++ "${flags[@]}" "${sources[@]}" -pthread -o "$out/tst_socketlayer"
 # Static, so that the test needs no MinGW runtime DLLs beside it.
 x86_64-w64-mingw32-g++-posix "${flags[@]}" -static "${sources[@]}" -lws2_32 \
@@ -19,11 +19,11 @@ x86_64-w64-mingw32-g++-posix "${flags[@]}" -static "${sources[@]}" -lws2_32 \
 # request socket, the command line's interrupt handling) are compiled too,
 # against this machine's Qt headers, for what only a compiler can tell.
 qt=/usr/include/$(g++ -print-multiarch)/qt5
-for source in src/core/replyreceiver.cpp src/core/requestsocket.cpp src/cli/cliapp.cpp \
+for source in src/core/net/replyreceiver.cpp src/core/net/requestsocket.cpp src/cli/cliapp.cpp \
         src/cli/interruptwatcher_win.cpp; do
     x86_64-w64-mingw32-g++-posix -std=c++17 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes \
         -fPIC -I"$qt" -I"$qt/QtCore" -I"$qt/QtNetwork" \
-        -I"$top/src/core" -I"$top/src/cli" \
+        -I"$top/src" -I"$top/src/cli" \
         "$top/$source"
 done
 # The headers the window and the command line include, checked for Windows as
@@ -32,7 +32,7 @@ done
 cmake -DTOP="$top" -DOUTPUT="$out/headercheck.cpp" -P "$top/tests/headercheck/headercheck.cmake"
 x86_64-w64-mingw32-g++-posix -std=c++17 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes \
     -fPIC -I"$qt" -I"$qt/QtCore" -I"$qt/QtNetwork" -I"$qt/QtGui" -I"$qt/QtWidgets" \
-    -I"$top/src/core" -I"$top/src/app" -I"$top/src/discovery" -I"$top/src/devices" \
+    -I"$top/src" -I"$top/src/app" -I"$top/src/discovery" -I"$top/src/devices" \
     -I"$top/tests/headercheck" "$out/headercheck.cpp"
 
 ns=dt$$-winsock

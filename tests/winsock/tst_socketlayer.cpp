@@ -3,7 +3,7 @@
 // MinGW-w64 and run under Wine (or on Windows) as well as natively. It runs
 // on loopback, and sends to the discovery group on the interface it is
 // given: run it in a network namespace of its own.
-#include "socketlayer.h"
+#include "core/net/socketlayer.h"
 
 #include <atomic>
 #include <chrono>

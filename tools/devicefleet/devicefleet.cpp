@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "devicefleet.h"
 
-#include "discoveryprotocol.h"
+#include "core/protocol/discoveryprotocol.h"
 #include "replybuilder.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fleetoptions.h"
 
-#include "socketlayer.h"
+#include "core/net/socketlayer.h"
 
 #include <QCommandLineParser>
 

@@ -2,7 +2,7 @@
 #ifndef FLOODER_H
 #define FLOODER_H
 
-#include "socketlayer.h"
+#include "core/net/socketlayer.h"
 
 #include <QByteArray>
 #include <QObject>

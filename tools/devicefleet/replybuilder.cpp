@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "replybuilder.h"
 
-#include "discoveryprotocol.h"
+#include "core/protocol/discoveryprotocol.h"
 
 #include <QJsonDocument>
 

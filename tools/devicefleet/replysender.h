@@ -2,7 +2,7 @@
 #ifndef REPLYSENDER_H
 #define REPLYSENDER_H
 
-#include "socketlayer.h"
+#include "core/net/socketlayer.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

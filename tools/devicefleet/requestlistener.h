@@ -2,7 +2,7 @@
 #ifndef REQUESTLISTENER_H
 #define REQUESTLISTENER_H
 
-#include "socketlayer.h"
+#include "core/net/socketlayer.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#include "core/list/devicelist.h"
+
+#include "core/protocol/discoveryprotocol.h"
+
+DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &hostId,
+                                     ReplyRefusal::Verdict *refusal)
+{
+    // Another operator's search fills the network with replies to its own
+    // host id: they are turned away before the parse, which costs far more.
+    const QByteArray text = DiscoveryProtocol::datagramText(datagram);
+    QJsonDocument document;
+    DEVICEINFO record;
+    const auto refuse = [&](const auto &why) {
+        ++m_counters.refused;
+        if (refusal)
+            *refusal = why();
+        return Refused;
+    };
+    if (!DiscoveryProtocol::mayAnswer(text, hostId))
+        return refuse([&] { return ReplyRefusal::ofForeignText(text); });
+    if (!DiscoveryProtocol::parseText(text, &document))
+        return refuse([] { return ReplyRefusal::Verdict { ReplyRefusal::Unreadable, QString() }; });
+    if (!DiscoveryProtocol::parseReply(document, hostId, record))
+        return refuse([&] { return ReplyRefusal::ofDocument(document, hostId); });
+
+    DeviceIdentity identity { record };
+    if (m_identities.contains(identity)) {
+        ++m_counters.duplicates;
+        return Duplicate;
+    }
+    // Everything listed stays; only new devices are turned away.
+    if (m_records.size() >= m_limit) {
+        ++m_counters.unlisted;
+        return Unlisted;
+    }
+
+    const DeviceClassifier::Kind kind = DeviceClassifier::classify(record.chip, record.devtype);
+    record.typeName = DeviceClassifier::label(kind);
+    ++m_counts[kind];
+    m_identities.insert(identity);
+    m_records.append(record);
+    return Listed;
+}
+
+void DeviceList::clear()
+{
+    m_records = QList<DEVICEINFO>();
+    m_identities = QSet<DeviceIdentity>();
+    std::fill(std::begin(m_counts), std::end(m_counts), 0);
+    m_counters = IntakeCounters();
+}

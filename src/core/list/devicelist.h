@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#ifndef DEVICELIST_H
+#define DEVICELIST_H
+
+#include "core/list/deviceclassifier.h"
+#include "core/protocol/deviceinfo.h"
+#include "core/list/devicesorter.h"
+#include "core/protocol/replyrefusal.h"
+
+#include <QList>
+#include <QSet>
+
+// What became of the datagrams handed to a list since it was last emptied,
+// beyond those listed.
+struct IntakeCounters
+{
+    // Not an answer to our request: not decodable, foreign, refused.
+    quint64 refused = 0;
+    // A device already listed.
+    quint64 duplicates = 0;
+    // A new device that was not listed because the list was full.
+    quint64 unlisted = 0;
+};
+
+// The devices of a search: each distinct device once, in arrival order or
+// the order of the last sort, with a count per model, up to a bound. Every
+// front end fills its list through take(), so all of them accept, drop and
+// classify by the same rules.
+class DeviceList
+{
+public:
+    enum Outcome { Refused, Duplicate, Unlisted, Listed };
+
+    // The most devices one list holds: enough for any real site, and a
+    // bound on what forged replies can make the tool keep.
+    static constexpr int defaultLimit = 50000;
+
+    // One received datagram: decoded, screened and checked as an answer to
+    // hostId, dropped when it repeats a listed device or the list is full,
+    // else classified, counted and appended (records().constLast()). When
+    // refused and refusal is given, *refusal tells why.
+    Outcome take(const QByteArray &datagram, const QString &hostId,
+                 ReplyRefusal::Verdict *refusal = nullptr);
+
+    const QList<DEVICEINFO> &records() const { return m_records; }
+    int size() const { return m_records.size(); }
+    bool isEmpty() const { return m_records.isEmpty(); }
+    int count(DeviceClassifier::Kind kind) const { return m_counts[kind]; }
+    const IntakeCounters &counters() const { return m_counters; }
+    int limit() const { return m_limit; }
+    void setLimit(int limit) { m_limit = limit; }
+
+    // Forgets every device, count and counter; the limit stays.
+    void clear();
+
+    // Sorts by a header column (DeviceSorter's rules) and calls also(a, b)
+    // for every exchange of two records, so a view can follow in one pass.
+    template<typename Swap>
+    void sort(int column, Qt::SortOrder order, Swap also)
+    {
+        DeviceSorter::permute(DeviceSorter::sortedOrder(m_records, column, order),
+                              [&](int a, int b) {
+                                  m_records.swapItemsAt(a, b);
+                                  also(a, b);
+                              });
+    }
+
+private:
+    QList<DEVICEINFO> m_records;
+    QSet<DeviceIdentity> m_identities;
+    int m_counts[DeviceClassifier::KindCount] = {};
+    IntakeCounters m_counters;
+    int m_limit = defaultLimit;
+};
+
+#endif // DEVICELIST_H

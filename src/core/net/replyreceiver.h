@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#ifndef REPLYRECEIVER_H
+#define REPLYRECEIVER_H
+
+#include "core/net/receiverlimits.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+#include <memory>
+
+// The receiver of one search: takes every datagram that reaches port 8003
+// on the chosen address, sent to the discovery group or straight to us, and
+// hands it to the thread the object lives on (the GUI thread, or the command
+// line's main thread), where sendRecvData() reports each one in arrival
+// order. Deleting it stops and joins the thread.
+//
+// The receiving thread does nothing but drain the sockets into a bounded
+// queue, so a burst of replies waits in memory rather than overflowing the
+// socket. The queue is handed over in slices of limited time, so a long
+// burst never keeps the GUI thread from input and painting for long.
+class ReplyReceiver : public QThread
+{
+    Q_OBJECT
+
+public:
+    ReplyReceiver();
+    explicit ReplyReceiver(const ReceiverLimits &limits);
+    ~ReplyReceiver() override;
+
+    // Opens and binds the sockets on localIp:port, joins the group and starts
+    // the thread. On failure no thread is started, false is returned and
+    // *error says why, in words for the operator.
+    bool open(const QString &localIp, int port, QString *error);
+
+    bool isReceiving() const;
+    // The receive buffer the system granted, in bytes (0 before set-up).
+    int receiveBufferSize() const;
+    const ReceiverLimits &limits() const;
+    // Safe to call from any thread.
+    ReceiverCounters counters() const;
+
+    // Reports at once, on the thread the object lives on, every datagram
+    // received so far and not yet reported, so that the end of a search
+    // takes in what it was sent instead of leaving it queued. What arrives
+    // meanwhile waits for the next delivery. Returns how many it reported.
+    int deliverReceived();
+
+    // How long one slice of deliveries may keep the GUI thread busy.
+    static constexpr int deliverySliceMs = 8;
+    // How long the first datagram of a batch waits for others: a table that
+    // grows row by row would be repainted for every single reply.
+    static constexpr int gatherMs = 15;
+
+signals:
+    void sendRecvData(QByteArray ByteArray, QString recvIp);
+    // From the receiving thread: datagrams wait for delivery.
+    void datagramsQueued(QPrivateSignal);
+
+protected:
+    void run() override;
+
+private slots:
+    void scheduleDelivery();
+    void deliverPending();
+
+private:
+    // The sockets, the queue and what the system needs of them, kept out of
+    // this header so that no system socket header reaches its users.
+    struct Private;
+    const std::unique_ptr<Private> d;
+};
+
+#endif // REPLYRECEIVER_H

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#ifndef DEVICEEXPORT_H
+#define DEVICEEXPORT_H
+
+#include "core/protocol/deviceinfo.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace DeviceExport {
+
+// One device's part of the export: its own JSON object, indented, keys in
+// ascending order, ending in a line break.
+QByteArray recordText(const DEVICEINFO &device);
+
+// The export file's content: each device's part, back to back, in list order.
+QByteArray text(const QList<DEVICEINFO> &devices);
+
+// Writes the export to path, as writeBytes() writes.
+bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString);
+
+// A value as a spreadsheet will take it as text: where it would run as a
+// formula (it starts with =, +, -, @, a tab or a carriage return and is no
+// plain number), a leading apostrophe makes it text; so it does where such
+// a value stands behind apostrophes of its own, which would be hidden.
+QString spreadsheetText(const QString &value);
+// The value spreadsheetText() was made from: the apostrophe it added taken
+// off again, anything else as it is.
+QString plainText(const QString &spreadsheetValue);
+
+// One field of a CSV line: spreadsheetText(), quoted where it holds a comma,
+// a quote or a line break.
+QString csvField(const QString &value);
+
+// One CSV line: each field through csvField(), separated by commas, ending
+// in CR LF, UTF-8.
+QByteArray csvLine(const QStringList &fields);
+
+// The table's columns of the devices as tab-separated lines, the way
+// spreadsheets take a paste: spreadsheetText() of each field, with tabs and
+// line breaks inside a field made blanks so that it stays one cell. With
+// the column titles first when withTitles.
+QString tabSeparatedText(const QList<DEVICEINFO> &devices, bool withTitles);
+
+// The devices as CSV: a header line of the table's column titles, then one
+// line per device in list order, each the table's columns; UTF-8, lines
+// ending in CR LF.
+QByteArray csvText(const QList<DEVICEINFO> &devices);
+
+// Writes bytes to path so that either all of them are written or an old
+// file there stays as it was. The new file is written beside the old one
+// and takes its place once whole; where no file can be made beside it (a
+// folder the user may not write) the old file is written over in place by
+// replaceInPlace(). A device or pipe is written to as it is. On failure
+// errorString holds the system's reason ("No space left on device"). mode
+// may hold QIODevice::Text, for the platform's line ends.
+bool writeBytes(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode,
+                QString *errorString);
+
+// Makes the contents of file, open for reading and writing, exactly bytes,
+// or leaves them as they were. The bytes past the old end are written
+// first, so that a full disk fails before any old byte is touched; the old
+// bytes that are then written over (never more than bytes holds) are kept
+// in memory, put back if that write fails, and read back to check. On
+// failure errorString says why, and also when the old bytes could not be
+// put back.
+bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString);
+
+// Writes csvText() to path, as writeFile() writes the export.
+bool writeCsvFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString);
+
+} // namespace DeviceExport
+
+#endif // DEVICEEXPORT_H

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+#include "core/output/deviceoutput.h"
+
+#include "core/list/devicecolumns.h"
+#include "core/output/deviceexport.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+
+#include <utility>
+
+namespace DeviceOutput {
+
+namespace {
+
+const QString interfaceTitle = QStringLiteral("Interface");
+
+QStringList row(const FoundDevice &found, bool withInterface)
+{
+    QStringList cells = DeviceColumns::texts(found.device);
+    if (withInterface)
+        cells << found.interfaceAddress;
+    return cells;
+}
+
+QStringList forTerminal(QStringList cells)
+{
+    for (QString &cell : cells)
+        cell = terminalText(cell);
+    return cells;
+}
+
+QString shown(const QJsonValue &value)
+{
+    return value.isDouble() ? QString::number(value.toInt()) : value.toString();
+}
+
+} // namespace
+
+QString interfaceColumnTitle()
+{
+    return interfaceTitle;
+}
+
+bool parseFormat(const QString &name, Format *format)
+{
+    static const QPair<const char *, Format> names[] = {
+        { "table", Format::Table }, { "jsonl", Format::Jsonl },
+        { "csv", Format::Csv },     { "export", Format::Export } };
+    for (const auto &entry : names) {
+        if (name == QLatin1String(entry.first)) {
+            *format = entry.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+QVector<QPair<QString, QJsonValue>> fields(const FoundDevice &found)
+{
+    QVector<QPair<QString, QJsonValue>> list;
+    for (int i = 0; i < DeviceColumns::Count; ++i)
+        list << qMakePair(QString::fromLatin1(DeviceColumns::at(i).key),
+                          QJsonValue(DeviceColumns::text(found.device, i)));
+    list << qMakePair(QStringLiteral("httpport"), QJsonValue(found.device.httpport))
+         << qMakePair(QStringLiteral("chip"), QJsonValue(found.device.chip))
+         << qMakePair(QStringLiteral("devtype"), QJsonValue(found.device.devtype))
+         << qMakePair(QStringLiteral("interface"), QJsonValue(found.interfaceAddress));
+    return list;
+}
+
+QJsonObject object(const FoundDevice &found)
+{
+    QJsonObject object;
+    for (const auto &field : fields(found))
+        object.insert(field.first, field.second);
+    object.insert(QStringLiteral("warnings"),
+                  QJsonArray::fromStringList(found.warnings + found.conflicts));
+    return object;
+}
+
+QByteArray table(const QList<FoundDevice> &devices, bool withInterface)
+{
+    QList<QStringList> rows;
+    QStringList header = DeviceColumns::titles();
+    if (withInterface)
+        header << interfaceTitle;
+    rows << header;
+    for (const FoundDevice &found : devices)
+        rows << forTerminal(row(found, withInterface));
+
+    QVector<int> widths(header.size(), 0);
+    for (const QStringList &cells : std::as_const(rows))
+        for (int i = 0; i < cells.size(); ++i)
+            widths[i] = qMax(widths[i], cells.at(i).size());
+
+    QByteArray out;
+    for (const QStringList &cells : std::as_const(rows)) {
+        QString line;
+        for (int i = 0; i < cells.size(); ++i)
+            line += i + 1 < cells.size() ? cells.at(i).leftJustified(widths[i] + 2) : cells.at(i);
+        // Empty last cells leave no blanks behind.
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        out += line.toUtf8() + '\n';
+    }
+    return out;
+}
+
+QByteArray jsonLines(const QList<FoundDevice> &devices)
+{
+    QByteArray out;
+    for (const FoundDevice &found : devices)
+        out += OutsideText::jsonLine(object(found));
+    return out;
+}
+
+QByteArray csv(const QList<FoundDevice> &devices, bool withInterface)
+{
+    if (!withInterface)
+        return DeviceExport::csvText(recordsOf(devices));
+    QByteArray out = DeviceExport::csvLine(DeviceColumns::titles() << interfaceTitle);
+    for (const FoundDevice &found : devices)
+        out += DeviceExport::csvLine(row(found, true));
+    return out;
+}
+
+QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface)
+{
+    switch (format) {
+    case Format::Table:
+        return table(devices, withInterface);
+    case Format::Jsonl:
+        return jsonLines(devices);
+    case Format::Csv:
+        return csv(devices, withInterface);
+    case Format::Export:
+        break;
+    }
+    return DeviceExport::text(recordsOf(devices));
+}
+
+QStringList changedKeys(const FoundDevice &before, const FoundDevice &after)
+{
+    const auto old = fields(before);
+    const auto now = fields(after);
+    QStringList keys;
+    for (int i = 0; i < now.size(); ++i) {
+        if (old.at(i).second != now.at(i).second)
+            keys << now.at(i).first;
+    }
+    return keys;
+}
+
+QByteArray eventLine(const DeviceTracker::Event &event, bool json)
+{
+    const QString name = DeviceTracker::changeName(event.change);
+    const QStringList changed = event.change == DeviceTracker::Changed
+        ? changedKeys(event.before, event.device)
+        : QStringList();
+    if (json) {
+        QJsonObject line = object(event.device);
+        line.insert(QStringLiteral("event"), name);
+        if (event.change == DeviceTracker::Changed)
+            line.insert(QStringLiteral("changed"), QJsonArray::fromStringList(changed));
+        return OutsideText::jsonLine(line);
+    }
+    const DEVICEINFO &d = event.device.device;
+    QStringList cells { name, event.device.interfaceAddress, d.devmac, d.devaddr, d.typeName,
+                        d.alias };
+    if (!changed.isEmpty()) {
+        const auto old = fields(event.before);
+        const auto now = fields(event.device);
+        for (int i = 0; i < now.size(); ++i) {
+            if (changed.contains(now.at(i).first))
+                cells << QStringLiteral("%1: %2 -> %3")
+                             .arg(now.at(i).first, shown(old.at(i).second), shown(now.at(i).second));
+        }
+    }
+    return forTerminal(cells).join(QLatin1Char('\t')).toUtf8() + '\n';
+}
+
+QString warningText(const FoundDevice &found, const QString &warning)
+{
+    return terminalText(
+        QCoreApplication::translate("DeviceOutput", "warning: device %1 (%2) on %3: %4")
+            .arg(found.device.devmac, found.device.devaddr, found.interfaceAddress, warning));
+}
+
+QStringList warningLines(const QList<FoundDevice> &found,
+                         const QList<DeviceWarnings::Group> &groups)
+{
+    QStringList lines;
+    lines.reserve(groups.size());
+    for (const DeviceWarnings::Group &group : groups) {
+        const FoundDevice &first = found.at(group.members.constFirst());
+        if (group.members.size() == 1)
+            lines << warningText(first, group.text);
+        else
+            lines << terminalText(QCoreApplication::translate("DeviceOutput", "warning: on %1: %2")
+                                      .arg(first.interfaceAddress, group.text));
+    }
+    return lines;
+}
+
+} // namespace DeviceOutput

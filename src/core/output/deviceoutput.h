@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#ifndef DEVICEOUTPUT_H
+#define DEVICEOUTPUT_H
+
+#include "core/list/devicetracker.h"
+#include "core/list/devicewarnings.h"
+#include "core/list/founddevice.h"
+#include "core/output/outsidetext.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QPair>
+#include <QVector>
+
+// The command line's forms of a device list. The columns are the window's
+// (DeviceColumns); the export is the window's Save, byte for byte.
+namespace DeviceOutput {
+
+enum class Format { Table, Jsonl, Csv, Export };
+
+// The title of the column that --all-interfaces adds to the table and CSV.
+QString interfaceColumnTitle();
+
+// "table", "jsonl", "csv" or "export"; false for anything else.
+bool parseFormat(const QString &name, Format *format);
+
+// A device's fields for machines, in order: the columns under their keys,
+// then httpport, chip, devtype and interface. Events and JSON share them.
+QVector<QPair<QString, QJsonValue>> fields(const FoundDevice &found);
+
+// fields() as one JSON object, with a "warnings" array of texts: the
+// device's own warnings, then its conflicts.
+QJsonObject object(const FoundDevice &found);
+
+// An aligned table with the column titles as header, lines ending in LF;
+// with an Interface column when withInterface. Cells through terminalText().
+QByteArray table(const QList<FoundDevice> &devices, bool withInterface);
+// One object() per line through OutsideText::jsonLine(): the same JSON,
+// safe on a terminal.
+QByteArray jsonLines(const QList<FoundDevice> &devices);
+// DeviceExport::csvText(), with an Interface column when withInterface.
+QByteArray csv(const QList<FoundDevice> &devices, bool withInterface);
+// The devices in the chosen format; Export is DeviceExport::text().
+QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface);
+
+// The keys of fields() whose values differ between two sightings.
+QStringList changedKeys(const FoundDevice &before, const FoundDevice &after);
+
+// One watch event as a line ending in LF. As text: the event, interface,
+// MAC, IP, type and name, tab-separated, and for a change what changed as
+// "key: old -> new", each through terminalText(); as JSON: object() with
+// "event" (and "changed", the keys), escaped as jsonLines() is.
+QByteArray eventLine(const DeviceTracker::Event &event, bool json);
+
+// A warning about a device for standard error, without line end, through
+// terminalText().
+QString warningText(const FoundDevice &found, const QString &warning);
+
+// The groups of warnings (DeviceWarnings::byCause() or a part of it) of one
+// interface's devices as lines for standard error, without line ends,
+// through terminalText(): a group of one device as warningText() tells it,
+// a cause that several share as "warning: on INTERFACE: TEXT", once for
+// them all. Each device's own warnings stay in its JSON (object()).
+QStringList warningLines(const QList<FoundDevice> &found,
+                         const QList<DeviceWarnings::Group> &groups);
+
+// OutsideText::isControl() and OutsideText::escaped(), under the names the
+// output forms use: the table, watch events, warnings and interface names go
+// through terminalText(); JSON lines \u-escape the same characters instead.
+inline bool isTerminalControl(QChar c)
+{
+    return OutsideText::isControl(c);
+}
+inline QString terminalText(const QString &text)
+{
+    return OutsideText::escaped(text);
+}
+
+} // namespace DeviceOutput
+
+#endif // DEVICEOUTPUT_H

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#include "core/output/outsidetext.h"
+
+#include <QJsonDocument>
+
+namespace OutsideText {
+
+namespace {
+
+void appendEscape(QString *out, QChar c)
+{
+    const bool byte = c.unicode() < 0x100;
+    *out += byte ? QLatin1String("\\x") : QLatin1String("\\u");
+    *out += QStringLiteral("%1").arg(uint(c.unicode()), byte ? 2 : 4, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+bool isControl(QChar c)
+{
+    const ushort u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) // C0, DEL, C1
+        || u == 0x061c || u == 0x200e || u == 0x200f // bidirectional marks
+        || (u >= 0x2028 && u <= 0x202e) // line and paragraph separators, embeddings, overrides
+        || (u >= 0x2066 && u <= 0x2069); // isolates
+}
+
+QString escaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (isControl(c))
+            appendEscape(&out, c);
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString shown(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c != QLatin1Char('\n') && isControl(c))
+            appendEscape(&out, c);
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString html(const QString &text)
+{
+    return escaped(text).toHtmlEscaped();
+}
+
+QByteArray jsonLine(const QJsonObject &object)
+{
+    const QByteArray utf8 = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const QString json = QString::fromUtf8(utf8.constData(), utf8.size());
+    QString safe;
+    safe.reserve(json.size());
+    for (const QChar c : json) {
+        if (isControl(c))
+            safe += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+        else
+            safe += c;
+    }
+    return safe.toUtf8() + '\n';
+}
+
+} // namespace OutsideText

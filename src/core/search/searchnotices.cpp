@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+#include "core/search/searchnotices.h"
+
+#include "core/protocol/discoveryprotocol.h"
+
+#include <QCoreApplication>
+
+namespace SearchNotices {
+
+namespace {
+
+QString floodAdvice()
+{
+    return QCoreApplication::translate(
+        "SearchNotices",
+        "more datagrams reached port 8003 than the tool could take in. Another "
+        "search on the same network, or a flood, may be the cause; search "
+        "again once it has passed.");
+}
+
+// Datagrams longer than any reply: skipped whole, told with the losses.
+QString oversized(quint64 count)
+{
+    if (count == 0)
+        return QString();
+    return count == 1 ? QCoreApplication::translate(
+                            "SearchNotices",
+                            "1 datagram longer than any reply (over %1 bytes) reached port 8003 "
+                            "and was skipped.")
+                            .arg(DiscoveryProtocol::maxDatagramSize)
+                      : QCoreApplication::translate(
+                            "SearchNotices",
+                            "%1 datagrams longer than any reply (over %2 bytes) reached port 8003 "
+                            "and were skipped.")
+                            .arg(count)
+                            .arg(DiscoveryProtocol::maxDatagramSize);
+}
+
+QString dropped(const ReceiverCounters &counters, int grantedBuffer, int requestedBuffer)
+{
+    if (counters.kernelDrops == 0) {
+        // Where the system keeps no drop count, a full queue is all we know.
+        if (counters.dropsCounted || counters.pauses == 0)
+            return QString();
+        return QCoreApplication::translate("SearchNotices",
+                                           "Replies may have been lost in this search: ")
+            + floodAdvice();
+    }
+    // The system counts datagrams, ours and anyone else's, not replies.
+    const QString lost = counters.kernelDrops == 1
+        ? QCoreApplication::translate(
+            "SearchNotices",
+            "1 datagram sent to port 8003 was lost in this search, so a device "
+            "may be missing: ")
+        : QCoreApplication::translate(
+              "SearchNotices",
+              "%1 datagrams sent to port 8003 were lost in this search, so devices "
+              "may be missing: ")
+              .arg(counters.kernelDrops);
+    // A larger buffer only helps where the system granted less than we asked.
+    if (counters.pauses > 0 || grantedBuffer >= requestedBuffer)
+        return lost + floodAdvice();
+    return lost
+        + QCoreApplication::translate(
+              "SearchNotices",
+              "they came faster than the system's receive buffer (%1 KiB) could hold "
+              "them. Raise its limit, for example with \"sysctl -w "
+              "net.core.rmem_max=%2\", and search again.")
+              .arg(grantedBuffer / 1024)
+              .arg(requestedBuffer);
+}
+
+} // namespace
+
+QString lostReplies(const ReceiverCounters &counters, int grantedBuffer, int requestedBuffer)
+{
+    const QString lost = dropped(counters, grantedBuffer, requestedBuffer);
+    const QString skipped = oversized(counters.oversized);
+    if (lost.isEmpty() || skipped.isEmpty())
+        return lost + skipped;
+    return lost + QLatin1Char(' ') + skipped;
+}
+
+QString listFull(int limit)
+{
+    return QCoreApplication::translate(
+               "SearchNotices",
+               "The list holds its limit of %1 devices; further devices are not "
+               "listed. Save the list, then Clear or search again.")
+        .arg(limit);
+}
+
+} // namespace SearchNotices
