@@ -3,6 +3,7 @@
 
 #include "devicecolumns.h"
 #include "devicetracker.h"
+#include "savedlist.h"
 
 #include <QCoreApplication>
 
@@ -44,9 +45,10 @@ DeviceComparison::Entry DeviceComparison::compare(const FoundDevice &found) cons
         const QString was = DeviceColumns::text(before, column);
         const QString now = DeviceColumns::text(found.device, column);
         // The MAC address matched already; only its spelling may differ.
+        // Other texts differ only in what every saved form keeps of them.
         const bool same = column == DeviceColumns::Mac
             ? DeviceTracker::macKey(was) == DeviceTracker::macKey(now)
-            : was == now;
+            : SavedList::keptText(was) == SavedList::keptText(now);
         if (!same)
             entry.changes << Change { column, was };
     }
