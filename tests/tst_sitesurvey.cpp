@@ -44,6 +44,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void commandLineComparesWithTheSavedList();
+    void commandLineReadsBackASearchThatFoundNothing();
     void commandLineRefusesAMalformedList();
     void windowComparesWithTheSavedList();
     void emptySearchBehindAFirewall();
@@ -120,14 +121,18 @@ void TestSiteSurvey::commandLineComparesWithTheSavedList()
     const QStringList search { "-i", NetnsLab::toolAddress, "--duration", "1" };
     const QString csv = m_dir.filePath("site-a.csv");
     const QString saveText = m_dir.filePath("site-a.txt");
+    const QString jsonl = m_dir.filePath("site-a.jsonl");
+    const QString table = m_dir.filePath("site-a.table");
     {
         FleetProcess fleet(*m_lab);
         QString error;
         QVERIFY2(fleet.start(siteA, &error), qPrintable(error));
         QCOMPARE(runCli(search + QStringList { "--format", "csv", "-o", csv }).exitCode, 0);
         QCOMPARE(runCli(search + QStringList { "--format", "export", "-o", saveText }).exitCode, 0);
+        QCOMPARE(runCli(search + QStringList { "--format", "jsonl", "-o", jsonl }).exitCode, 0);
+        QCOMPARE(runCli(search + QStringList { "-o", table }).exitCode, 0);
         // The site as saved compares as the same, whichever form was saved.
-        for (const QString &saved : { csv, saveText }) {
+        for (const QString &saved : { csv, saveText, jsonl, table }) {
             const CliRun same = runCli(search + QStringList { "--compare", saved });
             QCOMPARE(same.exitCode, 0);
             QVERIFY2(same.err.contains("No change since " + QFileInfo(saved).fileName().toUtf8()
@@ -168,6 +173,23 @@ void TestSiteSurvey::commandLineComparesWithTheSavedList()
     const CliRun none = runCli(search + QStringList { "--compare", csv });
     QCOMPARE(none.exitCode, 1);
     QCOMPARE(none.out.count(" missing"), 6);
+}
+
+void TestSiteSurvey::commandLineReadsBackASearchThatFoundNothing()
+{
+    // What the command line writes when nothing answers, in every form, is
+    // a list to compare with: an empty one.
+    const QStringList search { "-i", NetnsLab::toolAddress, "--duration", "0.3" };
+    for (const QString format : { "table", "csv", "jsonl", "export" }) {
+        const QString saved = m_dir.filePath("nothing." + format);
+        const CliRun written = runCli(search + QStringList { "--format", format, "-o", saved });
+        QCOMPARE(written.exitCode, 1);
+        QVERIFY2(QFileInfo(saved).isFile(), qPrintable(format));
+        const CliRun compared = runCli(search + QStringList { "--compare", saved });
+        QCOMPARE(compared.exitCode, 1);
+        QVERIFY2(compared.err.contains("No change since nothing." + format.toUtf8() + ": 0 devices"),
+                 compared.err.constData());
+    }
 }
 
 void TestSiteSurvey::commandLineRefusesAMalformedList()

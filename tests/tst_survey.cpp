@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 #include <memory>
 
 using namespace ReplyFactory;
@@ -206,30 +208,43 @@ void TestSurvey::aLateDeviceIsMissingNoMore()
 void TestSurvey::aBadFileChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    // The file to compare with: bytes written here when empty.
+    QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("where");
-    QTest::newRow("cut short") << QByteArray("{\n    \"devmac\": \"AA\",\n") << "object 1 (line 1)";
-    QTest::newRow("foreign CSV") << QByteArray("a,b\r\n1,2\r\n") << "line 1";
+    QTest::newRow("cut short") << QByteArray("{\n    \"devmac\": \"AA\",\n") << "" << ", object 1 (line 1)";
+    QTest::newRow("foreign CSV") << QByteArray("a,b\r\n1,2\r\n") << "" << ", line 1";
+    QTest::newRow("a NUL in a field")
+        << DeviceExport::csvText({}) + QByteArray("1,TX,na\0me,b,c,d,e,f\r\n", 23) << ""
+        << ", line 2: a control character (byte 0x00)";
+#ifndef _WIN32
+    // The system's reason, as the command line tells it.
+    QTest::newRow("a read that fails") << QByteArray() << "/proc/self/mem"
+                                       << ": " + qt_error_string(EIO);
+#endif
 }
 
 void TestSurvey::aBadFileChangesNothing()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, path);
     QFETCH(QString, where);
-    const QString path = saveSite();
+    const QString saved = saveSite();
     listChangedSite();
-    QVERIFY(m_widget->compareWith(path));
+    QVERIFY(m_widget->compareWith(saved));
     const QString summary = label("comparisonLabel");
-    const QString bad = m_dir.filePath("bad.txt");
-    QFile file(bad);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    QString bad = path;
+    if (bad.isEmpty()) {
+        bad = m_dir.filePath("bad.txt");
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
 
     ModalCatcher boxes;
     QVERIFY(!m_widget->compareWith(bad));
     QCOMPARE(boxes.seen.size(), 1);
     QVERIFY2(boxes.seen.constFirst().startsWith(QStringLiteral("Error: ")), qPrintable(boxes.seen.constFirst()));
-    QVERIFY2(boxes.seen.constFirst().contains(bad + ", " + where), qPrintable(boxes.seen.constFirst()));
+    QVERIFY2(boxes.seen.constFirst().contains(bad + where), qPrintable(boxes.seen.constFirst()));
     // The list and the comparison running before are as they were.
     QCOMPARE(shownColumn(0), QStringList({ "4", "2", "1", "3" }));
     QCOMPARE(label("comparisonLabel"), summary);
