@@ -16,7 +16,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include <vector>
+#include <bitset>
 
 namespace SavedList {
 
@@ -157,22 +157,36 @@ struct Fault
 
 // ---- The Save text and the JSON lines --------------------------------------
 
-// The end of the JSON object at the reader's position, past its closing
-// brace, found in one pass that holds it to the bounds before the parser
-// and the repeated-key scan, whose costs grow with depth and keys, see it.
-// -1 with *fault when it passes one, or the file ends inside it.
-int objectEnd(const Reader &reader, Fault *fault)
+// Where a JSON object ends, and what its scan found on the way.
+struct ObjectEnd
+{
+    // Past the closing brace; -1 when the object passes a bound, or the
+    // file ends inside it.
+    int end = -1;
+    // The line the end is on.
+    int line = 0;
+    // Whether an object or array stands inside it, which a repeated key
+    // could drop.
+    bool nests = false;
+};
+
+// The end of the JSON object at the reader's position, found in one pass
+// that holds it to the bounds before the parser and the repeated-key scan,
+// whose costs grow with depth and keys, see it. *fault says why when there
+// is none.
+ObjectEnd objectEnd(const Reader &reader, Fault *fault)
 {
     const char *data = reader.bytes().constData();
     const int size = reader.bytes().size();
+    ObjectEnd found;
     int line = reader.line();
     int depth = 0;
     int members = 0;
     // Whether each open container is an array, whose items count as members.
-    std::vector<bool> inArray(maxDepth + 1, false);
+    std::bitset<maxDepth + 1> inArray;
     const auto fail = [&](const QString &why) {
         *fault = Fault { why, line };
-        return -1;
+        return ObjectEnd();
     };
     for (int i = reader.pos(); i < size; ++i) {
         const char c = data[i];
@@ -205,12 +219,16 @@ int objectEnd(const Reader &reader, Fault *fault)
                 return fail(QCoreApplication::translate("SavedList",
                                                         "nested deeper than %1 levels")
                                 .arg(maxDepth));
+            found.nests = found.nests || depth > 1;
             inArray[size_t(depth)] = c == '[';
             if (c == '[')
                 ++members;
         } else if (c == '}' || c == ']') {
-            if (--depth <= 0)
-                return i + 1;
+            if (--depth <= 0) {
+                found.end = i + 1;
+                found.line = line;
+                return found;
+            }
         } else if (c == ':' || (c == ',' && depth > 0 && inArray[size_t(depth)])) {
             ++members;
         }
@@ -221,7 +239,7 @@ int objectEnd(const Reader &reader, Fault *fault)
     }
     *fault = Fault { QCoreApplication::translate("SavedList", "the file ends inside it"),
                      reader.line() };
-    return -1;
+    return ObjectEnd();
 }
 
 // The keys every device object of the command line's JSON lines has.
@@ -315,15 +333,15 @@ bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QStr
             return false;
         }
         Fault fault;
-        const int end = objectEnd(reader, &fault);
-        if (end < 0) {
+        const ObjectEnd end = objectEnd(reader, &fault);
+        if (end.end < 0) {
             *error = reader.objectError(object, fault.line, fault.why);
             return false;
         }
         const QByteArray objectText =
-            QByteArray::fromRawData(bytes.constData() + reader.pos(), end - reader.pos());
+            QByteArray::fromRawData(bytes.constData() + reader.pos(), end.end - reader.pos());
         // Qt 5's parser would leak what such a repeat drops.
-        if (JsonKeys::repeatsKeyAfterContainer(objectText)) {
+        if (end.nests && JsonKeys::repeatsKeyAfterContainer(objectText)) {
             *error = reader.objectError(
                 object, line, QCoreApplication::translate("SavedList", "a key stands twice"));
             return false;
@@ -334,7 +352,7 @@ bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QStr
             *error = reader.objectError(object, line, parseError.errorString());
             return false;
         }
-        reader.advance(end - reader.pos());
+        reader.moveTo(end.end, end.line);
 
         if (isReport(json))
             continue;
@@ -761,7 +779,8 @@ bool read(const QString &path, List *list, QString *error, int maxDevices)
 
 QString keptText(const QString &text)
 {
-    QString kept = DeviceExport::visibleControls(text);
+    // Every form is UTF-8, which has no place for a lone surrogate.
+    QString kept = QString::fromUtf8(DeviceExport::visibleControls(text).toUtf8());
     while (kept.endsWith(QLatin1Char(' ')))
         kept.chop(1);
     return kept;

@@ -62,8 +62,8 @@ bool read(const QString &path, List *list, QString *error,
 
 // A field's text as every form keeps it, which a comparison compares: the
 // CSV shows control characters as their symbols
-// (DeviceExport::visibleControls()) and the table drops blanks at the end
-// of a cell.
+// (DeviceExport::visibleControls()), the table drops blanks at the end of a
+// cell, and UTF-8 holds no lone surrogate.
 QString keptText(const QString &text);
 
 } // namespace SavedList
