@@ -381,8 +381,14 @@ void TestDeviceExport::inPlaceKeepsACopyUntilDone()
     QFETCH(bool, temporaryFolder);
     QTemporaryDir temp;
     const QString tempPath = temporaryFolder ? temp.path() : temp.filePath("none");
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(tempPath));
+    // Where QDir::tempPath() looks first.
+#ifdef _WIN32
+    const char *const variable = "TMP";
+#else
+    const char *const variable = "TMPDIR";
+#endif
+    const QByteArray oldTemp = qgetenv(variable);
+    qputenv(variable, QFile::encodeName(QDir::toNativeSeparators(tempPath)));
     const QByteArray old = QByteArray("old list\n").repeated(1000);
     const QByteArray bytes(4000, 'n');
     const QString path = m_dir.filePath("devices.csv");
@@ -396,9 +402,9 @@ void TestDeviceExport::inPlaceKeepsACopyUntilDone()
     QString error;
     const bool saved = DeviceExport::writeInPlace(file, bytes, &error);
     file.close();
-    qputenv("TMPDIR", oldTemp);
+    qputenv(variable, oldTemp);
     if (oldTemp.isNull())
-        qunsetenv("TMPDIR");
+        qunsetenv(variable);
 
     const QStringList copies = QDir(tempPath).entryList({ "devices.csv.*.old" }, QDir::Files);
     if (!temporaryFolder) {
@@ -415,11 +421,14 @@ void TestDeviceExport::inPlaceKeepsACopyUntilDone()
         return;
     }
     QCOMPARE(copies.size(), 1);
-    const QString copy = QDir::toNativeSeparators(QDir(tempPath).filePath(copies.constFirst()));
     QVERIFY2(error.startsWith(qt_error_string(EIO) + "; the old contents could not be put back: "),
              qPrintable(error));
-    QVERIFY2(error.endsWith("; the old file is kept as " + copy), qPrintable(error));
-    QCOMPARE(readAll(copy), old);
+    const QString kept = QStringLiteral("; the old file is kept as ");
+    QVERIFY2(error.contains(kept), qPrintable(error));
+    const QFileInfo named(QDir::fromNativeSeparators(error.mid(error.lastIndexOf(kept) + kept.size())));
+    QCOMPARE(named.fileName(), copies.constFirst());
+    QCOMPARE(named.absoluteDir().canonicalPath(), QDir(tempPath).canonicalPath());
+    QCOMPARE(readAll(named.filePath()), old);
 }
 
 void TestDeviceExport::csvField_data()
