@@ -69,8 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     failure("a field the tool wrote reads back otherwise",
                             DeviceColumns::text(before.device, column));
             }
-            if (list.hasInterfaces && before.interfaceAddress != after.interfaceAddress)
-                failure("an interface the tool wrote reads back otherwise");
+            if (list.hasInterfaces
+                && SavedList::keptText(before.interfaceAddress)
+                    != SavedList::keptText(after.interfaceAddress))
+                failure("an interface the tool wrote reads back otherwise", before.interfaceAddress);
         }
     }
     return 0;

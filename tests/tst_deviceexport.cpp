@@ -458,6 +458,9 @@ void TestDeviceExport::csvField_data()
     QTest::newRow("controls as their symbols")
         << QString("a") + QChar(0) + "\x1b[2J\x7f" << QString::fromUtf8("a\u2400\u241b[2J\u2421");
     QTest::newRow("tab inside kept") << "a\tb" << "a\tb";
+    // A device's \ud800 makes text that is not valid UTF-16: still quoted.
+    QTest::newRow("lone surrogate and a comma")
+        << QChar(0xd800) + QString(",=1") << QString("\"") + QChar(0xd800) + ",=1\"";
 }
 
 void TestDeviceExport::csvField()

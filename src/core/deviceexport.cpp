@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 
 #ifndef Q_OS_WIN
@@ -36,10 +36,34 @@ QByteArray text(const QList<DEVICEINFO> &devices)
 
 namespace {
 
+// Checks below go character by character: a regular expression matches
+// nothing in text that is not valid UTF-16, which a device's \u escapes can
+// make (a lone surrogate), and a quote or comma would then go unquoted.
+
+// -?[0-9]+(\.[0-9]+)?
 bool isPlainNumber(const QString &value)
 {
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-    return number.match(value).hasMatch();
+    int at = value.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const auto digits = [&] {
+        const int start = at;
+        while (at < value.size() && value.at(at) >= QLatin1Char('0') && value.at(at) <= QLatin1Char('9'))
+            ++at;
+        return at > start;
+    };
+    if (!digits())
+        return false;
+    if (at < value.size() && value.at(at) == QLatin1Char('.')) {
+        ++at;
+        if (!digits())
+            return false;
+    }
+    return at == value.size();
+}
+
+bool holdsAnyOf(const QString &value, QLatin1String characters)
+{
+    return std::any_of(value.cbegin(), value.cend(),
+                       [&](QChar c) { return c.unicode() < 0x80 && characters.contains(c); });
 }
 
 // What goes to disk: in text mode the platform's line ends, as QIODevice::Text
@@ -366,8 +390,7 @@ QString visibleControls(const QString &value)
 QString csvField(const QString &value)
 {
     QString field = spreadsheetText(visibleControls(value));
-    static const QRegularExpression needsQuotes(QStringLiteral("[\",\r\n]"));
-    if (field.contains(needsQuotes)) {
+    if (holdsAnyOf(field, QLatin1String("\",\r\n"))) {
         field.replace(QLatin1Char('"'), QLatin1String("\"\""));
         field = QLatin1Char('"') + field + QLatin1Char('"');
     }
@@ -393,10 +416,14 @@ QByteArray csvText(const QList<DEVICEINFO> &devices)
 QString tabSeparatedText(const QList<DEVICEINFO> &devices, bool withTitles)
 {
     const auto line = [](const QStringList &fields) {
-        static const QRegularExpression breaks(QStringLiteral("[\t\r\n]"));
         QStringList cells;
-        for (const QString &field : fields)
-            cells << spreadsheetText(QString(field).replace(breaks, QStringLiteral(" ")));
+        for (QString field : fields) {
+            for (QChar &c : field) {
+                if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                    c = QLatin1Char(' ');
+            }
+            cells << spreadsheetText(field);
+        }
         return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
     };
     QString out = withTitles ? line(DeviceColumns::titles()) : QString();
