@@ -75,6 +75,16 @@ QByteArray nested(const QByteArray &head, const QByteArray &open, const QByteArr
     return head + open.repeated(int(n)) + close.repeated(int(n)) + tail;
 }
 
+// One object of as many keys, each a name of its own, as the bound holds.
+QByteArray distinctKeys()
+{
+    QByteArray bytes = "{\"devmac\":\"x\"";
+    bytes.reserve(int(bound));
+    for (int i = 0; bytes.size() + 20 < bound; ++i)
+        bytes += ",\"k" + QByteArray::number(i) + "\":0";
+    return bytes + '}';
+}
+
 // Devices each as long as they can be while count of them fill the bound in
 // the form that render() writes.
 QList<FoundDevice> bigDevices(int count, int aliasBytes)
@@ -130,12 +140,13 @@ QList<Input> inputs()
         { "json: 33M nested [ and ]", [] { return nested("{\"devmac\":", "[", "]", "}"); } },
         { "json: 33M nested [, never closed", [] { return filled("{\"devmac\":", "["); } },
         { "json: 11M nested {\"a\":", [] { return nested("{\"devmac\":1,\"a\":", "{\"a\":", "}", "}"); } },
-        { "json: one object, 5.6M keys", [] { return filled("{\"devmac\":\"x\"", ",\"k\":0", "}"); } },
-        { "json: one object, 16M array items", [] { return filled("{\"devmac\":[", "0,", "0]}"); } },
+        { "json: one object, 11M keys of one name", [] { return filled("{\"devmac\":\"x\"", ",\"k\":0", "}"); } },
+        { "json: one object, 5M keys", [] { return distinctKeys(); } },
+        { "json: one object, 33M array items", [] { return filled("{\"devmac\":[", "0,", "0]}"); } },
         { "json: one string of 64 MiB", [] { return filled("{\"devmac\":\"", "a", "\"}"); } },
         { "json: 5.6M report objects", [] { return filled("", "{\"report\":1}\n"); } },
         { "json: 1M device objects", [=] { return filled("", "{\"devmac\":1}\n"); } },
-        { "json lines: escaped keys", [=] { return filled("{\"mac\":1,\"ip\":2", ",\"\\u0061\":0", "}"); } },
+        { "json lines: 6.1M escaped keys of one name", [=] { return filled("{\"mac\":1,\"ip\":2", ",\"\\u0061\":0", "}"); } },
         { "written: Save text, 50,000 devices", [=] { return save(bigDevices(50000, aliasToFill(50000, save))); } },
         { "written: CSV, 50,000 devices", [=] { return csv(bigDevices(50000, aliasToFill(50000, csv))); } },
         { "written: JSON lines, 50,000 devices", [=] { return lines(bigDevices(50000, aliasToFill(50000, lines))); } },
