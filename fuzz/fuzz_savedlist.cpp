@@ -2,10 +2,13 @@
 // Reads one fuzz input as a list saved before, as --compare and the window's
 // Compare do with any file they are given, and checks what a reader must
 // keep to: a refusal names the file and leaves the list as it was, no list
-// holds more devices than the bound, and the devices read compare with
-// themselves as the same.
+// holds more devices than the bound, the devices read compare with
+// themselves as the same, and what the tool writes of them in each of its
+// forms it reads back as the same devices.
 #include "core/survey/devicecomparison.h"
 #include "core/survey/savedlist.h"
+#include "core/list/devicecolumns.h"
+#include "core/output/deviceoutput.h"
 
 #include <QCoreApplication>
 
@@ -47,5 +50,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         DeviceComparison::compareAll(list.devices, list.devices, list.hasInterfaces));
     if (counts.added > 0 || counts.missing > 0)
         failure("a list does not find its own devices");
+
+    // The Save text is left out: devices read back keep no JSON of their own.
+    for (const auto format : { DeviceOutput::Format::Table, DeviceOutput::Format::Csv,
+                               DeviceOutput::Format::Jsonl }) {
+        const QByteArray written = DeviceOutput::render(format, list.devices, list.hasInterfaces);
+        SavedList::List again;
+        if (!SavedList::parse(written, QStringLiteral("again.txt"), &again, &error, maxDevices))
+            failure("a list the tool wrote is refused", error);
+        if (again.devices.size() != list.devices.size())
+            failure("a list the tool wrote reads back with another count of devices");
+        for (int i = 0; i < list.devices.size(); ++i) {
+            const FoundDevice &before = list.devices.at(i);
+            const FoundDevice &after = again.devices.at(i);
+            for (int column = 0; column < DeviceColumns::Count; ++column) {
+                if (SavedList::keptText(DeviceColumns::text(before.device, column))
+                    != SavedList::keptText(DeviceColumns::text(after.device, column)))
+                    failure("a field the tool wrote reads back otherwise",
+                            DeviceColumns::text(before.device, column));
+            }
+            if (list.hasInterfaces
+                && SavedList::keptText(before.interfaceAddress)
+                    != SavedList::keptText(after.interfaceAddress))
+                failure("an interface the tool wrote reads back otherwise", before.interfaceAddress);
+        }
+    }
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ private slots:
     void allInterfacesKeepsLinksApart();
     void exitCodes_data();
     void exitCodes();
+    void outputToTheShellsAppendedFile();
     void watchReportsComingChangingAndGoing();
     void warnings_data();
     void warnings();
@@ -239,6 +241,16 @@ void TestCli::exitCodes_data()
     QTest::newRow("standard output full: interfaces")
         << "output full" << QStringList { "--list-interfaces" } << 2
         << "cannot write standard output: No space left";
+    // | true: told, not killed by SIGPIPE.
+    QTest::newRow("standard output closed: list") << "output closed" << search << 2
+                                                  << "cannot write standard output: Broken pipe";
+    QTest::newRow("standard output closed: interfaces")
+        << "output closed" << QStringList { "--list-interfaces" } << 2
+        << "cannot write standard output: Broken pipe";
+    // Read, every read fails: an error, not an empty list to compare with.
+    QTest::newRow("a list that cannot be read")
+        << "" << QStringList { "-i", NetnsLab::toolAddress, "--compare", "/proc/self/mem" } << 2
+        << "/proc/self/mem: Input/output error";
 }
 
 void TestCli::exitCodes()
@@ -249,7 +261,7 @@ void TestCli::exitCodes()
     QFETCH(QString, message);
     FleetProcess fleet(*m_lab);
     QString error;
-    if (situation == "fleet" || situation == "output full")
+    if (situation == "fleet" || situation == "output full" || situation == "output closed")
         QVERIFY2(fleet.start({ "--count", "2" }, &error), qPrintable(error));
     // This thread is in the tool namespace: its socket holds the reply port there.
     QUdpSocket holder;
@@ -262,12 +274,44 @@ void TestCli::exitCodes()
     }
     const CliRun result = situation == "output full"
         ? runToEnd(command(ns, arguments), QStringLiteral("/dev/full"))
-        : run(arguments, ns);
+        : situation == "output closed" ? runToClosedPipe(command(ns, arguments))
+                                       : run(arguments, ns);
     QCOMPARE(result.exitCode, exitCode);
     if (message.isEmpty())
         QVERIFY2(result.err.isEmpty() || !result.err.contains("error"), result.err.constData());
     else
         QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+}
+
+void TestCli::outputToTheShellsAppendedFile()
+{
+    // -o /dev/stdout >> survey.log: the log is appended to, never replaced.
+    const QString log = m_dir.filePath("survey.log");
+    {
+        QFile earlier(log);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier survey\n");
+    }
+    struct stat before;
+    QCOMPARE(stat(QFile::encodeName(log).constData(), &before), 0);
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start({ "--count", "2" }, &error), qPrintable(error));
+    const CliRun result = runToEnd(
+        m_lab->execIn(m_lab->toolNamespace())
+        << "sh" << "-c" << "log=$1; shift; exec \"$@\" >> \"$log\"" << "sh" << log << CLI_BIN
+        << "-i" << NetnsLab::toolAddress << "--duration" << "1" << "--format" << "csv" << "-o"
+        << "/dev/stdout");
+    QVERIFY(fleet.stop());
+    QCOMPARE(result.exitCode, 0);
+    QFile written(log);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    QVERIFY2(text.startsWith("an earlier survey\nID,Type,Name,"), text.constData());
+    QCOMPARE(text.count("\r\n"), 3);
+    struct stat after;
+    QCOMPARE(stat(QFile::encodeName(log).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
 }
 
 void TestCli::watchReportsComingChangingAndGoing()

@@ -10,8 +10,11 @@
 
 #include <cerrno>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -142,6 +145,10 @@ private slots:
     void replaceInPlaceKeepsOldBytes_data();
     void replaceInPlaceKeepsOldBytes();
     void writesToADevice();
+    void writesWhatItOpenedInPlace_data();
+    void writesWhatItOpenedInPlace();
+    void inPlaceKeepsACopyUntilDone_data();
+    void inPlaceKeepsACopyUntilDone();
     void csvField_data();
     void csvField();
     void csvFile();
@@ -296,6 +303,134 @@ void TestDeviceExport::writesToADevice()
 #endif
 }
 
+void TestDeviceExport::writesWhatItOpenedInPlace_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("pipe");
+    // Our standard output, appended to a file by the shell (>>): whatever the
+    // name, the earlier lines stay and the new ones follow them.
+    QTest::newRow("/dev/stdout appended to a file") << "/dev/stdout" << false;
+    QTest::newRow("/proc/self/fd/1 appended to a file") << "/proc/self/fd/1" << false;
+    // A name that leads to a pipe is a stream, whatever the folder holds.
+    QTest::newRow("a pipe") << "/dev/fd/%1" << true;
+}
+
+void TestDeviceExport::writesWhatItOpenedInPlace()
+{
+#ifdef _WIN32
+    QSKIP("descriptors named by path are POSIX");
+#else
+    QFETCH(QString, path);
+    QFETCH(bool, pipe);
+    const QByteArray bytes = "ID,Type\r\n1,TX\r\n";
+    QString error;
+    if (pipe) {
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        const bool written = DeviceExport::writeBytes(path.arg(ends[1]), bytes, QIODevice::NotOpen, &error);
+        ::close(ends[1]);
+        QByteArray read(100, '\0');
+        read.resize(int(qMax<ssize_t>(0, ::read(ends[0], read.data(), size_t(read.size())))));
+        ::close(ends[0]);
+        QVERIFY2(written, qPrintable(error));
+        QCOMPARE(read, bytes);
+        return;
+    }
+    const QString log = m_dir.filePath("survey.log");
+    {
+        QFile earlier(log);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier line\n");
+    }
+    struct stat before;
+    QCOMPARE(stat(QFile::encodeName(log).constData(), &before), 0);
+    // Standard output is the log, opened as the shell's >> opens it.
+    std::fflush(stdout);
+    const int appended = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_APPEND);
+    QVERIFY(appended >= 0);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(appended, STDOUT_FILENO);
+    ::close(appended);
+    const bool written = DeviceExport::writeBytes(path, bytes, QIODevice::NotOpen, &error);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    QVERIFY2(written, qPrintable(error));
+    QCOMPARE(readAll(log), "earlier line\n" + bytes);
+    struct stat after;
+    QCOMPARE(stat(QFile::encodeName(log).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+#endif
+}
+
+void TestDeviceExport::inPlaceKeepsACopyUntilDone_data()
+{
+    QTest::addColumn<int>("failAt");
+    QTest::addColumn<bool>("failForever");
+    QTest::addColumn<bool>("temporaryFolder");
+    QTest::newRow("written") << -1 << false << true;
+    QTest::newRow("fails, the old bytes put back") << 2000 << false << true;
+    // What a crash half-way would leave: the copy is all that is whole.
+    QTest::newRow("fails, and so does putting back") << 2000 << true << true;
+    QTest::newRow("no temporary folder to keep a copy in") << -1 << false << false;
+}
+
+void TestDeviceExport::inPlaceKeepsACopyUntilDone()
+{
+    QFETCH(int, failAt);
+    QFETCH(bool, failForever);
+    QFETCH(bool, temporaryFolder);
+    QTemporaryDir temp;
+    const QString tempPath = temporaryFolder ? temp.path() : temp.filePath("none");
+    // Where QDir::tempPath() looks first.
+#ifdef _WIN32
+    const char *const variable = "TMP";
+#else
+    const char *const variable = "TMPDIR";
+#endif
+    const QByteArray oldTemp = qgetenv(variable);
+    qputenv(variable, QFile::encodeName(QDir::toNativeSeparators(tempPath)));
+    const QByteArray old = QByteArray("old list\n").repeated(1000);
+    const QByteArray bytes(4000, 'n');
+    const QString path = m_dir.filePath("devices.csv");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    FailingFile file(path, failAt, failForever);
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    QString error;
+    const bool saved = DeviceExport::writeInPlace(file, bytes, &error);
+    file.close();
+    qputenv(variable, oldTemp);
+    if (oldTemp.isNull())
+        qunsetenv(variable);
+
+    const QStringList copies = QDir(tempPath).entryList({ "devices.csv.*.old" }, QDir::Files);
+    if (!temporaryFolder) {
+        QVERIFY(!saved);
+        QVERIFY2(error.startsWith("cannot keep a copy of the old file"), qPrintable(error));
+        QCOMPARE(readAll(path), old);
+        return;
+    }
+    QCOMPARE(saved, failAt < 0);
+    if (!failForever) {
+        QCOMPARE(error, saved ? QString() : qt_error_string(EIO));
+        QCOMPARE(readAll(path), saved ? bytes : old);
+        QCOMPARE(copies, QStringList());
+        return;
+    }
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(error.startsWith(qt_error_string(EIO) + "; the old contents could not be put back: "),
+             qPrintable(error));
+    const QString kept = QStringLiteral("; the old file is kept as ");
+    QVERIFY2(error.contains(kept), qPrintable(error));
+    const QFileInfo named(QDir::fromNativeSeparators(error.mid(error.lastIndexOf(kept) + kept.size())));
+    QCOMPARE(named.fileName(), copies.constFirst());
+    QCOMPARE(named.absoluteDir().canonicalPath(), QDir(tempPath).canonicalPath());
+    QCOMPARE(readAll(named.filePath()), old);
+}
+
 void TestDeviceExport::csvField_data()
 {
     QTest::addColumn<QString>("value");
@@ -319,6 +454,13 @@ void TestDeviceExport::csvField_data()
     QTest::newRow("negative number") << "-1" << "-1";
     QTest::newRow("negative decimal") << "-1.5" << "-1.5";
     QTest::newRow("formula sign later") << "a=b" << "a=b";
+    // Control characters are shown, not written: a file holds no NUL or escape.
+    QTest::newRow("controls as their symbols")
+        << QString("a") + QChar(0) + "\x1b[2J\x7f" << QString::fromUtf8("a\u2400\u241b[2J\u2421");
+    QTest::newRow("tab inside kept") << "a\tb" << "a\tb";
+    // A device's \ud800 makes text that is not valid UTF-16: still quoted.
+    QTest::newRow("lone surrogate and a comma")
+        << QChar(0xd800) + QString(",=1") << QString("\"") + QChar(0xd800) + ",=1\"";
 }
 
 void TestDeviceExport::csvField()

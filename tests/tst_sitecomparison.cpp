@@ -6,12 +6,20 @@
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 #include "core/protocol/discoveryprotocol.h"
+#include "core/search/emptysearch.h"
 #include "replyfactory.h"
 #include "core/survey/savedlist.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -43,13 +51,44 @@ QList<FoundDevice> awkwardDevices(const QString &interfaceAddress = QString())
     };
 }
 
-QStringList columnsOf(const QList<FoundDevice> &devices)
+// What a device may send that a terminal would obey or a file could not
+// carry as it is: control characters, blanks at the ends, backslashes that
+// look like escapes, a value as deep as a reply can nest.
+FoundDevice hostileDevice(const QString &interfaceAddress = QString())
+{
+    using ReplyFactory::with;
+    QJsonValue deep = QJsonArray { 1 };
+    for (int level = 2; level < SavedList::maxDepth - 1; ++level)
+        deep = QJsonArray { deep };
+    QJsonObject device = ReplyFactory::device(5, "AA:BB:00:00:00:05", "10.0.0.5");
+    device = with(device, "alias", QString::fromUtf8(" bell\a esc\x1b[2J nul") + QChar(0)
+                                       + QStringLiteral("\\x41 \\u202e tab\tend  "));
+    device = with(device, "version", QString::fromUtf8("V1\x7f\u202e\u009b"));
+    device = with(device, "nested", deep);
+    return found(device, interfaceAddress);
+}
+
+QList<FoundDevice> everyDevice(const QString &interfaceAddress = QString())
+{
+    return awkwardDevices(interfaceAddress) << hostileDevice(interfaceAddress);
+}
+
+// Each device's columns and interface, as they are or as every form keeps them.
+QStringList columnsOf(const QList<FoundDevice> &devices, bool kept = false)
 {
     QStringList texts;
-    for (const FoundDevice &device : devices)
-        texts << DeviceColumns::texts(device.device).join(QLatin1Char('|')) + QLatin1Char('@')
-                + device.interfaceAddress;
+    for (const FoundDevice &device : devices) {
+        QStringList columns = DeviceColumns::texts(device.device);
+        if (kept)
+            std::transform(columns.begin(), columns.end(), columns.begin(), SavedList::keptText);
+        texts << columns.join(QLatin1Char('|')) + QLatin1Char('@') + device.interfaceAddress;
+    }
     return texts;
+}
+
+QByteArray repeated(const QByteArray &unit, int times)
+{
+    return unit.repeated(times);
 }
 
 QList<DeviceComparison::Entry> withMissing(const QList<FoundDevice> &devices)
@@ -69,9 +108,14 @@ class TestSiteComparison : public QObject
 private slots:
     void readsEveryListItWrites_data();
     void readsEveryListItWrites();
+    void readsASearchThatFoundNothing_data();
+    void readsASearchThatFoundNothing();
     void refusesWhatItNeverWrites_data();
     void refusesWhatItNeverWrites();
     void boundsWhatAFileCosts();
+    void readErrorsAreErrors_data();
+    void readErrorsAreErrors();
+    void readsAListThroughAPipe();
     void compares_data();
     void compares();
     void comparesByInterfaceWhenAsked();
@@ -87,40 +131,93 @@ void TestSiteComparison::readsEveryListItWrites_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("withInterface");
+    // The JSON forms keep every character; the CSV and the table keep what
+    // SavedList::keptText() says.
+    QTest::addColumn<bool>("lossless");
 
-    const QList<FoundDevice> plain = awkwardDevices();
-    const QList<FoundDevice> placed = awkwardDevices(QStringLiteral("10.77.0.1"));
+    const QList<FoundDevice> plain = everyDevice();
+    const QList<FoundDevice> placed = everyDevice(QStringLiteral("10.77.0.1"));
+    // The window's Save, in both its forms.
     QByteArray saveText = DeviceExport::text(recordsOf(plain));
-    QTest::newRow("save text") << saveText << false;
-    QTest::newRow("save text, CR LF") << saveText.replace("\n", "\r\n") << false;
-    QTest::newRow("csv") << DeviceExport::csvText(recordsOf(plain)) << false;
-    QTest::newRow("csv with interface") << DeviceOutput::csv(placed, true) << true;
+    QTest::newRow("save text") << saveText << false << true;
+    QTest::newRow("save text, CR LF") << saveText.replace("\n", "\r\n") << false << true;
+    QTest::newRow("csv") << DeviceExport::csvText(recordsOf(plain)) << false << false;
     QTest::newRow("csv with a byte-order mark")
-        << QByteArray("\xEF\xBB\xBF") + DeviceExport::csvText(recordsOf(plain)) << false;
-    QTest::newRow("json lines") << DeviceOutput::jsonLines(placed) << true;
-    // A comparison's output lists what went missing; read back, it is gone.
-    QTest::newRow("comparison csv")
-        << ComparisonOutput::render(DeviceOutput::Format::Csv, withMissing(placed), true) << true;
-    QTest::newRow("comparison json lines")
-        << ComparisonOutput::render(DeviceOutput::Format::Jsonl, withMissing(placed), false) << true;
+        << QByteArray("\xEF\xBB\xBF") + DeviceExport::csvText(recordsOf(plain)) << false << false;
+    // Every --format of the command line, with and without --all-interfaces.
+    const QPair<const char *, DeviceOutput::Format> formats[] = {
+        { "table", DeviceOutput::Format::Table },
+        { "jsonl", DeviceOutput::Format::Jsonl },
+        { "csv", DeviceOutput::Format::Csv },
+        { "export", DeviceOutput::Format::Export },
+    };
+    for (const auto &format : formats) {
+        const bool json = format.second == DeviceOutput::Format::Jsonl
+            || format.second == DeviceOutput::Format::Export;
+        // JSON lines always tell the interface, the export never.
+        for (const bool all : { false, true }) {
+            const bool told = format.second == DeviceOutput::Format::Jsonl
+                || (all && format.second != DeviceOutput::Format::Export);
+            QTest::addRow("--format %s%s", format.first, all ? " --all-interfaces" : "")
+                << DeviceOutput::render(format.second, placed, all) << told << json;
+        }
+        // A comparison's output lists what went missing; read back, it is gone.
+        if (format.second == DeviceOutput::Format::Export)
+            continue;
+        for (const bool all : { false, true }) {
+            const bool told = format.second == DeviceOutput::Format::Jsonl || all;
+            QTest::addRow("--compare --format %s%s", format.first, all ? " --all-interfaces" : "")
+                << ComparisonOutput::render(format.second, withMissing(placed), all) << told
+                << json;
+        }
+    }
 }
 
 void TestSiteComparison::readsEveryListItWrites()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, withInterface);
+    QFETCH(bool, lossless);
 
     SavedList::List list;
     QString error;
     QVERIFY2(SavedList::parse(bytes, "site.txt", &list, &error), qPrintable(error));
-    QCOMPARE(columnsOf(list.devices), columnsOf(awkwardDevices(withInterface ? "10.77.0.1" : "")));
+    const QList<FoundDevice> written = everyDevice(withInterface ? "10.77.0.1" : "");
+    QCOMPARE(columnsOf(list.devices, !lossless), columnsOf(written, !lossless));
     QCOMPARE(list.hasInterfaces, withInterface);
 
     // Each device read back is the same as the one written.
     const QList<DeviceComparison::Entry> entries =
-        DeviceComparison::compareAll(list.devices, awkwardDevices(), false);
-    QCOMPARE(DeviceComparison::countsOf(entries).same, 4);
+        DeviceComparison::compareAll(list.devices, everyDevice(), false);
+    QCOMPARE(DeviceComparison::countsOf(entries).same, written.size());
     QVERIFY(!DeviceComparison::countsOf(entries).differs());
+}
+
+void TestSiteComparison::readsASearchThatFoundNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // The command line's JSON lines report each search that found nothing.
+    const QByteArray report =
+        QJsonDocument(EmptySearch::report(EmptySearch::Facts())).toJson(QJsonDocument::Compact) + '\n';
+    QTest::newRow("table") << DeviceOutput::render(DeviceOutput::Format::Table, {}, false);
+    QTest::newRow("table, all interfaces") << DeviceOutput::render(DeviceOutput::Format::Table, {}, true);
+    QTest::newRow("csv") << DeviceOutput::render(DeviceOutput::Format::Csv, {}, false);
+    QTest::newRow("export") << DeviceOutput::render(DeviceOutput::Format::Export, {}, false);
+    QTest::newRow("jsonl: the report") << report;
+    QTest::newRow("jsonl: a report per interface") << report + report;
+    QTest::newRow("comparison table")
+        << ComparisonOutput::render(DeviceOutput::Format::Table, {}, false);
+    QTest::newRow("comparison csv") << ComparisonOutput::render(DeviceOutput::Format::Csv, {}, true);
+}
+
+void TestSiteComparison::readsASearchThatFoundNothing()
+{
+    QFETCH(QByteArray, bytes);
+    SavedList::List list;
+    list.devices = awkwardDevices();
+    QString error;
+    QVERIFY2(SavedList::parse(bytes, "none.txt", &list, &error), qPrintable(error));
+    QVERIFY(list.devices.isEmpty());
 }
 
 void TestSiteComparison::refusesWhatItNeverWrites_data()
@@ -151,6 +248,64 @@ void TestSiteComparison::refusesWhatItNeverWrites_data()
     QTest::newRow("csv ID no number") << csv + "x1,a,b,c,d,e,f,g\r\n" << 50000 << "line 7: the ID";
     QTest::newRow("more devices than a list holds") << csv << 2 << "line 5: more than 2 devices";
     QTest::newRow("more objects than a list holds") << two << 1 << "object 2 (line";
+
+    // A control character is no part of any field this tool writes.
+    QTest::newRow("csv: NUL in the ID") << csv + QByteArray("1\0junk,TX,a,b,c,d,e,f\r\n", 23) << 50000
+                                        << "line 7: a control character (byte 0x00)";
+    QTest::newRow("csv: NUL in a name") << csv + QByteArray("1,TX,na\0me,b,c,d,e,f\r\n", 23) << 50000
+                                        << "line 7: a control character (byte 0x00)";
+    QTest::newRow("csv: escape in a quoted field, on its second line")
+        << csv + "1,TX,\"a\r\nb\x1b[2J\",b,c,d,e,f\r\n" << 50000 << "line 8: a control character (byte 0x1b)";
+    QTest::newRow("csv: DEL") << csv + "1,TX,a\x7f,b,c,d,e,f\r\n" << 50000
+                              << "line 7: a control character (byte 0x7f)";
+    QTest::newRow("json: NUL in a text") << QByteArray("{\"devmac\": \"A\0B\"}", 17) << 50000
+                                         << "object 1 (line 1): a control character (byte 0x00)";
+    QTest::newRow("json: a control character between values, on line 3")
+        << QByteArray("{\n\"devmac\": 1,\n\x01\"id\": 2}") << 50000
+        << "object 1 (line 3): a control character (byte 0x01)";
+    const QByteArray tableHeader = DeviceOutput::render(DeviceOutput::Format::Table, {}, false);
+    QTest::newRow("table: a bell")
+        << tableHeader + "1   TX    a\x07" << 50000 << "line 2: a control character (byte 0x07)";
+
+    // The bounds: each refused where it is passed, with the limit.
+    QTest::newRow("csv: a header of commas") << repeated(",", 1000000) << 50000 << "line 1: more than 11 fields";
+    QTest::newRow("csv: a row of commas") << csv + "1" + repeated(",", 1000000) << 50000
+                                          << "line 7: more than 8 fields";
+    QTest::newRow("csv: a field too long")
+        << csv + "1,TX,\"" + repeated("a", SavedList::maxFieldBytes + 1) + "\",b,c,d,e,f\r\n"
+        << 50000 << "line 7: a field or text longer than 256 KiB";
+    QTest::newRow("json: a text too long")
+        << "{\"devmac\": \"" + repeated("a", SavedList::maxFieldBytes + 1) + "\"}" << 50000
+        << "object 1 (line 1): a field or text longer than 256 KiB";
+    QTest::newRow("json: too many keys")
+        << "{\"devmac\": 1" + repeated(",\"k\": 0", SavedList::maxObjectMembers) + "}" << 50000
+        << "object 1 (line 1): more than 4096 keys and array items";
+    QTest::newRow("json: too many array items")
+        << "{\"devmac\": [0" + repeated(",0", SavedList::maxObjectMembers) + "]}" << 50000
+        << "object 1 (line 1): more than 4096 keys and array items";
+    QTest::newRow("json: nested too deep")
+        << "{\"devmac\": " + repeated("[", SavedList::maxDepth) + repeated("]", SavedList::maxDepth) + "}"
+        << 50000 << "object 1 (line 1): nested deeper than 1024 levels";
+    QTest::newRow("json: nested without end")
+        << "{\"devmac\": " + repeated("[", 1000000) << 50000 << "object 1 (line 1): nested deeper than 1024 levels";
+    // Missing devices and reports count: a file of them is no cheap empty list.
+    const QByteArray comparisonCsv =
+        ComparisonOutput::render(DeviceOutput::Format::Csv, withMissing(awkwardDevices()), false);
+    const QByteArray missingRow = comparisonCsv.mid(comparisonCsv.lastIndexOf("\r\n", comparisonCsv.size() - 3) + 2);
+    QTest::newRow("csv: missing devices past the records' bound")
+        << comparisonCsv.left(comparisonCsv.indexOf("\r\n") + 2) + repeated(missingRow, 5) << 2
+        << "line 6: more than 4 records";
+    QTest::newRow("jsonl: reports past the records' bound")
+        << repeated("{\"report\": \"empty search\"}\n", 5) << 2 << "object 5 (line 5): more than 4 records";
+
+    // The table: its header's titles, its cells in their columns.
+    QTest::newRow("table: another table") << QByteArray("ID  Phone\n1   555\n") << 50000 << "line 1: not a list";
+    QTest::newRow("table: a cell out of its column")
+        << tableHeader + "1   TX    a     AA:BB:00:00:00:01x 10.0.0.1\n" << 50000
+        << "line 2: the cells do not stand in the header's columns";
+    QTest::newRow("table: a line too long")
+        << tableHeader + "1   TX    " + repeated("a", 11 * (SavedList::maxFieldBytes + 2) + 1) + "\n" << 50000
+        << "line 2: a line longer than";
 }
 
 void TestSiteComparison::refusesWhatItNeverWrites()
@@ -187,6 +342,57 @@ void TestSiteComparison::boundsWhatAFileCosts()
     list.devices = awkwardDevices();
     QVERIFY2(SavedList::read(empty.fileName(), &list, &error), qPrintable(error));
     QVERIFY(list.devices.isEmpty());
+}
+
+void TestSiteComparison::readErrorsAreErrors_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+#ifdef _WIN32
+    QSKIP("the fixtures are POSIX files");
+#else
+    // Open, but every read fails (EIO): never an empty list.
+    QTest::newRow("a read that fails") << "/proc/self/mem" << qt_error_string(EIO);
+    QTest::newRow("a folder") << QDir::tempPath() << "";
+    QTest::newRow("a stream without end") << "/dev/zero" << "larger than 64 MiB";
+#endif
+}
+
+void TestSiteComparison::readErrorsAreErrors()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    SavedList::List list;
+    list.devices = awkwardDevices();
+    QString error;
+    QVERIFY(!SavedList::read(path, &list, &error));
+    QVERIFY2(error.startsWith(path + ": " + reason), qPrintable(error));
+    QVERIFY(error.size() > path.size() + 2);
+    QCOMPARE(list.devices.size(), 4);
+}
+
+void TestSiteComparison::readsAListThroughAPipe()
+{
+#ifdef _WIN32
+    QSKIP("no named pipes here");
+#else
+    // As --compare <(command) gives it: a stream whose size no one knows.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("list");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray csv = DeviceExport::csvText(recordsOf(awkwardDevices()));
+    std::thread writer([&] {
+        QFile out(fifo);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(csv);
+    });
+    SavedList::List list;
+    QString error;
+    const bool read = SavedList::read(fifo, &list, &error);
+    writer.join();
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(columnsOf(list.devices), columnsOf(awkwardDevices()));
+#endif
 }
 
 void TestSiteComparison::compares_data()
@@ -344,7 +550,8 @@ void TestSiteComparison::outputsCarryTheStatus()
 
     const QByteArray csv = ComparisonOutput::render(DeviceOutput::Format::Csv, entries, false);
     QVERIFY(csv.startsWith("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,Status,Previous\r\n"));
-    QVERIFY(csv.contains(",V1.0.7,changed,Name: bell\a; Firmware: V1.0.0\r\n"));
+    // In a file, control characters are shown as their symbols (U+2407 for BEL).
+    QVERIFY(csv.contains(",V1.0.7,changed,Name: bell\xe2\x90\x87; Firmware: V1.0.0\r\n"));
     QVERIFY(csv.endsWith(",V1.0.0,missing,\r\n"));
 }
 

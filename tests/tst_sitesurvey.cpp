@@ -58,6 +58,7 @@ private slots:
     void cleanupTestCase();
     void commandLineComparesWithTheSavedList();
     void commandLineRefusesAMalformedList_data();
+    void commandLineReadsBackASearchThatFoundNothing();
     void commandLineRefusesAMalformedList();
     void windowComparesWithTheSavedList();
     void emptySearchBehindAFirewall();
@@ -138,14 +139,18 @@ void TestSiteSurvey::commandLineComparesWithTheSavedList()
     const QStringList search { "-i", NetnsLab::toolAddress, "--duration", "1" };
     const QString csv = m_dir.filePath("site-a.csv");
     const QString saveText = m_dir.filePath("site-a.txt");
+    const QString jsonl = m_dir.filePath("site-a.jsonl");
+    const QString table = m_dir.filePath("site-a.table");
     {
         FleetProcess fleet(*m_lab);
         QString error;
         QVERIFY2(fleet.start(siteA, &error), qPrintable(error));
         QCOMPARE(runCli(search + QStringList { "--format", "csv", "-o", csv }).exitCode, 0);
         QCOMPARE(runCli(search + QStringList { "--format", "export", "-o", saveText }).exitCode, 0);
+        QCOMPARE(runCli(search + QStringList { "--format", "jsonl", "-o", jsonl }).exitCode, 0);
+        QCOMPARE(runCli(search + QStringList { "-o", table }).exitCode, 0);
         // The site as saved compares as the same, whichever form was saved.
-        for (const QString &saved : { csv, saveText }) {
+        for (const QString &saved : { csv, saveText, jsonl, table }) {
             const CliRun same = runCli(search + QStringList { "--compare", saved });
             QCOMPARE(same.exitCode, 0);
             QVERIFY2(same.err.contains("No change since " + QFileInfo(saved).fileName().toUtf8()
@@ -202,10 +207,33 @@ void TestSiteSurvey::commandLineRefusesAMalformedList_data()
         << QByteArray("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware\r\n"
                       "\x1b]0;x\x07\x1b[2J,TVX100T(TX),Hall,AA:BB:00:00:00:01,10.0.0.1,"
                       "255.255.255.0,10.0.0.254,V1.0.0\r\n")
-        << QByteArray("title.csv, line 2: the ID \"\\x1b]0;x\\x07\\x1b[2J\" is no whole number");
+        << QByteArray("title.csv, line 2: a control character (byte 0x1b)");
+    QTest::newRow("an override in a field")
+        << "title.csv"
+        << QByteArray("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware\r\n"
+                      "\xe2\x80\xae" "1,TVX100T(TX),Hall,AA:BB:00:00:00:01,10.0.0.1,"
+                      "255.255.255.0,10.0.0.254,V1.0.0\r\n")
+        << QByteArray("title.csv, line 2: the ID \"\\u202e1\" is no whole number");
     QTest::newRow("escape sequences in the name")
         << "bad\x1b[2J" + QString(QChar(0x202e)) + ".txt" << cutShort
         << QByteArray("bad\\x1b[2J\\u202e.txt, object 2 (line 4): the file ends inside it");
+}
+
+void TestSiteSurvey::commandLineReadsBackASearchThatFoundNothing()
+{
+    // What the command line writes when nothing answers, in every form, is
+    // a list to compare with: an empty one.
+    const QStringList search { "-i", NetnsLab::toolAddress, "--duration", "0.3" };
+    for (const QString format : { "table", "csv", "jsonl", "export" }) {
+        const QString saved = m_dir.filePath("nothing." + format);
+        const CliRun written = runCli(search + QStringList { "--format", format, "-o", saved });
+        QCOMPARE(written.exitCode, 1);
+        QVERIFY2(QFileInfo(saved).isFile(), qPrintable(format));
+        const CliRun compared = runCli(search + QStringList { "--compare", saved });
+        QCOMPARE(compared.exitCode, 1);
+        QVERIFY2(compared.err.contains("No change since nothing." + format.toUtf8() + ": 0 devices"),
+                 compared.err.constData());
+    }
 }
 
 void TestSiteSurvey::commandLineRefusesAMalformedList()

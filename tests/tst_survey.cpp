@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 #include <memory>
 
 using namespace ReplyFactory;
@@ -213,30 +215,43 @@ void TestSurvey::aLateDeviceIsMissingNoMore()
 void TestSurvey::aBadFileChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    // The file to compare with: bytes written here when empty.
+    QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("where");
-    QTest::newRow("cut short") << QByteArray("{\n    \"devmac\": \"AA\",\n") << "object 1 (line 1)";
-    QTest::newRow("foreign CSV") << QByteArray("a,b\r\n1,2\r\n") << "line 1";
+    QTest::newRow("cut short") << QByteArray("{\n    \"devmac\": \"AA\",\n") << "" << ", object 1 (line 1)";
+    QTest::newRow("foreign CSV") << QByteArray("a,b\r\n1,2\r\n") << "" << ", line 1";
+    QTest::newRow("a NUL in a field")
+        << DeviceExport::csvText({}) + QByteArray("1,TX,na\0me,b,c,d,e,f\r\n", 23) << ""
+        << ", line 2: a control character (byte 0x00)";
+#ifndef _WIN32
+    // The system's reason, as the command line tells it.
+    QTest::newRow("a read that fails") << QByteArray() << "/proc/self/mem"
+                                       << ": " + qt_error_string(EIO);
+#endif
 }
 
 void TestSurvey::aBadFileChangesNothing()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, path);
     QFETCH(QString, where);
-    const QString path = saveSite();
+    const QString saved = saveSite();
     listChangedSite();
-    QVERIFY(m_widget->compareWith(path));
+    QVERIFY(m_widget->compareWith(saved));
     const QString summary = label("comparisonLabel");
-    const QString bad = m_dir.filePath("bad.txt");
-    QFile file(bad);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    QString bad = path;
+    if (bad.isEmpty()) {
+        bad = m_dir.filePath("bad.txt");
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
 
     ModalCatcher boxes;
     QVERIFY(!m_widget->compareWith(bad));
     QCOMPARE(boxes.seen.size(), 1);
     QVERIFY2(boxes.seen.constFirst().startsWith(QStringLiteral("Error: ")), qPrintable(boxes.seen.constFirst()));
-    QVERIFY2(boxes.seen.constFirst().contains(bad + ", " + where), qPrintable(boxes.seen.constFirst()));
+    QVERIFY2(boxes.seen.constFirst().contains(bad + where), qPrintable(boxes.seen.constFirst()));
     // The list and the comparison running before are as they were.
     QCOMPARE(shownColumn(0), QStringList({ "4", "2", "1", "3" }));
     QCOMPARE(label("comparisonLabel"), summary);
@@ -257,9 +272,14 @@ void TestSurvey::errorBoxesShowPlainText_data()
     QTest::newRow("markup in a saved list's field")
         << "big.csv" << header + "<b>BIG</b>" + rest << false
         << "big.csv, line 2: the ID \"<b>BIG</b>\" is no whole number";
+    // Control bytes are refused before any field is quoted; what is quoted
+    // (an override, markup) is shown escaped, never obeyed.
     QTest::newRow("escape sequences in a saved list's field")
         << "title.csv" << header + "\x1b]0;x\x07\x1b[2J" + rest << false
-        << "title.csv, line 2: the ID \"\\x1b]0;x\\x07\\x1b[2J\" is no whole number";
+        << "title.csv, line 2: a control character (byte 0x1b)";
+    QTest::newRow("an override and markup in a saved list's field")
+        << "title.csv" << header + QString(QChar(0x202e)).toUtf8() + "<b>1</b>" + rest << false
+        << "title.csv, line 2: the ID \"\\u202e<b>1</b>\" is no whole number";
     QTest::newRow("markup in the list's name")
         << "<h1>UPDATE.txt" << cutShort << false << "<h1>UPDATE.txt, object 1 (line 1)";
     QTest::newRow("an override in the list's name")

@@ -155,10 +155,12 @@ void TestTerminalText::hostileText()
     }
     QCOMPARE(int(DeviceOutput::jsonLines(list).count('\n')), 2);
 
-    // CSV: two devices read back, the text whole in its field.
+    // CSV: two devices read back, the text whole in its field, its control
+    // characters as their symbols.
     const QList<QStringList> records = csvRecords(DeviceOutput::csv(list, true));
     QCOMPARE(records.size(), 3);
-    QCOMPARE(records.at(1).at(DeviceColumns::Name), DeviceExport::spreadsheetText(text));
+    QCOMPARE(records.at(1).at(DeviceColumns::Name),
+             DeviceExport::spreadsheetText(DeviceExport::visibleControls(text)));
     QCOMPARE(records.at(2).at(DeviceColumns::Mac), QStringLiteral("AA:02"));
 
     // The export is the devices' own JSON, as Save has always written it.

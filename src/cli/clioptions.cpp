@@ -100,7 +100,7 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
         QCoreApplication::translate(
             "CliOptions",
             "Compare the devices found with a list saved before (the window's Save "
-            "text or CSV, or this program's csv or jsonl output): each device is "
+            "text or CSV, or this program's output in any --format): each device is "
             "new, changed, the same or missing, matched by MAC address (and "
             "interface with --all-interfaces). Adds a status to the output."),
         QStringLiteral("FILE"));

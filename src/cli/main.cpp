@@ -9,8 +9,17 @@
 
 #include <cstdio>
 
+#ifndef _WIN32
+#include <csignal>
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifndef _WIN32
+    // A reader that went away (| head) makes writes fail with EPIPE, which
+    // is told and gives status 2, instead of ending us without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     DiscoveryLog::installHandler();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvorn-discovery-cli"));

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
@@ -75,6 +76,8 @@ private slots:
     void cleanup();
     void core_data();
     void core();
+    void inPlaceKeepsTheOldListRecoverable_data();
+    void inPlaceKeepsTheOldListRecoverable();
     void windowSaysWhy();
     void commandLine_data();
     void commandLine();
@@ -161,6 +164,60 @@ void TestExportFullDisk::core()
     // No half-written file stays behind.
     QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
              old.isNull() ? QStringList() : QStringList { "devices.txt" });
+}
+
+void TestExportFullDisk::inPlaceKeepsTheOldListRecoverable_data()
+{
+    QTest::addColumn<bool>("sparse");
+    QTest::addColumn<bool>("tempOnTheFullDisk");
+    // Written over in place, an old file's holes take room the disk does not
+    // have: the write fails half-way, and so does putting the old bytes back.
+    QTest::newRow("fails half-way over a sparse file") << true << false;
+    // Where no copy can be kept, nothing is written over, though it would fit.
+    QTest::newRow("no room for the copy") << false << true;
+}
+
+void TestExportFullDisk::inPlaceKeepsTheOldListRecoverable()
+{
+    QFETCH(bool, sparse);
+    QFETCH(bool, tempOnTheFullDisk);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString tempPath = tempOnTheFullDisk ? m_root : temp.path();
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tempPath));
+    {
+        QFile old(m_path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(DeviceExport::text(devices(2)));
+        if (sparse) {
+            QVERIFY(old.seek(8 * 4096));
+            old.write("the old list's end\n");
+        }
+    }
+    const QByteArray old = readAll(m_path);
+    prepare(QByteArray(), false);
+    const QList<DEVICEINFO> list = devices(sparse ? 40 : 1);
+    QVERIFY(DeviceExport::text(list).size() < old.size());
+
+    QString error;
+    const bool saved = DeviceExport::writeFile(m_path, list, &error);
+    qputenv("TMPDIR", oldTemp);
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    QVERIFY(!saved);
+    const QStringList copies = QDir(tempPath).entryList({ "devices.txt.*.old" }, QDir::Files);
+    if (tempOnTheFullDisk) {
+        QCOMPARE(error, QStringLiteral("cannot keep a copy of the old file in %1: %2").arg(m_root, noSpace));
+        QCOMPARE(readAll(m_path), old);
+        QCOMPARE(copies, QStringList());
+        return;
+    }
+    QCOMPARE(copies.size(), 1);
+    const QString copy = temp.filePath(copies.constFirst());
+    QCOMPARE(error, QStringLiteral("%1; the old contents could not be put back: %1; the old file is kept as %2")
+                        .arg(noSpace, copy));
+    QCOMPARE(readAll(copy), old);
 }
 
 void TestExportFullDisk::windowSaysWhy()

@@ -8,6 +8,15 @@
 #include <QList>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <vector>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // One run of a program to its end: its exit code (-1 when it crashed or
 // did not end within 30 s) and what it printed.
@@ -35,6 +44,63 @@ inline CliRun runToEnd(QStringList line, const QString &outputFile = QString())
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
+    return result;
+}
+
+// Runs a command line, program first, with its standard output a pipe that
+// no one reads any more, as `| true` leaves it once true has ended, and
+// SIGPIPE at its default, as a shell starts it.
+inline CliRun runToClosedPipe(const QStringList &line)
+{
+    CliRun result;
+    QTemporaryFile err;
+    int out[2];
+    if (!err.open() || ::pipe(out) != 0)
+        return result;
+    ::close(out[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.handle(), STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigset_t pipe;
+    sigemptyset(&none);
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &pipe);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::vector<QByteArray> arguments;
+    for (const QString &argument : line)
+        arguments.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(out[1]);
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; ended == 0 && waited < 30000; waited += 10) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0)
+            QThread::msleep(10);
+    }
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return result;
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    err.seek(0);
+    result.err = err.readAll();
     return result;
 }
 

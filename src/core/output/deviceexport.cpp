@@ -4,14 +4,18 @@
 #include "core/list/devicecolumns.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -32,10 +36,34 @@ QByteArray text(const QList<DEVICEINFO> &devices)
 
 namespace {
 
+// Checks below go character by character: a regular expression matches
+// nothing in text that is not valid UTF-16, which a device's \u escapes can
+// make (a lone surrogate), and a quote or comma would then go unquoted.
+
+// -?[0-9]+(\.[0-9]+)?
 bool isPlainNumber(const QString &value)
 {
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-    return number.match(value).hasMatch();
+    int at = value.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const auto digits = [&] {
+        const int start = at;
+        while (at < value.size() && value.at(at) >= QLatin1Char('0') && value.at(at) <= QLatin1Char('9'))
+            ++at;
+        return at > start;
+    };
+    if (!digits())
+        return false;
+    if (at < value.size() && value.at(at) == QLatin1Char('.')) {
+        ++at;
+        if (!digits())
+            return false;
+    }
+    return at == value.size();
+}
+
+bool holdsAnyOf(const QString &value, QLatin1String characters)
+{
+    return std::any_of(value.cbegin(), value.cend(),
+                       [&](QChar c) { return c.unicode() < 0x80 && characters.contains(c); });
 }
 
 // What goes to disk: in text mode the platform's line ends, as QIODevice::Text
@@ -113,10 +141,94 @@ QString putBack(QFile &file, const QByteArray &kept, qint64 oldSize)
     return QString();
 }
 
+// What opening a path for writing found.
+enum class Opened { File, Stream, Failed };
+
+#ifdef Q_OS_WIN
+// A device (NUL, CON) opened as a stream; anything else is a file.
+Opened openStream(const QString &path, QFile *stream, QString *reason)
+{
+    const QFileInfo target(path);
+    if (!target.exists() || target.isFile() || target.isDir())
+        return Opened::File;
+    stream->setFileName(path);
+    if (stream->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Opened::Stream;
+    *reason = stream->errorString();
+    return Opened::Failed;
+}
+#else
+// Opens path and asks the descriptor what it is, so that a name that leads
+// elsewhere (/dev/stdout to the file the shell appends to) is taken for
+// what it leads to. Our own standard output or error is written through
+// the descriptor we have, at its offset and with its O_APPEND; another
+// device, pipe or socket through the one opened here. A regular file, or
+// none yet, is left to be written as a file.
+Opened openStream(const QString &path, QFile *stream, QString *reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat opened;
+    if (fd < 0) {
+        const int error = errno;
+        // Nothing there yet, or a file we may not write but may still replace.
+        if (error == ENOENT || (::stat(name.constData(), &opened) == 0 && S_ISREG(opened.st_mode)))
+            return Opened::File;
+        *reason = qt_error_string(error);
+        return Opened::Failed;
+    }
+    if (::fstat(fd, &opened) != 0) {
+        *reason = qt_error_string(errno);
+        ::close(fd);
+        return Opened::Failed;
+    }
+    for (const int standard : { STDOUT_FILENO, STDERR_FILENO }) {
+        struct stat own;
+        if (::fstat(standard, &own) == 0 && own.st_dev == opened.st_dev
+            && own.st_ino == opened.st_ino) {
+            ::close(fd);
+            if (stream->open(standard, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                             QFileDevice::DontCloseHandle))
+                return Opened::Stream;
+            *reason = stream->errorString();
+            return Opened::Failed;
+        }
+    }
+    if (S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return Opened::File;
+    }
+    if (stream->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return Opened::Stream;
+    *reason = stream->errorString();
+    ::close(fd);
+    return Opened::Failed;
+}
+#endif
+
+// Copies what file holds, from its start, into copy and onto the disk.
+bool copyContents(QFile &file, QFileDevice &copy, QString *reason)
+{
+    if (!file.seek(0))
+        return failed(reason, reasonOf(file));
+    QByteArray chunk(1024 * 1024, Qt::Uninitialized);
+    while (true) {
+        const qint64 got = file.read(chunk.data(), chunk.size());
+        if (got < 0)
+            return failed(reason, reasonOf(file));
+        if (got == 0)
+            return syncToDisk(copy, reason);
+        if (!writeAll(copy, QByteArray::fromRawData(chunk.constData(), int(got)), reason))
+            return false;
+    }
+}
+
 } // namespace
 
-bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString)
+bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString, bool *oldKept)
 {
+    if (oldKept)
+        *oldKept = true;
     const qint64 oldSize = file.size();
     const qint64 overlap = qMin(oldSize, qint64(bytes.size()));
     QByteArray kept;
@@ -135,11 +247,14 @@ bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString)
             || !syncToDisk(file, &reason))) {
         if (reason.isEmpty())
             reason = reasonOf(file);
-        if (!file.resize(oldSize))
+        if (!file.resize(oldSize)) {
             reason
                 += QCoreApplication::translate(
                        "DeviceExport", "; the old file could not be cut back to its old length: %1")
                        .arg(reasonOf(file));
+            if (oldKept)
+                *oldKept = false;
+        }
         return failed(errorString, reason);
     }
     if (file.seek(0) && writeAll(file, bytes.left(overlap), &reason) && syncToDisk(file, &reason)
@@ -148,10 +263,42 @@ bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString)
     if (reason.isEmpty())
         reason = reasonOf(file);
     const QString notBack = putBack(file, kept, oldSize);
-    if (!notBack.isEmpty())
+    if (!notBack.isEmpty()) {
         reason += QCoreApplication::translate("DeviceExport",
                                               "; the old contents could not be put back: %1")
                       .arg(notBack);
+        if (oldKept)
+            *oldKept = false;
+    }
+    return failed(errorString, reason);
+}
+
+bool writeInPlace(QFile &file, const QByteArray &bytes, QString *errorString)
+{
+    // Empty when the folder TMPDIR names does not exist.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty())
+        return failed(errorString, QCoreApplication::translate(
+                                       "DeviceExport",
+                                       "cannot keep a copy of the old file: there is no "
+                                       "temporary folder"));
+    QTemporaryFile copy(QDir(folder).filePath(QFileInfo(file.fileName()).fileName()
+                                              + QStringLiteral(".XXXXXX.old")));
+    QString reason;
+    if (!copy.open() || !copyContents(file, copy, &reason))
+        return failed(errorString,
+                      QCoreApplication::translate(
+                          "DeviceExport", "cannot keep a copy of the old file in %1: %2")
+                          .arg(QDir::toNativeSeparators(folder),
+                               reason.isEmpty() ? copy.errorString() : reason));
+    bool oldKept = true;
+    if (replaceInPlace(file, bytes, &reason, &oldKept))
+        return true;
+    if (!oldKept) {
+        copy.setAutoRemove(false);
+        reason += QCoreApplication::translate("DeviceExport", "; the old file is kept as %1")
+                      .arg(QDir::toNativeSeparators(copy.fileName()));
+    }
     return failed(errorString, reason);
 }
 
@@ -159,14 +306,16 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QIODevice::OpenMod
                 QString *errorString)
 {
     const QByteArray onDisk = fileBytes(bytes, mode);
-    const QFileInfo target(path);
     QString reason;
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        // A device or pipe (-o /dev/stdout) holds no file to keep.
-        QFile stream(path);
-        if (!stream.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return failed(errorString, stream.errorString());
+    QFile stream;
+    switch (openStream(path, &stream, &reason)) {
+    case Opened::Failed:
+        return failed(errorString, reason);
+    case Opened::Stream:
+        // A stream holds no file to keep.
         return writeAll(stream, onDisk, &reason) || failed(errorString, reason);
+    case Opened::File:
+        break;
     }
 
     // Not QSaveFile's own direct-write fallback: it empties the old file
@@ -178,13 +327,13 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QIODevice::OpenMod
         file.cancelWriting();
         return failed(errorString, reason);
     }
-    if (!target.isFile())
+    if (!QFileInfo(path).isFile())
         return failed(errorString, file.errorString());
     // No file can be made beside it: the old one is written over in place.
     QFile old(path);
     if (!old.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return failed(errorString, old.errorString());
-    return replaceInPlace(old, onDisk, errorString);
+    return writeInPlace(old, onDisk, errorString);
 }
 
 bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString)
@@ -225,11 +374,23 @@ QString plainText(const QString &spreadsheetValue)
     return spreadsheetValue;
 }
 
+QString visibleControls(const QString &value)
+{
+    QString visible = value;
+    for (QChar &c : visible) {
+        const ushort code = c.unicode();
+        if (code < 0x20 && code != '\t' && code != '\r' && code != '\n')
+            c = QChar(ushort(0x2400 + code));
+        else if (code == 0x7f)
+            c = QChar(ushort(0x2421));
+    }
+    return visible;
+}
+
 QString csvField(const QString &value)
 {
-    QString field = spreadsheetText(value);
-    static const QRegularExpression needsQuotes(QStringLiteral("[\",\r\n]"));
-    if (field.contains(needsQuotes)) {
+    QString field = spreadsheetText(visibleControls(value));
+    if (holdsAnyOf(field, QLatin1String("\",\r\n"))) {
         field.replace(QLatin1Char('"'), QLatin1String("\"\""));
         field = QLatin1Char('"') + field + QLatin1Char('"');
     }
@@ -255,10 +416,14 @@ QByteArray csvText(const QList<DEVICEINFO> &devices)
 QString tabSeparatedText(const QList<DEVICEINFO> &devices, bool withTitles)
 {
     const auto line = [](const QStringList &fields) {
-        static const QRegularExpression breaks(QStringLiteral("[\t\r\n]"));
         QStringList cells;
-        for (const QString &field : fields)
-            cells << spreadsheetText(QString(field).replace(breaks, QStringLiteral(" ")));
+        for (QString field : fields) {
+            for (QChar &c : field) {
+                if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                    c = QLatin1Char(' ');
+            }
+            cells << spreadsheetText(field);
+        }
         return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
     };
     QString out = withTitles ? line(DeviceColumns::titles()) : QString();

@@ -28,8 +28,14 @@ QString spreadsheetText(const QString &value);
 // off again, anything else as it is.
 QString plainText(const QString &spreadsheetValue);
 
-// One field of a CSV line: spreadsheetText(), quoted where it holds a comma,
-// a quote or a line break.
+// value with each control character that a text file should not carry (the
+// C0 controls but tab, CR and LF, and DEL) as its symbol from Unicode's
+// Control Pictures (U+2400 for NUL to U+241F, U+2421 for DEL): seen in a
+// spreadsheet or on a terminal, obeyed by neither.
+QString visibleControls(const QString &value);
+
+// One field of a CSV line: spreadsheetText() of visibleControls(), quoted
+// where it holds a comma, a quote or a line break.
 QString csvField(const QString &value);
 
 // One CSV line: each field through csvField(), separated by commas, ending
@@ -51,9 +57,13 @@ QByteArray csvText(const QList<DEVICEINFO> &devices);
 // file there stays as it was. The new file is written beside the old one
 // and takes its place once whole; where no file can be made beside it (a
 // folder the user may not write) the old file is written over in place by
-// replaceInPlace(). A device or pipe is written to as it is. On failure
-// errorString holds the system's reason ("No space left on device"). mode
-// may hold QIODevice::Text, for the platform's line ends.
+// writeInPlace(). What opening path gives decides, not the name: a device,
+// pipe or socket is written to as it is, and a path that leads to this
+// process's standard output or error (-o /dev/stdout) is written through
+// that descriptor, so that output the shell appends to a file (>>) is
+// appended and the file is never replaced. On failure errorString holds the
+// system's reason ("No space left on device"). mode may hold
+// QIODevice::Text, for the platform's line ends.
 bool writeBytes(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode,
                 QString *errorString);
 
@@ -63,8 +73,18 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QIODevice::OpenMod
 // bytes that are then written over (never more than bytes holds) are kept
 // in memory, put back if that write fails, and read back to check. On
 // failure errorString says why, and also when the old bytes could not be
-// put back.
-bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString);
+// put back; *oldKept (where given) tells whether the file holds its old
+// contents again.
+bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString,
+                    bool *oldKept = nullptr);
+
+// replaceInPlace() with a copy of the file's old contents kept first in a
+// new file of the temporary folder, named after the file
+// ("devices.csv.AbC123.old"), so that a crash half-way leaves the old list
+// there. The copy is removed once the new bytes are in, or the old ones are
+// back; where they could not be put back it stays, and errorString names
+// it. Nothing is written over when no copy can be made.
+bool writeInPlace(QFile &file, const QByteArray &bytes, QString *errorString);
 
 // Writes csvText() to path, as writeFile() writes the export.
 bool writeCsvFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString);

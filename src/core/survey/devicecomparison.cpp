@@ -4,6 +4,7 @@
 #include "core/list/devicecolumns.h"
 #include "core/list/devicetracker.h"
 #include "core/output/outsidetext.h"
+#include "core/survey/savedlist.h"
 
 #include <QCoreApplication>
 
@@ -45,9 +46,10 @@ DeviceComparison::Entry DeviceComparison::compare(const FoundDevice &found) cons
         const QString was = DeviceColumns::text(before, column);
         const QString now = DeviceColumns::text(found.device, column);
         // The MAC address matched already; only its spelling may differ.
+        // Other texts differ only in what every saved form keeps of them.
         const bool same = column == DeviceColumns::Mac
             ? DeviceTracker::macKey(was) == DeviceTracker::macKey(now)
-            : was == now;
+            : SavedList::keptText(was) == SavedList::keptText(now);
         if (!same)
             entry.changes << Change { column, was };
     }

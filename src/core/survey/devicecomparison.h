@@ -16,7 +16,8 @@
 // DeviceTracker compares them; by IP address where a device reports no MAC),
 // and, when a search covered several interfaces and the list tells where
 // each device was, their interfaces too. It is new when the list does not
-// hold it, changed when a column of the table differs, else the same; a
+// hold it, changed when a column of the table differs (in what each form
+// of a saved list keeps of it: SavedList::keptText()), else the same; a
 // saved device that no search found is missing. Where the list holds one
 // device twice (it answered with changed values), its last entry counts.
 class DeviceComparison

@@ -15,10 +15,73 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <QVector>
+
+#include <bitset>
 
 namespace SavedList {
 
 namespace {
+
+// The most columns a CSV or table header has: the table's, then the
+// Interface, Status and Previous columns the command line may add.
+constexpr int maxColumns = DeviceColumns::Count + 3;
+// A table line holds at most that many cells, each padded by two blanks.
+constexpr int maxLineBytes = maxColumns * (maxFieldBytes + 2);
+// Read at a time from a file whose size the system does not tell.
+constexpr qint64 readChunk = 1024 * 1024;
+
+// A byte that no form writes unescaped: a C0 control but tab, CR and LF.
+// The JSON forms escape every control but DEL; the CSV and the table DEL too.
+bool isControl(char c)
+{
+    return uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+bool isControlOrDel(char c)
+{
+    return isControl(c) || c == '\x7f';
+}
+
+QString controlText(char c)
+{
+    return QCoreApplication::translate("SavedList", "a control character (byte 0x%1)")
+        .arg(uint(uchar(c)), 2, 16, QLatin1Char('0'));
+}
+
+QString tooLongText()
+{
+    return QCoreApplication::translate("SavedList", "a field or text longer than %1 KiB")
+        .arg(maxFieldBytes / 1024);
+}
+
+QString tooMany(int maxDevices)
+{
+    return QCoreApplication::translate("SavedList", "more than %1 devices, the most a list holds")
+        .arg(maxDevices);
+}
+
+// Missing devices and reports are records too: without a bound of their
+// own, a file of millions of them would be read as an empty list, slowly.
+bool tooManyRecords(qint64 records, int maxDevices)
+{
+    return records > 2 * qint64(maxDevices);
+}
+
+QString tooManyRecordsText(int maxDevices)
+{
+    return QCoreApplication::translate(
+               "SavedList",
+               "more than %1 records (devices, missing devices, reports), twice the most a list holds")
+        .arg(2 * qint64(maxDevices));
+}
+
+QString notAListText()
+{
+    return QCoreApplication::translate("SavedList",
+                                       "not a list this tool saves (expected the Save text, "
+                                       "the CSV, JSON lines or the table)");
+}
 
 // Walks the bytes of a file and knows the line it is on.
 class Reader
@@ -32,7 +95,9 @@ public:
 
     bool atEnd() const { return m_pos >= m_bytes.size(); }
     int line() const { return m_line; }
+    int pos() const { return m_pos; }
     char peek() const { return m_bytes.at(m_pos); }
+    const QByteArray &bytes() const { return m_bytes; }
 
     void advance(int count)
     {
@@ -41,6 +106,13 @@ public:
             if (m_bytes.at(m_pos) == '\n')
                 ++m_line;
         }
+    }
+
+    // To pos, on line, which the caller counted.
+    void moveTo(int pos, int line)
+    {
+        m_pos = pos;
+        m_line = line;
     }
 
     void skipSpace()
@@ -54,33 +126,6 @@ public:
         while (!atEnd() && (peek() == '\r' || peek() == '\n'))
             advance(1);
     }
-
-    // The end of the object or array that starts here, past its closing
-    // brace; -1 when the file ends first.
-    int containerEnd() const
-    {
-        int depth = 0;
-        bool inString = false;
-        for (int i = m_pos; i < m_bytes.size(); ++i) {
-            const char c = m_bytes.at(i);
-            if (inString) {
-                if (c == '\\')
-                    ++i;
-                else if (c == '"')
-                    inString = false;
-            } else if (c == '"') {
-                inString = true;
-            } else if (c == '{' || c == '[') {
-                ++depth;
-            } else if ((c == '}' || c == ']') && --depth == 0) {
-                return i + 1;
-            }
-        }
-        return -1;
-    }
-
-    QByteArray mid(int end) const { return m_bytes.mid(m_pos, end - m_pos); }
-    int pos() const { return m_pos; }
 
     QString lineError(int line, const QString &why) const
     {
@@ -105,10 +150,98 @@ private:
     int m_line = 1;
 };
 
-QString tooMany(int maxDevices)
+// Where a check stopped: the reason and the line it is on.
+struct Fault
 {
-    return QCoreApplication::translate("SavedList", "more than %1 devices, the most a list holds")
-        .arg(maxDevices);
+    QString why;
+    int line = 0;
+};
+
+// ---- The Save text and the JSON lines --------------------------------------
+
+// Where a JSON object ends, and what its scan found on the way.
+struct ObjectEnd
+{
+    // Past the closing brace; -1 when the object passes a bound, or the
+    // file ends inside it.
+    int end = -1;
+    // The line the end is on.
+    int line = 0;
+    // Whether an object or array stands inside it, which a repeated key
+    // could drop.
+    bool nests = false;
+};
+
+// The end of the JSON object at the reader's position, found in one pass
+// that holds it to the bounds before the parser and the repeated-key scan,
+// whose costs grow with depth and keys, see it. *fault says why when there
+// is none.
+ObjectEnd objectEnd(const Reader &reader, Fault *fault)
+{
+    const char *data = reader.bytes().constData();
+    const int size = reader.bytes().size();
+    ObjectEnd found;
+    int line = reader.line();
+    int depth = 0;
+    int members = 0;
+    // Whether each open container is an array, whose items count as members.
+    std::bitset<maxDepth + 1> inArray;
+    const auto fail = [&](const QString &why) {
+        *fault = Fault { why, line };
+        return ObjectEnd();
+    };
+    for (int i = reader.pos(); i < size; ++i) {
+        const char c = data[i];
+        if (c == '"') {
+            const int start = i;
+            bool escaped = false;
+            for (++i; i < size; ++i) {
+                const char s = data[i];
+                if (s == '\n')
+                    ++line;
+                if (isControl(s))
+                    return fail(controlText(s));
+                if (i - start > maxFieldBytes)
+                    return fail(tooLongText());
+                if (escaped)
+                    escaped = false;
+                else if (s == '\\')
+                    escaped = true;
+                else if (s == '"')
+                    break;
+            }
+            continue;
+        }
+        if (c == '\n') {
+            ++line;
+        } else if (isControl(c)) {
+            return fail(controlText(c));
+        } else if (c == '{' || c == '[') {
+            if (++depth > maxDepth)
+                return fail(QCoreApplication::translate("SavedList",
+                                                        "nested deeper than %1 levels")
+                                .arg(maxDepth));
+            found.nests = found.nests || depth > 1;
+            inArray[size_t(depth)] = c == '[';
+            if (c == '[')
+                ++members;
+        } else if (c == '}' || c == ']') {
+            if (--depth <= 0) {
+                found.end = i + 1;
+                found.line = line;
+                return found;
+            }
+        } else if (c == ':' || (c == ',' && depth > 0 && inArray[size_t(depth)])) {
+            ++members;
+        }
+        if (members > maxObjectMembers)
+            return fail(QCoreApplication::translate("SavedList",
+                                                    "more than %1 keys and array items")
+                            .arg(maxObjectMembers));
+    }
+    *fault = Fault { QCoreApplication::translate("SavedList", "the file ends inside it"),
+                     reader.line() };
+    return ObjectEnd();
 }
 
 // The keys every device object of the command line's JSON lines has.
@@ -125,10 +258,19 @@ bool isDeviceObject(const QJsonObject &object)
     return object.contains(QLatin1String("devmac")) || object.contains(QLatin1String("devaddr"));
 }
 
+// The command line's account of a search that found nothing, among its
+// JSON lines or alone.
+bool isReport(const QJsonObject &object)
+{
+    return object.contains(QLatin1String("report")) && !isLineObject(object)
+        && !isDeviceObject(object);
+}
+
 FoundDevice fromDeviceObject(const QJsonObject &object)
 {
     FoundDevice found;
     DiscoveryProtocol::readDevice(object, found.device);
+    found.device.deviceJson.clear();
     found.device.typeName =
         DeviceClassifier::label(DeviceClassifier::classify(found.device.chip, found.device.devtype));
     return found;
@@ -170,7 +312,7 @@ bool isMissingStatus(const QString &status)
 }
 
 // The Save text and the JSON lines: objects back to back, the kind of the
-// first one deciding what all of them must be.
+// first device deciding what all of them must be.
 bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QString *error,
                   int maxDevices)
 {
@@ -188,32 +330,36 @@ bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QStr
                 QCoreApplication::translate("SavedList", "a device object (\"{\") was expected"));
             return false;
         }
-        const int end = reader.containerEnd();
-        if (end < 0) {
-            *error = reader.objectError(
-                object, line, QCoreApplication::translate("SavedList", "the file ends inside it"));
+        if (tooManyRecords(object, maxDevices)) {
+            *error = reader.objectError(object, line, tooManyRecordsText(maxDevices));
             return false;
         }
-        const QByteArray objectText = reader.mid(end);
+        Fault fault;
+        const ObjectEnd end = objectEnd(reader, &fault);
+        if (end.end < 0) {
+            *error = reader.objectError(object, fault.line, fault.why);
+            return false;
+        }
+        const QByteArray objectText =
+            QByteArray::fromRawData(bytes.constData() + reader.pos(), end.end - reader.pos());
         // Qt 5's parser would leak what such a repeat drops.
-        if (JsonKeys::repeatsKeyAfterContainer(objectText)) {
+        if (end.nests && JsonKeys::repeatsKeyAfterContainer(objectText)) {
             *error = reader.objectError(
                 object, line, QCoreApplication::translate("SavedList", "a key stands twice"));
             return false;
         }
         QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(objectText, &parseError);
+        const QJsonObject json = QJsonDocument::fromJson(objectText, &parseError).object();
         if (parseError.error != QJsonParseError::NoError) {
             *error = reader.objectError(object, line, parseError.errorString());
             return false;
         }
-        const QJsonObject json = document.object();
-        reader.advance(end - reader.pos());
+        reader.moveTo(end.end, end.line);
 
+        if (isReport(json))
+            continue;
         if (kind == Unknown)
             kind = isLineObject(json) ? LineObjects : isDeviceObject(json) ? DeviceObjects : Unknown;
-        if (kind == LineObjects && json.contains(QLatin1String("report")))
-            continue;
         const bool fits = kind == LineObjects ? isLineObject(json) : isDeviceObject(json);
         if (!fits) {
             *error = reader.objectError(
@@ -235,124 +381,103 @@ bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QStr
     return true;
 }
 
-// One CSV record from the reader's position: its fields, unquoted; false
-// when a quote is not closed.
-bool csvRecord(Reader &reader, const QByteArray &bytes, QStringList *fields)
-{
-    QByteArray field;
-    bool quoted = false;
-    while (!reader.atEnd()) {
-        const char c = reader.peek();
-        if (quoted) {
-            if (c == '"' && reader.pos() + 1 < bytes.size() && bytes.at(reader.pos() + 1) == '"') {
-                field += '"';
-                reader.advance(2);
-                continue;
-            }
-            if (c == '"')
-                quoted = false;
-            else
-                field += c;
-            reader.advance(1);
-            continue;
-        }
-        if (c == '"' && field.isEmpty()) {
-            quoted = true;
-        } else if (c == ',') {
-            *fields << DeviceExport::plainText(QString::fromUtf8(field));
-            field.clear();
-        } else if (c == '\n') {
-            reader.advance(1);
-            break;
-        } else if (c != '\r') {
-            field += c;
-        }
-        reader.advance(1);
-    }
-    if (quoted)
-        return false;
-    *fields << DeviceExport::plainText(QString::fromUtf8(field));
-    return true;
-}
+// ---- The CSV and the table -------------------------------------------------
 
-bool parseCsv(const QByteArray &bytes, const QString &name, List *list, QString *error,
-              int maxDevices)
+// Where the columns a header names stand; false unless it names the
+// table's columns, then some of those the command line adds, in its order.
+struct Layout
 {
-    Reader reader(bytes, name);
-    QStringList header;
-    if (!csvRecord(reader, bytes, &header)) {
-        *error = reader.lineError(
-            1, QCoreApplication::translate("SavedList", "a quoted field is not closed"));
-        return false;
-    }
-    // The table's columns, then those the command line may add, in its order.
+    int columns = 0;
+    int interfaceAt = -1;
+    int statusAt = -1;
+};
+
+bool layoutOf(const QStringList &header, Layout *layout)
+{
     const QStringList columns = DeviceColumns::titles();
     const QStringList optional { DeviceOutput::interfaceColumnTitle(), DeviceComparison::statusTitle(),
                                  DeviceComparison::previousTitle() };
-    int interfaceAt = -1;
-    int statusAt = -1;
-    bool known = header.mid(0, columns.size()) == columns;
-    for (int i = columns.size(), next = 0; known && i < header.size(); ++i) {
+    if (header.mid(0, columns.size()) != columns)
+        return false;
+    Layout result;
+    result.columns = header.size();
+    for (int i = columns.size(), next = 0; i < header.size(); ++i) {
         const int which = optional.indexOf(header.at(i), next);
-        known = which >= 0;
+        if (which < 0)
+            return false;
         next = which + 1;
         if (which == 0)
-            interfaceAt = i;
+            result.interfaceAt = i;
         else if (which == 1)
-            statusAt = i;
+            result.statusAt = i;
     }
-    if (!known) {
-        *error = reader.lineError(
-            1,
-            QCoreApplication::translate("SavedList",
-                                        "not a list this tool saves (expected the "
-                                        "Save text, the CSV or JSON lines)"));
+    *layout = result;
+    return true;
+}
+
+// A device from the cells of a CSV record or table row; false with *why
+// when its ID is no whole number.
+bool deviceOf(const QStringList &cells, const Layout &layout, FoundDevice *found, QString *why)
+{
+    DEVICEINFO &d = found->device;
+    bool ok = false;
+    d.id = cells.at(DeviceColumns::Id).toInt(&ok);
+    if (!ok) {
+        *why = QCoreApplication::translate("SavedList", "the ID \"%1\" is no whole number")
+                   .arg(OutsideText::escaped(cells.at(DeviceColumns::Id).left(40)));
         return false;
     }
+    d.typeName = cells.at(DeviceColumns::Type);
+    d.alias = cells.at(DeviceColumns::Name);
+    d.devmac = cells.at(DeviceColumns::Mac);
+    d.devaddr = cells.at(DeviceColumns::Ip);
+    d.devnetmask = cells.at(DeviceColumns::Netmask);
+    d.devgateway = cells.at(DeviceColumns::Gateway);
+    d.version = cells.at(DeviceColumns::Firmware);
+    if (layout.interfaceAt >= 0)
+        found->interfaceAddress = cells.at(layout.interfaceAt);
+    return true;
+}
 
+// The records after a CSV or table header, each given as its cells by
+// next(); false with *error at the first that is not a device of the list.
+template<typename NextRecord>
+bool readRecords(Reader &reader, const Layout &layout, NextRecord next, List *list,
+                 QString *error, int maxDevices)
+{
     List result;
-    result.hasInterfaces = interfaceAt >= 0;
-    while (true) {
+    result.hasInterfaces = layout.interfaceAt >= 0;
+    for (qint64 records = 1;; ++records) {
         reader.skipLineEnds();
         if (reader.atEnd())
             break;
         const int line = reader.line();
-        QStringList fields;
-        if (!csvRecord(reader, bytes, &fields)) {
-            *error = reader.lineError(
-                line, QCoreApplication::translate("SavedList", "a quoted field is not closed"));
+        if (tooManyRecords(records, maxDevices)) {
+            *error = reader.lineError(line, tooManyRecordsText(maxDevices));
             return false;
         }
-        if (fields.size() != header.size()) {
+        QStringList cells;
+        Fault fault;
+        if (!next(&cells, &fault)) {
+            *error = reader.lineError(fault.line, fault.why);
+            return false;
+        }
+        if (cells.size() != layout.columns) {
             *error = reader.lineError(
                 line,
                 QCoreApplication::translate("SavedList", "%1 fields where the header has %2")
-                    .arg(fields.size())
-                    .arg(header.size()));
+                    .arg(cells.size())
+                    .arg(layout.columns));
             return false;
         }
-        if (statusAt >= 0 && isMissingStatus(fields.at(statusAt)))
+        if (layout.statusAt >= 0 && isMissingStatus(cells.at(layout.statusAt)))
             continue;
         FoundDevice found;
-        DEVICEINFO &d = found.device;
-        bool ok = false;
-        d.id = fields.at(DeviceColumns::Id).toInt(&ok);
-        if (!ok) {
-            *error = reader.lineError(
-                line,
-                QCoreApplication::translate("SavedList", "the ID \"%1\" is no whole number")
-                    .arg(OutsideText::escaped(fields.at(DeviceColumns::Id).left(40))));
+        QString why;
+        if (!deviceOf(cells, layout, &found, &why)) {
+            *error = reader.lineError(line, why);
             return false;
         }
-        d.typeName = fields.at(DeviceColumns::Type);
-        d.alias = fields.at(DeviceColumns::Name);
-        d.devmac = fields.at(DeviceColumns::Mac);
-        d.devaddr = fields.at(DeviceColumns::Ip);
-        d.devnetmask = fields.at(DeviceColumns::Netmask);
-        d.devgateway = fields.at(DeviceColumns::Gateway);
-        d.version = fields.at(DeviceColumns::Firmware);
-        if (interfaceAt >= 0)
-            found.interfaceAddress = fields.at(interfaceAt);
         if (result.devices.size() >= maxDevices) {
             *error = reader.lineError(line, tooMany(maxDevices));
             return false;
@@ -363,13 +488,258 @@ bool parseCsv(const QByteArray &bytes, const QString &name, List *list, QString 
     return true;
 }
 
+// One CSV record from the reader's position: its fields, unquoted, at most
+// maxFields of them. False with *fault when a quote is not closed (on the
+// record's first line), a field is too long, or a control character stands
+// in one.
+bool csvRecord(Reader &reader, int maxFields, QStringList *fields, Fault *fault)
+{
+    const char *data = reader.bytes().constData();
+    const int size = reader.bytes().size();
+    const int firstLine = reader.line();
+    int line = firstLine;
+    int i = reader.pos();
+    QByteArray field;
+    bool quoted = false;
+    const auto fail = [&](const QString &why, int where) {
+        *fault = Fault { why, where };
+        return false;
+    };
+    const auto endField = [&] {
+        if (fields->size() >= maxFields)
+            return fail(QCoreApplication::translate("SavedList", "more than %1 fields").arg(maxFields),
+                        line);
+        *fields << DeviceExport::plainText(QString::fromUtf8(field));
+        field.clear();
+        return true;
+    };
+    // Plain bytes are taken a run at a time, up to the next that means something.
+    const auto takeRun = [&](auto ends) {
+        int run = i;
+        for (; run < size && !ends(data[run]); ++run) {
+            if (data[run] == '\n')
+                ++line;
+        }
+        if (run - i > maxFieldBytes - field.size())
+            return false;
+        field.append(data + i, run - i);
+        i = run;
+        return true;
+    };
+    while (i < size) {
+        const char c = data[i];
+        if (isControlOrDel(c))
+            return fail(controlText(c), line);
+        if (quoted) {
+            if (c == '"' && i + 1 < size && data[i + 1] == '"') {
+                field += '"';
+                i += 2;
+            } else if (c == '"') {
+                quoted = false;
+                ++i;
+            } else if (!takeRun([](char b) { return b == '"' || isControlOrDel(b); })) {
+                return fail(tooLongText(), line);
+            }
+        } else if (c == '"' && field.isEmpty()) {
+            quoted = true;
+            ++i;
+        } else if (c == ',') {
+            if (!endField())
+                return false;
+            ++i;
+        } else if (c == '\n') {
+            ++i;
+            ++line;
+            break;
+        } else if (c == '\r') {
+            ++i;
+        } else if (c == '"') {
+            field += c;
+            ++i;
+        } else if (!takeRun([](char b) {
+                       return b == ',' || b == '\n' || b == '\r' || b == '"' || isControlOrDel(b);
+                   })) {
+            return fail(tooLongText(), line);
+        }
+    }
+    reader.moveTo(i, line);
+    if (quoted)
+        return fail(QCoreApplication::translate("SavedList", "a quoted field is not closed"),
+                    firstLine);
+    return endField();
+}
+
+bool parseCsv(const QByteArray &bytes, const QString &name, List *list, QString *error,
+              int maxDevices)
+{
+    Reader reader(bytes, name);
+    QStringList header;
+    Fault fault;
+    Layout layout;
+    if (!csvRecord(reader, maxColumns, &header, &fault)) {
+        *error = reader.lineError(fault.line, fault.why);
+        return false;
+    }
+    if (!layoutOf(header, &layout)) {
+        *error = reader.lineError(1, notAListText());
+        return false;
+    }
+    const auto next = [&](QStringList *cells, Fault *where) {
+        return csvRecord(reader, layout.columns, cells, where);
+    };
+    return readRecords(reader, layout, next, list, error, maxDevices);
+}
+
+// The text DeviceOutput::terminalText() made a cell of: each \\, \xHH and
+// \uHHHH back to the character it stands for.
+QString fromTerminalText(const QString &cell)
+{
+    if (!cell.contains(QLatin1Char('\\')))
+        return cell;
+    QString text;
+    text.reserve(cell.size());
+    for (int i = 0; i < cell.size(); ++i) {
+        const QChar c = cell.at(i);
+        const QChar next = i + 1 < cell.size() ? cell.at(i + 1) : QChar();
+        if (c != QLatin1Char('\\')) {
+            text += c;
+        } else if (next == QLatin1Char('\\')) {
+            text += next;
+            ++i;
+        } else {
+            const int digits = next == QLatin1Char('x') ? 2 : next == QLatin1Char('u') ? 4 : 0;
+            ushort code = 0;
+            bool hex = digits > 0 && i + 1 + digits < cell.size();
+            for (int k = 0; hex && k < digits; ++k) {
+                const QChar h = cell.at(i + 2 + k);
+                const int value = h.unicode() < 0x80 ? JsonKeys::hexValue(char(h.unicode())) : -1;
+                hex = value >= 0;
+                code = ushort(code * 16 + value);
+            }
+            if (hex) {
+                text += QChar(code);
+                i += 1 + digits;
+            } else {
+                text += c;
+            }
+        }
+    }
+    return text;
+}
+
+// The next line of a table, without its line end; false with *fault when
+// it is too long or holds a control character.
+bool tableLine(Reader &reader, QString *line, Fault *fault)
+{
+    const QByteArray &bytes = reader.bytes();
+    const int start = reader.pos();
+    int end = start;
+    for (; end < bytes.size() && bytes.at(end) != '\n'; ++end) {
+        if (isControlOrDel(bytes.at(end)) && bytes.at(end) != '\r') {
+            *fault = Fault { controlText(bytes.at(end)), reader.line() };
+            return false;
+        }
+        if (end - start >= maxLineBytes) {
+            *fault = Fault { QCoreApplication::translate("SavedList", "a line longer than %1 KiB")
+                                 .arg(maxLineBytes / 1024),
+                             reader.line() };
+            return false;
+        }
+    }
+    *line = QString::fromUtf8(bytes.constData() + start, end - start);
+    while (line->endsWith(QLatin1Char('\r')))
+        line->chop(1);
+    reader.advance(end + 1 - start);
+    return true;
+}
+
+// The command line's table: the header's titles stand at the left of their
+// columns, each cell padded with blanks to the next, through terminalText().
+bool parseTable(const QByteArray &bytes, const QString &name, List *list, QString *error,
+                int maxDevices)
+{
+    Reader reader(bytes, name);
+    QString header;
+    Fault fault;
+    if (!tableLine(reader, &header, &fault)) {
+        *error = reader.lineError(fault.line, fault.why);
+        return false;
+    }
+    QStringList titles;
+    QVector<int> starts;
+    const QString gap = QStringLiteral("  ");
+    for (int at = 0; at < header.size() && titles.size() <= maxColumns;) {
+        const int end = header.indexOf(gap, at);
+        starts << at;
+        titles << header.mid(at, (end < 0 ? header.size() : end) - at);
+        at = end < 0 ? header.size() : end;
+        while (at < header.size() && header.at(at) == QLatin1Char(' '))
+            ++at;
+    }
+    Layout layout;
+    if (!layoutOf(titles, &layout)) {
+        *error = reader.lineError(1, notAListText());
+        return false;
+    }
+    const auto next = [&](QStringList *cells, Fault *where) {
+        const int line = reader.line();
+        QString row;
+        if (!tableLine(reader, &row, where))
+            return false;
+        for (int i = 0; i < starts.size(); ++i) {
+            const bool last = i + 1 == starts.size();
+            const int end = last ? row.size() : starts.at(i + 1);
+            // A cell ends in the two blanks that part it from the next.
+            if (!last && row.size() > end
+                && (row.at(end - 1) != QLatin1Char(' ') || row.at(end - 2) != QLatin1Char(' '))) {
+                *where = Fault { QCoreApplication::translate(
+                                     "SavedList", "the cells do not stand in the header's columns"),
+                                 line };
+                return false;
+            }
+            QString cell = row.mid(starts.at(i), end - starts.at(i));
+            while (cell.endsWith(QLatin1Char(' ')))
+                cell.chop(1);
+            *cells << fromTerminalText(cell);
+        }
+        return true;
+    };
+    return readRecords(reader, layout, next, list, error, maxDevices);
+}
+
+// Reads the whole file, up to one byte past maxFileBytes; false with
+// *error holding the system's reason when a read fails. A failed read is
+// never taken for the end of the file: only a read that returns nothing is.
+bool readAll(QFile &file, QByteArray *bytes, QString *error)
+{
+    // A regular file's size, to read it with no copying as it grows; a
+    // stream's pages are only taken as they are filled.
+    const qint64 size = file.size();
+    bytes->reserve(int(size > 0 ? qMin(size, maxFileBytes) + 1 : maxFileBytes + 1));
+    while (bytes->size() <= maxFileBytes) {
+        const int at = bytes->size();
+        const qint64 wanted = qMin(readChunk, maxFileBytes + 1 - at);
+        bytes->resize(int(at + wanted));
+        const qint64 got = file.read(bytes->data() + at, wanted);
+        bytes->resize(at + int(qMax<qint64>(got, 0)));
+        if (got < 0) {
+            *error = file.errorString();
+            return false;
+        }
+        if (got == 0)
+            break;
+    }
+    return true;
+}
+
 } // namespace
 
 bool parse(const QByteArray &bytes, const QString &name, List *list, QString *error,
            int maxDevices)
 {
     // A byte-order mark, as a spreadsheet may leave in a CSV it saved.
-    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    const int mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QByteArray text = QByteArray::fromRawData(bytes.constData() + mark, bytes.size() - mark);
     int first = 0;
     while (first < text.size() && QByteArray(" \t\r\n").contains(text.at(first)))
         ++first;
@@ -380,20 +750,26 @@ bool parse(const QByteArray &bytes, const QString &name, List *list, QString *er
     }
     if (text.at(first) == '{')
         return parseObjects(text, name, list, error, maxDevices);
+    // The table's first title is followed by blanks, the CSV's by a comma.
+    if (text.startsWith(DeviceColumns::titles().constFirst().toLatin1() + "  "))
+        return parseTable(text, name, list, error, maxDevices);
     return parseCsv(text, name, list, error, maxDevices);
 }
 
 bool read(const QString &path, List *list, QString *error, int maxDevices)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         *error = QStringLiteral("%1: %2").arg(OutsideText::escaped(path), file.errorString());
         return false;
     }
-    // Read up to one byte past the bound, so that a file that grows, or one
-    // that is no regular file, cannot make us read more.
-    const QByteArray bytes = file.read(maxFileBytes + 1);
-    if (bytes.size() > maxFileBytes) {
+    QByteArray bytes;
+    QString reason;
+    if (file.size() <= maxFileBytes && !readAll(file, &bytes, &reason)) {
+        *error = QStringLiteral("%1: %2").arg(path, reason);
+        return false;
+    }
+    if (file.size() > maxFileBytes || bytes.size() > maxFileBytes) {
         *error = QCoreApplication::translate(
                      "SavedList", "%1: larger than %2 MiB, more than any list this tool saves")
                      .arg(OutsideText::escaped(path))
@@ -401,6 +777,15 @@ bool read(const QString &path, List *list, QString *error, int maxDevices)
         return false;
     }
     return parse(bytes, path, list, error, maxDevices);
+}
+
+QString keptText(const QString &text)
+{
+    // Every form is UTF-8, which has no place for a lone surrogate.
+    QString kept = QString::fromUtf8(DeviceExport::visibleControls(text).toUtf8());
+    while (kept.endsWith(QLatin1Char(' ')))
+        kept.chop(1);
+    return kept;
 }
 
 } // namespace SavedList

@@ -12,32 +12,59 @@
 // A device list read back from a file this tool wrote: the Save text (the
 // devices' own JSON objects, back to back), the CSV (the table's columns,
 // with the command line's Interface, Status and Previous columns where it
-// added them) or the command line's JSON lines. Devices a comparison
-// reported as missing are not part of the list they were written into.
+// added them), the command line's JSON lines or its table. Devices a
+// comparison reported as missing, and the reports of searches that found
+// nothing, are not part of the list they were written into.
+//
+// Reading costs time and memory in proportion to the file, whatever it
+// holds: each bound below is refused where it is passed, naming the line or
+// object, before anything past it is built.
 namespace SavedList {
 
 // A file larger than this is refused unread: the most devices a list holds,
 // in any of the forms, take far less.
 constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+// The longest CSV field, table cell or JSON text (key or string) in bytes.
+// What a device reports fits in one datagram, far shorter; the Previous of
+// a comparison joins a few such values.
+constexpr int maxFieldBytes = 256 * 1024;
+// The most keys and array items in one JSON object, counted at every depth.
+// A device's object fits in one datagram, which holds far fewer.
+constexpr int maxObjectMembers = 4096;
+// The deepest a JSON object nests: as deep as the parser takes a reply, so
+// that every device the window listed is read back.
+constexpr int maxDepth = 1024;
 
 struct List
 {
     // Each device with the local address it was found on, where the file
-    // tells it (the command line's CSV and JSON lines).
+    // tells it (the command line's CSV, table and JSON lines). Devices carry
+    // the table's columns; their own JSON is not kept.
     QList<FoundDevice> devices;
     bool hasInterfaces = false;
 };
 
 // Reads the list in bytes; name is what messages call the file. False with
 // *error naming the file and the first bad line or object, and *list
-// untouched, when the bytes are no list this tool saves or hold more than
-// maxDevices devices.
+// untouched, when the bytes are no list this tool saves, pass one of the
+// bounds above, hold a control character where the form has none (any but
+// tab, CR and LF; in the CSV and the table also DEL), or hold more than
+// maxDevices devices or twice as many records (devices, missing devices and
+// reports).
 bool parse(const QByteArray &bytes, const QString &name, List *list, QString *error,
            int maxDevices = DeviceList::defaultLimit);
 
-// parse() of the file at path, which may be at most maxFileBytes long.
+// parse() of the file at path, which may be at most maxFileBytes long. A
+// file that cannot be opened or read to its end is refused with the
+// system's reason, as one that is too long is refused unread.
 bool read(const QString &path, List *list, QString *error,
           int maxDevices = DeviceList::defaultLimit);
+
+// A field's text as every form keeps it, which a comparison compares: the
+// CSV shows control characters as their symbols
+// (DeviceExport::visibleControls()), the table drops blanks at the end of a
+// cell, and UTF-8 holds no lone surrogate.
+QString keptText(const QString &text);
 
 } // namespace SavedList
 
