@@ -574,11 +574,18 @@ void NftablesWalk::follow(Way way)
                 action = statement;
                 break;
             } else if (kind == QLatin1String("match")) {
-                const quint64 place = (quint64(way.at.chain) << 40) | (quint64(ruleIndex) << 16) | quint64(i);
-                auto cached = m_matches.constFind(place);
-                if (cached == m_matches.constEnd())
-                    cached = m_matches.insert(place, match(statement.value(kind).toObject(), chain));
-                Truth decided = *cached;
+                // Kept by its place; chains and rules are fewer than 2^24
+                // within the bounds read, statements past 2^16 not kept.
+                Truth decided;
+                if (i < 0xffff) {
+                    const quint64 place = (quint64(way.at.chain) << 40) | (quint64(ruleIndex) << 16) | quint64(i);
+                    auto cached = m_matches.constFind(place);
+                    if (cached == m_matches.constEnd())
+                        cached = m_matches.insert(place, match(statement.value(kind).toObject(), chain));
+                    decided = *cached;
+                } else {
+                    decided = match(statement.value(kind).toObject(), chain);
+                }
                 if (decided == Unknown) {
                     const QByteArray key = QJsonDocument(statement).toJson(QJsonDocument::Compact);
                     const auto taken = way.assumed.constFind(key);
