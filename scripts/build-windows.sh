@@ -229,14 +229,8 @@ echo "$out/$name.zip: $(du -k "$out/$name.zip" | cut -f1) KiB"
 
 echo "== the installer"
 setup=talvorn-discovery-$version-windows-x64-setup.exe
-# The uninstaller removes what was installed, file by file, and no more.
-(cd "$stage_dir" &&
-    find . -type f | sort | awk '{ sub(/^\.\//, ""); gsub("/", "\\"); print "Delete \"$INSTDIR\\" $0 "\"" }' &&
-    find . -mindepth 1 -type d | sort -r |
-    awk '{ sub(/^\.\//, ""); gsub("/", "\\"); print "RMDir \"$INSTDIR\\" $0 "\"" }') > "$out/uninstall-list.nsh"
-sed 's/$/\r/' "$top/LICENSE" > "$out/LICENSE.txt"
-makensis -V2 -DVERSION="$version" -DSTAGE="$stage_dir" -DLICENSE_TEXT="$out/LICENSE.txt" \
-    -DICON="$top/resources/icon.ico" -DUNINSTALL_LIST="$out/uninstall-list.nsh" \
-    -DOUTFILE="$out/$setup" "$top/packaging/windows/installer.nsi" > "$out/makensis.log" 2>&1 ||
+# The installer records what it installs, and its uninstaller removes that
+# and no more: both lists are made from the same folder as the zip.
+"$top/packaging/windows/make-installer.sh" "$stage_dir" "$version" "$out/$setup" > "$out/makensis.log" 2>&1 ||
     fail_log "making the installer" "$out/makensis.log"
 echo "$out/$setup: $(du -k "$out/$setup" | cut -f1) KiB"

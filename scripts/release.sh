@@ -4,6 +4,8 @@
 # Makes a release in one folder: the Debian package, the Windows zip and its
 # installer, and SHA256SUMS over them; every name carries the version.
 #   scripts/release.sh [FOLDER]       (default: release/<version>)
+# FOLDER is new, or empty: one that holds anything is refused before any
+# build starts, and nothing in it or elsewhere is deleted.
 # build-package.sh builds and checks the package; build-windows.sh builds the
 # Windows files (Qt for Windows from its cache, or built the first time).
 # A release is made from committed sources only: RELEASE_ALLOW_DIRTY=1 makes
@@ -19,7 +21,18 @@ fail() {
     exit 1
 }
 
+# Refuses a FOLDER that is not a folder or not empty: the release writes only
+# into a folder of its own.
+check_out() {
+    if [ -e "$out" ] || [ -L "$out" ]; then
+        [ -d "$out" ] || fail "$out exists and is not a folder; give a new folder"
+        [ -z "$(ls -A -- "$out")" ] ||
+            fail "$out is not empty; the release goes into a new or empty folder (remove it yourself, or give another)"
+    fi
+}
+
 [ -n "$version" ] || fail "no version in CMakeLists.txt's project()"
+check_out
 if [ -z "${RELEASE_ALLOW_DIRTY:-}" ] && [ -n "$(git -C "$top" status --porcelain --untracked-files=no)" ]; then
     fail "the working tree has uncommitted changes; commit them, or set RELEASE_ALLOW_DIRTY=1"
 fi
@@ -41,9 +54,10 @@ for file in "${files[@]}"; do
 done
 [ ${#files[@]} -eq 3 ] || fail "more than one package of $version in $package_dir: ${files[*]}"
 
-rm -rf "$out"
-mkdir -p "$out"
-cp "${files[@]}" "$out/"
+# Again: the builds took minutes, and the folder may have been used meanwhile.
+check_out
+mkdir -p -- "$out"
+cp -- "${files[@]}" "$out/"
 (cd "$out" && sha256sum -- * > SHA256SUMS && sha256sum --quiet -c SHA256SUMS)
 rm -rf "$logs"
 echo "== $out"

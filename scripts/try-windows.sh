@@ -9,9 +9,16 @@
 #   line ends aside;
 # - the window at 125, 150 and 200 % display scaling (Wine's LogPixels): it
 #   grows by the factor and lists the same (docs/windows-wine-150.png);
-# - the installer: a silent install, the installed program searching as the
-#   zip's does, the firewall commands it ran, a silent uninstall that leaves
-#   no file, shortcut or registry key behind;
+# - the times of a second Search's requests from the zip's window, which
+#   must leave at 0, 2, 4 and 6 s after the click as the first Search's do;
+# - the installer: an earlier version (made here from the same files and one
+#   more) installed silently, this one over it (the earlier version's own
+#   file gone, a file the operator left in the folder kept), the installed
+#   program searching as the zip's does, the firewall commands it ran (rules
+#   named with our token, deleted only with their program), the folders it
+#   refuses (another program's, a second one, one outside Program Files),
+#   and a silent uninstall that leaves no file of its own, shortcut or
+#   registry key behind;
 # - the command-line program.
 # Usage: scripts/try-windows.sh [zip]     (default: what build-windows.sh made;
 #                                          the installer beside it is tried too)
@@ -242,11 +249,72 @@ sys.exit(abs(w - ew) > 3 or abs(h - eh) > 3)' "$size" "$expected"; then
 done
 set_dpi 96
 
-echo "-- the installer under Wine: silent install"
+echo "-- the times of a second Search's requests"
+# A listener on the device side notes when each request reaches the group
+# there; nothing answers. Each Search sends at 0, 2, 4 and 6 s after the
+# click, the second as the first: a second Search once waited 2 s for the
+# first one's receiver to stop.
+ip netns exec "$LAB_PREFIX-dev" python3 -u - > "$work/requests.txt" 2>&1 <<'PY' &
+import socket, struct, time
+listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(("239.255.255.250", 8002))
+listener.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,
+                    struct.pack("4s4s", socket.inet_aton("239.255.255.250"), socket.inet_aton("10.77.0.2")))
+listener.settimeout(90)
+while True:
+    try:
+        listener.recvfrom(65536)
+    except socket.timeout:
+        break
+    print(f"{time.time():.3f}", flush=True)
+PY
+pids+=($!)
+ip netns exec "$LAB_PREFIX-tool" wine "$windir/talvorn-discovery.exe" > "$work/times.log" 2>&1 &
+program=$!
+pids+=("$program")
+window=""
+for _ in $(seq 60); do
+    window=$(xdotool search --onlyvisible --class talvorn 2>/dev/null | tail -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.5
+done
+clicks=()
+if [ -n "$window" ]; then
+    sleep 2
+    for _ in 1 2 3; do
+        xdotool windowfocus --sync "$window"
+        clicks+=("$(date +%s.%N)")
+        xdotool key F5
+        sleep 11
+    done
+else
+    echo "the window for the request times did not appear"; status=1
+fi
+kill "$program" 2>/dev/null || true
+wineserver -k 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+python3 - "$work/requests.txt" "${clicks[@]}" <<'PY' || status=1
+import sys
+times = [float(line) for line in open(sys.argv[1]) if line.strip()[:1].isdigit()]
+late = False
+for number, click in enumerate(map(float, sys.argv[2:]), 1):
+    sent = [t - click for t in times if click - 0.5 <= t < click + 10]
+    print(f"Search {number}: requests at {', '.join(f'{t:.2f}' for t in sent)} s after the click")
+    expected = [0, 2, 4, 6]
+    if len(sent) != 4 or any(abs(t - e) > 0.5 for t, e in zip(sent, expected)):
+        late = True
+if late or len(sys.argv) < 4:
+    print("the requests did not leave at 0, 2, 4 and 6 s after each click")
+    sys.exit(1)
+PY
+
+echo "-- the installer under Wine: an earlier version, then this one over it"
 installed='C:\Program Files\TALVORN Discovery'
 installed_unix="$WINEPREFIX/drive_c/Program Files/TALVORN Discovery"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/TALVORN Discovery.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TALVORN Discovery'
+version=$(basename "$setup" | sed -n 's/^talvorn-discovery-\([0-9.]*\)-windows-x64-setup\.exe$/\1/p')
 # Wine's netsh does nothing but say what it was asked: the record of the
 # firewall commands the installer and the uninstaller run.
 firewall_commands() {
@@ -259,27 +327,82 @@ for line in sys.stdin:
               for a in args]
     print("  netsh " + " ".join(quoted))'
 }
-rc=0
-WINEDEBUG=-all,fixme+netsh tool wine "$setup" /S > "$work/install.log" 2>&1 || rc=$?
-tool wineserver -w || true
+# install NAME SETUP [FOLDER]: SETUP run silently, into FOLDER (a Windows
+# path) when given; its status in $rc, its output in $work/NAME.log. /D=
+# must come last and unquoted, which wine's own quoting of an argument with
+# a space in it would break: cmd passes the line on as it is.
+install() {
+    rc=0
+    WINEDEBUG=-all,fixme+netsh tool wine cmd /c "$(winpath "$2") /S${3:+ /D=$3}" > "$work/$1.log" 2>&1 || rc=$?
+    tool wineserver -w || true
+}
+# The earlier version: the same files, one more that this version no
+# longer ships, and an older number.
+cp -r "$windir" "$work/earlier"
+echo "a file only the earlier version ships" > "$work/earlier/earlier-only.txt"
+"$top/packaging/windows/make-installer.sh" "$work/earlier" 1.0.0 "$work/earlier-setup.exe" > "$work/earlier-makensis.log" 2>&1 ||
+    { echo "making the earlier version's installer failed:"; tail -5 "$work/earlier-makensis.log"; status=1; }
+install earlier "$work/earlier-setup.exe"
+if [ "$rc" -eq 0 ] && [ -f "$installed_unix/earlier-only.txt" ]; then
+    echo "the earlier version installed: $(find "$installed_unix" -type f | wc -l) files"
+else
+    echo "the earlier version (exit $rc) did not install"; status=1
+fi
+echo "kept by the operator" > "$installed_unix/notes.txt"
+install upgrade "$setup"
 missing=()
 for file in talvorn-discovery.exe talvorn-discovery-cli.exe uninstall.exe platforms/qwindows.dll \
-    licenses/talvorn-discovery.txt; do
+    licenses/talvorn-discovery.txt installed-files.txt; do
     [ -f "$installed_unix/$file" ] || missing+=("$file")
 done
 compgen -G "$installed_unix/Qt[56]Core.dll" > /dev/null || missing+=("QtCore's DLL")
 [ -f "$shortcut" ] || missing+=("the Start menu shortcut")
 tool wine reg query "$key" 2>/dev/null | tr -d '\r' > "$work/uninstall-key.txt" || true
-grep -q 'DisplayVersion' "$work/uninstall-key.txt" || missing+=("the uninstall key")
-if [ "$rc" -eq 0 ] && [ ${#missing[@]} -eq 0 ]; then
-    echo "installed: $(find "$installed_unix" -type f | wc -l) files," \
-        "$(du -sk "$installed_unix" | cut -f1) KiB, the Start menu shortcut; Apps & Features reads:"
+grep -q "DisplayVersion *REG_SZ *$version\$" "$work/uninstall-key.txt" || missing+=("the uninstall key of $version")
+# What it recorded is what is there, the operator's file aside.
+recorded=$(tail -n +2 "$installed_unix/installed-files.txt" 2>/dev/null | tr -d '\r' | grep -v '\\$' | tr '\\' / | sort)
+present=$(cd "$installed_unix" && find . -type f ! -name installed-files.txt ! -name notes.txt | sed 's|^\./||' | sort)
+if [ "$rc" -eq 0 ] && [ ${#missing[@]} -eq 0 ] && [ ! -e "$installed_unix/earlier-only.txt" ] &&
+    [ "$(cat "$installed_unix/notes.txt" 2>/dev/null)" = "kept by the operator" ] && [ "$recorded" = "$present" ]; then
+    echo "upgraded: $(find "$installed_unix" -type f | wc -l) files, $(du -sk "$installed_unix" | cut -f1) KiB;" \
+        "the earlier version's own file gone, the operator's file kept, every file recorded; Apps & Features reads:"
     grep -E 'Display|Publisher|EstimatedSize|UninstallString' "$work/uninstall-key.txt" | sed 's/^ */  /'
 else
-    echo "the installer (exit $rc) left out: ${missing[*]:-nothing}"; status=1
+    echo "the upgrade (exit $rc) left out: ${missing[*]:-nothing};" \
+        "earlier-only.txt $( [ -e "$installed_unix/earlier-only.txt" ] && echo kept || echo gone)," \
+        "notes.txt $( [ -f "$installed_unix/notes.txt" ] && echo kept || echo gone)," \
+        "record $( [ "$recorded" = "$present" ] && echo whole || echo "differs from the folder")"
+    status=1
 fi
-echo "firewall commands of the installer:"
-firewall_commands "$work/install.log"
+echo "firewall commands of the upgrade:"
+firewall_commands "$work/upgrade.log" | tee "$work/upgrade-firewall.txt"
+token='{b75d1c2d-9e1b-4b76-9faa-f3db0e7603df}'
+if [ "$(grep -c . "$work/upgrade-firewall.txt")" -eq 4 ] &&
+    ! grep -v -F "$token" "$work/upgrade-firewall.txt" | grep -q . &&
+    ! grep 'delete rule' "$work/upgrade-firewall.txt" | grep -v -q 'program='; then
+    echo "every rule named with the token; each deleted only as the rule for its program and port"
+else
+    echo "the firewall commands are not all ours alone"; status=1
+fi
+
+echo "-- folders the installer refuses"
+mkdir -p "$WINEPREFIX/drive_c/Program Files/Other Program"
+echo "another program's" > "$WINEPREFIX/drive_c/Program Files/Other Program/readme.txt"
+# refused NAME FOLDER UNIX: installing into FOLDER fails and leaves UNIX as it was.
+refused() {
+    local before
+    before=$(find "$3" 2>/dev/null | sort | md5sum)
+    install "$1" "$setup" "$2"
+    if [ "$rc" -ne 0 ] && [ "$(find "$3" 2>/dev/null | sort | md5sum)" = "$before" ]; then
+        echo "$1: refused (exit $rc), nothing written"
+    else
+        echo "$1: not refused (exit $rc)"; status=1
+    fi
+}
+refused "another program's folder" 'C:\Program Files\Other Program' "$WINEPREFIX/drive_c/Program Files/Other Program"
+refused "a second folder" 'C:\Program Files\TALVORN Discovery 2' "$WINEPREFIX/drive_c/Program Files/TALVORN Discovery 2"
+refused "a folder outside Program Files" 'C:\users\Public\TALVORN Discovery' "$WINEPREFIX/drive_c/users/Public/TALVORN Discovery"
+refused "a way out of Program Files" 'C:\Program Files\..\users\Public\TALVORN' "$WINEPREFIX/drive_c/users/Public/TALVORN"
 
 echo "-- the installed program searching"
 wine_search wine-installed mixed "$installed_unix/talvorn-discovery.exe"
@@ -290,11 +413,13 @@ WINEDEBUG=-all,fixme+netsh tool wine "$installed\\uninstall.exe" /S > "$work/uni
 # The uninstaller runs from a copy of itself; wait for that to end.
 tool wineserver -w || true
 left=()
-[ ! -e "$installed_unix" ] || left+=("$(find "$installed_unix" | head -5 | tr '\n' ' ')")
+# Only the operator's file stays, and the folder for it.
+[ "$(cd "$installed_unix" 2>/dev/null && find . -mindepth 1)" = "./notes.txt" ] ||
+    left+=("$(find "$installed_unix" | head -5 | tr '\n' ' ')")
 [ ! -e "$shortcut" ] || left+=("the shortcut")
 ! tool wine reg query "$key" > /dev/null 2>&1 || left+=("the uninstall key")
 if [ "$rc" -eq 0 ] && [ ${#left[@]} -eq 0 ]; then
-    echo "uninstalled: no file, shortcut or registry key left"
+    echo "uninstalled: no file of its own, shortcut or registry key left; the operator's file kept"
 else
     echo "the uninstaller (exit $rc) left: ${left[*]:-nothing}"; status=1
 fi

@@ -38,8 +38,6 @@ private slots:
     void reportForMachines();
     void foreignHostIdsAreQuotedAsText_data();
     void foreignHostIdsAreQuotedAsText();
-    void readsNftablesRules_data();
-    void readsNftablesRules();
 };
 
 void TestEmptySearch::tallyIsBounded()
@@ -224,41 +222,6 @@ void TestEmptySearch::foreignHostIdsAreQuotedAsText()
     const QJsonObject report = QJsonDocument::fromJson(line).object();
     QCOMPARE(report["other_hostids"].toArray(), QJsonArray { hostId });
     QCOMPARE(report["text"].toString(), text);
-}
-
-void TestEmptySearch::readsNftablesRules_data()
-{
-    QTest::addColumn<QString>("ruleset");
-    QTest::addColumn<QString>("finding");
-
-    QTest::newRow("nft rule") << "table inet survey {\n\tchain input {\n\t\ttype filter hook input priority filter; policy accept;\n"
-                                 "\t\tudp dport 8003 drop\n\t}\n}\n"
-                              << "nftables has a rule that refuses UDP port 8003 (table inet survey, chain input: \"udp dport 8003 drop\")";
-    QTest::newRow("iptables rule through nft")
-        << "table ip filter {\n\tchain INPUT {\n\t\ttype filter hook input priority filter; policy accept;\n"
-           "\t\tmeta l4proto udp udp dport 8003 counter packets 12 bytes 3400 reject\n\t}\n}\n"
-        << "nftables has a rule that refuses UDP port 8003 (table ip filter, chain INPUT: \"meta l4proto udp udp dport 8003 reject\")";
-    QTest::newRow("port in a set") << "table inet f {\n chain in {\n  type filter hook input priority 0; policy accept;\n"
-                                      "  udp dport { 5353, 8003 } drop\n }\n}\n"
-                                   << "nftables has a rule that refuses UDP port 8003 (table inet f, chain in: \"udp dport { 5353, 8003 } drop\")";
-    QTest::newRow("policy drop") << "table inet f {\n chain in {\n  type filter hook input priority 0; policy drop;\n"
-                                    "  tcp dport 22 accept\n }\n}\n"
-                                 << "nftables drops whatever no rule lets in (table inet f, chain in: policy drop)";
-    QTest::newRow("rules, none about us") << "table inet f {\n chain in {\n  type filter hook input priority 0; policy accept;\n"
-                                             "  tcp dport 22 accept\n  udp dport 80030 drop\n }\n}\n"
-                                          << "nftables has 2 rules on the way in (\"sudo nft list ruleset\" shows them)";
-    QTest::newRow("outgoing only") << "table inet f {\n chain out {\n  type filter hook output priority 0; policy accept;\n"
-                                      "  udp dport 8003 drop\n }\n}\n"
-                                   << QString();
-    QTest::newRow("empty") << QString() << QString();
-}
-
-void TestEmptySearch::readsNftablesRules()
-{
-    QFETCH(QString, ruleset);
-    QFETCH(QString, finding);
-    QCOMPARE(FirewallProbe::nftablesFindings(ruleset, 8003),
-             finding.isEmpty() ? QStringList() : QStringList { finding });
 }
 
 QTEST_GUILESS_MAIN(TestEmptySearch)

@@ -3,6 +3,7 @@
 #include "core/protocol/discoveryprotocol.h"
 #include "core/platform/interfacememory.h"
 #include "core/output/outsidetext.h"
+#include "core/platform/firewallprobe.h"
 #include "lab/clirun.h"
 #include "lab/datagrams.h"
 #include "lab/fleetprocess.h"
@@ -62,6 +63,8 @@ private slots:
     void commandLineRefusesAMalformedList();
     void windowComparesWithTheSavedList();
     void emptySearchBehindAFirewall();
+    void firewallLayoutsInTheToolNamespace_data();
+    void firewallLayoutsInTheToolNamespace();
     void emptySearchHearingAnotherComputersReplies();
     void emptySearchQuotesForeignHostIdsAsText_data();
     void emptySearchQuotesForeignHostIdsAsText();
@@ -75,6 +78,9 @@ private:
     // foreignFd is a socket.
     bool search(Widget &widget, int foreignFd = -1, const QByteArray &foreign = QByteArray());
     bool nft(const QStringList &arguments);
+    // Loads a saved layout into the tool's namespace as its maker would:
+    // LAYOUT.iptables through iptables-nft-restore, LAYOUT.nft through nft.
+    bool loadFirewall(const QString &file);
     QByteArray foreignReply(int i) const;
 
     std::unique_ptr<NetnsLab> m_lab;
@@ -121,6 +127,19 @@ bool TestSiteSurvey::search(Widget &widget, int foreignFd, const QByteArray &for
 bool TestSiteSurvey::nft(const QStringList &arguments)
 {
     QStringList line = m_lab->execIn(m_lab->toolNamespace()) << QStringLiteral("nft") << arguments;
+    QProcess process;
+    process.start(line.takeFirst(), line);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+bool TestSiteSurvey::loadFirewall(const QString &file)
+{
+    const QString path = QStringLiteral(NFTABLES_DATA "/") + file;
+    const bool iptables = file.endsWith(QLatin1String(".iptables"));
+    QStringList line = m_lab->execIn(m_lab->toolNamespace())
+        << (iptables ? QStringList { QStringLiteral("iptables-nft-restore"), path }
+                     : QStringList { QStringLiteral("nft"), QStringLiteral("-f"), path });
     QProcess process;
     process.start(line.takeFirst(), line);
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
@@ -313,20 +332,19 @@ void TestSiteSurvey::windowComparesWithTheSavedList()
     QCOMPARE(widget.transmitterCount() + widget.receiverCount() + widget.wallPlateCount(), 6);
 }
 
+// The drop that stops the replies sits in a chain the input hook jumps to,
+// as ufw, Docker and iptables-nft lay their rules out.
 void TestSiteSurvey::emptySearchBehindAFirewall()
 {
     if (QStandardPaths::findExecutable("nft", { "/usr/sbin", "/sbin" }).isEmpty())
         QSKIP("nft is not installed");
-    QVERIFY(nft({ "add", "table", "inet", "survey" }));
-    QVERIFY(nft({ "add", "chain", "inet", "survey", "input",
-                  "{ type filter hook input priority 0; policy accept; }" }));
-    QVERIFY(nft({ "add", "rule", "inet", "survey", "input", "udp", "dport", "8003", "drop" }));
+    QVERIFY(loadFirewall("jump.nft"));
     FleetProcess fleet(*m_lab);
     QString error;
     QVERIFY2(fleet.start({ "--count", "3" }, &error), qPrintable(error));
 
-    const QByteArray rule = "nftables has a rule that refuses UDP port 8003 (table inet survey, "
-                            "chain input: \"udp dport 8003 drop\")";
+    const QByteArray rule = "nftables drops the replies to UDP port 8003: table inet filter, chain blocks "
+                            "(through input): \"udp dport 8003 drop\"";
     const CliRun result = runCli({ "-i", NetnsLab::toolAddress, "--duration", "1", "--format", "jsonl" });
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains("nothing at all reached port 8003 on 10.77.0.1 (tool0)"), result.err.constData());
@@ -344,12 +362,48 @@ void TestSiteSurvey::emptySearchBehindAFirewall()
     QVERIFY(selectLabAddress(widget));
     QVERIFY(search(widget));
     QVERIFY(fleet.stop());
-    QVERIFY(nft({ "delete", "table", "inet", "survey" }));
+    QVERIFY(nft({ "flush", "ruleset" }));
     QVERIFY(widget.devices().isEmpty());
     QVERIFY2(widget.noticeText().contains("4 requests left from 10.77.0.1, port 8002"), qPrintable(widget.noticeText()));
     QVERIFY2(widget.noticeText().contains(QString::fromUtf8(rule)), qPrintable(widget.noticeText()));
     // The fleet did answer: the rule is what kept the replies out.
     QVERIFY(fleet.summaryValue("sent") > 0);
+}
+
+// The layouts ufw, Docker and firewalld make, loaded as they load them, and
+// read back through nft as an empty search reads them.
+void TestSiteSurvey::firewallLayoutsInTheToolNamespace_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("finding");
+
+    QTest::newRow("ufw, through iptables-nft")
+        << "ufw.iptables" << "nftables drops the replies to UDP port 8003: table ip filter, chain INPUT: policy drop";
+    QTest::newRow("Docker publishing 8003/udp")
+        << "docker-publishing.nft"
+        << "nftables sends the replies to UDP port 8003 sent to this computer elsewhere: table ip nat, chain DOCKER "
+           "(through PREROUTING): \"iifname != \"docker0\" udp dport 8003 dnat to 172.17.0.2:8003\"";
+    QTest::newRow("firewalld")
+        << "firewalld.nft"
+        << "nftables drops the replies to UDP port 8003: table inet firewalld, chain filter_INPUT: "
+           "\"reject with icmpx admin-prohibited\"";
+}
+
+void TestSiteSurvey::firewallLayoutsInTheToolNamespace()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, finding);
+    if (QStandardPaths::findExecutable("nft", { "/usr/sbin", "/sbin" }).isEmpty())
+        QSKIP("nft is not installed");
+    if (file.endsWith(".iptables")
+        && QStandardPaths::findExecutable("iptables-nft-restore", { "/usr/sbin", "/sbin" }).isEmpty())
+        QSKIP("iptables-nft-restore is not installed");
+    QVERIFY(loadFirewall(file));
+    const QStringList findings = FirewallProbe::findings(
+        { DiscoveryProtocol::replyPort, QStringLiteral("tool0"), NetnsLab::toolAddress,
+          QString::fromLatin1(DiscoveryProtocol::multicastGroup()) });
+    QVERIFY(nft({ "flush", "ruleset" }));
+    QVERIFY2(findings.contains(finding), qPrintable(findings.join('\n')));
 }
 
 void TestSiteSurvey::emptySearchHearingAnotherComputersReplies()

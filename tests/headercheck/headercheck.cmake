@@ -2,7 +2,8 @@
 # header: one source that includes every header of the core, the window and
 # the command line, then noplatformheaders.h, which fails the build if any of
 # those headers' guard macros is defined. The core's socket layer is the one
-# header allowed them; only .cpp files and the tools include it.
+# header allowed them, with the private headers (*_p.h) of the classes built
+# on it; only .cpp files and the tools include them.
 #
 # Included by tests/CMakeLists.txt; also run as a script by
 # tests/winsock/run.sh, which compiles the same source for Windows:
@@ -21,7 +22,7 @@ function(platform_free_headers top result)
         # A header added later is checked from the next build on.
         file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${patterns})
     endif()
-    list(FILTER headers EXCLUDE REGEX "/src/core/net/socketlayer\\.h$")
+    list(FILTER headers EXCLUDE REGEX "/src/core/(net/socketlayer|[a-z]+/[a-z]+_p)\\.h$")
     list(SORT headers)
     set(${result} ${headers} PARENT_SCOPE)
 endfunction()

@@ -60,7 +60,7 @@ bool sendTo(const in_addr &to, std::uint16_t port, const std::string &bytes,
 ReceiveResult receiveSoon(Handle handle, char *buffer, int size, int *length, sockaddr_in *sender)
 {
     for (int i = 0; i < 200; ++i) {
-        const ReceiveResult result = receive(handle, buffer, size, length, sender, false);
+        const ReceiveResult result = receive(handle, buffer, size, length, sender);
         if (result != WouldBlock)
             return result;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -131,7 +131,7 @@ void testReceive()
     char buffer[4096];
     int length = 0;
     sockaddr_in sender;
-    CHECK(receive(handle, buffer, int(sizeof buffer), &length, &sender, false) == WouldBlock);
+    CHECK(receive(handle, buffer, int(sizeof buffer), &length, &sender) == WouldBlock);
 
     const std::string reply = "eyJzdGF0dXMiOiJvayJ9";
     CHECK(sendTo(address("127.0.0.1"), port, reply));
@@ -147,7 +147,7 @@ void testReceive()
     CHECK(receiveSoon(handle, buffer, int(sizeof buffer), &length, &sender) == Oversized);
     CHECK(receiveSoon(handle, buffer, int(sizeof buffer), &length, &sender) == Received);
     CHECK(length == int(exact.size()) && std::string(buffer, size_t(length)) == exact);
-    CHECK(receive(handle, buffer, int(sizeof buffer), &length, &sender, false) == WouldBlock);
+    CHECK(receive(handle, buffer, int(sizeof buffer), &length, &sender) == WouldBlock);
     closeSocket(handle);
 }
 
@@ -188,44 +188,92 @@ void testGroup(const char *interfaceText)
     closeSocket(handle);
 }
 
-// Stopping the receiver under Windows: closing its socket ends a receive
-// blocked in another thread. (Elsewhere the receiver waits in poll() with a
-// wake-up event instead.) A receive on a socket that is gone fails at once,
-// which is why the receiving loop backs off instead of trying again.
-void testStop()
+// How long a call takes, in milliseconds.
+template <typename Call>
+long long millisecondsOf(Call call)
 {
-#ifdef _WIN32
-    std::uint16_t port = 0;
-    Handle handle = bindLoopback(&port, true);
-    CHECK(handle != InvalidHandle);
-    CHECK(setBlocking(handle, true));
-    std::atomic<int> result { -1 };
-    std::thread blocked([&] {
-        char buffer[64];
-        int length = 0;
-        sockaddr_in sender;
-        result = receive(handle, buffer, int(sizeof buffer), &length, &sender, true);
-    });
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                 - start)
+        .count();
+}
+
+// What the receiver waits on: two sockets and a wake-up from another thread.
+// A wake-up ends a wait at once, whether it comes during the wait or before
+// it, and is used up by it; a datagram makes its socket readable, and the
+// socket stays so until it is read empty, also when the wait watched only
+// the wake-up meanwhile (the receiver's pause); stopping needs no socket to
+// be closed.
+void testReadinessWait()
+{
+    std::uint16_t ports[2] = {};
+    Handle sockets[2] = { bindLoopback(&ports[0], true), bindLoopback(&ports[1], true) };
+    CHECK(sockets[0] != InvalidHandle && sockets[1] != InvalidHandle);
+    ReadinessWait readiness;
+    CHECK(readiness.open(sockets, 2));
+    CHECK(readiness.count() == 2 && readiness.socket(1) == sockets[1]);
+    bool readable[ReadinessWait::maxSockets];
+
+    CHECK(readiness.wait(true, readable, 50) == ReadinessWait::TimedOut);
+
+    // Woken from another thread while blocked without a time limit.
+    ReadinessWait::Result result = ReadinessWait::Failed;
+    long long waited = 0;
+    std::thread waiter([&] { waited = millisecondsOf([&] { result = readiness.wait(true, readable); }); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    CHECK(result == -1);
-    closeSocket(handle);
-    for (int i = 0; i < 200 && result == -1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    CHECK(result == Failed);
-    if (result == -1) {
-        std::fprintf(stderr, "closing the socket did not end the blocked receive\n");
-        blocked.detach();
-    } else {
-        blocked.join();
-    }
-#else
-    Handle handle = openUdp();
-    closeSocket(handle);
-#endif
+    CHECK(readiness.wake());
+    waiter.join();
+    CHECK(result == ReadinessWait::Woken);
+    CHECK(waited >= 150 && waited < 1000);
+    if (waited >= 1000)
+        std::fprintf(stderr, "the wake-up ended the wait only after %lld ms\n", waited);
+
+    // A wake-up before the wait ends it at once, and only that one.
+    CHECK(readiness.wake());
+    CHECK(millisecondsOf([&] { result = readiness.wait(true, readable, 2000); }) < 500);
+    CHECK(result == ReadinessWait::Woken);
+    CHECK(readiness.wait(true, readable, 50) == ReadinessWait::TimedOut);
+
+    // Two datagrams to the second socket: readable until both are read.
     char buffer[64];
     int length = 0;
     sockaddr_in sender;
-    CHECK(receive(handle, buffer, int(sizeof buffer), &length, &sender, true) == Failed);
+    CHECK(sendTo(address("127.0.0.1"), ports[1], "one"));
+    CHECK(sendTo(address("127.0.0.1"), ports[1], "two"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Watching the wake-up only, the datagrams wait.
+    CHECK(readiness.wait(false, readable, 100) == ReadinessWait::TimedOut);
+    CHECK(readiness.wait(true, readable, 2000) == ReadinessWait::Readable);
+    CHECK(!readable[0] && readable[1]);
+    CHECK(receive(sockets[1], buffer, int(sizeof buffer), &length, &sender) == Received);
+    CHECK(std::string(buffer, size_t(length)) == "one");
+    CHECK(readiness.wait(true, readable, 2000) == ReadinessWait::Readable);
+    CHECK(!readable[0] && readable[1]);
+    CHECK(receive(sockets[1], buffer, int(sizeof buffer), &length, &sender) == Received);
+    CHECK(std::string(buffer, size_t(length)) == "two");
+    CHECK(receive(sockets[1], buffer, int(sizeof buffer), &length, &sender) == WouldBlock);
+    CHECK(readiness.wait(true, readable, 100) == ReadinessWait::TimedOut);
+
+    // A wake-up goes before a waiting datagram.
+    CHECK(sendTo(address("127.0.0.1"), ports[0], "three"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    CHECK(readiness.wake());
+    CHECK(readiness.wait(true, readable, 2000) == ReadinessWait::Woken);
+    CHECK(readiness.wait(true, readable, 2000) == ReadinessWait::Readable);
+    CHECK(readable[0] && !readable[1]);
+    CHECK(receive(sockets[0], buffer, int(sizeof buffer), &length, &sender) == Received);
+
+    readiness.close();
+    CHECK(readiness.count() == 0);
+    // The sockets are still the caller's, and still work.
+    CHECK(sendTo(address("127.0.0.1"), ports[0], "four"));
+    CHECK(receiveSoon(sockets[0], buffer, int(sizeof buffer), &length, &sender) == Received);
+    for (Handle handle : sockets)
+        closeSocket(handle);
+    // More sockets than it watches are refused.
+    const Handle three[3] = { InvalidHandle, InvalidHandle, InvalidHandle };
+    CHECK(!readiness.open(three, 3));
 }
 
 } // namespace
@@ -247,7 +295,7 @@ int main(int argc, char **argv)
         testGroup(argv[1]);
     else
         std::printf("no interface for the group given: not tried\n");
-    testStop();
+    testReadinessWait();
     cleanup();
     std::printf("%s: %d failed checks\n", failures ? "FAIL" : "PASS", failures);
     return failures ? 1 : 0;

@@ -72,7 +72,7 @@ void RequestListener::readPending()
         int length = 0;
         sockaddr_in sender;
         const auto result = SocketLayer::receive(handle, buffer, int(sizeof buffer), &length,
-                                                 &sender, false);
+                                                 &sender);
         if (result != SocketLayer::Received)
             return;
         emit datagramReceived(QByteArray(buffer, length), sender);

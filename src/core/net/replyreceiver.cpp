@@ -1,29 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "core/net/replyreceiver.h"
-
 #include "core/discoverylog.h"
 #include "core/protocol/discoveryprotocol.h"
 #include "core/net/socketlayer.h"
+#include "core/net/replyreceiver_p.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QVector>
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <utility>
-
-#ifndef _WIN32
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -36,82 +24,12 @@ std::string warnSocketError(const char *what)
     return reason;
 }
 
-// The operator's text with the system's reason, logged as well: a receiver
-// that cannot be set up must say so where the operator looks.
-QString socketSetupError(const char *what, const QString &operatorText)
+} // namespace
+
+QString ReplyReceiver::Private::setupError(const char *what, const QString &operatorText)
 {
     return operatorText + QStringLiteral(": ") + QString::fromLocal8Bit(warnSocketError(what).c_str());
 }
-
-} // namespace
-
-struct ReplyReceiver::Private
-{
-    struct Datagram
-    {
-        QByteArray bytes;
-        in_addr sender; // made text on the GUI thread, off the receiving path
-    };
-    // What one held datagram counts against maxBytes: its payload and the
-    // byte array's header and heap bookkeeping.
-    static qint64 heldCost(const QByteArray &bytes) { return bytes.size() + 64; }
-
-    Private(ReplyReceiver *receiver, const ReceiverLimits &limits);
-
-    bool openSocket(SocketLayer::Handle *handle, const in_addr &address, quint16 port,
-                    bool exclusive, QString *error);
-    bool configure(SocketLayer::Handle handle, QString *error);
-    bool setUpSockets(const QString &localIp, const in_addr &group, quint16 port, QString *error);
-#ifdef _WIN32
-    bool waitForRoom();
-#endif
-    void drain(SocketLayer::Handle handle);
-    // Whether a queue holding this much has no room for another datagram.
-    bool atBound(int datagrams, qint64 bytes) const;
-    // Queues what was received, and stops reading when the queue is at its
-    // bound; takes pendingMutex.
-    void hand(QVector<Datagram> &received, quint64 oversized);
-    void release(int datagrams, qint64 bytes);
-    // Reports one datagram through sendRecvData().
-    void report(const Datagram &datagram);
-    void wake();
-    void closeAll();
-
-    ReplyReceiver *const q;
-    const ReceiverLimits queueLimits;
-    SocketLayer::Handle recvSock = SocketLayer::InvalidHandle;
-    // Linux never hands group datagrams to a socket bound to a unicast
-    // address, so the group has a socket of its own there.
-    SocketLayer::Handle groupSock = SocketLayer::InvalidHandle;
-    // Wakes the thread out of its wait: closing a socket does not on Linux.
-    int wakeFd = -1;
-    sockaddr_in localAddr;
-    sockaddr_in senderAddr;
-    bool initDone = false;
-    // Set as run() returns. QThread::wait() already orders the thread's end
-    // before the sockets are closed, but through a lock of Qt's own that
-    // race checkers cannot see; this makes the order explicit.
-    std::atomic<bool> runReturned { false };
-    int grantedBufferSize = 0;
-    // A longer datagram is no reply: it is skipped as oversized.
-    char recvBuf[DiscoveryProtocol::maxDatagramSize];
-
-    // Everything below pendingMutex is guarded by it. pending: received, not
-    // yet taken by the GUI thread; held*: what the receiver holds in all,
-    // pending and the batch being delivered. wakePosted: a deliverPending()
-    // call is on its way, so the receiving thread need not post another.
-    mutable std::mutex pendingMutex;
-    std::condition_variable roomMade;
-    QVector<Datagram> pending;
-    int heldDatagrams = 0;
-    qint64 heldBytes = 0;
-    bool paused = false;
-    bool wakePosted = false;
-    ReceiverCounters counted;
-    // The batch being delivered, on the GUI thread only.
-    QVector<Datagram> delivering;
-    int delivered = 0;
-};
 
 ReplyReceiver::Private::Private(ReplyReceiver *receiver, const ReceiverLimits &limits)
     : q(receiver)
@@ -141,11 +59,6 @@ ReplyReceiver::~ReplyReceiver()
     if (!d->initDone)
         return;
     requestInterruption();
-#ifdef _WIN32
-    // Closing the socket ends the blocked receive on Windows.
-    SocketLayer::closeSocket(d->recvSock);
-    d->recvSock = SocketLayer::InvalidHandle;
-#endif
     d->wake();
     wait();
     d->runReturned.load(std::memory_order_acquire);
@@ -170,15 +83,11 @@ const ReceiverLimits &ReplyReceiver::limits() const
 
 void ReplyReceiver::Private::closeAll()
 {
+    readiness.close();
     SocketLayer::closeSocket(recvSock);
     SocketLayer::closeSocket(groupSock);
     recvSock = SocketLayer::InvalidHandle;
     groupSock = SocketLayer::InvalidHandle;
-#ifndef _WIN32
-    if (wakeFd >= 0)
-        ::close(wakeFd);
-#endif
-    wakeFd = -1;
 }
 
 ReceiverCounters ReplyReceiver::counters() const
@@ -208,13 +117,13 @@ bool ReplyReceiver::Private::openSocket(SocketLayer::Handle *handle, const in_ad
     }
     if (exclusive) {
         if (!SocketLayer::claimExclusiveUse(*handle)) {
-            *error = socketSetupError("Setting SO_EXCLUSIVEADDRUSE error",
-                                      tr("Cannot claim the reply port for this program alone"));
+            *error = setupError("Setting SO_EXCLUSIVEADDRUSE error",
+                                tr("Cannot claim the reply port for this program alone"));
             return false;
         }
     } else if (!SocketLayer::setIntOption(*handle, SOL_SOCKET, SO_REUSEADDR, 1)) {
-        *error = socketSetupError("Setting SO_REUSEADDR error",
-                                  tr("Cannot share the reply port with the group's socket"));
+        *error = setupError("Setting SO_REUSEADDR error",
+                            tr("Cannot share the reply port with the group's socket"));
         return false;
     }
     if (!SocketLayer::bindTo(*handle, address, port)) {
@@ -228,15 +137,15 @@ bool ReplyReceiver::Private::configure(SocketLayer::Handle handle, QString *erro
 {
     grantedBufferSize = SocketLayer::raiseReceiveBuffer(handle, queueLimits.receiveBuffer);
     if (grantedBufferSize <= 0) {
-        *error = socketSetupError("Setting SO_RCVBUF error",
-                                  tr("Cannot set the reply socket's receive buffer"));
+        *error = setupError("Setting SO_RCVBUF error",
+                            tr("Cannot set the reply socket's receive buffer"));
         return false;
     }
     // Our own group datagrams are never replies. Under Windows this keeps
     // them from the receiving socket; elsewhere it only governs sending.
     if (!SocketLayer::setIntOption(handle, IPPROTO_IP, IP_MULTICAST_LOOP, 0)) {
-        *error = socketSetupError("Setting IP_MULTICAST_LOOP error:",
-                                  tr("Cannot keep this computer's own group datagrams out"));
+        *error = setupError("Setting IP_MULTICAST_LOOP error:",
+                            tr("Cannot keep this computer's own group datagrams out"));
         return false;
     }
     return true;
@@ -245,46 +154,33 @@ bool ReplyReceiver::Private::configure(SocketLayer::Handle handle, QString *erro
 bool ReplyReceiver::Private::setUpSockets(const QString &localIp, const in_addr &group, quint16 port,
                                           QString *error)
 {
-    if (!openSocket(&recvSock, localAddr.sin_addr, port, true, error) || !configure(recvSock, error))
-        return false;
-#ifdef _WIN32
-    // A socket bound to the unicast address also takes group datagrams here.
-    const SocketLayer::Handle member = recvSock;
-#else
-    if (!openSocket(&groupSock, group, port, false, error) || !configure(groupSock, error))
-        return false;
-    // Only the groups joined on this socket, on this interface.
-    if (!SocketLayer::setIntOption(groupSock, IPPROTO_IP, IP_MULTICAST_ALL, 0)) {
-        *error = socketSetupError("Setting IP_MULTICAST_ALL error",
-                                  tr("Cannot limit the group socket to its own group"));
-        return false;
-    }
-    const SocketLayer::Handle member = groupSock;
-#endif
-    if (!SocketLayer::joinGroup(member, group, localAddr.sin_addr)) {
-        // Read before the line below can replace the system's error.
-        *error = socketSetupError(
-            "add IP_ADD_MEMBERSHIP error:",
-            tr("Cannot join the discovery group %1 on %2, so no group reply can arrive")
-                .arg(QString::fromLatin1(DiscoveryProtocol::multicastGroup()), localIp));
-        // This one line has always gone to standard output.
-        std::fputs("setsockopt IP_ADD_MEMBERSHIP error!!!\n", stdout);
-        std::fflush(stdout);
-        return false;
-    }
-#ifdef _WIN32
-    SocketLayer::setBlocking(recvSock, true);
-#else
-    // The thread waits in poll() for the sockets and this event, then drains
-    // each socket with receives that never block.
-    wakeFd = eventfd(0, EFD_CLOEXEC);
-    if (wakeFd < 0) {
-        *error = socketSetupError("Creating the receiver's wake-up event error",
-                                  tr("Cannot create the receiving thread's wake-up event"));
-        return false;
-    }
-#endif
-    return true;
+    return openSocket(&recvSock, localAddr.sin_addr, port, true, error) && configure(recvSock, error)
+        && setUpSystemSockets(localIp, group, port, error);
+}
+
+bool ReplyReceiver::Private::joinGroup(SocketLayer::Handle member, const QString &localIp,
+                                       const in_addr &group, QString *error)
+{
+    if (SocketLayer::joinGroup(member, group, localAddr.sin_addr))
+        return true;
+    // Read before the line below can replace the system's error.
+    *error = setupError(
+        "add IP_ADD_MEMBERSHIP error:",
+        tr("Cannot join the discovery group %1 on %2, so no group reply can arrive")
+            .arg(QString::fromLatin1(DiscoveryProtocol::multicastGroup()), localIp));
+    // This one line has always gone to standard output.
+    std::fputs("setsockopt IP_ADD_MEMBERSHIP error!!!\n", stdout);
+    std::fflush(stdout);
+    return false;
+}
+
+bool ReplyReceiver::Private::watch(const SocketLayer::Handle *sockets, int count, QString *error)
+{
+    if (readiness.open(sockets, count))
+        return true;
+    *error = setupError("Creating the receiver's wake-up event error",
+                        tr("Cannot create the receiving thread's wake-up event"));
+    return false;
 }
 
 bool ReplyReceiver::open(const QString &localIp, int port, QString *error)
@@ -319,17 +215,8 @@ bool ReplyReceiver::open(const QString &localIp, int port, QString *error)
 // Wakes the receiving thread: to stop, or to read again after a pause.
 void ReplyReceiver::Private::wake()
 {
-#ifdef _WIN32
-    {
-        // Taken so that a thread about to wait sees the change first.
-        std::lock_guard<std::mutex> lock(pendingMutex);
-    }
-    roomMade.notify_all();
-#else
-    const quint64 one = 1;
-    if (::write(wakeFd, &one, sizeof one) < 0)
+    if (!readiness.wake())
         warnSocketError("Waking the receiver error");
-#endif
 }
 
 bool ReplyReceiver::Private::atBound(int datagrams, qint64 bytes) const
@@ -413,8 +300,8 @@ void ReplyReceiver::Private::drain(SocketLayer::Handle handle)
         if (atBound(held + received.size(), heldSize + taken))
             break;
         int length = 0;
-        const SocketLayer::ReceiveResult result = SocketLayer::receive(
-            handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr, false);
+        const SocketLayer::ReceiveResult result
+            = SocketLayer::receive(handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr);
         if (result == SocketLayer::WouldBlock)
             break;
         if (result == SocketLayer::Oversized)
@@ -491,67 +378,34 @@ void ReplyReceiver::Private::report(const Datagram &datagram)
     emit q->sendRecvData(datagram.bytes, QString::fromLatin1(sender));
 }
 
-#ifdef _WIN32
-// Waits while the queue is full; false once the thread is to end.
-bool ReplyReceiver::Private::waitForRoom()
-{
-    std::unique_lock<std::mutex> lock(pendingMutex);
-    roomMade.wait(lock, [this] { return !paused || q->isInterruptionRequested(); });
-    return !q->isInterruptionRequested();
-}
-#endif
-
 void ReplyReceiver::run()
 {
-#ifdef _WIN32
-    // The destructor closes the socket to end a blocked receive; the thread
-    // keeps its own copy of the handle.
-    const SocketLayer::Handle handle = d->recvSock;
-    QVector<Private::Datagram> received;
-    while (!isInterruptionRequested() && d->waitForRoom()) {
-        int length = 0;
-        const SocketLayer::ReceiveResult result = SocketLayer::receive(
-            handle, d->recvBuf, int(sizeof d->recvBuf), &length, &d->senderAddr, true);
-        if (result == SocketLayer::Received) {
-            received.append({ QByteArray(d->recvBuf, length), d->senderAddr.sin_addr });
-            d->hand(received, 0);
-        } else if (result == SocketLayer::Oversized) {
-            d->hand(received, 1);
-        } else {
-            // A lasting fault (an adapter gone) would fail every receive at
-            // once: wait a little before the next try instead of spinning.
-            std::unique_lock<std::mutex> lock(d->pendingMutex);
-            d->roomMade.wait_for(lock, std::chrono::milliseconds(100),
-                                 [this] { return isInterruptionRequested(); });
-        }
-    }
-#else
-    pollfd fds[3] = { { d->recvSock, POLLIN, 0 },
-                      { d->groupSock, POLLIN, 0 },
-                      { d->wakeFd, POLLIN, 0 } };
+    bool readable[SocketLayer::ReadinessWait::maxSockets];
+    bool failedBefore = false;
     while (!isInterruptionRequested()) {
         bool reading;
         {
             std::lock_guard<std::mutex> lock(d->pendingMutex);
             reading = !d->paused;
         }
-        // poll() skips negative descriptors: while the queue is full the
-        // sockets are left alone and the system drops what overflows them.
-        fds[0].fd = reading ? d->recvSock : -1;
-        fds[1].fd = reading ? d->groupSock : -1;
-        if (poll(fds, 3, -1) < 0)
-            continue;
-        if (fds[2].revents) {
-            quint64 wakes;
-            if (::read(d->wakeFd, &wakes, sizeof wakes) < 0)
-                warnSocketError("Reading the receiver's wake-up event error");
+        // While the queue is full the sockets are left alone, and the system
+        // drops what overflows them.
+        const auto result = d->readiness.wait(reading, readable);
+        if (result == SocketLayer::ReadinessWait::Failed) {
+            if (!std::exchange(failedBefore, true))
+                warnSocketError("Waiting for replies error");
+            // A lasting fault would fail every wait at once: wait a little
+            // for a wake-up before the next try instead of spinning.
+            d->readiness.wait(false, readable, 100);
             continue;
         }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents)
-                d->drain(fds[i].fd);
+        // After a wake-up the flags above are read again first.
+        if (result != SocketLayer::ReadinessWait::Readable)
+            continue;
+        for (int i = 0; i < d->readiness.count(); ++i) {
+            if (readable[i])
+                d->drain(d->readiness.socket(i));
         }
     }
-#endif
     d->runReturned.store(true, std::memory_order_release);
 }

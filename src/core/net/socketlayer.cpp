@@ -9,6 +9,8 @@
 #else
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -175,12 +177,10 @@ bool countsDrops()
 #endif
 }
 
-ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockaddr_in *sender,
-                      bool wait)
+ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockaddr_in *sender)
 {
     socklen_t senderLength = sizeof *sender;
 #ifdef _WIN32
-    (void)wait;
     const int n = recvfrom(handle, buffer, size, 0, reinterpret_cast<sockaddr *>(sender),
                            &senderLength);
     if (n == SOCKET_ERROR) {
@@ -196,7 +196,7 @@ ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockad
 #else
     // MSG_TRUNC makes the kernel report the datagram's real length, so an
     // oversized one can be told from one that just fits.
-    const ssize_t n = recvfrom(handle, buffer, size, MSG_TRUNC | (wait ? 0 : MSG_DONTWAIT),
+    const ssize_t n = recvfrom(handle, buffer, size, MSG_TRUNC | MSG_DONTWAIT,
                                reinterpret_cast<sockaddr *>(sender), &senderLength);
     if (n < 0)
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? WouldBlock : Failed;
@@ -206,6 +206,148 @@ ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockad
     *length = int(n);
     return Received;
 }
+
+ReadinessWait::~ReadinessWait()
+{
+    close();
+}
+
+#ifdef _WIN32
+bool ReadinessWait::open(const Handle *sockets, int count)
+{
+    close();
+    if (count < 0 || count > maxSockets) {
+        WSASetLastError(WSAEINVAL);
+        return false;
+    }
+    m_wakeEvent = WSACreateEvent();
+    if (m_wakeEvent == WSA_INVALID_EVENT)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        m_sockets[i] = sockets[i];
+        ++m_count;
+        m_socketEvents[i] = WSACreateEvent();
+        if (m_socketEvents[i] == WSA_INVALID_EVENT
+            || WSAEventSelect(sockets[i], m_socketEvents[i], FD_READ) != 0) {
+            const int error = WSAGetLastError();
+            close();
+            WSASetLastError(error);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReadinessWait::close()
+{
+    for (int i = 0; i < m_count; ++i) {
+        if (m_socketEvents[i] == WSA_INVALID_EVENT)
+            continue;
+        // The socket is the caller's; it only stops signalling this event.
+        WSAEventSelect(m_sockets[i], nullptr, 0);
+        WSACloseEvent(m_socketEvents[i]);
+        m_socketEvents[i] = WSA_INVALID_EVENT;
+    }
+    if (m_wakeEvent != WSA_INVALID_EVENT)
+        WSACloseEvent(m_wakeEvent);
+    m_wakeEvent = WSA_INVALID_EVENT;
+    m_sockets[0] = m_sockets[1] = InvalidHandle;
+    m_count = 0;
+}
+
+ReadinessWait::Result ReadinessWait::wait(bool watchSockets, bool readable[maxSockets],
+                                          int timeoutMs)
+{
+    readable[0] = readable[1] = false;
+    // The wake-up first: the lowest signalled event is the one reported.
+    WSAEVENT events[1 + maxSockets] = { m_wakeEvent };
+    DWORD waited = 1;
+    for (int i = 0; watchSockets && i < m_count; ++i)
+        events[waited++] = m_socketEvents[i];
+    const DWORD result = WSAWaitForMultipleEvents(
+        waited, events, FALSE, timeoutMs < 0 ? WSA_INFINITE : DWORD(timeoutMs), FALSE);
+    if (result == WSA_WAIT_TIMEOUT)
+        return TimedOut;
+    if (result == WSA_WAIT_FAILED)
+        return Failed;
+    if (result == WSA_WAIT_EVENT_0) {
+        WSAResetEvent(m_wakeEvent);
+        return Woken;
+    }
+    for (int i = 0; i < m_count; ++i) {
+        // Reads and clears what the socket recorded, and resets its event;
+        // each receive records a new FD_READ while datagrams remain.
+        WSANETWORKEVENTS happened;
+        if (WSAEnumNetworkEvents(m_sockets[i], m_socketEvents[i], &happened) != 0)
+            return Failed;
+        readable[i] = (happened.lNetworkEvents & FD_READ) != 0;
+    }
+    return Readable;
+}
+
+bool ReadinessWait::wake()
+{
+    return WSASetEvent(m_wakeEvent) != FALSE;
+}
+#else
+bool ReadinessWait::open(const Handle *sockets, int count)
+{
+    close();
+    if (count < 0 || count > maxSockets) {
+        errno = EINVAL;
+        return false;
+    }
+    m_wakeFd = eventfd(0, EFD_CLOEXEC);
+    if (m_wakeFd < 0)
+        return false;
+    for (int i = 0; i < count; ++i)
+        m_sockets[i] = sockets[i];
+    m_count = count;
+    return true;
+}
+
+void ReadinessWait::close()
+{
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+    m_wakeFd = -1;
+    m_sockets[0] = m_sockets[1] = InvalidHandle;
+    m_count = 0;
+}
+
+ReadinessWait::Result ReadinessWait::wait(bool watchSockets, bool readable[maxSockets],
+                                          int timeoutMs)
+{
+    readable[0] = readable[1] = false;
+    // poll() skips negative descriptors: sockets not watched are left alone.
+    pollfd fds[1 + maxSockets] = { { m_wakeFd, POLLIN, 0 } };
+    for (int i = 0; i < m_count; ++i)
+        fds[1 + i] = { watchSockets ? m_sockets[i] : -1, POLLIN, 0 };
+    int ready;
+    do
+        ready = poll(fds, nfds_t(1 + m_count), timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready < 0)
+        return Failed;
+    if (ready == 0)
+        return TimedOut;
+    if (fds[0].revents) {
+        std::uint64_t wakes;
+        if (::read(m_wakeFd, &wakes, sizeof wakes) < 0)
+            return Failed;
+        return Woken;
+    }
+    for (int i = 0; i < m_count; ++i)
+        readable[i] = fds[1 + i].revents != 0;
+    return Readable;
+}
+
+bool ReadinessWait::wake()
+{
+    const std::uint64_t one = 1;
+    return ::write(m_wakeFd, &one, sizeof one) == sizeof one;
+}
+#endif
 
 std::string lastErrorText()
 {

@@ -62,10 +62,56 @@ std::uint64_t droppedDatagrams(Handle handle);
 bool countsDrops();
 
 enum ReceiveResult { Received, WouldBlock, Oversized, Failed };
-// One datagram into buffer. A datagram longer than the buffer is consumed
+// One datagram that waits on the socket into buffer, or WouldBlock when none
+// waits (under Windows only on a non-blocking socket, as those a
+// ReadinessWait watches are). A datagram longer than the buffer is consumed
 // and reported as Oversized, never passed on cut short.
-ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockaddr_in *sender,
-                      bool wait);
+ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockaddr_in *sender);
+
+// A wait for datagrams on a few sockets that another thread can end at any
+// moment: poll() with an eventfd on Linux; under Windows an event per socket
+// (WSAEventSelect) and a wake-up event, in WSAWaitForMultipleEvents. Ending
+// a wait never depends on what closing a socket does, which differs between
+// systems (under Wine it does not end a blocked receive).
+class ReadinessWait
+{
+public:
+    static constexpr int maxSockets = 2;
+    enum Result { Readable, Woken, TimedOut, Failed };
+
+    ReadinessWait() = default;
+    ~ReadinessWait();
+    ReadinessWait(const ReadinessWait &) = delete;
+    ReadinessWait &operator=(const ReadinessWait &) = delete;
+
+    // Watches up to maxSockets sockets, which stay the caller's to close
+    // (after close() here). Under Windows they become non-blocking. False
+    // when the system would not set it up: lastErrorText() says why.
+    bool open(const Handle *sockets, int count);
+    void close();
+    int count() const { return m_count; }
+    Handle socket(int index) const { return m_sockets[index]; }
+
+    // Waits until a watched socket has a datagram waiting (Readable, with
+    // readable[i] set for each such socket), wake() is called (Woken, which
+    // takes precedence), or timeoutMs pass (-1: no limit). With watchSockets
+    // false only a wake-up or the time ends it. A socket stays readable
+    // until it is read empty.
+    Result wait(bool watchSockets, bool readable[maxSockets], int timeoutMs = -1);
+    // Ends the current wait, or the next one when none is under way. Safe to
+    // call from any thread.
+    bool wake();
+
+private:
+    Handle m_sockets[maxSockets] = { InvalidHandle, InvalidHandle };
+    int m_count = 0;
+#ifdef _WIN32
+    WSAEVENT m_socketEvents[maxSockets] = { WSA_INVALID_EVENT, WSA_INVALID_EVENT };
+    WSAEVENT m_wakeEvent = WSA_INVALID_EVENT;
+#else
+    int m_wakeFd = -1;
+#endif
+};
 
 // The system's text for the last socket error (strerror() of errno, or
 // "error <code>" under Windows), for the caller to report.

@@ -140,7 +140,9 @@ Facts measured(const InterfaceSelection::Entry &entry, int requestsSent, quint64
             facts.others << other;
     }
     if (received == 0 && tally.datagrams() == 0 && requestsSent > 0)
-        facts.firewall = FirewallProbe::findings(DiscoveryProtocol::replyPort);
+        facts.firewall = FirewallProbe::findings(
+            { DiscoveryProtocol::replyPort, entry.interfaceName, entry.address,
+              QString::fromLatin1(DiscoveryProtocol::multicastGroup()) });
     return facts;
 }
 

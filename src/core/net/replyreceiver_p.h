@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#ifndef REPLYRECEIVER_P_H
+#define REPLYRECEIVER_P_H
+
+// The receiver's insides, shared by replyreceiver.cpp and the file of this
+// system (replyreceiver_unix.cpp or replyreceiver_win.cpp). Only those
+// include it: it brings in the system's socket headers.
+
+#include "core/protocol/discoveryprotocol.h"
+#include "core/net/replyreceiver.h"
+#include "core/net/socketlayer.h"
+
+#include <QVector>
+
+#include <atomic>
+#include <mutex>
+
+struct ReplyReceiver::Private
+{
+    struct Datagram
+    {
+        QByteArray bytes;
+        in_addr sender; // made text on the GUI thread, off the receiving path
+    };
+    // What one held datagram counts against maxBytes: its payload and the
+    // byte array's header and heap bookkeeping.
+    static qint64 heldCost(const QByteArray &bytes) { return bytes.size() + 64; }
+
+    Private(ReplyReceiver *receiver, const ReceiverLimits &limits);
+
+    // The operator's text with the system's reason, logged as well: a
+    // receiver that cannot be set up must say so where the operator looks.
+    static QString setupError(const char *what, const QString &operatorText);
+
+    bool openSocket(SocketLayer::Handle *handle, const in_addr &address, quint16 port,
+                    bool exclusive, QString *error);
+    bool configure(SocketLayer::Handle handle, QString *error);
+    bool setUpSockets(const QString &localIp, const in_addr &group, quint16 port, QString *error);
+    // What differs between systems, after the unicast socket is open: which
+    // socket joins the group, and which sockets the thread waits on. In the
+    // file of each system.
+    bool setUpSystemSockets(const QString &localIp, const in_addr &group, quint16 port,
+                            QString *error);
+    // Joins the group on member; in words for the operator on failure.
+    bool joinGroup(SocketLayer::Handle member, const QString &localIp, const in_addr &group,
+                   QString *error);
+    // The thread waits on these sockets and a wake-up event together.
+    bool watch(const SocketLayer::Handle *sockets, int count, QString *error);
+    void drain(SocketLayer::Handle handle);
+    // Whether a queue holding this much has no room for another datagram.
+    bool atBound(int datagrams, qint64 bytes) const;
+    // Queues what was received, and stops reading when the queue is at its
+    // bound; takes pendingMutex.
+    void hand(QVector<Datagram> &received, quint64 oversized);
+    void release(int datagrams, qint64 bytes);
+    // Reports one datagram through sendRecvData().
+    void report(const Datagram &datagram);
+    void wake();
+    void closeAll();
+
+    ReplyReceiver *const q;
+    const ReceiverLimits queueLimits;
+    SocketLayer::Handle recvSock = SocketLayer::InvalidHandle;
+    // Linux never hands group datagrams to a socket bound to a unicast
+    // address, so the group has a socket of its own there.
+    SocketLayer::Handle groupSock = SocketLayer::InvalidHandle;
+    // The thread's wait: stopping wakes it, never a socket's closing.
+    SocketLayer::ReadinessWait readiness;
+    sockaddr_in localAddr;
+    sockaddr_in senderAddr;
+    bool initDone = false;
+    // Set as run() returns. QThread::wait() already orders the thread's end
+    // before the sockets are closed, but through a lock of Qt's own that
+    // race checkers cannot see; this makes the order explicit.
+    std::atomic<bool> runReturned { false };
+    int grantedBufferSize = 0;
+    // A longer datagram is no reply: it is skipped as oversized.
+    char recvBuf[DiscoveryProtocol::maxDatagramSize];
+
+    // Everything below pendingMutex is guarded by it. pending: received, not
+    // yet taken by the GUI thread; held*: what the receiver holds in all,
+    // pending and the batch being delivered. wakePosted: a deliverPending()
+    // call is on its way, so the receiving thread need not post another.
+    mutable std::mutex pendingMutex;
+    QVector<Datagram> pending;
+    int heldDatagrams = 0;
+    qint64 heldBytes = 0;
+    bool paused = false;
+    bool wakePosted = false;
+    ReceiverCounters counted;
+    // The batch being delivered, on the GUI thread only.
+    QVector<Datagram> delivering;
+    int delivered = 0;
+};
+
+#endif // REPLYRECEIVER_P_H
