@@ -36,8 +36,8 @@ QList<QByteArray> replies(const QStringList &names)
 {
     QList<QByteArray> datagrams;
     for (int i = 0; i < names.size(); ++i) {
-        QJsonObject device = ReplyFactory::device(
-            1, QStringLiteral("AA:BB:00:00:00:01"), QStringLiteral("10.0.0.5"));
+        QJsonObject device = ReplyFactory::device(1, QStringLiteral("AA:BB:00:00:00:01"),
+                                                  QStringLiteral("10.0.0.5"));
         device.insert(QStringLiteral("alias"), names.at(i));
         datagrams << ReplyFactory::datagram(hostId, device);
     }
@@ -82,8 +82,8 @@ void warnings(int count, bool oneMac)
                                    : QStringLiteral("AA:BB:00:00:%1:%2")
                                          .arg(i >> 8 & 255, 2, 16, QLatin1Char('0'))
                                          .arg(i & 255, 2, 16, QLatin1Char('0'));
-        found << DeviceRecords::found(
-            DeviceRecords::device(mac, QStringLiteral("192.168.1.239"), QStringLiteral("u%1").arg(i)));
+        found << DeviceRecords::found(DeviceRecords::device(mac, QStringLiteral("192.168.1.239"),
+                                                            QStringLiteral("u%1").arg(i)));
     }
     QStringList told;
     const double ms = bestMs(3, [&] {

@@ -44,17 +44,15 @@ QByteArray foreignReply(int i, bool escaped)
     QJsonObject device = ReplyFactory::device(i, QStringLiteral("02:00:00:00:00:01"),
                                               QStringLiteral("10.0.0.1"));
     // Escaped, each padding character takes six bytes of text.
-    device.insert(QStringLiteral("note"), padding.repeated((escaped ? 1900 * 2 / 7 : 1900) / padding.size()));
+    device.insert(QStringLiteral("note"),
+                  padding.repeated((escaped ? 1900 * 2 / 7 : 1900) / padding.size()));
     QByteArray text = ReplyFactory::text(ReplyFactory::ack(QStringLiteral("0A0B0C0D0E0F")), device);
     if (escaped)
         text.replace(QStringLiteral("\u00e9").toUtf8(), QByteArray("\\u00e9"));
     return text.toBase64();
 }
 
-double msSince(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
+double msSince(const QElapsedTimer &timer) { return timer.nsecsElapsed() / 1e6; }
 
 // Microseconds per call of f: the best of a few rounds of calls, each round
 // long enough for the timer, so that a busy moment of the machine drops out.
@@ -85,7 +83,8 @@ void printKeyScan()
             json += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
         json += '}';
         bool repeats = false;
-        const double scanUs = usPerCall([&] { repeats |= JsonKeys::repeatsKeyAfterContainer(json); });
+        const double scanUs = usPerCall(
+            [&] { repeats |= JsonKeys::repeatsKeyAfterContainer(json); });
         const double parseUs = usPerCall([&] { QJsonDocument::fromJson(json); });
         if (repeats) {
             std::fprintf(stderr, "distinct keys taken for repeats\n");
@@ -104,8 +103,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     setUpApplication();
 
-    std::printf("%8s %14s %12s %10s %10s %10s %10s %10s\n", "N", "replies/s", "list ms",
-                "sort ID", "sort Type", "sort MAC", "sort IP", "clear ms");
+    std::printf("%8s %14s %12s %10s %10s %10s %10s %10s\n", "N", "replies/s", "list ms", "sort ID",
+                "sort Type", "sort MAC", "sort IP", "clear ms");
     for (int n : { 1000, 5000, 10000, DeviceList::defaultLimit }) {
         Widget widget;
         widget.show();
@@ -141,7 +140,8 @@ int main(int argc, char *argv[])
         const double clearCallMs = msSince(timer);
         QCoreApplication::processEvents();
         const double clearMs = msSince(timer);
-        std::fprintf(stderr, "clear: %.1f ms in the click, %.1f ms with the repaint\n", clearCallMs, clearMs);
+        std::fprintf(stderr, "clear: %.1f ms in the click, %.1f ms with the repaint\n", clearCallMs,
+                     clearMs);
 
         std::printf("%8d %14.0f %12.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n", n,
                     n / (listMs / 1000.0), listMs, sortMs[0], sortMs[1], sortMs[2], sortMs[3],

@@ -92,7 +92,8 @@ int main(int argc, char *argv[])
                 timer.restart();
                 QString error;
                 if (!MetricsFile::writeAtomically(path, text, &error)) {
-                    std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(error));
+                    std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path),
+                                 qPrintable(error));
                     return 1;
                 }
                 writeMs.push_back(timer.nsecsElapsed() / 1e6);

@@ -51,13 +51,15 @@ int readOne(const QString &path)
     const bool ok = SavedList::read(path, &list, &error);
     const double ms = timer.nsecsElapsed() / 1e6;
     std::printf("%.1f %lld %lld %lld %s\n", ms, static_cast<long long>(peakKiB()),
-                static_cast<long long>(base), ok ? static_cast<long long>(list.devices.size()) : -1LL,
+                static_cast<long long>(base),
+                ok ? static_cast<long long>(list.devices.size()) : -1LL,
                 qUtf8Printable(error.section(QStringLiteral(", "), 1).left(90)));
     return 0;
 }
 
 // Repeats unit after head until the file would pass the bound, then adds tail.
-QByteArray filled(const QByteArray &head, const QByteArray &unit, const QByteArray &tail = QByteArray())
+QByteArray filled(const QByteArray &head, const QByteArray &unit,
+                  const QByteArray &tail = QByteArray())
 {
     QByteArray bytes = head;
     const qint64 room = bound - head.size() - tail.size();
@@ -96,8 +98,9 @@ QList<FoundDevice> bigDevices(int count, int aliasBytes)
                                 .arg(i >> 16 & 255, 2, 16, QLatin1Char('0'))
                                 .arg(i >> 8 & 255, 2, 16, QLatin1Char('0'))
                                 .arg(i & 255, 2, 16, QLatin1Char('0'));
-        DEVICEINFO d = DeviceRecords::device(mac, QStringLiteral("10.0.%1.%2").arg(i >> 8 & 255).arg(i & 255),
-                                             QString(aliasBytes, QLatin1Char('n')));
+        DEVICEINFO d = DeviceRecords::device(
+            mac, QStringLiteral("10.0.%1.%2").arg(i >> 8 & 255).arg(i & 255),
+            QString(aliasBytes, QLatin1Char('n')));
         d.deviceJson = QJsonDocument(DeviceRecords::replyDevice(d)).toJson(QJsonDocument::Compact);
         devices << DeviceRecords::found(d);
     }
@@ -124,9 +127,15 @@ QList<Input> inputs()
     const auto save = [](const QList<FoundDevice> &devices) {
         return DeviceExport::text(recordsOf(devices));
     };
-    const auto csv = [](const QList<FoundDevice> &devices) { return DeviceOutput::csv(devices, true); };
-    const auto lines = [](const QList<FoundDevice> &devices) { return DeviceOutput::jsonLines(devices); };
-    const auto table = [](const QList<FoundDevice> &devices) { return DeviceOutput::table(devices, true); };
+    const auto csv = [](const QList<FoundDevice> &devices) {
+        return DeviceOutput::csv(devices, true);
+    };
+    const auto lines = [](const QList<FoundDevice> &devices) {
+        return DeviceOutput::jsonLines(devices);
+    };
+    const auto table = [](const QList<FoundDevice> &devices) {
+        return DeviceOutput::table(devices, true);
+    };
     return {
         { "csv: header, one row a,a,a,...", [=] { return filled(csvHeader, "a,"); } },
         { "csv: a header of commas", [] { return filled("ID", ","); } },
@@ -134,24 +143,34 @@ QList<Input> inputs()
         { "csv: 6.7M rows of empty fields", [=] { return filled(csvHeader, "1,,,,,,,\r\n"); } },
         { "csv: 5M rows a comparison calls missing",
           [] {
-              return filled(DeviceExport::csvLine(DeviceColumns::titles() << "Status" << "Previous"),
+              return filled(DeviceExport::csvLine(DeviceColumns::titles() << "Status"
+                                                                          << "Previous"),
                             "1,,,,,,,,missing,\r\n");
           } },
         { "json: 33M nested [ and ]", [] { return nested("{\"devmac\":", "[", "]", "}"); } },
         { "json: 33M nested [, never closed", [] { return filled("{\"devmac\":", "["); } },
-        { "json: 11M nested {\"a\":", [] { return nested("{\"devmac\":1,\"a\":", "{\"a\":", "}", "}"); } },
-        { "json: one object, 11M keys of one name", [] { return filled("{\"devmac\":\"x\"", ",\"k\":0", "}"); } },
+        { "json: 11M nested {\"a\":",
+          [] { return nested("{\"devmac\":1,\"a\":", "{\"a\":", "}", "}"); } },
+        { "json: one object, 11M keys of one name",
+          [] { return filled("{\"devmac\":\"x\"", ",\"k\":0", "}"); } },
         { "json: one object, 5M keys", [] { return distinctKeys(); } },
-        { "json: one object, 33M array items", [] { return filled("{\"devmac\":[", "0,", "0]}"); } },
+        { "json: one object, 33M array items",
+          [] { return filled("{\"devmac\":[", "0,", "0]}"); } },
         { "json: one string of 64 MiB", [] { return filled("{\"devmac\":\"", "a", "\"}"); } },
         { "json: 5.6M report objects", [] { return filled("", "{\"report\":1}\n"); } },
         { "json: 1M device objects", [=] { return filled("", "{\"devmac\":1}\n"); } },
-        { "json lines: 6.1M escaped keys of one name", [=] { return filled("{\"mac\":1,\"ip\":2", ",\"\\u0061\":0", "}"); } },
-        { "written: Save text, 50,000 devices", [=] { return save(bigDevices(50000, aliasToFill(50000, save))); } },
-        { "written: CSV, 50,000 devices", [=] { return csv(bigDevices(50000, aliasToFill(50000, csv))); } },
-        { "written: JSON lines, 50,000 devices", [=] { return lines(bigDevices(50000, aliasToFill(50000, lines))); } },
-        { "written: table, 50,000 devices", [=] { return table(bigDevices(50000, aliasToFill(50000, table))); } },
-        { "written: CSV, 2,000 devices, long names", [=] { return csv(bigDevices(2000, aliasToFill(2000, csv))); } },
+        { "json lines: 6.1M escaped keys of one name",
+          [=] { return filled("{\"mac\":1,\"ip\":2", ",\"\\u0061\":0", "}"); } },
+        { "written: Save text, 50,000 devices",
+          [=] { return save(bigDevices(50000, aliasToFill(50000, save))); } },
+        { "written: CSV, 50,000 devices",
+          [=] { return csv(bigDevices(50000, aliasToFill(50000, csv))); } },
+        { "written: JSON lines, 50,000 devices",
+          [=] { return lines(bigDevices(50000, aliasToFill(50000, lines))); } },
+        { "written: table, 50,000 devices",
+          [=] { return table(bigDevices(50000, aliasToFill(50000, table))); } },
+        { "written: CSV, 2,000 devices, long names",
+          [=] { return csv(bigDevices(2000, aliasToFill(2000, csv))); } },
     };
 }
 
@@ -180,11 +199,10 @@ int main(int argc, char **argv)
     for (const Input &input : inputs()) {
         if (!QString::fromUtf8(input.name).contains(filter))
             continue;
-        const QString path = keep.isEmpty()
-            ? dir.filePath(QStringLiteral("list"))
-            : keep + QLatin1Char('/')
-                + QString::fromUtf8(input.name).replace(QRegularExpression(QStringLiteral("\\W+")),
-                                                        QStringLiteral("-"));
+        const QString path = keep.isEmpty() ? dir.filePath(QStringLiteral("list"))
+                                            : keep + QLatin1Char('/')
+                + QString::fromUtf8(input.name)
+                      .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
         qint64 size = 0;
         {
             const QByteArray bytes = input.bytes();

@@ -139,7 +139,8 @@ int glDriverLibrariesMapped()
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return -1;
     static const QRegularExpression driver(
-        QStringLiteral("/(libqxcb-[a-z]+-integration|libGLX_|libEGL_|libgallium|libLLVM|libglapi\\.|[a-z0-9_]+_dri\\.so)"));
+        QStringLiteral("/(libqxcb-[a-z]+-integration|libGLX_|libEGL_|libgallium|libLLVM|libglapi\\."
+                       "|[a-z0-9_]+_dri\\.so)"));
     QSet<QString> paths;
     for (const QByteArray &line : file.readAll().split('\n')) {
         const int slash = line.indexOf('/');
@@ -175,15 +176,9 @@ int duplicates(const QList<DEVICEINFO> &devices)
     return devices.size() - seen.size();
 }
 
-double ms(qint64 ns)
-{
-    return ns < 0 ? -1 : ns / 1e6;
-}
+double ms(qint64 ns) { return ns < 0 ? -1 : ns / 1e6; }
 
-double msSince(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
+double msSince(const QElapsedTimer &timer) { return timer.nsecsElapsed() / 1e6; }
 
 // CPU time of the calling thread: on a shared machine, wall time also counts
 // the time spent waiting for a core.
@@ -312,20 +307,21 @@ int main(int argc, char *argv[])
         "last_handed_ms=%.1f cycle_over_ms=%.1f run_ms=%.1f stall_max_ms=%.1f stall_at_ms=%.1f "
         "stall_handed=%d stall_paint_ms=%.1f stalls_over_16ms=%d stalls_over_100ms=%d ticks=%d "
         "delivery_ms=%.1f delivery_max_ms=%.2f paint_ms=%.1f other_ms=%.1f gui_cpu_ms=%.1f "
-        "process_cpu_ms=%.1f sampler_cpu_ms=%.1f samples=%d rss_start_mb=%.1f rss_end_mb=%.1f rss_peak_run_mb=%.1f "
-        "rss_peak_mb=%.1f gl_driver_libs=%d%s%s left_after_clear=%d timed_out=%d%s platform=%s%s%s\n",
+        "process_cpu_ms=%.1f sampler_cpu_ms=%.1f samples=%d rss_start_mb=%.1f rss_end_mb=%.1f "
+        "rss_peak_run_mb=%.1f "
+        "rss_peak_mb=%.1f gl_driver_libs=%d%s%s left_after_clear=%d timed_out=%d%s "
+        "platform=%s%s%s\n",
         options.count, listed, repeated, qlonglong(queues.read()), f.handed, f.deliveries,
         qlonglong(queues.peakBacklog()), queues.peakQueueBytes() / 1024.0,
         qlonglong(queues.drops()), receiver ? receiver->receiveBufferSize() : 0, ms(f.clickNs),
         ms(f.firstListedNs), ms(f.countReachedNs), ms(f.lastListedNs), ms(f.firstHandedNs),
-        ms(f.lastHandedNs), ms(f.cycleOverNs), ms(f.endNs), ms(f.maxStallNs),
-        ms(f.maxStallAtNs), f.maxStallHanded, ms(f.maxStallPaintNs), f.stallsOverFrame,
-        f.stallsOver100, f.ticks, ms(f.deliveryNs), ms(f.deliveryMaxNs), ms(f.paintNs),
-        ms(f.otherNs), guiCpuMs, processCpuMsUsed, queues.cpuMs(), queues.samples(), rssStart, rssEnd, rssPeakRun,
-        statusMiB("VmHWM"), glDriverLibraries, qPrintable(sorts), qPrintable(clear), leftAfterClear, f.timedOut ? 1 : 0, qPrintable(guarded),
-        qPrintable(QGuiApplication::platformName()),
-        f.modalText.isEmpty() ? ""
-                              : qPrintable(QStringLiteral(" modal=\"%1\"").arg(f.modalText)),
+        ms(f.lastHandedNs), ms(f.cycleOverNs), ms(f.endNs), ms(f.maxStallNs), ms(f.maxStallAtNs),
+        f.maxStallHanded, ms(f.maxStallPaintNs), f.stallsOverFrame, f.stallsOver100, f.ticks,
+        ms(f.deliveryNs), ms(f.deliveryMaxNs), ms(f.paintNs), ms(f.otherNs), guiCpuMs,
+        processCpuMsUsed, queues.cpuMs(), queues.samples(), rssStart, rssEnd, rssPeakRun,
+        statusMiB("VmHWM"), glDriverLibraries, qPrintable(sorts), qPrintable(clear), leftAfterClear,
+        f.timedOut ? 1 : 0, qPrintable(guarded), qPrintable(QGuiApplication::platformName()),
+        f.modalText.isEmpty() ? "" : qPrintable(QStringLiteral(" modal=\"%1\"").arg(f.modalText)),
         notices.isEmpty() ? "" : qPrintable(QStringLiteral(" notices=\"%1\"").arg(notices)));
     std::fflush(stdout);
     return 0;

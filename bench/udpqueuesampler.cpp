@@ -14,8 +14,7 @@ UdpQueueSampler::UdpQueueSampler(quint16 port, const std::atomic<int> *handed, i
     : port(port)
     , handed(handed)
     , intervalMs(intervalMs)
-{
-}
+{ }
 
 UdpQueueSampler::~UdpQueueSampler()
 {

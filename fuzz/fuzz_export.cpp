@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QJsonDocument readBack = QJsonDocument::fromJson(part, &error);
         if (error.error != QJsonParseError::NoError || !readBack.isObject())
             fuzzFailure("exported device does not read back as a JSON object",
-                        error.errorString() + QLatin1Char('\n') + QString::fromUtf8(part.left(2000)));
+                        error.errorString() + QLatin1Char('\n')
+                            + QString::fromUtf8(part.left(2000)));
         // Numbers as doubles: Qt 5.15 prints whole numbers beyond 2^53 rounded.
         if (!JsonCompare::sameAsDoubles(readBack.object(), sent.at(i)))
             fuzzFailure("exported device reads back differently from what it sent",

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     list.devices.first().device.alias = QStringLiteral("before");
     QString error;
     if (!SavedList::parse(input, QStringLiteral("fuzz.txt"), &list, &error, maxDevices)) {
-        if (list.devices.size() != 1 || list.devices.first().device.alias != QLatin1String("before"))
+        if (list.devices.size() != 1
+            || list.devices.first().device.alias != QLatin1String("before"))
             failure("a refused file changed the list");
         if (!error.startsWith(QLatin1String("fuzz.txt, line "))
             && !error.startsWith(QLatin1String("fuzz.txt, object ")))
@@ -52,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         failure("a list does not find its own devices");
 
     // The Save text is left out: devices read back keep no JSON of their own.
-    for (const auto format : { DeviceOutput::Format::Table, DeviceOutput::Format::Csv,
-                               DeviceOutput::Format::Jsonl }) {
+    for (const auto format :
+         { DeviceOutput::Format::Table, DeviceOutput::Format::Csv, DeviceOutput::Format::Jsonl }) {
         const QByteArray written = DeviceOutput::render(format, list.devices, list.hasInterfaces);
         SavedList::List again;
         if (!SavedList::parse(written, QStringLiteral("again.txt"), &again, &error, maxDevices))
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (list.hasInterfaces
                 && SavedList::keptText(before.interfaceAddress)
                     != SavedList::keptText(after.interfaceAddress))
-                failure("an interface the tool wrote reads back otherwise", before.interfaceAddress);
+                failure("an interface the tool wrote reads back otherwise",
+                        before.interfaceAddress);
         }
     }
     return 0;

@@ -159,8 +159,9 @@ QString identityText(const DEVICEINFO &d)
 QUrl expectedLink(const DEVICEINFO &d)
 {
     // Anchored with \A and \z: "$" would also match before a final line feed.
-    static const QRegularExpression plainIpv4(QRegularExpression::anchoredPattern(QStringLiteral(
-        "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])(\\.(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}")));
+    static const QRegularExpression plainIpv4(QRegularExpression::anchoredPattern(
+        QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])(\\.(25[0-5]|2[0-4][0-9]|1[0-"
+                       "9][0-9]|[1-9]?[0-9])){3}")));
     const QRegularExpressionMatch match = plainIpv4.match(d.devaddr);
     if (!match.hasMatch())
         return QUrl();
@@ -251,7 +252,8 @@ bool IntakeHarness::feed(const QByteArray &datagram, QJsonObject *sentDevice)
             fuzzFailure("listed a reply that does not answer our request", describe(listed));
         if (listed != expected.record)
             fuzzFailure("listed record differs from the reply",
-                        describe(listed) + QLatin1String("\nexpected ") + describe(expected.record));
+                        describe(listed) + QLatin1String("\nexpected ")
+                            + describe(expected.record));
         if (sentDevice)
             *sentDevice = expected.device;
     } else if (after != before) {
@@ -268,16 +270,19 @@ bool IntakeHarness::feed(const QByteArray &datagram, QJsonObject *sentDevice)
 void IntakeHarness::checkRow(int row)
 {
     const DEVICEINFO &d = m_widget->devices().at(row);
-    const QString cells[8] = { QString::number(d.id), d.typeName,   d.alias,      d.devmac,
-                               d.devaddr,             d.devnetmask, d.devgateway, d.version };
+    const QString cells[8] = { QString::number(d.id), d.typeName,   d.alias,  d.devmac, d.devaddr,
+                               d.devnetmask,          d.devgateway, d.version };
     for (int column = 0; column < 8; ++column) {
         const QTableWidgetItem *item = m_table->item(row, column);
         if (!item)
-            fuzzFailure("table cell missing", QStringLiteral("row %1 column %2").arg(row).arg(column));
+            fuzzFailure("table cell missing",
+                        QStringLiteral("row %1 column %2").arg(row).arg(column));
         if (item->text() != cells[column])
             fuzzFailure("table cell does not show the record",
                         QStringLiteral("row %1 column %2: \"%3\" instead of \"%4\"")
-                            .arg(row).arg(column).arg(item->text(), cells[column]));
+                            .arg(row)
+                            .arg(column)
+                            .arg(item->text(), cells[column]));
         if (m_table->cellWidget(row, column))
             fuzzFailure("table cell holds a widget", QStringLiteral("row %1").arg(row));
     }
@@ -293,8 +298,9 @@ void IntakeHarness::checkInvariants(bool all)
 {
     const QList<DEVICEINFO> &devices = m_widget->devices();
     if (m_table->rowCount() != devices.size())
-        fuzzFailure("table rows differ from the list",
-                    QStringLiteral("%1 rows, %2 records").arg(m_table->rowCount()).arg(devices.size()));
+        fuzzFailure(
+            "table rows differ from the list",
+            QStringLiteral("%1 rows, %2 records").arg(m_table->rowCount()).arg(devices.size()));
     if (all) {
         m_checked = 0;
         m_jsonBytes = 0;
@@ -326,9 +332,12 @@ void IntakeHarness::checkInvariants(bool all)
         || m_widget->wallPlateCount() != m_tally[3])
         fuzzFailure("counters differ from the listed records",
                     QStringLiteral("counters %1/%2/%3, listed %4/%5/%6")
-                        .arg(m_widget->transmitterCount()).arg(m_widget->receiverCount())
+                        .arg(m_widget->transmitterCount())
+                        .arg(m_widget->receiverCount())
                         .arg(m_widget->wallPlateCount())
-                        .arg(m_tally[1]).arg(m_tally[2]).arg(m_tally[3]));
+                        .arg(m_tally[1])
+                        .arg(m_tally[2])
+                        .arg(m_tally[3]));
     if (m_countLabel->text() != Widget::countText(m_tally[1], m_tally[2], m_tally[3]))
         fuzzFailure("count label differs from the listed records", m_countLabel->text());
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the plain build with Qt 5 and with
+# Checks the format, then builds everything and runs every test: the plain build with Qt 5 and with
 # Qt 6, then the suite under AddressSanitizer + UndefinedBehaviorSanitizer and
 # the threaded tests under ThreadSanitizer, the socket layer under Wine, a
 # short fuzzing run and the Debian package's checks.
@@ -40,6 +40,9 @@ stage() {
 }
 
 status=0
+stage "format: every C++ file as .clang-format makes it"
+"$top/scripts/check-format.sh" || status=1
+
 # The configurations the tests run in are CMakePresets.json's; each preset
 # configures, builds and runs its tests (tsan: the threaded ones only).
 for preset in default qt6 asan tsan; do

@@ -57,7 +57,8 @@ inline DEVICEINFO reported(const QJsonObject &deviceObject)
     return d;
 }
 
-inline FoundDevice found(const DEVICEINFO &d, const QString &localAddress = QStringLiteral("10.0.0.1"))
+inline FoundDevice found(const DEVICEINFO &d,
+                         const QString &localAddress = QStringLiteral("10.0.0.1"))
 {
     return FoundDevice { d, localAddress, d.devaddr, {}, {} };
 }
@@ -74,8 +75,8 @@ inline QList<FoundDevice> behindOneRelay(int count)
                                 .arg(i >> 8 & 255, 2, 16, QLatin1Char('0'))
                                 .arg(i & 255, 2, 16, QLatin1Char('0'))
                                 .toUpper();
-        FoundDevice f =
-            found(device(mac, QStringLiteral("10.78.%1.%2").arg(i / 250).arg(i % 250 + 1)));
+        FoundDevice f = found(
+            device(mac, QStringLiteral("10.78.%1.%2").arg(i / 250).arg(i % 250 + 1)));
         f.sender = QStringLiteral("10.0.0.2");
         list << f;
     }

@@ -53,21 +53,16 @@ private:
     // The fleet's devices as the tool lists them, in the order their MAC
     // addresses appear in output.
     QList<DEVICEINFO> expectedRecords(const QString &expectFile, const QByteArray &output) const;
-    QByteArray reply(const QString &mac, const QString &address, const QString &alias = "dev") const;
+    QByteArray reply(const QString &mac, const QString &address,
+                     const QString &alias = "dev") const;
 
     std::unique_ptr<NetnsLab> m_lab;
     QTemporaryDir m_dir;
 };
 
-void TestCli::initTestCase()
-{
-    ENTER_LAB(m_lab);
-}
+void TestCli::initTestCase() { ENTER_LAB(m_lab); }
 
-void TestCli::cleanupTestCase()
-{
-    m_lab.reset();
-}
+void TestCli::cleanupTestCase() { m_lab.reset(); }
 
 QStringList TestCli::command(const QString &ns, const QStringList &arguments) const
 {
@@ -89,7 +84,8 @@ QString TestCli::hostId(const QString &address) const
     return QString();
 }
 
-QList<DEVICEINFO> TestCli::expectedRecords(const QString &expectFile, const QByteArray &output) const
+QList<DEVICEINFO> TestCli::expectedRecords(const QString &expectFile,
+                                           const QByteArray &output) const
 {
     const QString id = hostId(NetnsLab::toolAddress);
     QList<DEVICEINFO> records;
@@ -98,7 +94,8 @@ QList<DEVICEINFO> TestCli::expectedRecords(const QString &expectFile, const QByt
         DiscoveryProtocol::parseReply(
             QJsonDocument(QJsonObject { { "ack", ReplyFactory::ack(id) }, { "device", device } }),
             id, record);
-        record.typeName = DeviceClassifier::label(DeviceClassifier::classify(record.chip, record.devtype));
+        record.typeName = DeviceClassifier::label(
+            DeviceClassifier::classify(record.chip, record.devtype));
         records << record;
     }
     std::sort(records.begin(), records.end(), [&](const DEVICEINFO &a, const DEVICEINFO &b) {
@@ -133,8 +130,8 @@ void TestCli::formats()
     FleetProcess fleet(*m_lab);
     QString error;
     QVERIFY2(fleet.start({ "--count", "12", "--mix", "2,2,1", "--seed", "5", "--reply-to", "mixed",
-                           "--bad", "repeat=2,wronghost=2,garbage=1", "--exit-after",
-                           "20000", "--expect-file", expectFile },
+                           "--bad", "repeat=2,wronghost=2,garbage=1", "--exit-after", "20000",
+                           "--expect-file", expectFile },
                          &error),
              qPrintable(error));
     QStringList arguments { "-i", NetnsLab::toolAddress, "--duration", "1.5", "--format", format };
@@ -187,8 +184,8 @@ void TestCli::allInterfacesKeepsLinksApart()
     const QString firstExpect = m_dir.filePath("first.expect");
     const QString secondExpect = m_dir.filePath("second.expect");
     QString error;
-    QVERIFY2(first.start({ "--count", "3", "--seed", "11", "--reply-to", "mixed",
-                           "--expect-file", firstExpect },
+    QVERIFY2(first.start({ "--count", "3", "--seed", "11", "--reply-to", "mixed", "--expect-file",
+                           firstExpect },
                          &error),
              qPrintable(error));
     QVERIFY2(second.start({ "--address", NetnsLab::otherDeviceAddress, "--count", "4", "--seed",
@@ -211,7 +208,8 @@ void TestCli::allInterfacesKeepsLinksApart()
     const QList<QJsonObject> objects = jsonLines(jsonl.out);
     QCOMPARE(objects.size(), 7);
     for (const QJsonObject &object : objects)
-        QCOMPARE(object.value("interface").toString(), linkOf.value(object.value("mac").toString()));
+        QCOMPARE(object.value("interface").toString(),
+                 linkOf.value(object.value("mac").toString()));
 
     const QList<QByteArray> lines = csv.out.split('\n');
     QVERIFY(lines.at(0).endsWith(",Interface\r"));
@@ -228,22 +226,23 @@ void TestCli::exitCodes_data()
     const QStringList search { "-i", NetnsLab::toolAddress, "--duration", "1" };
     QTest::newRow("devices found") << "fleet" << search << 0 << "";
     QTest::newRow("none found") << "" << search << 1 << "no devices found";
-    QTest::newRow("bad option") << "" << QStringList { "--format", "xml" } << 2 << "--format must be";
-    QTest::newRow("unknown interface") << "" << QStringList { "-i", "10.9.9.9" } << 2
-                                       << "\"10.9.9.9\" is no usable address";
-    QTest::newRow("reply port taken") << "port taken" << search << 2
-                                      << "Cannot receive replies on 10.77.0.1:8003";
-    QTest::newRow("no usable interface") << "empty namespace" << search << 2
-                                         << "no usable network interface";
+    QTest::newRow("bad option") << "" << QStringList { "--format", "xml" } << 2
+                                << "--format must be";
+    QTest::newRow("unknown interface")
+        << "" << QStringList { "-i", "10.9.9.9" } << 2 << "\"10.9.9.9\" is no usable address";
+    QTest::newRow("reply port taken")
+        << "port taken" << search << 2 << "Cannot receive replies on 10.77.0.1:8003";
+    QTest::newRow("no usable interface")
+        << "empty namespace" << search << 2 << "no usable network interface";
     // A list that cannot be written is an error, not a success.
-    QTest::newRow("standard output full: list") << "output full" << search << 2
-                                                << "cannot write standard output: No space left";
+    QTest::newRow("standard output full: list")
+        << "output full" << search << 2 << "cannot write standard output: No space left";
     QTest::newRow("standard output full: interfaces")
         << "output full" << QStringList { "--list-interfaces" } << 2
         << "cannot write standard output: No space left";
     // | true: told, not killed by SIGPIPE.
-    QTest::newRow("standard output closed: list") << "output closed" << search << 2
-                                                  << "cannot write standard output: Broken pipe";
+    QTest::newRow("standard output closed: list")
+        << "output closed" << search << 2 << "cannot write standard output: Broken pipe";
     QTest::newRow("standard output closed: interfaces")
         << "output closed" << QStringList { "--list-interfaces" } << 2
         << "cannot write standard output: Broken pipe";
@@ -297,11 +296,17 @@ void TestCli::outputToTheShellsAppendedFile()
     FleetProcess fleet(*m_lab);
     QString error;
     QVERIFY2(fleet.start({ "--count", "2" }, &error), qPrintable(error));
-    const CliRun result = runToEnd(
-        m_lab->execIn(m_lab->toolNamespace())
-        << "sh" << "-c" << "log=$1; shift; exec \"$@\" >> \"$log\"" << "sh" << log << CLI_BIN
-        << "-i" << NetnsLab::toolAddress << "--duration" << "1" << "--format" << "csv" << "-o"
-        << "/dev/stdout");
+    const CliRun result = runToEnd(m_lab->execIn(m_lab->toolNamespace())
+                                   << "sh"
+                                   << "-c"
+                                   << "log=$1; shift; exec \"$@\" >> \"$log\""
+                                   << "sh" << log << CLI_BIN << "-i" << NetnsLab::toolAddress
+                                   << "--duration"
+                                   << "1"
+                                   << "--format"
+                                   << "csv"
+                                   << "-o"
+                                   << "/dev/stdout");
     QVERIFY(fleet.stop());
     QCOMPARE(result.exitCode, 0);
     QFile written(log);
@@ -321,9 +326,9 @@ void TestCli::watchReportsComingChangingAndGoing()
     // period, so the next is due just as the last one ends.
     const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
     QVERIFY(fd >= 0);
-    QStringList line = command(QString(), { "-i", NetnsLab::toolAddress, "--watch", "1",
-                                            "--gone-after", "2",
-                                            "--format", "jsonl" });
+    QStringList line = command(
+        QString(),
+        { "-i", NetnsLab::toolAddress, "--watch", "1", "--gone-after", "2", "--format", "jsonl" });
     QProcess cli;
     cli.start(line.takeFirst(), line);
     QVERIFY(cli.waitForStarted());
@@ -387,7 +392,8 @@ void TestCli::watchReportsComingChangingAndGoing()
     QCOMPARE(events.count("new " + secondFleet + ' '), 1);
     QCOMPARE(events.count("gone " + secondFleet + ' '), 1);
     QCOMPARE(events.size(), 8);
-    QVERIFY(events.indexOf("changed AA:BB:CC:00:00:01 name") > events.indexOf("new AA:BB:CC:00:00:01 "));
+    QVERIFY(events.indexOf("changed AA:BB:CC:00:00:01 name")
+            > events.indexOf("new AA:BB:CC:00:00:01 "));
     QVERIFY(events.indexOf("gone " + firstFleet + ' ') > events.indexOf("new " + firstFleet + ' '));
 }
 
@@ -400,7 +406,8 @@ void TestCli::warnings_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("none") << QStringList { "AA:01/10.77.0.2" } << QStringList() << QStringList();
-    const QString differs = QStringLiteral("reports address \"10.77.0.9\" but its reply came from 10.77.0.2");
+    const QString differs = QStringLiteral(
+        "reports address \"10.77.0.9\" but its reply came from 10.77.0.2");
     QTest::newRow("sender differs")
         << QStringList { "AA:01/10.77.0.9" } << QStringList { differs }
         << QStringList { "warning: device AA:01 (10.77.0.9) on 10.77.0.1: " + differs };
@@ -414,9 +421,13 @@ void TestCli::warnings_data()
                          "warning: device AA:01 (10.78.0.2) on 10.77.0.1: " + outside.at(1) };
     QStringList relayed;
     for (int i = 1; i <= 3; ++i)
-        relayed << QStringLiteral("reports address \"10.78.0.%1\" but its reply came from 10.77.0.2").arg(i)
-                << QStringLiteral("address 10.78.0.%1 is outside the subnet 10.77.0.0/24 of interface "
-                                  "10.77.0.1").arg(i);
+        relayed << QStringLiteral(
+                       "reports address \"10.78.0.%1\" but its reply came from 10.77.0.2")
+                       .arg(i)
+                << QStringLiteral(
+                       "address 10.78.0.%1 is outside the subnet 10.77.0.0/24 of interface "
+                       "10.77.0.1")
+                       .arg(i);
     QTest::newRow("three devices behind one relay")
         << QStringList { "AA:01/10.78.0.1", "AA:02/10.78.0.2", "AA:03/10.78.0.3" } << relayed
         << QStringList { "warning: on 10.77.0.1: the replies of 3 devices came from 10.77.0.2, not "
@@ -425,7 +436,8 @@ void TestCli::warnings_data()
                          "warning: on 10.77.0.1: 3 devices have addresses outside the subnet "
                          "10.77.0.0/24 of interface 10.77.0.1: AA:01 (10.78.0.1), AA:02 "
                          "(10.78.0.2) and AA:03 (10.78.0.3)" };
-    const QString shared = QStringLiteral("address 10.77.0.2 is reported by 2 devices: AA:01 and AA:02");
+    const QString shared = QStringLiteral(
+        "address 10.77.0.2 is reported by 2 devices: AA:01 and AA:02");
     QTest::newRow("one address, two MACs")
         << QStringList { "AA:01/10.77.0.2", "AA:02/10.77.0.2" } << QStringList { shared, shared }
         << QStringList { "warning: on 10.77.0.1: " + shared };
@@ -438,8 +450,8 @@ void TestCli::warnings()
     QFETCH(QStringList, lines);
     const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
     QVERIFY(fd >= 0);
-    QStringList line = command(QString(), { "-i", NetnsLab::toolAddress, "--duration", "1",
-                                            "--format", "jsonl" });
+    QStringList line = command(
+        QString(), { "-i", NetnsLab::toolAddress, "--duration", "1", "--format", "jsonl" });
     QProcess cli;
     cli.start(line.takeFirst(), line);
     QVERIFY(cli.waitForStarted());
@@ -489,8 +501,8 @@ void TestCli::hostileTextReachesNoTerminal()
     const QString address = QStringLiteral("10.77.0.9\x1b[2J");
     const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
     QVERIFY(fd >= 0);
-    QStringList line = command(QString(), { "-i", NetnsLab::toolAddress, "--duration", "1",
-                                            "--format", format });
+    QStringList line = command(
+        QString(), { "-i", NetnsLab::toolAddress, "--duration", "1", "--format", format });
     QProcess cli;
     cli.start(line.takeFirst(), line);
     QVERIFY(cli.waitForStarted());
@@ -512,10 +524,11 @@ void TestCli::hostileTextReachesNoTerminal()
             QVERIFY2(shown, qPrintable("U+" + QString::number(c.unicode(), 16)));
         }
     }
-    QVERIFY2(err.contains("warning: on 10.77.0.1: the replies of 2 devices came from 10.77.0.2, not "
-                          "from the addresses they report: AA:01 (10.77.0.9\\x1b[2J) and AA:02 "
-                          "(10.77.0.9\\x1b[2J)\n"),
-             err.constData());
+    QVERIFY2(
+        err.contains("warning: on 10.77.0.1: the replies of 2 devices came from 10.77.0.2, not "
+                     "from the addresses they report: AA:01 (10.77.0.9\\x1b[2J) and AA:02 "
+                     "(10.77.0.9\\x1b[2J)\n"),
+        err.constData());
     QVERIFY2(err.contains("warning: on 10.77.0.1: address 10.77.0.9\\x1b[2J is reported by 2 "),
              err.constData());
     if (format == "table") {

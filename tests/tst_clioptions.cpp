@@ -8,10 +8,7 @@ Q_DECLARE_METATYPE(CliOptions)
 
 namespace {
 
-CliOptions defaults()
-{
-    return CliOptions();
-}
+CliOptions defaults() { return CliOptions(); }
 
 template<typename Change>
 CliOptions with(Change change)
@@ -76,25 +73,26 @@ void TestCliOptions::parse_data()
                              << QString();
     QTest::newRow("list") << QStringList { "--list-interfaces" } << run
                           << with([](CliOptions &o) { o.listInterfaces = true; }) << QString();
-    QTest::newRow("interface by name") << QStringList { "-i", "eth1" } << run
-                                       << with([](CliOptions &o) { o.chosenInterface = "eth1"; })
-                                       << QString();
-    QTest::newRow("all interfaces") << QStringList { "--all-interfaces" } << run
-                                    << with([](CliOptions &o) { o.allInterfaces = true; })
-                                    << QString();
+    QTest::newRow("interface by name")
+        << QStringList { "-i", "eth1" } << run
+        << with([](CliOptions &o) { o.chosenInterface = "eth1"; }) << QString();
+    QTest::newRow("all interfaces")
+        << QStringList { "--all-interfaces" } << run
+        << with([](CliOptions &o) { o.allInterfaces = true; }) << QString();
     QTest::newRow("one interface and all") << QStringList { "-i", "eth1", "--all-interfaces" }
                                            << error << defaults() << "exclude each other";
-    QTest::newRow("duration in tenths") << QStringList { "--duration", "2.5" } << run
-                                        << with([](CliOptions &o) { o.durationMs = 2500; })
-                                        << QString();
-    QTest::newRow("duration too short") << QStringList { "--duration", "0.05" } << error
-                                        << defaults() << "from 0.1 to 3600";
-    QTest::newRow("duration not a number") << QStringList { "--duration", "nan" } << error
-                                           << defaults() << "from 0.1 to 3600";
-    QTest::newRow("duration infinite") << QStringList { "--duration", "inf" } << error
-                                       << defaults() << "from 0.1 to 3600";
+    QTest::newRow("duration in tenths")
+        << QStringList { "--duration", "2.5" } << run
+        << with([](CliOptions &o) { o.durationMs = 2500; }) << QString();
+    QTest::newRow("duration too short")
+        << QStringList { "--duration", "0.05" } << error << defaults() << "from 0.1 to 3600";
+    QTest::newRow("duration not a number")
+        << QStringList { "--duration", "nan" } << error << defaults() << "from 0.1 to 3600";
+    QTest::newRow("duration infinite")
+        << QStringList { "--duration", "inf" } << error << defaults() << "from 0.1 to 3600";
     QTest::newRow("format jsonl and a file")
-        << QStringList { "--format", "jsonl", "-o", "list.jsonl" } << run << with([](CliOptions &o) {
+        << QStringList { "--format", "jsonl", "-o", "list.jsonl" } << run
+        << with([](CliOptions &o) {
                o.format = F::Jsonl;
                o.outputFile = "list.jsonl";
            })
@@ -107,50 +105,53 @@ void TestCliOptions::parse_data()
                o.durationMs = 5000;
            })
         << QString();
-    QTest::newRow("watch longer than a cycle") << QStringList { "--watch", "60", "--gone-after", "5" }
-                                               << run << with([](CliOptions &o) {
-                                                      o.watchMs = 60000;
-                                                      o.durationMs = DiscoverySearch::cycleMs;
-                                                      o.goneAfter = 5;
-                                                  })
-                                               << QString();
-    QTest::newRow("search longer than the watch") << QStringList { "--watch", "2", "--duration", "3" }
-                                                  << error << defaults() << "not be longer than";
-    QTest::newRow("watch to a file") << QStringList { "--watch", "5", "-o", "f" } << error
-                                     << defaults() << "-o does not apply";
+    QTest::newRow("watch longer than a cycle")
+        << QStringList { "--watch", "60", "--gone-after", "5" } << run << with([](CliOptions &o) {
+               o.watchMs = 60000;
+               o.durationMs = DiscoverySearch::cycleMs;
+               o.goneAfter = 5;
+           })
+        << QString();
+    QTest::newRow("search longer than the watch")
+        << QStringList { "--watch", "2", "--duration", "3" } << error << defaults()
+        << "not be longer than";
+    QTest::newRow("watch to a file")
+        << QStringList { "--watch", "5", "-o", "f" } << error << defaults() << "-o does not apply";
     QTest::newRow("watch as csv") << QStringList { "--watch", "5", "--format", "csv" } << error
                                   << defaults() << "as text";
-    QTest::newRow("gone-after without watch") << QStringList { "--gone-after", "2" } << error
-                                              << defaults() << "goes with --watch";
+    QTest::newRow("gone-after without watch")
+        << QStringList { "--gone-after", "2" } << error << defaults() << "goes with --watch";
     QTest::newRow("gone-after zero") << QStringList { "--watch", "5", "--gone-after", "0" } << error
                                      << defaults() << "from 1 to 1000";
     QTest::newRow("compare, changes only")
-        << QStringList { "--compare", "old.csv", "--changes-only" } << run << with([](CliOptions &o) {
+        << QStringList { "--compare", "old.csv", "--changes-only" } << run
+        << with([](CliOptions &o) {
                o.compareFile = "old.csv";
                o.changesOnly = true;
            })
         << QString();
-    QTest::newRow("changes only without compare") << QStringList { "--changes-only" } << error
-                                                  << defaults() << "goes with --compare";
+    QTest::newRow("changes only without compare")
+        << QStringList { "--changes-only" } << error << defaults() << "goes with --compare";
     QTest::newRow("compare while watching") << QStringList { "--compare", "a", "--watch", "5" }
                                             << error << defaults() << "exclude each other";
     QTest::newRow("compare to the export") << QStringList { "--compare", "a", "--format", "export" }
                                            << error << defaults() << "no place";
-    QTest::newRow("metrics with a watch") << QStringList { "--watch", "30", "--metrics-file", "t.prom" }
-                                          << run << with([](CliOptions &o) {
-                                                 o.watchMs = 30000;
-                                                 o.durationMs = DiscoverySearch::cycleMs;
-                                                 o.metricsFile = "t.prom";
-                                             })
-                                          << QString();
-    QTest::newRow("metrics without a name") << QStringList { "--metrics-file", "" } << error
-                                            << defaults() << "needs a file name";
+    QTest::newRow("metrics with a watch")
+        << QStringList { "--watch", "30", "--metrics-file", "t.prom" } << run
+        << with([](CliOptions &o) {
+               o.watchMs = 30000;
+               o.durationMs = DiscoverySearch::cycleMs;
+               o.metricsFile = "t.prom";
+           })
+        << QString();
+    QTest::newRow("metrics without a name")
+        << QStringList { "--metrics-file", "" } << error << defaults() << "needs a file name";
     QTest::newRow("a stray argument") << QStringList { "10.77.0.1" } << error << defaults()
                                       << "unexpected argument \"10.77.0.1\"";
-    QTest::newRow("an unknown option") << QStringList { "--searh" } << error << defaults()
-                                       << "searh";
-    QTest::newRow("an option without its value") << QStringList { "--watch" } << error
-                                                 << defaults() << "watch";
+    QTest::newRow("an unknown option")
+        << QStringList { "--searh" } << error << defaults() << "searh";
+    QTest::newRow("an option without its value")
+        << QStringList { "--watch" } << error << defaults() << "watch";
 }
 
 void TestCliOptions::parse()

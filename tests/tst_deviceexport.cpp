@@ -35,9 +35,10 @@ class FailingFile : public QFile
 {
 public:
     FailingFile(const QString &name, qint64 failAt, bool failForever)
-        : QFile(name), m_left(failAt), m_failForever(failForever)
-    {
-    }
+        : QFile(name)
+        , m_left(failAt)
+        , m_failForever(failForever)
+    { }
 
 protected:
     qint64 writeData(const char *data, qint64 len) override
@@ -64,7 +65,7 @@ private:
 class LockedFolder
 {
 public:
-    LockedFolder(const QString &, const QString &) {}
+    LockedFolder(const QString &, const QString &) { }
     const char *skipReason() const { return "a read-only folder is made with POSIX calls"; }
 };
 #else
@@ -76,7 +77,8 @@ public:
 class LockedFolder
 {
 public:
-    LockedFolder(const QString &folder, const QString &file) : m_folder(QFile::encodeName(folder))
+    LockedFolder(const QString &folder, const QString &file)
+        : m_folder(QFile::encodeName(folder))
     {
         if (geteuid() == 0) {
             if (chown(QFile::encodeName(file).constData(), unprivileged, unprivileged) != 0) {
@@ -279,9 +281,9 @@ void TestDeviceExport::replaceInPlaceKeepsOldBytes()
     file.close();
     QCOMPARE(saved, failAt < 0);
     if (failForever) {
-        QVERIFY2(error.startsWith(qt_error_string(EIO)
-                                  + "; the old contents could not be put back"),
-                 qPrintable(error));
+        QVERIFY2(
+            error.startsWith(qt_error_string(EIO) + "; the old contents could not be put back"),
+            qPrintable(error));
         return;
     }
     QCOMPARE(error, saved ? QString() : qt_error_string(EIO));
@@ -327,7 +329,8 @@ void TestDeviceExport::writesWhatItOpenedInPlace()
     if (pipe) {
         int ends[2];
         QCOMPARE(::pipe(ends), 0);
-        const bool written = DeviceExport::writeBytes(path.arg(ends[1]), bytes, QIODevice::NotOpen, &error);
+        const bool written = DeviceExport::writeBytes(path.arg(ends[1]), bytes, QIODevice::NotOpen,
+                                                      &error);
         ::close(ends[1]);
         QByteArray read(100, '\0');
         read.resize(int(qMax<ssize_t>(0, ::read(ends[0], read.data(), size_t(read.size())))));
@@ -425,7 +428,8 @@ void TestDeviceExport::inPlaceKeepsACopyUntilDone()
              qPrintable(error));
     const QString kept = QStringLiteral("; the old file is kept as ");
     QVERIFY2(error.contains(kept), qPrintable(error));
-    const QFileInfo named(QDir::fromNativeSeparators(error.mid(error.lastIndexOf(kept) + kept.size())));
+    const QFileInfo named(
+        QDir::fromNativeSeparators(error.mid(error.lastIndexOf(kept) + kept.size())));
     QCOMPARE(named.fileName(), copies.constFirst());
     QCOMPARE(named.absoluteDir().canonicalPath(), QDir(tempPath).canonicalPath());
     QCOMPARE(readAll(named.filePath()), old);
@@ -435,29 +439,47 @@ void TestDeviceExport::csvField_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("field");
-    QTest::newRow("plain") << "TVX100T(TX)" << "TVX100T(TX)";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("comma") << "lobby, left" << "\"lobby, left\"";
-    QTest::newRow("quotes") << "the \"big\" one" << "\"the \"\"big\"\" one\"";
-    QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
-    QTest::newRow("carriage return inside") << "a\rb" << "\"a\rb\"";
+    QTest::newRow("plain") << "TVX100T(TX)"
+                           << "TVX100T(TX)";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("comma") << "lobby, left"
+                           << "\"lobby, left\"";
+    QTest::newRow("quotes") << "the \"big\" one"
+                            << "\"the \"\"big\"\" one\"";
+    QTest::newRow("line feed") << "a\nb"
+                               << "\"a\nb\"";
+    QTest::newRow("carriage return inside") << "a\rb"
+                                            << "\"a\rb\"";
     // What a spreadsheet would run is made text.
-    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << "\"'=HYPERLINK(\"\"http://x\"\")\"";
-    QTest::newRow("plus") << "+1+1" << "'+1+1";
-    QTest::newRow("minus formula") << "-2+3" << "'-2+3";
-    QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
-    QTest::newRow("tab") << "\tx" << "'\tx";
-    QTest::newRow("leading carriage return") << "\r=1" << "\"'\r=1\"";
-    QTest::newRow("apostrophe before a formula") << "'=1+1" << "''=1+1";
-    QTest::newRow("apostrophe before text") << "'quoted" << "'quoted";
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")"
+                             << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+    QTest::newRow("plus") << "+1+1"
+                          << "'+1+1";
+    QTest::newRow("minus formula") << "-2+3"
+                                   << "'-2+3";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "'@SUM(A1)";
+    QTest::newRow("tab") << "\tx"
+                         << "'\tx";
+    QTest::newRow("leading carriage return") << "\r=1"
+                                             << "\"'\r=1\"";
+    QTest::newRow("apostrophe before a formula") << "'=1+1"
+                                                 << "''=1+1";
+    QTest::newRow("apostrophe before text") << "'quoted"
+                                            << "'quoted";
     // A negative ID stays a number.
-    QTest::newRow("negative number") << "-1" << "-1";
-    QTest::newRow("negative decimal") << "-1.5" << "-1.5";
-    QTest::newRow("formula sign later") << "a=b" << "a=b";
+    QTest::newRow("negative number") << "-1"
+                                     << "-1";
+    QTest::newRow("negative decimal") << "-1.5"
+                                      << "-1.5";
+    QTest::newRow("formula sign later") << "a=b"
+                                        << "a=b";
     // Control characters are shown, not written: a file holds no NUL or escape.
     QTest::newRow("controls as their symbols")
         << QString("a") + QChar(0) + "\x1b[2J\x7f" << QString::fromUtf8("a\u2400\u241b[2J\u2421");
-    QTest::newRow("tab inside kept") << "a\tb" << "a\tb";
+    QTest::newRow("tab inside kept") << "a\tb"
+                                     << "a\tb";
     // A device's \ud800 makes text that is not valid UTF-16: still quoted.
     QTest::newRow("lone surrogate and a comma")
         << QChar(0xd800) + QString(",=1") << QString("\"") + QChar(0xd800) + ",=1\"";
@@ -472,7 +494,8 @@ void TestDeviceExport::csvField()
 
 void TestDeviceExport::csvFile()
 {
-    DEVICEINFO tx = DeviceRecords::device(QStringLiteral("02:00:00:00:00:07"), QStringLiteral("10.0.0.7"),
+    DEVICEINFO tx = DeviceRecords::device(QStringLiteral("02:00:00:00:00:07"),
+                                          QStringLiteral("10.0.0.7"),
                                           QStringLiteral("Hall, \u00e9ast"));
     tx.version = QStringLiteral("=1+1");
     DEVICEINFO unknown;
@@ -481,7 +504,8 @@ void TestDeviceExport::csvFile()
     QVERIFY2(DeviceExport::writeCsvFile(path, { tx, unknown }, &error), qPrintable(error));
     const QByteArray expected =
         "ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware\r\n"
-        "7,TVX100T(TX),\"Hall, \xc3\xa9" "ast\",02:00:00:00:00:07,10.0.0.7,255.255.255.0,10.0.0.254,'=1+1\r\n"
+        "7,TVX100T(TX),\"Hall, \xc3\xa9"
+        "ast\",02:00:00:00:00:07,10.0.0.7,255.255.255.0,10.0.0.254,'=1+1\r\n"
         "-1,,,,,,,\r\n";
     QCOMPARE(readAll(path), expected);
 }

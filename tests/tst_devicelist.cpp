@@ -24,8 +24,9 @@ const QString WTX = DeviceClassifier::wallPlateLabel();
 // Device n of a site, as the fixture records it: a transmitter.
 DEVICEINFO record(int n)
 {
-    return DeviceRecords::device(QStringLiteral("AA:BB:00:00:00:%1").arg(n, 2, 10, QLatin1Char('0')),
-                                 QStringLiteral("10.0.0.%1").arg(n));
+    return DeviceRecords::device(
+        QStringLiteral("AA:BB:00:00:00:%1").arg(n, 2, 10, QLatin1Char('0')),
+        QStringLiteral("10.0.0.%1").arg(n));
 }
 
 // The "device" object device n sends, with one field set to value (removed
@@ -38,7 +39,8 @@ QJsonObject sent(int n, const QString &key = QString(), const QJsonValue &value 
 
 QJsonObject model(int n, const QString &chip, const QJsonValue &devtype)
 {
-    return ReplyFactory::with(sent(n, QStringLiteral("chip"), chip), QStringLiteral("devtype"), devtype);
+    return ReplyFactory::with(sent(n, QStringLiteral("chip"), chip), QStringLiteral("devtype"),
+                              devtype);
 }
 
 QByteArray reply(const QJsonObject &device, const QString &hostId = ourId)
@@ -46,15 +48,9 @@ QByteArray reply(const QJsonObject &device, const QString &hostId = ourId)
     return ReplyFactory::datagram(hostId, device);
 }
 
-QByteArray reply(int n)
-{
-    return reply(sent(n));
-}
+QByteArray reply(int n) { return reply(sent(n)); }
 
-QByteArray base64(const QByteArray &text)
-{
-    return text.toBase64();
-}
+QByteArray base64(const QByteArray &text) { return text.toBase64(); }
 
 // The largest reply the receiver passes on: device 1 with its name grown
 // until the datagram is maxDatagramSize bytes.
@@ -128,8 +124,8 @@ void TestDeviceList::take_data()
     row("new, again, another", { one, one, two }, "LDL", { TX, TX });
     row("answers to different requests are the same device",
         { one, datagram(with(ack(ourId), "seq", 2), sent(1)) }, "LD", { TX });
-    row("members the list does not show make no new device",
-        { one, reply(sent(1, "uptime", 5)) }, "LD", { TX });
+    row("members the list does not show make no new device", { one, reply(sent(1, "uptime", 5)) },
+        "LD", { TX });
     for (const char *field : { "alias", "devaddr", "version", "devgateway", "devnetmask" }) {
         const QByteArray name = QByteArray("changed ") + field + " lists the device again";
         row(name.constData(), { one, reply(sent(1, field, "changed")), one }, "LLD", { TX, TX });
@@ -143,7 +139,8 @@ void TestDeviceList::take_data()
     row("name letter case is a difference",
         { reply(sent(1, "alias", "Hall")), reply(sent(1, "alias", "hall")) }, "LL", { TX, TX });
     row("missing and empty text are equal",
-        { reply(sent(1, "alias", QJsonValue::Undefined)), reply(sent(1, "alias", "")) }, "LD", { TX });
+        { reply(sent(1, "alias", QJsonValue::Undefined)), reply(sent(1, "alias", "")) }, "LD",
+        { TX });
     row("a device that sends only its MAC is listed, model unknown",
         { reply(QJsonObject { { "devmac", "AA:BB:00:00:00:09" } }) }, "L", { QString() });
 
@@ -151,18 +148,19 @@ void TestDeviceList::take_data()
     row("every model in arrival order",
         { reply(model(1, "lq8200awx_32m", "encoder")), reply(model(2, "lq7100a_16m", "encoder")),
           reply(model(3, "lq8200a_32m", "encoder")), reply(model(4, "lq7100a_16m", "decoder")),
-          reply(model(5, "lq8200a_32m", "decoder")), reply(model(6, "lq8200a_32m", QJsonValue::Undefined)) },
+          reply(model(5, "lq8200a_32m", "decoder")),
+          reply(model(6, "lq8200a_32m", QJsonValue::Undefined)) },
         "LLLLLL", { WTX, TX, TX, RX, RX, RX });
-    row("wall-plate board, not an encoder: unknown", { reply(model(1, "lq8200awx_32m", "decoder")) },
-        "L", { QString() });
-    row("board names are exact: unknown", { reply(model(1, "LQ7100A_16M", "encoder")),
-                                            reply(model(2, "", "encoder")) },
-        "LL", { QString(), QString() });
+    row("wall-plate board, not an encoder: unknown",
+        { reply(model(1, "lq8200awx_32m", "decoder")) }, "L", { QString() });
+    row("board names are exact: unknown",
+        { reply(model(1, "LQ7100A_16M", "encoder")), reply(model(2, "", "encoder")) }, "LL",
+        { QString(), QString() });
 
     // The wire form.
     row("the largest datagram the receiver passes", { largestReply() }, "L", { TX });
-    row("zero bytes end the document", { base64(text(ack(ourId), sent(1)) + QByteArray(2, '\0') + "tail") },
-        "L", { TX });
+    row("zero bytes end the document",
+        { base64(text(ack(ourId), sent(1)) + QByteArray(2, '\0') + "tail") }, "L", { TX });
     row("our host id written with \\u escapes is ours",
         { base64(text(ack(ourId), sent(1)).replace("\"0A1B", "\"\\u0030A1B")) }, "L", { TX });
     row("not Base64", { QByteArray("\x01\x02 hello"), QByteArray("{\"a\":1}") }, "RR", {},
@@ -171,20 +169,22 @@ void TestDeviceList::take_data()
     row("Base64, not JSON", { base64("{\"ack\": \"" + ourId.toUtf8() + "\"") }, "R", {},
         { "unreadable" });
     row("JSON text not Base64", { text(ack(ourId), sent(1)) }, "R", {}, { "not_reply" });
-    row("JSON, not an object", { base64("[\"" + ourId.toUtf8() + "\"]") }, "R", {}, { "not_reply" });
+    row("JSON, not an object", { base64("[\"" + ourId.toUtf8() + "\"]") }, "R", {},
+        { "not_reply" });
     row("a key repeated after its object refuses the reply",
-        { base64(text(ack(ourId), sent(1)).chopped(1) + R"(,"device":{"id":2}})"), one }, "RL", { TX },
-        { "unreadable" });
+        { base64(text(ack(ourId), sent(1)).chopped(1) + R"(,"device":{"id":2}})"), one }, "RL",
+        { TX }, { "unreadable" });
 
     // An answer to us: our host id, our command, success.
     row("another computer's", { reply(sent(1), theirId) }, "R", {}, { "other_host:" + theirId });
-    row("another computer's, spaced", { base64("{\"ack\": {\"hostid\" :  \"ABCDEF012345\"}}") }, "R",
-        {}, { "other_host:ABCDEF012345" });
+    row("another computer's, spaced", { base64("{\"ack\": {\"hostid\" :  \"ABCDEF012345\"}}") },
+        "R", {}, { "other_host:ABCDEF012345" });
     row("ours inside another's", { reply(sent(1), theirId + ourId), reply(sent(1), ourId + "0") },
         "RR", {}, { "other_host:" + theirId + ourId, "other_host:" + ourId + "0" });
     const QString longId = ourId + QString(28, QLatin1Char('F'));
-    row("a long foreign host id is cut for showing", { reply(sent(1), longId.mid(1)), reply(sent(1), longId) },
-        "RR", {}, { "other_host:" + longId.mid(1, 32), "other_host:" + longId.left(32) });
+    row("a long foreign host id is cut for showing",
+        { reply(sent(1), longId.mid(1)), reply(sent(1), longId) }, "RR", {},
+        { "other_host:" + longId.mid(1, 32), "other_host:" + longId.left(32) });
     row("host id letter case", { reply(sent(1), ourId.toLower()) }, "R", {},
         { "other_host:" + ourId.toLower() });
     row("a request", { base64("{\"request\":{\"hostid\":1}}") }, "R", {}, { "other_host" });
@@ -194,23 +194,25 @@ void TestDeviceList::take_data()
         "R", {}, { "not_reply" });
     row("failed status", { datagram(with(ack(ourId), "status", "failed"), sent(1)) }, "R", {},
         { "failed_status" });
-    row("no status", { datagram(with(ack(ourId), "status", QJsonValue::Undefined), sent(1)) }, "R", {},
-        { "failed_status" });
+    row("no status", { datagram(with(ack(ourId), "status", QJsonValue::Undefined), sent(1)) }, "R",
+        {}, { "failed_status" });
     row("another command", { datagram(with(ack(ourId), "cmd", "config set device"), sent(1)) }, "R",
         {}, { "other_command" });
-    row("no device", { datagram(ack(ourId), QJsonObject()),
-                       base64(R"({"ack":)" + QJsonDocument(ack(ourId)).toJson(QJsonDocument::Compact)
-                              + R"(,"device":"x"})") },
+    row("no device",
+        { datagram(ack(ourId), QJsonObject()),
+          base64(R"({"ack":)" + QJsonDocument(ack(ourId)).toJson(QJsonDocument::Compact)
+                 + R"(,"device":"x"})") },
         "RR", {}, { "unreadable", "unreadable" });
     row("we carry no host id: nothing is accepted",
-        { reply(sent(1), QString()), datagram(with(ack(QString()), "hostid", QJsonValue::Undefined), sent(2)) },
+        { reply(sent(1), QString()),
+          datagram(with(ack(QString()), "hostid", QJsonValue::Undefined), sent(2)) },
         "RR", {}, { "?", "?" }, 10, QString());
     row("refused between answers", { one, reply(sent(2), theirId), one, two }, "LRDL", { TX, TX },
         { "other_host:" + theirId });
 
     // The bound: what is listed stays, new devices are counted.
-    row("full: new ones are counted, repeats stay duplicates", { one, two, reply(3), one, reply(3) },
-        "LLUDU", { TX, TX }, {}, 2);
+    row("full: new ones are counted, repeats stay duplicates",
+        { one, two, reply(3), one, reply(3) }, "LLUDU", { TX, TX }, {}, 2);
     row("no room at all: nothing becomes a duplicate", { one, one }, "UU", {}, {}, 0);
 }
 
@@ -316,8 +318,10 @@ void TestDeviceList::keyedHashMatchesPublishedVectors()
     {
         std::size_t length;
         quint64 hash;
-    } vectors[] = { { 0, 0x726fdb47dd0e0e31ULL }, { 1, 0x74f839c593dc67fdULL },
-                    { 7, 0xab0200f58b01d137ULL }, { 8, 0x93f5f5799a932462ULL },
+    } vectors[] = { { 0, 0x726fdb47dd0e0e31ULL },
+                    { 1, 0x74f839c593dc67fdULL },
+                    { 7, 0xab0200f58b01d137ULL },
+                    { 8, 0x93f5f5799a932462ULL },
                     { 15, 0xa129ca6149be45e5ULL } };
     for (const auto &v : vectors) {
         QCOMPARE(KeyedHash(k0, k1).add(message, v.length).result(), v.hash);
@@ -375,8 +379,9 @@ void TestDeviceList::intakeLeavesADebugTrail()
     search.take(reply(1), QStringLiteral("10.0.0.1"));
     search.take(reply(1), QStringLiteral("10.0.0.1"));
     // Our host id in its text, another in its "ack": a terminal's escapes.
-    search.take(reply(sent(2, QStringLiteral("alias"), ourId), QStringLiteral("\x1b]0;x\x07\x1b[2J")),
-                QStringLiteral("10.0.0.2"));
+    search.take(
+        reply(sent(2, QStringLiteral("alias"), ourId), QStringLiteral("\x1b]0;x\x07\x1b[2J")),
+        QStringLiteral("10.0.0.2"));
     search.take(base64("not json"), QStringLiteral("10.0.0.3"));
 
     // Off by default: nothing more is written.
@@ -392,7 +397,8 @@ void TestDeviceList::intakeLeavesADebugTrail()
                                .arg(reply(sent(2, QStringLiteral("alias"), ourId),
                                           QStringLiteral("\x1b]0;x\x07\x1b[2J"))
                                         .size()),
-                           QStringLiteral("refused %1 bytes from 10.0.0.3: not_reply").arg(base64("not json").size()) }));
+                           QStringLiteral("refused %1 bytes from 10.0.0.3: not_reply")
+                               .arg(base64("not json").size()) }));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceList)

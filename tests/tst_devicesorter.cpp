@@ -72,7 +72,7 @@ void TestDeviceSorter::sort_data()
         << QStringList { "3/" + TX, "3/" + RX, "3/" + WTX, "0/" + RX, "-1/" + TX };
 
     const QList<DEVICEINFO> types { record(2, QString()), record(9, RX), record(1, WTX),
-                                    record(4, TX), record(1, TX), record(3, RX) };
+                                    record(4, TX),        record(1, TX), record(3, RX) };
     QTest::newRow("type ascending lists labels in descending text order")
         << types << 1 << int(Qt::AscendingOrder)
         << QStringList { "1/" + TX, "4/" + TX, "3/" + RX, "9/" + RX, "1/" + WTX, "2/" };
@@ -82,8 +82,8 @@ void TestDeviceSorter::sort_data()
 
     const QList<DEVICEINFO> macs { record(1, TX, "BB:00"), record(2, TX, ""),
                                    record(3, TX, "AA:FF"), record(4, TX, "AA:FF:00") };
-    QTest::newRow("mac ascending") << macs << 3 << int(Qt::AscendingOrder)
-                                   << QStringList { "", "AA:FF", "AA:FF:00", "BB:00" };
+    QTest::newRow("mac ascending")
+        << macs << 3 << int(Qt::AscendingOrder) << QStringList { "", "AA:FF", "AA:FF:00", "BB:00" };
     QTest::newRow("mac descending") << macs << 3 << int(Qt::DescendingOrder)
                                     << QStringList { "BB:00", "AA:FF:00", "AA:FF", "" };
 

@@ -50,12 +50,14 @@ void TestDeviceTracker::tracker_data()
         << QList<QStringList> { { "new ", "new " }, { "changed ", "new ", "gone " } };
     // A forger reusing a real device's MAC: one device, seen, never changed.
     QTest::newRow("two records under one MAC tell no change")
-        << QList<QStringList> { { "A/1/real", "A/1/forged" }, { "A/1/forged", "A/1/real" },
-                                { "A/1/real", "A/1/forged" }, { "A/1/real" } }
+        << QList<QStringList> { { "A/1/real", "A/1/forged" },
+                                { "A/1/forged", "A/1/real" },
+                                { "A/1/real", "A/1/forged" },
+                                { "A/1/real" } }
         << 1 << QList<QStringList> { { "new A" }, {}, {}, {} };
     QTest::newRow("the conflict gone, a change is told once")
-        << QList<QStringList> { { "A/1/real" }, { "A/1/real", "A/1/forged" }, { "A/2/real" } }
-        << 3 << QList<QStringList> { { "new A" }, {}, { "changed A" } };
+        << QList<QStringList> { { "A/1/real" }, { "A/1/real", "A/1/forged" }, { "A/2/real" } } << 3
+        << QList<QStringList> { { "new A" }, {}, { "changed A" } };
 }
 
 void TestDeviceTracker::tracker()
@@ -102,7 +104,8 @@ void TestDeviceTracker::followsAtMostItsLimit()
                                return DeviceTracker::key(a) < DeviceTracker::key(b);
                            }));
     for (const FoundDevice &device : present)
-        QVERIFY2(device.device.devmac.startsWith(QLatin1String("F0-")), qPrintable(device.device.devmac));
+        QVERIFY2(device.device.devmac.startsWith(QLatin1String("F0-")),
+                 qPrintable(device.device.devmac));
     // The devices followed still come and go as usual.
     QList<FoundDevice> first;
     for (int i = 0; i < 100; ++i)

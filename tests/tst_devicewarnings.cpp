@@ -31,11 +31,16 @@ void TestDeviceWarnings::senderDiffers_data()
     QTest::addColumn<QString>("reported");
     QTest::addColumn<QString>("sender");
     QTest::addColumn<bool>("warned");
-    QTest::newRow("same") << "10.0.0.5" << "10.0.0.5" << false;
-    QTest::newRow("other") << "10.0.0.5" << "10.0.0.6" << true;
-    QTest::newRow("empty") << "" << "10.0.0.5" << true;
-    QTest::newRow("not an address") << "device.local" << "10.0.0.5" << true;
-    QTest::newRow("IPv6") << "::1" << "10.0.0.5" << true;
+    QTest::newRow("same") << "10.0.0.5"
+                          << "10.0.0.5" << false;
+    QTest::newRow("other") << "10.0.0.5"
+                           << "10.0.0.6" << true;
+    QTest::newRow("empty") << ""
+                           << "10.0.0.5" << true;
+    QTest::newRow("not an address") << "device.local"
+                                    << "10.0.0.5" << true;
+    QTest::newRow("IPv6") << "::1"
+                          << "10.0.0.5" << true;
 }
 
 void TestDeviceWarnings::senderDiffers()
@@ -55,17 +60,36 @@ void TestDeviceWarnings::outsideSubnet_data()
     QTest::addColumn<QString>("localAddress");
     QTest::addColumn<QString>("netmask");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("inside") << "10.0.0.5" << "10.0.0.1" << "255.255.255.0" << "";
-    QTest::newRow("network's last address") << "10.0.0.255" << "10.0.0.1" << "255.255.255.0" << "";
-    QTest::newRow("next network") << "10.0.1.5" << "10.0.0.1" << "255.255.255.0"
+    QTest::newRow("inside") << "10.0.0.5"
+                            << "10.0.0.1"
+                            << "255.255.255.0"
+                            << "";
+    QTest::newRow("network's last address") << "10.0.0.255"
+                                            << "10.0.0.1"
+                                            << "255.255.255.0"
+                                            << "";
+    QTest::newRow("next network") << "10.0.1.5"
+                                  << "10.0.0.1"
+                                  << "255.255.255.0"
                                   << "address 10.0.1.5 is outside the subnet 10.0.0.0/24 of "
                                      "interface 10.0.0.1";
-    QTest::newRow("wide mask") << "10.0.200.5" << "10.0.0.1" << "255.255.0.0" << "";
-    QTest::newRow("narrow mask") << "10.0.0.20" << "10.0.0.1" << "255.255.255.240"
+    QTest::newRow("wide mask") << "10.0.200.5"
+                               << "10.0.0.1"
+                               << "255.255.0.0"
+                               << "";
+    QTest::newRow("narrow mask") << "10.0.0.20"
+                                 << "10.0.0.1"
+                                 << "255.255.255.240"
                                  << "address 10.0.0.20 is outside the subnet 10.0.0.0/28 of "
                                     "interface 10.0.0.1";
-    QTest::newRow("no address to compare") << "" << "10.0.0.1" << "255.255.255.0" << "";
-    QTest::newRow("no netmask") << "10.9.9.9" << "10.0.0.1" << "" << "";
+    QTest::newRow("no address to compare") << ""
+                                           << "10.0.0.1"
+                                           << "255.255.255.0"
+                                           << "";
+    QTest::newRow("no netmask") << "10.9.9.9"
+                                << "10.0.0.1"
+                                << ""
+                                << "";
 }
 
 void TestDeviceWarnings::outsideSubnet()
@@ -74,8 +98,9 @@ void TestDeviceWarnings::outsideSubnet()
     QFETCH(QString, localAddress);
     QFETCH(QString, netmask);
     QFETCH(QString, expected);
-    QCOMPARE(DeviceWarnings::outsideSubnet(device("aa", address), localAddress, QHostAddress(netmask)),
-             expected);
+    QCOMPARE(
+        DeviceWarnings::outsideSubnet(device("aa", address), localAddress, QHostAddress(netmask)),
+        expected);
 }
 
 void TestDeviceWarnings::conflicts_data()
@@ -131,11 +156,12 @@ void TestDeviceWarnings::conflicts()
 
 void TestDeviceWarnings::annotateKeepsConflictsApart()
 {
-    QList<FoundDevice> list { found(device("AA:01", "10.0.0.5")), found(device("AA:02", "10.0.0.6")),
+    QList<FoundDevice> list { found(device("AA:01", "10.0.0.5")),
+                              found(device("AA:02", "10.0.0.6")),
                               found(device("AA:03", "10.0.0.5")) };
     list[1].sender = QStringLiteral("10.0.0.9");
-    const QStringList told =
-        DeviceWarnings::annotate(list, QHostAddress(QStringLiteral("255.255.255.0")));
+    const QStringList told = DeviceWarnings::annotate(
+        list, QHostAddress(QStringLiteral("255.255.255.0")));
     QCOMPARE(told, QStringList { "address 10.0.0.5 is reported by 2 devices: AA:01 and AA:03" });
     // The conflict is each member's, but not among its own warnings.
     QCOMPARE(list.at(0).conflicts, told);
@@ -172,7 +198,7 @@ void TestDeviceWarnings::groupsByCause_data()
                          "AA:BB:00:00:00:01 (10.78.0.2), AA:BB:00:00:00:02 (10.78.0.3) and "
                          "1,997 more" };
     QTest::newRow("mixed causes, the largest group first")
-        << QStringList { "AA:10/10.0.0.9/10.0.0.3", "AA:11/10.0.0.20/10.0.0.20",
+        << QStringList { "AA:10/10.0.0.9/10.0.0.3",   "AA:11/10.0.0.20/10.0.0.20",
                          "AA:12/10.0.0.20/10.0.0.20", "AA:13/10.0.0.30/10.0.0.30",
                          "AA:13/10.0.0.31/10.0.0.31", "AA:14/10.0.0.40/10.0.0.40" }
         << 3
@@ -216,14 +242,16 @@ void TestDeviceWarnings::groupsByCause_data()
     }
     QTest::newRow("240 addresses each reported twice: the rest in one line")
         << pairs << 0
-        << QStringList { "warning: on 10.0.0.1: address 10.0.0.10 is reported by 2 devices: AA:000:1 "
-                         "and AA:000:2",
-                         "warning: on 10.0.0.1: address 10.0.0.11 is reported by 2 devices: AA:001:1 "
-                         "and AA:001:2",
-                         "warning: on 10.0.0.1: address 10.0.0.12 is reported by 2 devices: AA:002:1 "
-                         "and AA:002:2",
-                         "warning: on 10.0.0.1: 237 more addresses are each reported by several "
-                         "devices: 10.0.0.13, 10.0.0.14, 10.0.0.15 and 234 more" };
+        << QStringList {
+               "warning: on 10.0.0.1: address 10.0.0.10 is reported by 2 devices: AA:000:1 "
+               "and AA:000:2",
+               "warning: on 10.0.0.1: address 10.0.0.11 is reported by 2 devices: AA:001:1 "
+               "and AA:001:2",
+               "warning: on 10.0.0.1: address 10.0.0.12 is reported by 2 devices: AA:002:1 "
+               "and AA:002:2",
+               "warning: on 10.0.0.1: 237 more addresses are each reported by several "
+               "devices: 10.0.0.13, 10.0.0.14, 10.0.0.15 and 234 more"
+           };
 }
 
 // Standard error tells a cause once for the devices that share it, from
@@ -246,7 +274,8 @@ void TestDeviceWarnings::groupsByCause()
 
     const QList<DeviceWarnings::Group> groups = DeviceWarnings::byCause(list, netmask);
     QCOMPARE(DeviceOutput::warningLines(list, groups), lines);
-    QCOMPARE(groups, DeviceWarnings::ownByCause(list, netmask) + DeviceWarnings::sharedByCause(list));
+    QCOMPARE(groups,
+             DeviceWarnings::ownByCause(list, netmask) + DeviceWarnings::sharedByCause(list));
 
     QList<FoundDevice> annotated = list;
     DeviceWarnings::annotate(annotated, netmask);

@@ -33,12 +33,18 @@ void TestDiscoveryProtocol::requestText_data()
     QTest::addColumn<int>("seq");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("first") << "0123456789AB" << 1
-                           << QByteArray(R"({"request":{"cmd":"config get device","device":[{"id":"All"}],"hostid":"0123456789AB","seq":1}})");
-    QTest::newRow("no interface") << QString() << 7
-                                  << QByteArray(R"({"request":{"cmd":"config get device","device":[{"id":"All"}],"hostid":"","seq":7}})");
-    QTest::newRow("large seq") << "A" << 2147483647
-                               << QByteArray(R"({"request":{"cmd":"config get device","device":[{"id":"All"}],"hostid":"A","seq":2147483647}})");
+    QTest::newRow("first")
+        << "0123456789AB" << 1
+        << QByteArray(
+               R"({"request":{"cmd":"config get device","device":[{"id":"All"}],"hostid":"0123456789AB","seq":1}})");
+    QTest::newRow("no interface")
+        << QString() << 7
+        << QByteArray(
+               R"({"request":{"cmd":"config get device","device":[{"id":"All"}],"hostid":"","seq":7}})");
+    QTest::newRow("large seq")
+        << "A" << 2147483647
+        << QByteArray(
+               R"({"request":{"cmd":"config get device","device":[{"id":"All"}],"hostid":"A","seq":2147483647}})");
 }
 
 void TestDiscoveryProtocol::requestText()
@@ -64,8 +70,8 @@ void TestDiscoveryProtocol::decodeDatagram_data()
     QTest::newRow("zero bytes after the text")
         << (doc + QByteArray(3, '\0') + "junk").toBase64() << true << doc;
     QTest::newRow("line break after the Base64") << doc.toBase64() + "\n" << true << doc;
-    QTest::newRow("zero byte after the Base64") << doc.toBase64() + QByteArray(1, '\0') << true
-                                                << doc;
+    QTest::newRow("zero byte after the Base64")
+        << doc.toBase64() + QByteArray(1, '\0') << true << doc;
     QTest::newRow("zero byte inside the document")
         << QByteArray(R"({"a":)" + QByteArray(1, '\0') + "1}").toBase64() << false << QByteArray();
     QTest::newRow("not Base64") << QByteArray("{\"a\":1}") << false << QByteArray();
@@ -179,9 +185,22 @@ void TestDiscoveryProtocol::datagramTextDecodesAsQtDoes()
     };
     const QByteArray doc = R"({"ack":{"status":"success"}})";
     const QByteArrayList fixed {
-        QByteArray(), "=", "QQ", "QQ==", "QUI=", "QUJD", "QUJDRA", "Q=UJD", "QU\nJD", "Q U J D ",
-        doc.toBase64(), doc.toBase64(QByteArray::Base64UrlEncoding), "-_-_", doc.toBase64() + "QQ",
-        QByteArray("AAAA") + doc.toBase64(), QByteArray(1, '\0') + doc.toBase64(),
+        QByteArray(),
+        "=",
+        "QQ",
+        "QQ==",
+        "QUI=",
+        "QUJD",
+        "QUJDRA",
+        "Q=UJD",
+        "QU\nJD",
+        "Q U J D ",
+        doc.toBase64(),
+        doc.toBase64(QByteArray::Base64UrlEncoding),
+        "-_-_",
+        doc.toBase64() + "QQ",
+        QByteArray("AAAA") + doc.toBase64(),
+        QByteArray(1, '\0') + doc.toBase64(),
         QByteArray("\xff\x80QUJD", 6),
     };
     for (const QByteArray &datagram : fixed)
@@ -224,27 +243,26 @@ void TestDiscoveryProtocol::parseReply_data()
     QTest::newRow("empty host id refuses missing")
         << text(with(okAck, "hostid", QJsonValue::Undefined), dev) << QString() << false << 0 << 0
         << QString();
-    QTest::newRow("missing id keeps -1")
-        << text(okAck, with(dev, "id", QJsonValue::Undefined)) << host << true << -1 << 80
-        << "AA:BB:CC:00:11:FF";
-    QTest::newRow("id as string is 0") << text(okAck, with(dev, "id", "7")) << host << true << 0
-                                       << 80 << "AA:BB:CC:00:11:FF";
-    QTest::newRow("id with fraction is 0") << text(okAck, with(dev, "id", 1.5)) << host << true
-                                           << 0 << 80 << "AA:BB:CC:00:11:FF";
+    QTest::newRow("missing id keeps -1") << text(okAck, with(dev, "id", QJsonValue::Undefined))
+                                         << host << true << -1 << 80 << "AA:BB:CC:00:11:FF";
+    QTest::newRow("id as string is 0")
+        << text(okAck, with(dev, "id", "7")) << host << true << 0 << 80 << "AA:BB:CC:00:11:FF";
+    QTest::newRow("id with fraction is 0")
+        << text(okAck, with(dev, "id", 1.5)) << host << true << 0 << 80 << "AA:BB:CC:00:11:FF";
     QTest::newRow("id beyond 32 bits is 0") << text(okAck, with(dev, "id", 4294967296.0)) << host
                                             << true << 0 << 80 << "AA:BB:CC:00:11:FF";
     QTest::newRow("id huge is 0") << text(okAck, with(dev, "id", 1e300)) << host << true << 0 << 80
                                   << "AA:BB:CC:00:11:FF";
-    QTest::newRow("id at the 32-bit limit") << text(okAck, with(dev, "id", -2147483648.0)) << host
-                                            << true << int(-2147483648LL) << 80
-                                            << "AA:BB:CC:00:11:FF";
+    QTest::newRow("id at the 32-bit limit")
+        << text(okAck, with(dev, "id", -2147483648.0)) << host << true << int(-2147483648LL) << 80
+        << "AA:BB:CC:00:11:FF";
     QTest::newRow("httpport 8080") << text(okAck, with(dev, "httpport", 8080)) << host << true << 5
                                    << 8080 << "AA:BB:CC:00:11:FF";
     QTest::newRow("missing httpport keeps -1")
         << text(okAck, with(dev, "httpport", QJsonValue::Undefined)) << host << true << 5 << -1
         << "AA:BB:CC:00:11:FF";
-    QTest::newRow("mac not a string is empty") << text(okAck, with(dev, "devmac", 12)) << host
-                                               << true << 5 << 80 << QString("");
+    QTest::newRow("mac not a string is empty")
+        << text(okAck, with(dev, "devmac", 12)) << host << true << 5 << 80 << QString("");
 
     const int r = 0;
     QTest::newRow("status case") << text(with(okAck, "status", "Success"), dev) << host << false
@@ -261,8 +279,8 @@ void TestDiscoveryProtocol::parseReply_data()
                                      << host << false << r << r << QString();
     QTest::newRow("wrong cmd") << text(with(okAck, "cmd", "config set device"), dev) << host
                                << false << r << r << QString();
-    QTest::newRow("status not a string") << text(with(okAck, "status", true), dev) << host << false
-                                         << r << r << QString();
+    QTest::newRow("status not a string")
+        << text(with(okAck, "status", true), dev) << host << false << r << r << QString();
     QTest::newRow("no ack") << QJsonDocument(QJsonObject { { "device", dev } }).toJson() << host
                             << false << r << r << QString();
     QTest::newRow("empty ack") << text(QJsonObject(), dev) << host << false << r << r << QString();
@@ -279,8 +297,8 @@ void TestDiscoveryProtocol::parseReply_data()
     QTest::newRow("device is a string")
         << QJsonDocument(QJsonObject { { "ack", okAck }, { "device", "x" } }).toJson() << host
         << false << r << r << QString();
-    QTest::newRow("top level array") << QByteArray("[{\"ack\":{}}]") << host << false << r << r
-                                     << QString();
+    QTest::newRow("top level array")
+        << QByteArray("[{\"ack\":{}}]") << host << false << r << r << QString();
 }
 
 void TestDiscoveryProtocol::parseReply()
@@ -290,7 +308,8 @@ void TestDiscoveryProtocol::parseReply()
     QFETCH(bool, accepted);
 
     DEVICEINFO record;
-    QCOMPARE(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), hostId, record), accepted);
+    QCOMPARE(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), hostId, record),
+             accepted);
     if (!accepted)
         return;
     // The cheap screen before the parse must let every accepted reply through.
@@ -316,8 +335,8 @@ void TestDiscoveryProtocol::refusalLeavesRecordUntouched()
 
     // Keys the table does not show still travel in the export text.
     const QJsonObject extra = with(device(1, "aa", "10.0.0.1"), "serial", "X-42");
-    QVERIFY(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(text(ack("MINE"), extra)),
-                                          "MINE", record));
+    QVERIFY(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(text(ack("MINE"), extra)), "MINE",
+                                          record));
     QVERIFY(record.deviceJson.contains("\"serial\":\"X-42\""));
     QVERIFY(record.deviceJson.indexOf("\"alias\"") < record.deviceJson.indexOf("\"chip\""));
 }
@@ -328,10 +347,12 @@ void TestDiscoveryProtocol::nestedReplyStaysSmall()
     // that indented would take megabytes per listed device.
     const QByteArray nested = QByteArray(1000, '[') + QByteArray(1000, ']');
     const QByteArray json = R"({"ack":{"cmd":"config get device","hostid":"H","status":"success"},)"
-                            R"("device":{"id":1,"x":)" + nested + "}}";
+                            R"("device":{"id":1,"x":)"
+        + nested + "}}";
     DEVICEINFO record;
     QVERIFY(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), "H", record));
-    QVERIFY2(record.deviceJson.size() < 2 * json.size(), qPrintable(QString::number(record.deviceJson.size())));
+    QVERIFY2(record.deviceJson.size() < 2 * json.size(),
+             qPrintable(QString::number(record.deviceJson.size())));
 }
 
 void TestDiscoveryProtocol::mayAnswer_data()
@@ -348,19 +369,19 @@ void TestDiscoveryProtocol::mayAnswer_data()
             + R"(","status":"success"},"device":{"id":1}})";
     };
     QTest::newRow("our host id") << text(ack(host), dev) << host << true << true;
-    QTest::newRow("another operator's host id") << text(ack("0123456789AB"), dev) << host << false
-                                                << false;
+    QTest::newRow("another operator's host id")
+        << text(ack("0123456789AB"), dev) << host << false << false;
     QTest::newRow("host id with an escaped letter")
         << withHostText(R"(\u0041BCDEF012345)") << host << true << true;
-    QTest::newRow("host id escaped throughout")
-        << withHostText(R"(\u0041\u0042\u0043\u0044\u0045\u0046\u0030\u0031\u0032\u0033\u0034\u0035)")
-        << host << true << true;
+    QTest::newRow("host id escaped throughout") << withHostText(
+        R"(\u0041\u0042\u0043\u0044\u0045\u0046\u0030\u0031\u0032\u0033\u0034\u0035)")
+                                                << host << true << true;
     QTest::newRow("escaped backslash starts no escape")
         << withHostText(R"(\\u0041BCDEF012345)") << host << false << false;
     QTest::newRow("other escapes, another host")
         << withHostText(R"(\n\u00e9\uD83D\uDE00\u0030123456789AB)") << host << false << false;
-    QTest::newRow("cut-off escape at the end") << QByteArray(R"({"a":"\u00)") << host << false
-                                               << false;
+    QTest::newRow("cut-off escape at the end")
+        << QByteArray(R"({"a":"\u00)") << host << false << false;
     // Only a screen: our id elsewhere lets the reply on to the full rules.
     QTest::newRow("our id in another field")
         << text(ack("0123456789AB"), with(dev, "alias", host)) << host << true << false;
@@ -377,7 +398,8 @@ void TestDiscoveryProtocol::mayAnswer()
     QFETCH(bool, accepted);
     QCOMPARE(DiscoveryProtocol::mayAnswer(json, hostId), mayAnswer);
     DEVICEINFO record;
-    QCOMPARE(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), hostId, record), accepted);
+    QCOMPARE(DiscoveryProtocol::parseReply(QJsonDocument::fromJson(json), hostId, record),
+             accepted);
 }
 
 QTEST_APPLESS_MAIN(TestDiscoveryProtocol)

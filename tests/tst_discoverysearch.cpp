@@ -54,10 +54,7 @@ void TestDiscoverySearch::initTestCase()
     QCOMPARE(labEntry().address, QString::fromLatin1(NetnsLab::toolAddress));
 }
 
-void TestDiscoverySearch::cleanupTestCase()
-{
-    m_lab.reset();
-}
+void TestDiscoverySearch::cleanupTestCase() { m_lab.reset(); }
 
 void TestDiscoverySearch::cycleSendsOnScheduleAndLists()
 {
@@ -141,7 +138,8 @@ void TestDiscoverySearch::endingEarlyEndsOnce()
     QCOMPARE(ended.size(), 2);
     QTRY_COMPARE(fleet.requests.size(), 1 + DiscoverySearch::requestsPerCycle);
     QCOMPARE(fleet.requests.last().text,
-             DiscoveryProtocol::requestText(search.entry().hostId, 1 + DiscoverySearch::requestsPerCycle));
+             DiscoveryProtocol::requestText(search.entry().hostId,
+                                            1 + DiscoverySearch::requestsPerCycle));
     QCOMPARE(search.requestsSent(), DiscoverySearch::requestsPerCycle);
     QVERIFY(fleet.stop());
 }
@@ -196,8 +194,9 @@ void TestDiscoverySearch::lossesAreCountedPerCycle()
     QVERIFY(cycle.kernelDrops > 0);
     // None of the numbered datagrams is a reply, and every one is told.
     QCOMPARE(search.tally().datagrams(), cycle.received);
-    QCOMPARE(search.lostNotice(), SearchNotices::lostReplies(cycle, search.receiver()->receiveBufferSize(),
-                                                             limits.receiveBuffer));
+    QCOMPARE(search.lostNotice(),
+             SearchNotices::lostReplies(cycle, search.receiver()->receiveBufferSize(),
+                                        limits.receiveBuffer));
     QVERIFY(!search.lostNotice().isEmpty());
 
     // The next cycle on the same receiver starts from nothing lost.
@@ -220,7 +219,9 @@ void TestDiscoverySearch::reopeningReleasesThePort()
     QVERIFY(!other.openReceiver(&error));
     QCOMPARE(error, QStringLiteral("Error in binding IP and port"));
     QVERIFY(!other.open(&error));
-    QCOMPARE(error, QStringLiteral("Cannot receive replies on 10.77.0.1:8003: Error in binding IP and port"));
+    QCOMPARE(
+        error,
+        QStringLiteral("Cannot receive replies on 10.77.0.1:8003: Error in binding IP and port"));
 }
 
 QTEST_MAIN(TestDiscoverySearch)

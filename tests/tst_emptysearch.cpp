@@ -45,12 +45,14 @@ void TestEmptySearch::tallyIsBounded()
     IntakeTally tally;
     const ReplyRefusal::Verdict none;
     for (int i = 0; i < IntakeTally::maxSenders + 10; ++i)
-        tally.count(DeviceList::Refused, none, QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256));
+        tally.count(DeviceList::Refused, none,
+                    QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256));
     QCOMPARE(tally.senderCount(), IntakeTally::maxSenders);
     QVERIFY(tally.moreSenders());
     for (int i = 0; i < IntakeTally::maxHostIds + 5; ++i) {
         for (int k = 0; k <= i % 3; ++k)
-            tally.count(DeviceList::Refused, { ReplyRefusal::OtherHost, QString::number(i) }, "10.0.0.1");
+            tally.count(DeviceList::Refused, { ReplyRefusal::OtherHost, QString::number(i) },
+                        "10.0.0.1");
     }
     QCOMPARE(tally.otherHostIds().size(), IntakeTally::maxHostIds);
     // The kept ids are counted on; a new one beyond the bound is only counted.
@@ -73,19 +75,24 @@ void TestEmptySearch::explainsSilence_data()
     QTest::addColumn<bool>("otherInterface");
     QTest::addColumn<QStringList>("said");
 
-    const QString rule = "nftables has a rule that refuses UDP port 8003 (table inet t, chain input: \"udp dport 8003 drop\")";
+    const QString rule = "nftables has a rule that refuses UDP port 8003 (table inet t, chain "
+                         "input: \"udp dport 8003 drop\")";
     QTest::newRow("a firewall rule, another network")
         << QStringList { rule } << true
-        << QStringList { "nothing at all reached port 8003 on 10.77.0.1 (tool0)",
-                         "4 requests left from 10.77.0.1, port 8002",
-                         "1. A firewall on this computer drops the replies to port 8003: " + rule,
-                         "2. The devices are on another network: this computer also has 10.77.1.1 (tool1)",
-                         "3. A switch or access point" };
+        << QStringList {
+               "nothing at all reached port 8003 on 10.77.0.1 (tool0)",
+               "4 requests left from 10.77.0.1, port 8002",
+               "1. A firewall on this computer drops the replies to port 8003: " + rule,
+               "2. The devices are on another network: this computer also has 10.77.1.1 (tool1)",
+               "3. A switch or access point"
+           };
     QTest::newRow("no firewall found, no other network")
         << QStringList() << false
-        << QStringList { "1. A firewall on this computer drops the replies to port 8003: none of "
-                         "ufw, firewalld or nftables was found active here",
-                         "2. The devices are on another network, which this computer has no address on" };
+        << QStringList {
+               "1. A firewall on this computer drops the replies to port 8003: none of "
+               "ufw, firewalld or nftables was found active here",
+               "2. The devices are on another network, which this computer has no address on"
+           };
 }
 
 void TestEmptySearch::explainsSilence()
@@ -106,8 +113,10 @@ void TestEmptySearch::explainsSilence()
     QVERIFY(text.indexOf("1. ") < text.indexOf("2. "));
 
     facts.requestsSent = 0;
-    QCOMPARE(EmptySearch::explanation(facts),
-             QStringLiteral("No device was found: no request could be sent from 10.77.0.1 (tool0), port 8002."));
+    QCOMPARE(
+        EmptySearch::explanation(facts),
+        QStringLiteral(
+            "No device was found: no request could be sent from 10.77.0.1 (tool0), port 8002."));
 }
 
 void TestEmptySearch::explainsWhatArrived_data()
@@ -119,19 +128,23 @@ void TestEmptySearch::explainsWhatArrived_data()
     using R = ReplyRefusal::Reason;
     QTest::newRow("only another computer's replies")
         << QList<int> { R::OtherHost, R::OtherHost, R::OtherHost }
-        << QStringList { "3 datagrams reached port 8003 on 10.77.0.1 (tool0) from 2 senders (10.77.0.2, 10.77.0.3)",
+        << QStringList { "3 datagrams reached port 8003 on 10.77.0.1 (tool0) from 2 senders "
+                         "(10.77.0.2, 10.77.0.3)",
                          "none answered this computer's request (host id 0A1B2C3D4E5F)",
                          "3 replies answered another computer's search (host id 665544332211)",
                          "Likely cause: The devices answer another computer's search but not ours" }
         << "refused";
     QTest::newRow("refused replies to us")
-        << QList<int> { R::FailedStatus, R::FailedStatus, R::OtherCommand, R::Unreadable, R::NotReply }
-        << QStringList { "4 replies to our request were refused: 2 a failed status, 1 another command, 1 unreadable.",
+        << QList<int> { R::FailedStatus, R::FailedStatus, R::OtherCommand, R::Unreadable,
+                        R::NotReply }
+        << QStringList { "4 replies to our request were refused: 2 a failed status, 1 another "
+                         "command, 1 unreadable.",
                          "1 datagram was not a reply at all.",
                          "Likely cause: The devices answer, but not as this tool reads an answer" }
         << "another computer";
     QTest::newRow("noise only") << QList<int> { R::NotReply }
-                                << QStringList { "1 datagram reached port 8003", "1 datagram was not a reply at all",
+                                << QStringList { "1 datagram reached port 8003",
+                                                 "1 datagram was not a reply at all",
                                                  "no device answered" }
                                 << "refused";
 }

@@ -42,7 +42,7 @@ int measureWindow(int argc, char **argv)
     window.processReply(datagram(host, with(wallPlate, "devnetmask", "255.255.255.255")));
     window.processReply(datagram(host, device(1712, "AA:BB:6C:BC:5A:BE", "10.78.125.115")));
     window.processReply(
-            datagram(host, device(3493, "AA:BB:D7:21:A9:B5", "10.78.51.27", "lq7100a_16m", "decoder")));
+        datagram(host, device(3493, "AA:BB:D7:21:A9:B5", "10.78.51.27", "lq7100a_16m", "decoder")));
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 2;
@@ -52,13 +52,15 @@ int measureWindow(int argc, char **argv)
     // What a cell's text needs: its advance and the margins the item
     // delegate leaves on either side before it elides; and what the header's
     // label needs.
-    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table)
+        + 1;
     QJsonArray widths, needed;
     for (int column = 0; column < DeviceColumns::Count; ++column) {
         widths.append(header->sectionSize(column));
         int widest = 0;
         for (int row = 0; row < table->rowCount(); ++row)
-            widest = qMax(widest, table->fontMetrics().horizontalAdvance(table->item(row, column)->text()));
+            widest = qMax(widest,
+                          table->fontMetrics().horizontalAdvance(table->item(row, column)->text()));
         needed.append(qMax(widest + 2 * margin, header->sectionSizeHint(column)));
     }
     const QJsonObject layout {
@@ -103,14 +105,17 @@ QJsonObject TestHighDpi::layoutAt(int dpi)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_FONT_DPI"), QString::number(dpi));
     // Only the program's own settings may scale the window.
-    for (const char *name : { "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-                              "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY" })
+    for (const char *name :
+         { "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+           "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY" })
         env.remove(QString::fromLatin1(name));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(measureOption) });
-    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        qWarning("the window at %d dpi: exit %d, %s", dpi, child.exitCode(), qPrintable(child.errorString()));
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0) {
+        qWarning("the window at %d dpi: exit %d, %s", dpi, child.exitCode(),
+                 qPrintable(child.errorString()));
         return {};
     }
     return QJsonDocument::fromJson(child.readAllStandardOutput()).object();
@@ -149,10 +154,10 @@ void TestHighDpi::scalesAsOne()
     for (const char *key : { "width", "height", "fontPixels", "rowHeight", "headerLength" })
         QVERIFY2(layout[key] == m_unscaled[key],
                  qPrintable(QStringLiteral("%1: %2 at %3 dpi, %4 unscaled")
-                                    .arg(key)
-                                    .arg(layout[key].toInt())
-                                    .arg(dpi)
-                                    .arg(m_unscaled[key].toInt())));
+                                .arg(key)
+                                .arg(layout[key].toInt())
+                                .arg(dpi)
+                                .arg(m_unscaled[key].toInt())));
     QCOMPARE(layout["columnWidths"], m_unscaled["columnWidths"]);
 
     // All eight columns on screen, each text whole.
@@ -164,10 +169,10 @@ void TestHighDpi::scalesAsOne()
     for (int column = 0; column < DeviceColumns::Count; ++column)
         QVERIFY2(needed[column].toInt() <= widths[column].toInt(),
                  qPrintable(QStringLiteral("%1 needs %2 pixels, has %3 (%4)")
-                                    .arg(DeviceColumns::header(column))
-                                    .arg(needed[column].toInt())
-                                    .arg(widths[column].toInt())
-                                    .arg(layout["fontFamily"].toString())));
+                                .arg(DeviceColumns::header(column))
+                                .arg(needed[column].toInt())
+                                .arg(widths[column].toInt())
+                                .arg(layout["fontFamily"].toString())));
 }
 
 int main(int argc, char **argv)

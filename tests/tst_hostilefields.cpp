@@ -54,17 +54,14 @@ QByteArray deviceText(std::initializer_list<Field> changes = {})
 // The row that deviceText() shows, with some cells changed.
 QStringList cells(std::initializer_list<std::pair<int, QString>> changes = {})
 {
-    QStringList row { "7",      "TVX100T(TX)",   "Hall",       "02:00:00:00:00:07",
+    QStringList row { "7",        "TVX100T(TX)",   "Hall",       "02:00:00:00:00:07",
                       "10.0.0.7", "255.255.255.0", "10.0.0.254", "V1.10.4" };
     for (const auto &change : changes)
         row[change.first] = change.second;
     return row;
 }
 
-QByteArray quoted(const QByteArray &text)
-{
-    return '"' + text + '"';
-}
+QByteArray quoted(const QByteArray &text) { return '"' + text + '"'; }
 
 QByteArray nested(int levels, const QByteArray &open, const QByteArray &close)
 {
@@ -109,15 +106,9 @@ void TestHostileFields::initTestCase()
     m_ack = ackText(m_host.toUtf8());
 }
 
-void TestHostileFields::init()
-{
-    m_widget.reset(new Widget);
-}
+void TestHostileFields::init() { m_widget.reset(new Widget); }
 
-void TestHostileFields::cleanup()
-{
-    m_widget.reset();
-}
+void TestHostileFields::cleanup() { m_widget.reset(); }
 
 QByteArray TestHostileFields::ackText(const QByteArray &hostId) const
 {
@@ -159,18 +150,31 @@ void TestHostileFields::reply_data()
                         { "devnetmask", quoted(fifth.toUtf8()) },
                         { "devgateway", quoted(fifth.toUtf8()) } })
         << true
-        << cells({ { Name, "" }, { Ip, fifth }, { Mac, fifth }, { Firmware, fifth },
-                   { Netmask, fifth }, { Gateway, fifth } })
+        << cells({ { Name, "" },
+                   { Ip, fifth },
+                   { Mac, fifth },
+                   { Firmware, fifth },
+                   { Netmask, fifth },
+                   { Gateway, fifth } })
         << QUrl();
 
     // Control characters, as raw bytes and as escapes.
-    QTest::newRow("raw control bytes in alias")
-        << ack << deviceText({ { "alias", "\"a\x01" "b\x1f" "c\x7f\"" } }) << true
-        << cells({ { Name, QString::fromLatin1("a\x01" "b\x1f" "c\x7f") } }) << deviceLink;
+    QTest::newRow("raw control bytes in alias") << ack
+                                                << deviceText({ { "alias",
+                                                                  "\"a\x01"
+                                                                  "b\x1f"
+                                                                  "c\x7f\"" } })
+                                                << true
+                                                << cells({ { Name,
+                                                             QString::fromLatin1("a\x01"
+                                                                                 "b\x1f"
+                                                                                 "c\x7f") } })
+                                                << deviceLink;
     QTest::newRow("escaped control characters in firmware")
         << ack << deviceText({ { "version", "\"V1\\u0000\\u0007\\b\\f\\n\\r\\t\\u001b[2J\"" } })
         << true
-        << cells({ { Firmware, "V1" + QString(QChar(0)) + QString::fromLatin1("\a\b\f\n\r\t\x1b[2J") } })
+        << cells({ { Firmware,
+                     "V1" + QString(QChar(0)) + QString::fromLatin1("\a\b\f\n\r\t\x1b[2J") } })
         << deviceLink;
     QTest::newRow("carriage return after the address: no link")
         << ack << deviceText({ { "devaddr", "\"10.0.0.7\\r\"" } }) << true
@@ -217,31 +221,33 @@ void TestHostileFields::reply_data()
     // Numbers at and beyond the 32-bit range; id and httpport hold only
     // whole 32-bit values, anything else reads as 0.
     const std::pair<const char *, const char *> ids[] = {
-        { "2147483647", "2147483647" }, { "-2147483648", "-2147483648" },
-        { "2147483648", "0" },          { "-2147483649", "0" },
-        { "1e300", "0" },               { "1.5", "0" },
-        { "7.0", "7" },                 { "-0", "0" },
-        { "1e-300", "0" },              { "4294967296", "0" },
+        { "2147483647", "2147483647" },
+        { "-2147483648", "-2147483648" },
+        { "2147483648", "0" },
+        { "-2147483649", "0" },
+        { "1e300", "0" },
+        { "1.5", "0" },
+        { "7.0", "7" },
+        { "-0", "0" },
+        { "1e-300", "0" },
+        { "4294967296", "0" },
     };
     for (const auto &id : ids) {
-        QTest::addRow("id %s", id.first)
-            << ack << deviceText({ { "id", id.first } }) << true << cells({ { Id, id.second } })
-            << deviceLink;
+        QTest::addRow("id %s", id.first) << ack << deviceText({ { "id", id.first } }) << true
+                                         << cells({ { Id, id.second } }) << deviceLink;
     }
     const std::pair<const char *, QUrl> ports[] = {
-        { "65535", QUrl("http://10.0.0.7:65535") },
-        { "65536", QUrl("http://10.0.0.7") },
-        { "2147483648", QUrl("http://10.0.0.7") },
-        { "-2147483649", QUrl("http://10.0.0.7") },
-        { "1e300", QUrl("http://10.0.0.7") },
-        { "80.5", QUrl("http://10.0.0.7") },
+        { "65535", QUrl("http://10.0.0.7:65535") }, { "65536", QUrl("http://10.0.0.7") },
+        { "2147483648", QUrl("http://10.0.0.7") },  { "-2147483649", QUrl("http://10.0.0.7") },
+        { "1e300", QUrl("http://10.0.0.7") },       { "80.5", QUrl("http://10.0.0.7") },
     };
     for (const auto &port : ports) {
         QTest::addRow("httpport %s", port.first)
             << ack << deviceText({ { "httpport", port.first } }) << true << cells() << port.second;
     }
     QTest::newRow("huge and tiny numbers in unread keys")
-        << ack << deviceText({ { "uptime", "1e300" }, { "load", "-1.5e-300" }, { "min", "5e-324" } })
+        << ack
+        << deviceText({ { "uptime", "1e300" }, { "load", "-1.5e-300" }, { "min", "5e-324" } })
         << true << cells() << deviceLink;
     QTest::newRow("whole number beyond 2^53 in an unread key")
         << ack << deviceText({ { "serial", "9007199254740993" } }) << true << cells() << deviceLink;
@@ -264,16 +270,16 @@ void TestHostileFields::reply_data()
     QTest::newRow("nesting one level over the limit")
         << ack << deviceText({ { "extra", nested(1023, "[", "]") } }) << false << none << QUrl();
     QTest::newRow("nesting over the limit inside ack")
-        << QByteArray(ack).replace("\"seq\":1", "\"seq\":" + nested(1023, "[", "]"))
-        << deviceText() << false << none << QUrl();
+        << QByteArray(ack).replace("\"seq\":1", "\"seq\":" + nested(1023, "[", "]")) << deviceText()
+        << false << none << QUrl();
     QTest::newRow("nested arrays where alias is expected")
         << ack << deviceText({ { "alias", nested(500, "[", "]") } }) << true
         << cells({ { Name, "" } }) << deviceLink;
 
     // Texts that mean something elsewhere stay text.
     QTest::newRow("markup in alias")
-        << ack << deviceText({ { "alias", "\"<img src=x onerror=alert(1)><b>Hall</b>\"" } })
-        << true << cells({ { Name, "<img src=x onerror=alert(1)><b>Hall</b>" } }) << deviceLink;
+        << ack << deviceText({ { "alias", "\"<img src=x onerror=alert(1)><b>Hall</b>\"" } }) << true
+        << cells({ { Name, "<img src=x onerror=alert(1)><b>Hall</b>" } }) << deviceLink;
     QTest::newRow("address with path and query: no link")
         << ack << deviceText({ { "devaddr", "\"10.0.0.7/admin?x=1#y\"" } }) << true
         << cells({ { Ip, "10.0.0.7/admin?x=1#y" } }) << QUrl();

@@ -57,8 +57,10 @@ void TestInterfaceSelection::initTestCase()
     // A second address on the first link, one link that cannot multicast and
     // one that is down: only the first three addresses, and the tun link
     // below, may be offered.
-    QVERIFY2(m_lab->ip(ns, { "addr", "add", "10.77.0.11/24", "dev", "tool0" }, &error), qPrintable(error));
-    QVERIFY2(m_lab->ip(ns, { "link", "add", "quiet0", "type", "veth", "peer", "name", "quiet1" }, &error),
+    QVERIFY2(m_lab->ip(ns, { "addr", "add", "10.77.0.11/24", "dev", "tool0" }, &error),
+             qPrintable(error));
+    QVERIFY2(m_lab->ip(ns, { "link", "add", "quiet0", "type", "veth", "peer", "name", "quiet1" },
+                       &error),
              qPrintable(error));
     QVERIFY(m_lab->ip(ns, { "link", "set", "quiet0", "multicast", "off", "up" }));
     QVERIFY(m_lab->ip(ns, { "link", "set", "quiet1", "up" }));
@@ -67,7 +69,8 @@ void TestInterfaceSelection::initTestCase()
     QVERIFY(m_lab->ip(ns, { "addr", "add", "10.77.6.1/24", "dev", "off0" }));
     // A point-to-point link without a hardware address, as a VPN's tun
     // adapter is, with a carrier because this process holds it open.
-    QVERIFY2(m_lab->ip(ns, { "tuntap", "add", "dev", "vpn0", "mode", "tun" }, &error), qPrintable(error));
+    QVERIFY2(m_lab->ip(ns, { "tuntap", "add", "dev", "vpn0", "mode", "tun" }, &error),
+             qPrintable(error));
     QVERIFY(m_lab->ip(ns, { "link", "set", "vpn0", "multicast", "on", "up" }));
     QVERIFY(m_lab->ip(ns, { "addr", "add", "10.77.7.1/24", "dev", "vpn0" }));
     QVERIFY2(m_lab->enterToolNamespace(&error), qPrintable(error));
@@ -90,7 +93,8 @@ QString TestInterfaceSelection::macOf(const QString &interfaceName) const
 {
     QString out;
     m_lab->ip(m_lab->toolNamespace(), { "link", "show", interfaceName }, &out);
-    const QRegularExpressionMatch match = QRegularExpression("link/ether ([0-9a-f:]{17})").match(out);
+    const QRegularExpressionMatch match =
+        QRegularExpression("link/ether ([0-9a-f:]{17})").match(out);
     return match.captured(1);
 }
 
@@ -129,11 +133,15 @@ void TestInterfaceSelection::entryText_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::newRow("twelve characters") << "10.77.12.100" << "eth0"
+    QTest::newRow("twelve characters") << "10.77.12.100"
+                                       << "eth0"
                                        << "10.77.12.100            eth0";
-    QTest::newRow("longest address") << "255.255.255.255" << "Ethernet 2"
+    QTest::newRow("longest address") << "255.255.255.255"
+                                     << "Ethernet 2"
                                      << "255.255.255.255         Ethernet 2";
-    QTest::newRow("short") << "1.2.3.4" << "x" << "1.2.3.4                 x";
+    QTest::newRow("short") << "1.2.3.4"
+                           << "x"
+                           << "1.2.3.4                 x";
 }
 
 void TestInterfaceSelection::entryText()
@@ -151,10 +159,16 @@ void TestInterfaceSelection::hostId_data()
     QTest::addColumn<QString>("hardwareAddress");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("hostId");
-    QTest::newRow("Ethernet") << "0A:1B:2C:3D:4E:5F" << "10.0.0.1" << "0A1B2C3D4E5F";
+    QTest::newRow("Ethernet") << "0A:1B:2C:3D:4E:5F"
+                              << "10.0.0.1"
+                              << "0A1B2C3D4E5F";
     // Adapters without one still get an id that replies must echo.
-    QTest::newRow("none") << "" << "10.77.7.1" << "02000A4D0701";
-    QTest::newRow("all zeros") << "00:00:00:00:00:00" << "192.168.1.20" << "0200C0A80114";
+    QTest::newRow("none") << ""
+                          << "10.77.7.1"
+                          << "02000A4D0701";
+    QTest::newRow("all zeros") << "00:00:00:00:00:00"
+                               << "192.168.1.20"
+                               << "0200C0A80114";
 }
 
 void TestInterfaceSelection::hostId()
@@ -202,14 +216,16 @@ void TestInterfaceSelection::selectionFollowsTheBox()
     QCOMPARE(tool0.size(), 12);
     QVERIFY(tool0 != tool1);
 
-    const QList<QPair<QString, QString>> choices { { "10.77.0.11", tool0 }, { "10.77.1.1", tool1 },
+    const QList<QPair<QString, QString>> choices { { "10.77.0.11", tool0 },
+                                                   { "10.77.1.1", tool1 },
                                                    { "10.77.0.1", tool0 } };
     for (const auto &choice : choices) {
         box->setCurrentIndex(box->findText(InterfaceSelection::entryText(
             choice.first, choice.first.startsWith("10.77.1.") ? "tool1" : "tool0")));
         QCOMPARE(widget.localAddress(), choice.first);
         QCOMPARE(widget.hostIdentifier(), choice.second);
-        const QJsonObject request = QJsonDocument::fromJson(widget.buildRequest())["request"].toObject();
+        const QJsonObject request =
+            QJsonDocument::fromJson(widget.buildRequest())["request"].toObject();
         QCOMPARE(request["hostid"].toString(), choice.second);
     }
 }

@@ -141,8 +141,8 @@ void TestIpLink::clickingTheCellOpensThePage_data()
 
     QTest::newRow("device") << "10.77.0.7" << 8080 << QList<QUrl> { QUrl("http://10.77.0.7:8080") };
     QTest::newRow("no port") << "10.77.0.7" << -1 << QList<QUrl> { QUrl("http://10.77.0.7") };
-    QTest::newRow("anchor to a file") << "<a href=\"file:///etc/passwd\">10.0.0.1</a>" << 80
-                                      << QList<QUrl>();
+    QTest::newRow("anchor to a file")
+        << "<a href=\"file:///etc/passwd\">10.0.0.1</a>" << 80 << QList<QUrl>();
     QTest::newRow("javascript") << "javascript:alert(1)" << 80 << QList<QUrl>();
     QTest::newRow("image") << "<img src=\"/dev/zero\">" << 80 << QList<QUrl>();
     QTest::newRow("quote") << "10.0.0.1\" href=\"file:///" << 80 << QList<QUrl>();
@@ -173,7 +173,8 @@ void TestIpLink::clickingTheCellOpensThePage()
     // The cell's edge is outside the link text: no click there opens anything.
     m_recorder.opened.clear();
     const QRect cell = table->visualItemRect(table->item(0, 4));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 2, cell.center().y()));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      QPoint(cell.left() + 2, cell.center().y()));
     QVERIFY(m_recorder.opened.isEmpty());
 }
 
@@ -225,17 +226,17 @@ void TestIpLink::tableMenu_data()
         "8\t\t'=cmd\tAA:08\tbogus\t255.255.255.0\t10.0.0.254\tV1.0.0\n");
     const QStringList none;
     QTest::newRow("copy a cell") << 0 << 3 << "Copy cell" << none << "AA:07" << QList<QUrl>();
-    QTest::newRow("a cell is copied as it is") << 1 << 2 << "Copy cell" << QStringList { "Open web page" }
-                                               << "=cmd" << QList<QUrl>();
+    QTest::newRow("a cell is copied as it is")
+        << 1 << 2 << "Copy cell" << QStringList { "Open web page" } << "=cmd" << QList<QUrl>();
     QTest::newRow("copy a row") << 0 << 0 << "Copy row" << none << all.section('\n', 1, 1) + '\n'
                                 << QList<QUrl>();
-    QTest::newRow("copy all rows") << 1 << 7 << "Copy all rows" << QStringList { "Open web page" }
-                                   << all << QList<QUrl>();
+    QTest::newRow("copy all rows")
+        << 1 << 7 << "Copy all rows" << QStringList { "Open web page" } << all << QList<QUrl>();
     QTest::newRow("open the web page") << 0 << 1 << "Open web page" << none << QString()
                                        << QList<QUrl> { QUrl("http://10.77.0.7:8080") };
-    QTest::newRow("below the rows") << -1 << 0 << "Copy all rows"
-                                    << QStringList { "Copy cell", "Copy row", "Open web page" }
-                                    << all << QList<QUrl>();
+    QTest::newRow("below the rows")
+        << -1 << 0 << "Copy all rows" << QStringList { "Copy cell", "Copy row", "Open web page" }
+        << all << QList<QUrl>();
 }
 
 void TestIpLink::tableMenu()
@@ -251,9 +252,11 @@ void TestIpLink::tableMenu()
     widget.resize(1200, 400);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    widget.processReply(datagram(m_host, with(with(device(7, "aa:07", "10.77.0.7"), "alias", "lobby\tleft"),
-                                              "httpport", 8080)));
-    widget.processReply(datagram(m_host, with(device(8, "aa:08", "bogus", "other"), "alias", "=cmd")));
+    widget.processReply(datagram(
+        m_host,
+        with(with(device(7, "aa:07", "10.77.0.7"), "alias", "lobby\tleft"), "httpport", 8080)));
+    widget.processReply(
+        datagram(m_host, with(device(8, "aa:08", "bogus", "other"), "alias", "=cmd")));
     auto *table = widget.findChild<QTableWidget *>("tableWidget");
     const QPoint at = row >= 0 ? table->visualItemRect(table->item(row, column)).center()
                                : QPoint(10, table->viewport()->height() - 5);

@@ -116,10 +116,7 @@ void TestLifecycle::initTestCase()
     ENTER_LAB(m_lab);
 }
 
-void TestLifecycle::cleanupTestCase()
-{
-    m_lab.reset();
-}
+void TestLifecycle::cleanupTestCase() { m_lab.reset(); }
 
 // Table, list, counters and the duplicate rule agree with each other.
 void TestLifecycle::verifyConsistent(const Widget &widget)
@@ -152,13 +149,13 @@ void TestLifecycle::floodKeepsEveryValidDevice()
     QString error;
     // Per request: 1,000 valid devices among 12,000 bad or repeated datagrams,
     // all as fast as the fleet can send them; four requests per search.
-    QVERIFY2(fleet.start({ "--count", "1000", "--seed", "11", "--reply-to", "mixed",
-                           "--bad", "garbage=4000,nonbase64=2000,wronghost=2000,failstatus=1000,"
-                                    "wrongcmd=500,oversized=500,repeat=2000",
-                           "--max-requests", "4", "--exit-after", "60000",
-                           "--expect-file", expectFile },
-                         &error),
-             qPrintable(error));
+    QVERIFY2(
+        fleet.start({ "--count", "1000", "--seed", "11", "--reply-to", "mixed", "--bad",
+                      "garbage=4000,nonbase64=2000,wronghost=2000,failstatus=1000,"
+                      "wrongcmd=500,oversized=500,repeat=2000",
+                      "--max-requests", "4", "--exit-after", "60000", "--expect-file", expectFile },
+                    &error),
+        qPrintable(error));
 
     const qint64 rssStart = statusKb("VmRSS:");
     const qint64 dropsBefore = receiveBufferErrors();
@@ -197,8 +194,8 @@ void TestLifecycle::clearAndSortDuringAFlood()
     const QString expectFile = m_dir.filePath("busy.expect");
     FleetProcess fleet(*m_lab);
     QString error;
-    QVERIFY2(fleet.start({ "--count", "1500", "--seed", "12", "--spread", "1500",
-                           "--bad", "garbage=500,repeat=500,changed=20", "--max-requests", "8",
+    QVERIFY2(fleet.start({ "--count", "1500", "--seed", "12", "--spread", "1500", "--bad",
+                           "garbage=500,repeat=500,changed=20", "--max-requests", "8",
                            "--exit-after", "60000", "--expect-file", expectFile },
                          &error),
              qPrintable(error));

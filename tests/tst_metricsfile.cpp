@@ -52,12 +52,13 @@ void TestMetricsFile::labelValue_data()
     QTest::newRow("line feed") << "a\nb" << QByteArray(R"("a\\x0ab")");
     QTest::newRow("a forged series")
         << "x\"} talvorn_discovery_device_info{mac=\"forged\"} 1\nfake_series 1"
-        << QByteArray(R"("x\"} talvorn_discovery_device_info{mac=\"forged\"} 1\\x0afake_series 1")");
-    QTest::newRow("terminal controls")
-        << QString("\x1b[2J\r\t") + QChar(0x9b) + QChar(0x202e) + "\x7f"
-        << QByteArray(R"("\\x1b[2J\\x0d\\x09\\x9b\\u202e\\x7f")");
-    QTest::newRow("lone high surrogate")
-        << QString("a") + QChar(0xd83d) + "b" << QByteArray("\"a\xef\xbf\xbd" "b\"");
+        << QByteArray(
+               R"("x\"} talvorn_discovery_device_info{mac=\"forged\"} 1\\x0afake_series 1")");
+    QTest::newRow("terminal controls") << QString("\x1b[2J\r\t") + QChar(0x9b) + QChar(0x202e)
+            + "\x7f" << QByteArray(R"("\\x1b[2J\\x0d\\x09\\x9b\\u202e\\x7f")");
+    QTest::newRow("lone high surrogate") << QString("a") + QChar(0xd83d) + "b"
+                                         << QByteArray("\"a\xef\xbf\xbd"
+                                                       "b\"");
     QTest::newRow("lone low surrogate at the end")
         << QString("a") + QChar(0xde00) << QByteArray("\"a\xef\xbf\xbd\"");
     QTest::newRow("pair the wrong way round")
@@ -81,7 +82,8 @@ void TestMetricsFile::labelValue_data()
     QTest::newRow("too long: escapes count")
         << QString(MetricsFile::maxLabelLength, QLatin1Char('\x1b'))
         << '"' + QByteArray(R"(\\x1b)").repeated((MetricsFile::maxLabelLength - 1) / 4)
-            + QByteArray(R"(\\x1b)").left(1 + (MetricsFile::maxLabelLength - 1) % 4) + "\xe2\x80\xa6\"";
+            + QByteArray(R"(\\x1b)").left(1 + (MetricsFile::maxLabelLength - 1) % 4)
+            + "\xe2\x80\xa6\"";
 }
 
 void TestMetricsFile::labelValue()
@@ -93,7 +95,8 @@ void TestMetricsFile::labelValue()
 
 void TestMetricsFile::helpText()
 {
-    QCOMPARE(MetricsFile::helpText(QStringLiteral("Plain \"text\".")), QByteArray("Plain \"text\"."));
+    QCOMPARE(MetricsFile::helpText(QStringLiteral("Plain \"text\".")),
+             QByteArray("Plain \"text\"."));
     QCOMPARE(MetricsFile::helpText(QStringLiteral("a\\b\nc")), QByteArray(R"(a\\b\nc)"));
 }
 
@@ -102,8 +105,7 @@ QByteArray TestMetricsFile::siteText() const
     const QString first = QStringLiteral("10.0.0.1");
     const QString second = QStringLiteral("10.0.1.1");
     DEVICEINFO tx = device("AA:BB:00:00:00:01", "10.0.0.11", "TX-1");
-    DEVICEINFO rx = device("AA:BB:00:00:00:02", "10.0.0.12",
-                           "Lobby \"} fake_series 1\n\x1b[2J\\");
+    DEVICEINFO rx = device("AA:BB:00:00:00:02", "10.0.0.12", "Lobby \"} fake_series 1\n\x1b[2J\\");
     rx.devtype = QStringLiteral("decoder");
     rx.typeName = QStringLiteral("TVX100R(RX)");
     DEVICEINFO noMac = device("", "10.0.1.13", "no MAC");
@@ -120,7 +122,8 @@ QByteArray TestMetricsFile::siteText() const
     MetricsFile::Search onFirst;
     onFirst.interfaceAddress = first;
     onFirst.succeeded = true;
-    onFirst.tally.count(DeviceList::Refused, { ReplyRefusal::OtherHost, "0A0B0C0D0E0F" }, "10.0.0.9");
+    onFirst.tally.count(DeviceList::Refused, { ReplyRefusal::OtherHost, "0A0B0C0D0E0F" },
+                        "10.0.0.9");
     onFirst.tally.count(DeviceList::Refused, { ReplyRefusal::NotReply, QString() }, "10.0.0.9");
     onFirst.tally.count(DeviceList::Listed, {}, "10.0.0.11");
     onFirst.receiver.received = 40;
@@ -140,7 +143,8 @@ QByteArray TestMetricsFile::siteText() const
     DEVICEINFO newer = tx;
     newer.version = QStringLiteral("V1.0.1");
     onFirst.tally.clear();
-    onFirst.tally.count(DeviceList::Refused, { ReplyRefusal::FailedStatus, QString() }, "10.0.0.11");
+    onFirst.tally.count(DeviceList::Refused, { ReplyRefusal::FailedStatus, QString() },
+                        "10.0.0.11");
     onFirst.list.unlisted = 3;
     onFirst.receiver.received = 70;
     onFirst.receiver.kernelDrops = 5;
@@ -193,7 +197,8 @@ void TestMetricsFile::write()
     QFETCH(bool, written);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = before == "none" ? dir.filePath("missing/site.prom") : dir.filePath("site.prom");
+    const QString path = before == "none" ? dir.filePath("missing/site.prom")
+                                          : dir.filePath("site.prom");
     if (before == "private file") {
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));

@@ -150,7 +150,8 @@ private:
 
 void TestMetricsLab::initTestCase()
 {
-    const QString exporter = QStandardPaths::findExecutable(QStringLiteral("prometheus-node-exporter"));
+    const QString exporter = QStandardPaths::findExecutable(
+        QStringLiteral("prometheus-node-exporter"));
     m_promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
     if (exporter.isEmpty() || m_promtool.isEmpty())
         QSKIP("needs prometheus-node-exporter and promtool (Debian: prometheus-node-exporter, "
@@ -243,9 +244,11 @@ void TestMetricsLab::watchFeedsNodeExporter()
     // The test's own devices answer every search: one plain, one whose name
     // would end its label and forge a series, one whose name is no valid
     // text and longer than a label may be.
-    const QString forging = QStringLiteral("Lobby\"} talvorn_discovery_device_info{mac=\"forged\"} 1\n"
-                                           "fake_series 1\n\\\x1b[2J");
-    const QString invalid = QStringLiteral("x").repeated(150) + QChar(0xd800) + QStringLiteral("end");
+    const QString forging = QStringLiteral(
+        "Lobby\"} talvorn_discovery_device_info{mac=\"forged\"} 1\n"
+        "fake_series 1\n\\\x1b[2J");
+    const QString invalid = QStringLiteral("x").repeated(150) + QChar(0xd800)
+        + QStringLiteral("end");
     const QList<QPair<QString, QString>> own { { "AA:BB:CC:00:00:01", "Plain" },
                                                { "AA:BB:CC:00:00:02", forging },
                                                { "AA:BB:CC:00:00:03", invalid } };
@@ -315,7 +318,8 @@ void TestMetricsLab::watchFeedsNodeExporter()
                 { "id", QString::number(device.value("id").toInt()) },
                 { "model", model },
                 { "name", device.value("alias").toString() },
-                { "firmware", device.value("version").toString() } };
+                { "firmware", device.value("version").toString() }
+            };
             QCOMPARE(s.labels, expected);
             QCOMPARE(s.value, QByteArray("1"));
         }
@@ -341,7 +345,8 @@ void TestMetricsLab::watchFeedsNodeExporter()
     perModel[DeviceClassifier::transmitterLabel()] += own.size();
     for (int kind = DeviceClassifier::Transmitter; kind < DeviceClassifier::KindCount; ++kind) {
         const QString model = DeviceClassifier::label(DeviceClassifier::Kind(kind));
-        QCOMPARE(valueOf("talvorn_discovery_devices", "model", model), double(perModel.value(model)));
+        QCOMPARE(valueOf("talvorn_discovery_devices", "model", model),
+                 double(perModel.value(model)));
     }
     QCOMPARE(valueOf("talvorn_discovery_devices", "model", "unknown"), 0.0);
     QCOMPARE(valueOf("talvorn_discovery_last_search_success"), 1.0);
@@ -363,7 +368,8 @@ void TestMetricsLab::watchFeedsNodeExporter()
     QVERIFY2(until([&] { return devices().size() == own.size(); }), body.constData());
     QVERIFY2(valueOf("talvorn_discovery_searches_total") - searchesAtStop >= goneAfter - 1,
              body.constData());
-    QCOMPARE(valueOf("talvorn_discovery_device_changes_total", "change", "gone"), double(fleetSize));
+    QCOMPARE(valueOf("talvorn_discovery_device_changes_total", "change", "gone"),
+             double(fleetSize));
     QCOMPARE(valueOf("talvorn_discovery_device_changes_total", "change", "new"),
              double(fleetSize + own.size()));
     QCOMPARE(valueOf("talvorn_discovery_devices", "model", DeviceClassifier::transmitterLabel()),
@@ -387,7 +393,8 @@ void TestMetricsLab::singleSearch_data()
     QTest::newRow("written after the search") << "" << false << 0 << "";
     // As the service runs it: another user, no capability, no way to gain one.
     QTest::newRow("by a user without capabilities") << "" << true << 0 << "";
-    QTest::newRow("a folder that is not there") << "missing" << false << 2 << "its folder does not exist";
+    QTest::newRow("a folder that is not there")
+        << "missing" << false << 2 << "its folder does not exist";
 }
 
 void TestMetricsLab::singleSearch()
@@ -402,18 +409,24 @@ void TestMetricsLab::singleSearch()
     FleetProcess fleet(*m_lab);
     QString error;
     QVERIFY2(fleet.start({ "--count", "5" }, &error), qPrintable(error));
-    const QStringList arguments { "-i", NetnsLab::toolAddress, "--duration", "1", "--metrics-file", file };
+    const QStringList arguments { "-i", NetnsLab::toolAddress, "--duration",
+                                  "1",  "--metrics-file",      file };
     QStringList line = command(arguments);
     if (unprivileged) {
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty())
             QSKIP("setpriv (util-linux) is not installed");
-        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                      | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(dir.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                          | QFileDevice::WriteOther | QFileDevice::ExeOther));
         line = m_lab->execIn(m_lab->toolNamespace())
-            << setpriv << "--reuid=65534" << "--regid=65534" << "--clear-groups" << "--inh-caps=-all"
-            << "--bounding-set=-all" << "--no-new-privs" << QStringLiteral(CLI_BIN) << arguments;
+            << setpriv << "--reuid=65534"
+            << "--regid=65534"
+            << "--clear-groups"
+            << "--inh-caps=-all"
+            << "--bounding-set=-all"
+            << "--no-new-privs" << QStringLiteral(CLI_BIN) << arguments;
     }
     QProcess cli;
     cli.start(line.takeFirst(), line);
@@ -447,7 +460,8 @@ void TestMetricsLab::failedWritesAreToldAndTheWatchGoesOn()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("site.prom"));
-    QStringList line = command({ "-i", NetnsLab::toolAddress, "--watch", "0.3", "--metrics-file", file });
+    QStringList line = command(
+        { "-i", NetnsLab::toolAddress, "--watch", "0.3", "--metrics-file", file });
     QProcess cli;
     cli.start(line.takeFirst(), line);
     QVERIFY(cli.waitForStarted());
@@ -482,7 +496,8 @@ void TestMetricsLab::failedWritesAreToldAndTheWatchGoesOn()
     QVERIFY(cli.waitForFinished(5000));
     err += cli.readAllStandardError();
     QCOMPARE(cli.exitCode(), 2);
-    QVERIFY2(QRegularExpression("[1-9][0-9]* of [1-9][0-9]* writes of the metrics file .*site.prom failed")
+    QVERIFY2(QRegularExpression(
+                 "[1-9][0-9]* of [1-9][0-9]* writes of the metrics file .*site.prom failed")
                  .match(QString::fromUtf8(err))
                  .hasMatch(),
              err.constData());

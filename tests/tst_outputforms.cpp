@@ -47,10 +47,13 @@ void TestOutputForms::formats_data()
     QTest::newRow("csv: the window's CSV") << "csv" << false << DeviceExport::csvText(records);
     QTest::newRow("csv with interface")
         << "csv" << true
-        << QByteArray("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,Interface\r\n"
-                      "7,TVX100T(TX),'=cmd,AA:01,10.0.0.5,255.255.255.0,10.0.0.254,V1.0.0,10.0.0.1\r\n"
-                      "7,TVX100T(TX),\"two, three\",AA:02,10.0.0.6,255.255.255.0,10.0.0.254,V1.0.0,10.0.0.1\r\n");
-    QTest::newRow("no devices, csv") << "csv" << true
+        << QByteArray(
+               "ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,Interface\r\n"
+               "7,TVX100T(TX),'=cmd,AA:01,10.0.0.5,255.255.255.0,10.0.0.254,V1.0.0,10.0.0.1\r\n"
+               "7,TVX100T(TX),\"two, "
+               "three\",AA:02,10.0.0.6,255.255.255.0,10.0.0.254,V1.0.0,10.0.0.1\r\n");
+    QTest::newRow("no devices, csv")
+        << "csv" << true
         << QByteArray("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,Interface\r\n");
     QTest::newRow("no devices, jsonl") << "jsonl" << false << QByteArray();
 }
@@ -83,7 +86,8 @@ void TestOutputForms::tableAlignsColumns()
         QCOMPARE(table.at(1).at(at - 1), QLatin1Char(' '));
         QVERIFY2(table.at(1).at(at) != QLatin1Char(' '), qPrintable(titles.at(column)));
     }
-    QCOMPARE(table.at(1).mid(table.at(0).indexOf("Name"), 18), QStringLiteral("a-rather-long-name"));
+    QCOMPARE(table.at(1).mid(table.at(0).indexOf("Name"), 18),
+             QStringLiteral("a-rather-long-name"));
     QCOMPARE(table.at(2).mid(table.at(0).indexOf("IP Address"), 9), QStringLiteral("10.0.0.66"));
     for (const QString &line : table)
         QVERIFY(!line.endsWith(' '));
@@ -92,7 +96,8 @@ void TestOutputForms::tableAlignsColumns()
 void TestOutputForms::jsonCarriesEveryField()
 {
     FoundDevice f = found(device("AA:01", "10.0.0.5"), "10.0.0.1");
-    f.warnings << "first" << "second";
+    f.warnings << "first"
+               << "second";
     const QList<QString> jsonLines = lines(DeviceOutput::jsonLines({ f, f }));
     QCOMPARE(jsonLines.size(), 2);
     const QJsonObject object = QJsonDocument::fromJson(jsonLines.at(0).toUtf8()).object();
@@ -135,9 +140,8 @@ void TestOutputForms::eventLines()
         QJsonDocument::fromJson(DeviceOutput::eventLine(event, true)).object();
     QCOMPARE(object.value("event").toString(), DeviceTracker::changeName(event.change));
     QCOMPARE(object.value("ip").toString(), QStringLiteral("10.0.0.6"));
-    const QJsonArray changed = event.change == DeviceTracker::Changed
-        ? QJsonArray { "name", "ip" }
-        : QJsonArray();
+    const QJsonArray changed = event.change == DeviceTracker::Changed ? QJsonArray { "name", "ip" }
+                                                                      : QJsonArray();
     QCOMPARE(object.value("changed").toArray(), changed);
 }
 

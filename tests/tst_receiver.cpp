@@ -35,7 +35,8 @@ class Collector : public QObject
 public:
     explicit Collector(ReplyReceiver *receiver)
     {
-        connect(receiver, &ReplyReceiver::sendRecvData, this, &Collector::collect, Qt::QueuedConnection);
+        connect(receiver, &ReplyReceiver::sendRecvData, this, &Collector::collect,
+                Qt::QueuedConnection);
     }
     QByteArrayList payloads;
     QStringList senders;
@@ -106,7 +107,8 @@ void TestReceiver::receivesUnicastAndGroup()
     QVERIFY(sendTo(m_device, "to-group", "239.255.255.250", 8003, NetnsLab::deviceAddress));
     QVERIFY(sendTo(m_device, QByteArray(), NetnsLab::toolAddress, 8003));
     QVERIFY(sendTo(m_device, QByteArray(5000, 'x'), NetnsLab::toolAddress, 8003));
-    QVERIFY(sendTo(m_device, QByteArray(4097, 'y'), "239.255.255.250", 8003, NetnsLab::deviceAddress));
+    QVERIFY(
+        sendTo(m_device, QByteArray(4097, 'y'), "239.255.255.250", 8003, NetnsLab::deviceAddress));
     QVERIFY(sendTo(m_device, full, NetnsLab::toolAddress, 8003));
     QVERIFY(sendTo(m_device, "last", NetnsLab::toolAddress, 8003));
 
@@ -132,7 +134,8 @@ void TestReceiver::staysOnItsInterface()
     Collector hereSpy(&here);
     Collector thereSpy(&there);
 
-    QVERIFY(sendTo(m_otherDevice, "group-there", "239.255.255.250", 8003, NetnsLab::otherDeviceAddress));
+    QVERIFY(sendTo(m_otherDevice, "group-there", "239.255.255.250", 8003,
+                   NetnsLab::otherDeviceAddress));
     QVERIFY(sendTo(m_otherDevice, "unicast-there", NetnsLab::otherToolAddress, 8003));
     QVERIFY(sendTo(m_device, "group-here", "239.255.255.250", 8003, NetnsLab::deviceAddress));
     QVERIFY(sendTo(m_device, "unicast-here", NetnsLab::toolAddress, 8003));
@@ -186,7 +189,8 @@ void TestReceiver::ownsItsPort_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("reuseAddress");
-    QTest::newRow("same address, sharing asked") << QString::fromLatin1(NetnsLab::toolAddress) << true;
+    QTest::newRow("same address, sharing asked")
+        << QString::fromLatin1(NetnsLab::toolAddress) << true;
     QTest::newRow("same address") << QString::fromLatin1(NetnsLab::toolAddress) << false;
     QTest::newRow("any address, sharing asked") << QStringLiteral("0.0.0.0") << true;
 }
@@ -247,9 +251,9 @@ void TestReceiver::fullQueueStopsReadingAndCountsEveryLoss()
 
     // Delivering makes room; reading resumes, and what was not dropped
     // arrives. Every datagram sent is either delivered or counted as lost.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        quint64(spy.count()) == receiver.counters().received && spy.count() > limits.maxDatagrams,
-        5000);
+    QTRY_VERIFY_WITH_TIMEOUT(quint64(spy.count()) == receiver.counters().received
+                                 && spy.count() > limits.maxDatagrams,
+                             5000);
     QTest::qWait(200);
     counters = receiver.counters();
     QCOMPARE(quint64(spy.count()), counters.received);
@@ -257,8 +261,9 @@ void TestReceiver::fullQueueStopsReadingAndCountsEveryLoss()
     QCOMPARE(counters.oversized, quint64(0));
     // In arrival order, none twice.
     for (int i = 0; i < spy.count(); ++i)
-        QVERIFY(i == 0 || spy.payloads.at(i - 1).split('.').first().toInt()
-                        < spy.payloads.at(i).split('.').first().toInt());
+        QVERIFY(i == 0
+                || spy.payloads.at(i - 1).split('.').first().toInt()
+                    < spy.payloads.at(i).split('.').first().toInt());
 }
 
 void TestReceiver::endOfSearchTakesInWhatIsQueued()

@@ -57,10 +57,7 @@ void TestReplyIntake::init()
     QCOMPARE(m_widget->hostIdentifier(), m_host);
 }
 
-void TestReplyIntake::cleanup()
-{
-    m_widget.reset();
-}
+void TestReplyIntake::cleanup() { m_widget.reset(); }
 
 // The window shows what its list takes; which replies the list takes, and
 // as which model, is tst_devicelist's table.
@@ -74,13 +71,18 @@ void TestReplyIntake::intake_data()
     const QByteArray txReply = datagram(m_host, tx);
     using L = QList<QByteArray>;
 
-    QTest::newRow("one transmitter") << L { txReply } << QStringList { TX } << QList<int> { 1, 0, 0 };
+    QTest::newRow("one transmitter")
+        << L { txReply } << QStringList { TX } << QList<int> { 1, 0, 0 };
     QTest::newRow("four identical answers listed once")
         << L { txReply, txReply, txReply, txReply } << QStringList { TX } << QList<int> { 1, 0, 0 };
     QTest::newRow("refused and broken datagrams are dropped")
-        << L { datagram(ack(m_host + "0"), tx), datagram(with(ack(m_host), "status", "fail"), tx),
-               datagram(with(ack(m_host), "cmd", "config get"), tx), QByteArray("garbage!"),
-               QByteArray(), QByteArray("{}").toBase64(), text(ack(m_host), tx) }
+        << L { datagram(ack(m_host + "0"), tx),
+               datagram(with(ack(m_host), "status", "fail"), tx),
+               datagram(with(ack(m_host), "cmd", "config get"), tx),
+               QByteArray("garbage!"),
+               QByteArray(),
+               QByteArray("{}").toBase64(),
+               text(ack(m_host), tx) }
         << QStringList() << QList<int> { 0, 0, 0 };
     QTest::newRow("mixed fleet in arrival order")
         << L { datagram(m_host, device(7, "d", "10.0.0.7", "lq8200awx_32m", "encoder")), txReply,
@@ -118,8 +120,10 @@ void TestReplyIntake::rowShowsRecord()
     m_widget->processReply(datagram(m_host, dev));
     QCOMPARE(table()->rowCount(), 1);
 
-    const QStringList expected { "-5", RX, "Lobby <b>RX</b>", "0A:1B:2C:3D:4E:5F", "10.77.0.9",
-                                 "255.255.255.0", "10.0.0.254", "V2.3.4" };
+    const QStringList expected {
+        "-5",         RX,      "Lobby <b>RX</b>", "0A:1B:2C:3D:4E:5F", "10.77.0.9", "255.255.255.0",
+        "10.0.0.254", "V2.3.4"
+    };
     for (int column = 0; column < 8; ++column) {
         QTableWidgetItem *item = table()->item(0, column);
         QVERIFY2(item, qPrintable(QString::number(column)));
@@ -145,8 +149,8 @@ void TestReplyIntake::countLabel_data()
                            << "TVX100T(TX):0       TVX100R(RX):0       TVX100P(WTX):0       ";
     QTest::newRow("mixed") << 12 << 3 << 4567
                            << "TVX100T(TX):12      TVX100R(RX):3       TVX100P(WTX):4567    ";
-    QTest::newRow("wider than five") << 100000 << 0 << 0
-                                     << "TVX100T(TX):100000   TVX100R(RX):0       TVX100P(WTX):0       ";
+    QTest::newRow("wider than five")
+        << 100000 << 0 << 0 << "TVX100T(TX):100000   TVX100R(RX):0       TVX100P(WTX):0       ";
 }
 
 void TestReplyIntake::countLabel()
@@ -188,7 +192,8 @@ void TestReplyIntake::repeatedScalarKeyListsQtsValue()
     m_widget->processReply(json.toBase64());
     QCOMPARE(m_widget->devices().size(), 1);
     QCOMPARE(m_widget->devices().first().alias, QStringLiteral("second"));
-    QCOMPARE(m_widget->devices().first().deviceJson, QJsonDocument(kept).toJson(QJsonDocument::Compact));
+    QCOMPARE(m_widget->devices().first().deviceJson,
+             QJsonDocument(kept).toJson(QJsonDocument::Compact));
     QCOMPARE(table()->item(0, 2)->text(), QStringLiteral("second"));
     QCOMPARE(m_widget->transmitterCount(), 1);
 }

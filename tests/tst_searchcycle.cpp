@@ -62,7 +62,10 @@ private slots:
     void lostRepliesAreReported();
 
 private:
-    QPushButton *searchButton(Widget &widget) { return widget.findChild<QPushButton *>("searchBtn"); }
+    QPushButton *searchButton(Widget &widget)
+    {
+        return widget.findChild<QPushButton *>("searchBtn");
+    }
 
     std::unique_ptr<NetnsLab> m_lab;
     QTemporaryDir m_dir;
@@ -74,10 +77,7 @@ void TestSearchCycle::initTestCase()
     ENTER_LAB(m_lab);
 }
 
-void TestSearchCycle::cleanupTestCase()
-{
-    m_lab.reset();
-}
+void TestSearchCycle::cleanupTestCase() { m_lab.reset(); }
 
 void TestSearchCycle::searchListsTheFleet_data()
 {
@@ -136,10 +136,12 @@ void TestSearchCycle::searchListsTheFleet()
     QCOMPARE(getsockopt(int(requestSocket->socketDescriptor()), IPPROTO_IP, IP_MULTICAST_IF,
                         &multicastInterface, &length),
              0);
-    QCOMPARE(QHostAddress(ntohl(multicastInterface.s_addr)).toString(), QStringLiteral("10.77.0.1"));
+    QCOMPARE(QHostAddress(ntohl(multicastInterface.s_addr)).toString(),
+             QStringLiteral("10.77.0.1"));
     QVERIFY(!searchButton(widget)->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(searchButton(widget)->isEnabled(), 4000);
-    QVERIFY2(qAbs(fleet.clock.elapsed() - 8000) < 1000, qPrintable(QString::number(fleet.clock.elapsed())));
+    QVERIFY2(qAbs(fleet.clock.elapsed() - 8000) < 1000,
+             qPrintable(QString::number(fleet.clock.elapsed())));
     QVERIFY(box->isEnabled());
 
     // The late devices answer after the cycle and must still be listed.
@@ -160,7 +162,8 @@ void TestSearchCycle::searchListsTheFleet()
 
     int counts[4] = {};
     for (const QJsonObject &device : expected)
-        ++counts[DeviceClassifier::classify(device["chip"].toString(), device["devtype"].toString())];
+        ++counts[DeviceClassifier::classify(device["chip"].toString(),
+                                            device["devtype"].toString())];
     QCOMPARE(widget.transmitterCount(), counts[DeviceClassifier::Transmitter]);
     QCOMPARE(widget.receiverCount(), counts[DeviceClassifier::Receiver]);
     QCOMPARE(widget.wallPlateCount(), counts[DeviceClassifier::WallPlateTransmitter]);
@@ -257,7 +260,8 @@ void TestSearchCycle::noInterfaceSendsNothing()
     QVERIFY(searchButton(widget)->isEnabled());
     QVERIFY(!widget.receiver());
     // No request was even built.
-    QCOMPARE(QJsonDocument::fromJson(widget.buildRequest())["request"]["seq"].toInt(), seqBefore + 1);
+    QCOMPARE(QJsonDocument::fromJson(widget.buildRequest())["request"]["seq"].toInt(),
+             seqBefore + 1);
 }
 
 void TestSearchCycle::unusableSocketIsReported_data()
@@ -273,16 +277,17 @@ void TestSearchCycle::unusableSocketIsReported_data()
     QTest::addColumn<QString>("notice");
     // Replies cannot come in, but the requests still go out as usual; the
     // box has said why nothing was heard, so no other cause is guessed at.
-    QTest::newRow("reply port taken") << 8003 << false << "Error: Error in binding IP and port" << 4 << "";
+    QTest::newRow("reply port taken")
+        << 8003 << false << "Error: Error in binding IP and port" << 4 << "";
     // No request may leave from another port, or by another interface.
     QTest::newRow("request port taken")
         << 8002 << false << "Error: Cannot send the discovery request from 10.77.0.1:8002: " << 0
         << "No device was found: no request could be sent from 10.77.0.1";
     // Told at once, with the system's reason, instead of an empty list with no word.
-    QTest::newRow("group refused")
-        << 0 << true
-        << "Error: Cannot join the discovery group 239.255.255.250 on 10.77.0.1, so no group reply can arrive: "
-        << 4 << "";
+    QTest::newRow("group refused") << 0 << true
+                                   << "Error: Cannot join the discovery group 239.255.255.250 on "
+                                      "10.77.0.1, so no group reply can arrive: "
+                                   << 4 << "";
 }
 
 void TestSearchCycle::unusableSocketIsReported()
@@ -334,7 +339,8 @@ void TestSearchCycle::unusableSocketIsReported()
     for (const FleetProcess::Request &request : std::as_const(fleet.requests))
         QCOMPARE(request.from, QStringLiteral("10.77.0.1:8002"));
     QCOMPARE(catcher.seen.size(), 1);
-    QVERIFY2(notice.isEmpty() ? widget.noticeText().isEmpty() : widget.noticeText().startsWith(notice),
+    QVERIFY2(notice.isEmpty() ? widget.noticeText().isEmpty()
+                              : widget.noticeText().startsWith(notice),
              qPrintable(widget.noticeText()));
 }
 
@@ -353,7 +359,8 @@ void TestSearchCycle::replyDuringABoxLeavesNoStaleRow()
     auto *table = widget.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     const QByteArray reply = ReplyFactory::datagram(
         widget.hostIdentifier(),
-        ReplyFactory::device(1, QStringLiteral("AA:BB:00:00:00:01"), QLatin1String(NetnsLab::deviceAddress)));
+        ReplyFactory::device(1, QStringLiteral("AA:BB:00:00:00:01"),
+                             QLatin1String(NetnsLab::deviceAddress)));
 
     // A device answers while the operator reads the box.
     QStringList boxes;
@@ -406,11 +413,13 @@ void TestSearchCycle::lostRepliesAreReported()
     QCOMPARE(counters.received + counters.kernelDrops, quint64(sent));
     QVERIFY(counters.kernelDrops > 0);
     const QString notice = widget.noticeText();
-    QCOMPARE(notice, SearchNotices::lostReplies(counters, widget.receiver()->receiveBufferSize(),
-                                                limits.receiveBuffer));
-    QVERIFY2(notice.startsWith(QStringLiteral("%1 datagrams sent to port 8003 were lost")
-                                   .arg(counters.kernelDrops)),
-             qPrintable(notice));
+    QCOMPARE(notice,
+             SearchNotices::lostReplies(counters, widget.receiver()->receiveBufferSize(),
+                                        limits.receiveBuffer));
+    QVERIFY2(
+        notice.startsWith(
+            QStringLiteral("%1 datagrams sent to port 8003 were lost").arg(counters.kernelDrops)),
+        qPrintable(notice));
     auto *box = widget.findChild<QMessageBox *>(QStringLiteral("noticeBox"));
     QVERIFY(box && box->isVisible() && !box->isModal());
 

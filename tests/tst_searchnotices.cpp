@@ -28,14 +28,14 @@ void TestSearchNotices::lostReplies_data()
     const QString flood = QStringLiteral("Another search on the same network, or a flood");
     QTest::newRow("nothing lost") << quint64(0) << quint64(0) << true << asked << quint64(0)
                                   << QString() << QString();
-    QTest::newRow("queue was full, the buffer held") << quint64(0) << quint64(3) << true << asked
-                                                     << quint64(0) << QString() << QString();
+    QTest::newRow("queue was full, the buffer held")
+        << quint64(0) << quint64(3) << true << asked << quint64(0) << QString() << QString();
     QTest::newRow("a burst outran a capped buffer")
         << quint64(1200) << quint64(0) << true << 425984 << quint64(0) << lost << raise;
     QTest::newRow("a burst outran the full buffer")
         << quint64(1200) << quint64(0) << true << 2 * asked << quint64(0) << lost << flood;
-    QTest::newRow("the queue was full") << quint64(1200) << quint64(2) << true << 425984
-                                        << quint64(0) << lost << flood;
+    QTest::newRow("the queue was full")
+        << quint64(1200) << quint64(2) << true << 425984 << quint64(0) << lost << flood;
     QTest::newRow("one datagram") << quint64(1) << quint64(0) << true << 425984 << quint64(0)
                                   << "1 datagram sent to port 8003 was lost" << raise;
     // Windows keeps no drop count: a full queue is all there is to tell.
@@ -48,10 +48,11 @@ void TestSearchNotices::lostReplies_data()
     const QString skipped = QStringLiteral("longer than any reply (over 4096 bytes)");
     QTest::newRow("oversized only") << quint64(0) << quint64(0) << true << asked << quint64(3)
                                     << "3 datagrams longer than any reply" << skipped;
-    QTest::newRow("oversized, no drop count") << quint64(0) << quint64(0) << false << asked
-                                              << quint64(1) << "1 datagram longer" << "was skipped";
-    QTest::newRow("oversized and lost") << quint64(1200) << quint64(0) << true << 425984
-                                        << quint64(2) << lost << skipped;
+    QTest::newRow("oversized, no drop count")
+        << quint64(0) << quint64(0) << false << asked << quint64(1) << "1 datagram longer"
+        << "was skipped";
+    QTest::newRow("oversized and lost")
+        << quint64(1200) << quint64(0) << true << 425984 << quint64(2) << lost << skipped;
 }
 
 void TestSearchNotices::lostReplies()

@@ -39,14 +39,16 @@ QList<FoundDevice> awkwardDevices(const QString &interfaceAddress = QString())
     using ReplyFactory::with;
     return {
         found(ReplyFactory::device(1712, "AA:BB:00:00:00:01", "10.0.0.1"), interfaceAddress),
-        found(with(ReplyFactory::device(3, "AA:BB:00:00:00:02", "10.0.0.2", "lq7100a_16m", "decoder"),
-                   "alias", "=HYPERLINK(\"x\"), \"quoted\"\r\nsecond line"),
-              interfaceAddress),
-        found(with(with(ReplyFactory::device(-7, "aa-bb-00-00-00-03", "", "lq8200awx_32m"),
-                        "alias", QString::fromUtf8("Salle d\u2019\u00e9t\u00e9 -1")),
+        found(
+            with(ReplyFactory::device(3, "AA:BB:00:00:00:02", "10.0.0.2", "lq7100a_16m", "decoder"),
+                 "alias", "=HYPERLINK(\"x\"), \"quoted\"\r\nsecond line"),
+            interfaceAddress),
+        found(with(with(ReplyFactory::device(-7, "aa-bb-00-00-00-03", "", "lq8200awx_32m"), "alias",
+                        QString::fromUtf8("Salle d\u2019\u00e9t\u00e9 -1")),
                    "version", "+V2"),
               interfaceAddress),
-        found(with(ReplyFactory::device(4, "AA:BB:00:00:00:04", "10.0.0.4"), "alias", "'=not a formula"),
+        found(with(ReplyFactory::device(4, "AA:BB:00:00:00:04", "10.0.0.4"), "alias",
+                   "'=not a formula"),
               interfaceAddress),
     };
 }
@@ -61,8 +63,9 @@ FoundDevice hostileDevice(const QString &interfaceAddress = QString())
     for (int level = 2; level < SavedList::maxDepth - 1; ++level)
         deep = QJsonArray { deep };
     QJsonObject device = ReplyFactory::device(5, "AA:BB:00:00:00:05", "10.0.0.5");
-    device = with(device, "alias", QString::fromUtf8(" bell\a esc\x1b[2J nul") + QChar(0)
-                                       + QStringLiteral("\\x41 \\u202e tab\tend  "));
+    device = with(device, "alias",
+                  QString::fromUtf8(" bell\a esc\x1b[2J nul") + QChar(0)
+                      + QStringLiteral("\\x41 \\u202e tab\tend  "));
     device = with(device, "version", QString::fromUtf8("V1\x7f\u202e\u009b"));
     device = with(device, "nested", deep);
     return found(device, interfaceAddress);
@@ -86,15 +89,13 @@ QStringList columnsOf(const QList<FoundDevice> &devices, bool kept = false)
     return texts;
 }
 
-QByteArray repeated(const QByteArray &unit, int times)
-{
-    return unit.repeated(times);
-}
+QByteArray repeated(const QByteArray &unit, int times) { return unit.repeated(times); }
 
 QList<DeviceComparison::Entry> withMissing(const QList<FoundDevice> &devices)
 {
     QList<FoundDevice> saved = devices;
-    saved << found(ReplyFactory::device(99, "AA:BB:00:00:00:99", "10.0.0.99"), devices.constFirst().interfaceAddress);
+    saved << found(ReplyFactory::device(99, "AA:BB:00:00:00:99", "10.0.0.99"),
+                   devices.constFirst().interfaceAddress);
     return DeviceComparison::compareAll(saved, devices, false);
 }
 
@@ -187,8 +188,8 @@ void TestSiteComparison::readsEveryListItWrites()
     QCOMPARE(list.hasInterfaces, withInterface);
 
     // Each device read back is the same as the one written.
-    const QList<DeviceComparison::Entry> entries =
-        DeviceComparison::compareAll(list.devices, everyDevice(), false);
+    const QList<DeviceComparison::Entry> entries = DeviceComparison::compareAll(
+        list.devices, everyDevice(), false);
     QCOMPARE(DeviceComparison::countsOf(entries).same, written.size());
     QVERIFY(!DeviceComparison::countsOf(entries).differs());
 }
@@ -198,16 +199,19 @@ void TestSiteComparison::readsASearchThatFoundNothing_data()
     QTest::addColumn<QByteArray>("bytes");
     // The command line's JSON lines report each search that found nothing.
     const QByteArray report =
-        QJsonDocument(EmptySearch::report(EmptySearch::Facts())).toJson(QJsonDocument::Compact) + '\n';
+        QJsonDocument(EmptySearch::report(EmptySearch::Facts())).toJson(QJsonDocument::Compact)
+        + '\n';
     QTest::newRow("table") << DeviceOutput::render(DeviceOutput::Format::Table, {}, false);
-    QTest::newRow("table, all interfaces") << DeviceOutput::render(DeviceOutput::Format::Table, {}, true);
+    QTest::newRow("table, all interfaces")
+        << DeviceOutput::render(DeviceOutput::Format::Table, {}, true);
     QTest::newRow("csv") << DeviceOutput::render(DeviceOutput::Format::Csv, {}, false);
     QTest::newRow("export") << DeviceOutput::render(DeviceOutput::Format::Export, {}, false);
     QTest::newRow("jsonl: the report") << report;
     QTest::newRow("jsonl: a report per interface") << report + report;
     QTest::newRow("comparison table")
         << ComparisonOutput::render(DeviceOutput::Format::Table, {}, false);
-    QTest::newRow("comparison csv") << ComparisonOutput::render(DeviceOutput::Format::Csv, {}, true);
+    QTest::newRow("comparison csv")
+        << ComparisonOutput::render(DeviceOutput::Format::Csv, {}, true);
 }
 
 void TestSiteComparison::readsASearchThatFoundNothing()
@@ -228,36 +232,43 @@ void TestSiteComparison::refusesWhatItNeverWrites_data()
 
     const QByteArray two = DeviceExport::text(recordsOf(awkwardDevices().mid(0, 2)));
     const int secondLine = two.left(two.indexOf("}\n{") + 2).count('\n') + 1;
-    QTest::newRow("cut short") << two.left(two.size() - 3) << 50000
-                               << QStringLiteral("object 2 (line %1): the file ends").arg(secondLine);
+    QTest::newRow("cut short") << two.left(
+        two.size()
+        - 3) << 50000 << QStringLiteral("object 2 (line %1): the file ends").arg(secondLine);
     QTest::newRow("bad JSON in the second object")
         << QByteArray(two).replace(two.lastIndexOf("\"id\""), 4, "id") << 50000
         << QStringLiteral("object 2 (line %1)").arg(secondLine);
-    QTest::newRow("something else's JSON") << QByteArray("{\"name\": \"x\"}\n") << 50000
-                                           << "object 1 (line 1): not a device";
+    QTest::newRow("something else's JSON")
+        << QByteArray("{\"name\": \"x\"}\n") << 50000 << "object 1 (line 1): not a device";
     QTest::newRow("a device, then something else")
-        << two + "\n{\"colour\": 1}" << 50000 << QStringLiteral("object 3 (line %1): not a device").arg(two.count('\n') + 2);
-    QTest::newRow("text after the objects") << two + "trailing\n" << 50000
-                                            << QStringLiteral("line %1: a device object").arg(two.count('\n') + 1);
+        << two + "\n{\"colour\": 1}" << 50000
+        << QStringLiteral("object 3 (line %1): not a device").arg(two.count('\n') + 2);
+    QTest::newRow("text after the objects")
+        << two + "trailing\n"
+        << 50000 << QStringLiteral("line %1: a device object").arg(two.count('\n') + 1);
     QTest::newRow("a key twice after an object")
-        << QByteArray("{\"devmac\": \"A\", \"x\": {\"a\": 1}, \"x\": 2}") << 50000 << "object 1 (line 1): a key";
-    QTest::newRow("another CSV") << QByteArray("Name,Phone\r\nA,1\r\n") << 50000 << "line 1: not a list";
+        << QByteArray("{\"devmac\": \"A\", \"x\": {\"a\": 1}, \"x\": 2}") << 50000
+        << "object 1 (line 1): a key";
+    QTest::newRow("another CSV") << QByteArray("Name,Phone\r\nA,1\r\n") << 50000
+                                 << "line 1: not a list";
     const QByteArray csv = DeviceExport::csvText(recordsOf(awkwardDevices()));
-    QTest::newRow("csv row short of a field") << csv + "1,TX,a,b\r\n" << 50000 << "line 7: 4 fields";
+    QTest::newRow("csv row short of a field") << csv + "1,TX,a,b\r\n"
+                                              << 50000 << "line 7: 4 fields";
     QTest::newRow("csv quote never closed") << csv + "1,\"TX\r\n" << 50000 << "line 7: a quoted";
     QTest::newRow("csv ID no number") << csv + "x1,a,b,c,d,e,f,g\r\n" << 50000 << "line 7: the ID";
     QTest::newRow("more devices than a list holds") << csv << 2 << "line 5: more than 2 devices";
     QTest::newRow("more objects than a list holds") << two << 1 << "object 2 (line";
 
     // A control character is no part of any field this tool writes.
-    QTest::newRow("csv: NUL in the ID") << csv + QByteArray("1\0junk,TX,a,b,c,d,e,f\r\n", 23) << 50000
-                                        << "line 7: a control character (byte 0x00)";
-    QTest::newRow("csv: NUL in a name") << csv + QByteArray("1,TX,na\0me,b,c,d,e,f\r\n", 23) << 50000
-                                        << "line 7: a control character (byte 0x00)";
+    QTest::newRow("csv: NUL in the ID") << csv + QByteArray("1\0junk,TX,a,b,c,d,e,f\r\n", 23)
+                                        << 50000 << "line 7: a control character (byte 0x00)";
+    QTest::newRow("csv: NUL in a name") << csv + QByteArray("1,TX,na\0me,b,c,d,e,f\r\n", 23)
+                                        << 50000 << "line 7: a control character (byte 0x00)";
     QTest::newRow("csv: escape in a quoted field, on its second line")
-        << csv + "1,TX,\"a\r\nb\x1b[2J\",b,c,d,e,f\r\n" << 50000 << "line 8: a control character (byte 0x1b)";
-    QTest::newRow("csv: DEL") << csv + "1,TX,a\x7f,b,c,d,e,f\r\n" << 50000
-                              << "line 7: a control character (byte 0x7f)";
+        << csv + "1,TX,\"a\r\nb\x1b[2J\",b,c,d,e,f\r\n"
+        << 50000 << "line 8: a control character (byte 0x1b)";
+    QTest::newRow("csv: DEL") << csv + "1,TX,a\x7f,b,c,d,e,f\r\n"
+                              << 50000 << "line 7: a control character (byte 0x7f)";
     QTest::newRow("json: NUL in a text") << QByteArray("{\"devmac\": \"A\0B\"}", 17) << 50000
                                          << "object 1 (line 1): a control character (byte 0x00)";
     QTest::newRow("json: a control character between values, on line 3")
@@ -268,9 +279,10 @@ void TestSiteComparison::refusesWhatItNeverWrites_data()
         << tableHeader + "1   TX    a\x07" << 50000 << "line 2: a control character (byte 0x07)";
 
     // The bounds: each refused where it is passed, with the limit.
-    QTest::newRow("csv: a header of commas") << repeated(",", 1000000) << 50000 << "line 1: more than 11 fields";
-    QTest::newRow("csv: a row of commas") << csv + "1" + repeated(",", 1000000) << 50000
-                                          << "line 7: more than 8 fields";
+    QTest::newRow("csv: a header of commas")
+        << repeated(",", 1000000) << 50000 << "line 1: more than 11 fields";
+    QTest::newRow("csv: a row of commas")
+        << csv + "1" + repeated(",", 1000000) << 50000 << "line 7: more than 8 fields";
     QTest::newRow("csv: a field too long")
         << csv + "1,TX,\"" + repeated("a", SavedList::maxFieldBytes + 1) + "\",b,c,d,e,f\r\n"
         << 50000 << "line 7: a field or text longer than 256 KiB";
@@ -283,29 +295,33 @@ void TestSiteComparison::refusesWhatItNeverWrites_data()
     QTest::newRow("json: too many array items")
         << "{\"devmac\": [0" + repeated(",0", SavedList::maxObjectMembers) + "]}" << 50000
         << "object 1 (line 1): more than 4096 keys and array items";
-    QTest::newRow("json: nested too deep")
-        << "{\"devmac\": " + repeated("[", SavedList::maxDepth) + repeated("]", SavedList::maxDepth) + "}"
-        << 50000 << "object 1 (line 1): nested deeper than 1024 levels";
+    QTest::newRow("json: nested too deep") << "{\"devmac\": " + repeated("[", SavedList::maxDepth)
+            + repeated("]", SavedList::maxDepth)
+            + "}" << 50000 << "object 1 (line 1): nested deeper than 1024 levels";
     QTest::newRow("json: nested without end")
-        << "{\"devmac\": " + repeated("[", 1000000) << 50000 << "object 1 (line 1): nested deeper than 1024 levels";
+        << "{\"devmac\": " + repeated("[", 1000000) << 50000
+        << "object 1 (line 1): nested deeper than 1024 levels";
     // Missing devices and reports count: a file of them is no cheap empty list.
-    const QByteArray comparisonCsv =
-        ComparisonOutput::render(DeviceOutput::Format::Csv, withMissing(awkwardDevices()), false);
-    const QByteArray missingRow = comparisonCsv.mid(comparisonCsv.lastIndexOf("\r\n", comparisonCsv.size() - 3) + 2);
+    const QByteArray comparisonCsv = ComparisonOutput::render(DeviceOutput::Format::Csv,
+                                                              withMissing(awkwardDevices()), false);
+    const QByteArray missingRow = comparisonCsv.mid(
+        comparisonCsv.lastIndexOf("\r\n", comparisonCsv.size() - 3) + 2);
     QTest::newRow("csv: missing devices past the records' bound")
         << comparisonCsv.left(comparisonCsv.indexOf("\r\n") + 2) + repeated(missingRow, 5) << 2
         << "line 6: more than 4 records";
     QTest::newRow("jsonl: reports past the records' bound")
-        << repeated("{\"report\": \"empty search\"}\n", 5) << 2 << "object 5 (line 5): more than 4 records";
+        << repeated("{\"report\": \"empty search\"}\n", 5) << 2
+        << "object 5 (line 5): more than 4 records";
 
     // The table: its header's titles, its cells in their columns.
-    QTest::newRow("table: another table") << QByteArray("ID  Phone\n1   555\n") << 50000 << "line 1: not a list";
+    QTest::newRow("table: another table")
+        << QByteArray("ID  Phone\n1   555\n") << 50000 << "line 1: not a list";
     QTest::newRow("table: a cell out of its column")
-        << tableHeader + "1   TX    a     AA:BB:00:00:00:01x 10.0.0.1\n" << 50000
-        << "line 2: the cells do not stand in the header's columns";
-    QTest::newRow("table: a line too long")
-        << tableHeader + "1   TX    " + repeated("a", 11 * (SavedList::maxFieldBytes + 2) + 1) + "\n" << 50000
-        << "line 2: a line longer than";
+        << tableHeader + "1   TX    a     AA:BB:00:00:00:01x 10.0.0.1\n"
+        << 50000 << "line 2: the cells do not stand in the header's columns";
+    QTest::newRow("table: a line too long") << tableHeader + "1   TX    "
+            + repeated("a", 11 * (SavedList::maxFieldBytes + 2) + 1)
+            + "\n" << 50000 << "line 2: a line longer than";
 }
 
 void TestSiteComparison::refusesWhatItNeverWrites()
@@ -354,7 +370,8 @@ void TestSiteComparison::readErrorsAreErrors_data()
     // Open, but every read fails (EIO): never an empty list.
     QTest::newRow("a read that fails") << "/proc/self/mem" << qt_error_string(EIO);
     QTest::newRow("a folder") << QDir::tempPath() << "";
-    QTest::newRow("a stream without end") << "/dev/zero" << "larger than 64 MiB";
+    QTest::newRow("a stream without end") << "/dev/zero"
+                                          << "larger than 64 MiB";
 #endif
 }
 
@@ -408,19 +425,21 @@ void TestSiteComparison::compares_data()
     QTest::newRow("MAC written otherwise") << device << with(device, "devmac", "aa-bb-00-00-00-05")
                                            << int(DeviceComparison::Same) << QStringList();
     QTest::newRow("firmware") << device << with(device, "version", "V1.0.1")
-                              << int(DeviceComparison::Changed) << QStringList { "Firmware=V1.0.0" };
+                              << int(DeviceComparison::Changed)
+                              << QStringList { "Firmware=V1.0.0" };
     QTest::newRow("address and name")
         << device << with(with(device, "devaddr", "10.0.0.6"), "alias", "Lobby")
         << int(DeviceComparison::Changed) << QStringList { "Name=dev-5", "IP Address=10.0.0.5" };
     QTest::newRow("model") << device << with(device, "devtype", "decoder")
                            << int(DeviceComparison::Changed) << QStringList { "Type=TVX100T(TX)" };
-    QTest::newRow("fields off the table do not count") << device << with(device, "httpport", 8080)
-                                                       << int(DeviceComparison::Same) << QStringList();
+    QTest::newRow("fields off the table do not count")
+        << device << with(device, "httpport", 8080) << int(DeviceComparison::Same) << QStringList();
     QTest::newRow("another MAC") << device << with(device, "devmac", "AA:BB:00:00:00:06")
                                  << int(DeviceComparison::New) << QStringList();
     const QJsonObject noMac = with(device, "devmac", QJsonValue::Undefined);
-    QTest::newRow("no MAC: matched by address") << noMac << with(noMac, "alias", "x")
-                                                << int(DeviceComparison::Changed) << QStringList { "Name=dev-5" };
+    QTest::newRow("no MAC: matched by address")
+        << noMac << with(noMac, "alias", "x") << int(DeviceComparison::Changed)
+        << QStringList { "Name=dev-5" };
 }
 
 void TestSiteComparison::compares()
@@ -430,12 +449,13 @@ void TestSiteComparison::compares()
     QFETCH(int, status);
     QFETCH(QStringList, changes);
 
-    const QList<DeviceComparison::Entry> entries =
-        DeviceComparison::compareAll({ found(before) }, { found(now) }, false);
+    const QList<DeviceComparison::Entry> entries = DeviceComparison::compareAll(
+        { found(before) }, { found(now) }, false);
     QCOMPARE(int(entries.constFirst().status), status);
     QStringList seen;
     for (const auto &change : entries.constFirst().changes)
-        seen << QLatin1String(DeviceColumns::at(change.column).title) + QLatin1Char('=') + change.before;
+        seen << QLatin1String(DeviceColumns::at(change.column).title) + QLatin1Char('=')
+                + change.before;
     QCOMPARE(seen, changes);
     // A new device leaves the saved one behind, missing.
     QCOMPARE(entries.size(), status == DeviceComparison::New ? 2 : 1);
@@ -456,7 +476,8 @@ void TestSiteComparison::comparesByInterfaceWhenAsked()
     QCOMPARE(counts.missing, 1);
 
     // A device saved twice (it answered with changed values) is its last entry.
-    const QList<FoundDevice> twice { found(device), found(ReplyFactory::with(device, "version", "V2")) };
+    const QList<FoundDevice> twice { found(device),
+                                     found(ReplyFactory::with(device, "version", "V2")) };
     const auto entries = DeviceComparison::compareAll(twice, { found(device) }, false);
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.constFirst().status, DeviceComparison::Changed);
@@ -491,10 +512,14 @@ void TestSiteComparison::summary_data()
     QTest::addColumn<int>("same");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::newRow("differs") << 3 << 2 << 1 << 7 << "site-a.txt" << "3 new, 2 missing, 1 changed since site-a.txt";
-    QTest::newRow("only missing") << 0 << 1 << 0 << 0 << "site-a.txt" << "0 new, 1 missing, 0 changed since site-a.txt";
-    QTest::newRow("all the same") << 0 << 0 << 0 << 12 << "site-a.txt" << "No change since site-a.txt: 12 devices, all the same";
-    QTest::newRow("one the same") << 0 << 0 << 0 << 1 << "site-a.txt" << "No change since site-a.txt: 1 device, the same";
+    QTest::newRow("differs") << 3 << 2 << 1 << 7 << "site-a.txt"
+                             << "3 new, 2 missing, 1 changed since site-a.txt";
+    QTest::newRow("only missing") << 0 << 1 << 0 << 0 << "site-a.txt"
+                                  << "0 new, 1 missing, 0 changed since site-a.txt";
+    QTest::newRow("all the same") << 0 << 0 << 0 << 12 << "site-a.txt"
+                                  << "No change since site-a.txt: 12 devices, all the same";
+    QTest::newRow("one the same") << 0 << 0 << 0 << 1 << "site-a.txt"
+                                  << "No change since site-a.txt: 1 device, the same";
     // A file's name is outside text: the line shows it, a terminal obeys none of it.
     QTest::newRow("escape sequences in the name")
         << 1 << 0 << 0 << 0 << "a\x1b]0;x\x07\x1b[2J.csv"
@@ -532,10 +557,14 @@ void TestSiteComparison::outputsCarryTheStatus()
         { found(with(a, "version", "V1.0.7")), found(c) }, false);
 
     QCOMPARE(ComparisonOutput::render(DeviceOutput::Format::Table, entries, false),
-             QByteArray("ID  Type         Name   MAC Address        IP Address  Netmask        Gateway     Firmware  Status   Previous\n"
-                        "1   TVX100T(TX)  dev-1  AA:BB:00:00:00:01  10.0.0.1    255.255.255.0  10.0.0.254  V1.0.7    changed  Name: bell\\x07; Firmware: V1.0.0\n"
-                        "3   TVX100T(TX)  dev-3  AA:BB:00:00:00:03  10.0.0.3    255.255.255.0  10.0.0.254  V1.0.0    new\n"
-                        "2   TVX100T(TX)  dev-2  AA:BB:00:00:00:02  10.0.0.2    255.255.255.0  10.0.0.254  V1.0.0    missing\n"));
+             QByteArray("ID  Type         Name   MAC Address        IP Address  Netmask        "
+                        "Gateway     Firmware  Status   Previous\n"
+                        "1   TVX100T(TX)  dev-1  AA:BB:00:00:00:01  10.0.0.1    255.255.255.0  "
+                        "10.0.0.254  V1.0.7    changed  Name: bell\\x07; Firmware: V1.0.0\n"
+                        "3   TVX100T(TX)  dev-3  AA:BB:00:00:00:03  10.0.0.3    255.255.255.0  "
+                        "10.0.0.254  V1.0.0    new\n"
+                        "2   TVX100T(TX)  dev-2  AA:BB:00:00:00:02  10.0.0.2    255.255.255.0  "
+                        "10.0.0.254  V1.0.0    missing\n"));
 
     const QList<QByteArray> lines =
         ComparisonOutput::render(DeviceOutput::Format::Jsonl, entries, false).split('\n');
@@ -544,12 +573,15 @@ void TestSiteComparison::outputsCarryTheStatus()
     QCOMPARE(changed.value("firmware").toString(), QStringLiteral("V1.0.7"));
     QCOMPARE(changed.value("previous").toObject(),
              (QJsonObject { { "name", "bell\a" }, { "firmware", "V1.0.0" } }));
-    QCOMPARE(QJsonDocument::fromJson(lines.at(1)).object().value("status").toString(), QStringLiteral("new"));
+    QCOMPARE(QJsonDocument::fromJson(lines.at(1)).object().value("status").toString(),
+             QStringLiteral("new"));
     QVERIFY(!QJsonDocument::fromJson(lines.at(1)).object().contains("previous"));
-    QCOMPARE(QJsonDocument::fromJson(lines.at(2)).object().value("status").toString(), QStringLiteral("missing"));
+    QCOMPARE(QJsonDocument::fromJson(lines.at(2)).object().value("status").toString(),
+             QStringLiteral("missing"));
 
     const QByteArray csv = ComparisonOutput::render(DeviceOutput::Format::Csv, entries, false);
-    QVERIFY(csv.startsWith("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,Status,Previous\r\n"));
+    QVERIFY(csv.startsWith(
+        "ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,Status,Previous\r\n"));
     // In a file, control characters are shown as their symbols (U+2407 for BEL).
     QVERIFY(csv.contains(",V1.0.7,changed,Name: bell\xe2\x90\x87; Firmware: V1.0.0\r\n"));
     QVERIFY(csv.endsWith(",V1.0.0,missing,\r\n"));

@@ -93,10 +93,7 @@ void TestSiteSurvey::initTestCase()
     ENTER_LAB(m_lab);
 }
 
-void TestSiteSurvey::cleanupTestCase()
-{
-    m_lab.reset();
-}
+void TestSiteSurvey::cleanupTestCase() { m_lab.reset(); }
 
 QStringList TestSiteSurvey::cliCommand(const QStringList &arguments) const
 {
@@ -117,8 +114,8 @@ bool TestSiteSurvey::search(Widget &widget, int foreignFd, const QByteArray &for
     int sent = 0;
     while (!button->isEnabled() && waited.elapsed() < 15000) {
         if (foreignFd >= 0)
-            sendTo(foreignFd, foreign.isEmpty() ? foreignReply(sent++) : foreign, NetnsLab::toolAddress,
-                   DiscoveryProtocol::replyPort);
+            sendTo(foreignFd, foreign.isEmpty() ? foreignReply(sent++) : foreign,
+                   NetnsLab::toolAddress, DiscoveryProtocol::replyPort);
         QTest::qWait(100);
     }
     return button->isEnabled();
@@ -148,9 +145,11 @@ bool TestSiteSurvey::loadFirewall(const QString &file)
 
 QByteArray TestSiteSurvey::foreignReply(int i) const
 {
-    return ReplyFactory::datagram(otherHostId,
-                                  ReplyFactory::device(i, QStringLiteral("AA:CC:00:00:00:%1").arg(i % 100, 2, 10, QLatin1Char('0')),
-                                                       QStringLiteral("10.77.0.2")));
+    return ReplyFactory::datagram(
+        otherHostId,
+        ReplyFactory::device(
+            i, QStringLiteral("AA:CC:00:00:00:%1").arg(i % 100, 2, 10, QLatin1Char('0')),
+            QStringLiteral("10.77.0.2")));
 }
 
 void TestSiteSurvey::commandLineComparesWithTheSavedList()
@@ -184,7 +183,8 @@ void TestSiteSurvey::commandLineComparesWithTheSavedList()
     QVERIFY2(fleet.start(siteB, &error), qPrintable(error));
     const CliRun changed = runCli(search + QStringList { "--compare", csv, "--format", "jsonl" });
     QCOMPARE(changed.exitCode, 3);
-    QVERIFY2(changed.err.contains("1 new, 1 missing, 1 changed since site-a.csv"), changed.err.constData());
+    QVERIFY2(changed.err.contains("1 new, 1 missing, 1 changed since site-a.csv"),
+             changed.err.constData());
     QMap<QString, int> statuses;
     for (const QJsonObject &device : jsonLines(changed.out)) {
         ++statuses[device["status"].toString()];
@@ -194,9 +194,12 @@ void TestSiteSurvey::commandLineComparesWithTheSavedList()
             QVERIFY(previous["firmware"].toString() != device["firmware"].toString());
         }
     }
-    QCOMPARE(statuses, (QMap<QString, int> { { "new", 1 }, { "missing", 1 }, { "changed", 1 }, { "same", 4 } }));
+    QCOMPARE(
+        statuses,
+        (QMap<QString, int> { { "new", 1 }, { "missing", 1 }, { "changed", 1 }, { "same", 4 } }));
 
-    const CliRun changesOnly = runCli(search + QStringList { "--compare", saveText, "--changes-only" });
+    const CliRun changesOnly = runCli(search
+                                      + QStringList { "--compare", saveText, "--changes-only" });
     QCOMPARE(changesOnly.exitCode, 3);
     const QList<QByteArray> lines = changesOnly.out.trimmed().split('\n');
     QCOMPARE(lines.size(), 4);
@@ -218,7 +221,8 @@ void TestSiteSurvey::commandLineRefusesAMalformedList_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("said");
-    const QByteArray cutShort = "{\n    \"devmac\": \"AA:BB:00:00:00:01\"\n}\n{\n    \"devmac\": \"AA:BB\",\n";
+    const QByteArray cutShort =
+        "{\n    \"devmac\": \"AA:BB:00:00:00:01\"\n}\n{\n    \"devmac\": \"AA:BB\",\n";
     QTest::newRow("cut short") << "bad.txt" << cutShort
                                << QByteArray("bad.txt, object 2 (line 4): the file ends inside it");
     QTest::newRow("escape sequences in a field")
@@ -230,7 +234,8 @@ void TestSiteSurvey::commandLineRefusesAMalformedList_data()
     QTest::newRow("an override in a field")
         << "title.csv"
         << QByteArray("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware\r\n"
-                      "\xe2\x80\xae" "1,TVX100T(TX),Hall,AA:BB:00:00:00:01,10.0.0.1,"
+                      "\xe2\x80\xae"
+                      "1,TVX100T(TX),Hall,AA:BB:00:00:00:01,10.0.0.1,"
                       "255.255.255.0,10.0.0.254,V1.0.0\r\n")
         << QByteArray("title.csv, line 2: the ID \"\\u202e1\" is no whole number");
     QTest::newRow("escape sequences in the name")
@@ -250,8 +255,9 @@ void TestSiteSurvey::commandLineReadsBackASearchThatFoundNothing()
         QVERIFY2(QFileInfo(saved).isFile(), qPrintable(format));
         const CliRun compared = runCli(search + QStringList { "--compare", saved });
         QCOMPARE(compared.exitCode, 1);
-        QVERIFY2(compared.err.contains("No change since nothing." + format.toUtf8() + ": 0 devices"),
-                 compared.err.constData());
+        QVERIFY2(
+            compared.err.contains("No change since nothing." + format.toUtf8() + ": 0 devices"),
+            compared.err.constData());
     }
 }
 
@@ -268,7 +274,8 @@ void TestSiteSurvey::commandLineRefusesAMalformedList()
     FleetProcess fleet(*m_lab);
     QString error;
     QVERIFY2(fleet.start({ "--count", "2" }, &error), qPrintable(error));
-    const CliRun result = runCli({ "-i", NetnsLab::toolAddress, "--duration", "1", "--compare", bad });
+    const CliRun result = runCli(
+        { "-i", NetnsLab::toolAddress, "--duration", "1", "--compare", bad });
     QVERIFY(fleet.stop());
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.contains(m_dir.path().toUtf8() + '/' + said), result.err.constData());
@@ -296,7 +303,8 @@ void TestSiteSurvey::windowComparesWithTheSavedList()
     }
     QVERIFY(widget.compareWith(saved));
     auto *summary = widget.findChild<QLabel *>("comparisonLabel");
-    QCOMPARE(summary->text(), QStringLiteral("No change since window-site.txt: 6 devices, all the same"));
+    QCOMPARE(summary->text(),
+             QStringLiteral("No change since window-site.txt: 6 devices, all the same"));
 
     FleetProcess fleet(*m_lab);
     QString error;
@@ -343,14 +351,19 @@ void TestSiteSurvey::emptySearchBehindAFirewall()
     QString error;
     QVERIFY2(fleet.start({ "--count", "3" }, &error), qPrintable(error));
 
-    const QByteArray rule = "nftables drops the replies to UDP port 8003: table inet filter, chain blocks "
-                            "(through input): \"udp dport 8003 drop\"";
-    const CliRun result = runCli({ "-i", NetnsLab::toolAddress, "--duration", "1", "--format", "jsonl" });
+    const QByteArray rule =
+        "nftables drops the replies to UDP port 8003: table inet filter, chain blocks "
+        "(through input): \"udp dport 8003 drop\"";
+    const CliRun result = runCli(
+        { "-i", NetnsLab::toolAddress, "--duration", "1", "--format", "jsonl" });
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.contains("nothing at all reached port 8003 on 10.77.0.1 (tool0)"), result.err.constData());
-    QVERIFY2(result.err.contains("1. A firewall on this computer drops the replies to port 8003: " + rule),
+    QVERIFY2(result.err.contains("nothing at all reached port 8003 on 10.77.0.1 (tool0)"),
              result.err.constData());
-    QVERIFY2(result.err.contains("this computer also has 10.77.1.1 (tool1)"), result.err.constData());
+    QVERIFY2(result.err.contains("1. A firewall on this computer drops the replies to port 8003: "
+                                 + rule),
+             result.err.constData());
+    QVERIFY2(result.err.contains("this computer also has 10.77.1.1 (tool1)"),
+             result.err.constData());
     const QList<QJsonObject> objects = jsonLines(result.out);
     QCOMPARE(objects.size(), 1);
     QCOMPARE(objects.constLast()["report"].toString(), QStringLiteral("empty search"));
@@ -364,8 +377,10 @@ void TestSiteSurvey::emptySearchBehindAFirewall()
     QVERIFY(fleet.stop());
     QVERIFY(nft({ "flush", "ruleset" }));
     QVERIFY(widget.devices().isEmpty());
-    QVERIFY2(widget.noticeText().contains("4 requests left from 10.77.0.1, port 8002"), qPrintable(widget.noticeText()));
-    QVERIFY2(widget.noticeText().contains(QString::fromUtf8(rule)), qPrintable(widget.noticeText()));
+    QVERIFY2(widget.noticeText().contains("4 requests left from 10.77.0.1, port 8002"),
+             qPrintable(widget.noticeText()));
+    QVERIFY2(widget.noticeText().contains(QString::fromUtf8(rule)),
+             qPrintable(widget.noticeText()));
     // The fleet did answer: the rule is what kept the replies out.
     QVERIFY(fleet.summaryValue("sent") > 0);
 }
@@ -378,11 +393,14 @@ void TestSiteSurvey::firewallLayoutsInTheToolNamespace_data()
     QTest::addColumn<QString>("finding");
 
     QTest::newRow("ufw, through iptables-nft")
-        << "ufw.iptables" << "nftables drops the replies to UDP port 8003: table ip filter, chain INPUT: policy drop";
+        << "ufw.iptables"
+        << "nftables drops the replies to UDP port 8003: table ip filter, chain INPUT: policy drop";
     QTest::newRow("Docker publishing 8003/udp")
         << "docker-publishing.nft"
-        << "nftables sends the replies to UDP port 8003 sent to this computer elsewhere: table ip nat, chain DOCKER "
-           "(through PREROUTING): \"iifname != \"docker0\" udp dport 8003 dnat to 172.17.0.2:8003\"";
+        << "nftables sends the replies to UDP port 8003 sent to this computer elsewhere: table ip "
+           "nat, chain DOCKER "
+           "(through PREROUTING): \"iifname != \"docker0\" udp dport 8003 dnat to "
+           "172.17.0.2:8003\"";
     QTest::newRow("firewalld")
         << "firewalld.nft"
         << "nftables drops the replies to UDP port 8003: table inet firewalld, chain filter_INPUT: "
@@ -396,7 +414,8 @@ void TestSiteSurvey::firewallLayoutsInTheToolNamespace()
     if (QStandardPaths::findExecutable("nft", { "/usr/sbin", "/sbin" }).isEmpty())
         QSKIP("nft is not installed");
     if (file.endsWith(".iptables")
-        && QStandardPaths::findExecutable("iptables-nft-restore", { "/usr/sbin", "/sbin" }).isEmpty())
+        && QStandardPaths::findExecutable("iptables-nft-restore", { "/usr/sbin", "/sbin" })
+               .isEmpty())
         QSKIP("iptables-nft-restore is not installed");
     QVERIFY(loadFirewall(file));
     const QStringList findings = FirewallProbe::findings(
@@ -421,9 +440,13 @@ void TestSiteSurvey::emptySearchHearingAnotherComputersReplies()
     QVERIFY(cli.state() == QProcess::NotRunning || cli.waitForFinished(10000));
     const QByteArray err = cli.readAllStandardError();
     QCOMPARE(cli.exitCode(), 1);
-    QVERIFY2(err.contains("from 1 sender (10.77.0.2), but none answered this computer's request"), err.constData());
-    QVERIFY2(err.contains("replies answered another computer's search (host id 665544332211)"), err.constData());
-    QVERIFY2(err.contains("Likely cause: The devices answer another computer's search but not ours"), err.constData());
+    QVERIFY2(err.contains("from 1 sender (10.77.0.2), but none answered this computer's request"),
+             err.constData());
+    QVERIFY2(err.contains("replies answered another computer's search (host id 665544332211)"),
+             err.constData());
+    QVERIFY2(
+        err.contains("Likely cause: The devices answer another computer's search but not ours"),
+        err.constData());
     QVERIFY2(!err.contains("firewall on this computer drops"), err.constData());
 
     Widget widget;
@@ -431,7 +454,8 @@ void TestSiteSurvey::emptySearchHearingAnotherComputersReplies()
     QVERIFY(search(widget, fd));
     ::close(fd);
     const QString notice = widget.noticeText();
-    QVERIFY2(notice.contains("answered another computer's search (host id 665544332211)"), qPrintable(notice));
+    QVERIFY2(notice.contains("answered another computer's search (host id 665544332211)"),
+             qPrintable(notice));
     QVERIFY2(notice.contains(widget.hostIdentifier()), qPrintable(notice));
 }
 
@@ -458,12 +482,16 @@ void TestSiteSurvey::emptySearchQuotesForeignHostIdsAsText()
     }
     QVERIFY(!ours.isEmpty());
     const QByteArray reply = ReplyFactory::datagram(
-        hostId, ReplyFactory::with(ReplyFactory::device(1, "AA:CC:00:00:00:01", "10.77.0.2"), "alias", ours));
-    const QString quoted = "answered another computer's search (host id " + OutsideText::escaped(hostId) + ").";
+        hostId,
+        ReplyFactory::with(ReplyFactory::device(1, "AA:CC:00:00:00:01", "10.77.0.2"), "alias",
+                           ours));
+    const QString quoted = "answered another computer's search (host id "
+        + OutsideText::escaped(hostId) + ").";
     const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
     QVERIFY(fd >= 0);
 
-    QStringList line = cliCommand({ "-i", NetnsLab::toolAddress, "--duration", "1", "--format", "jsonl" });
+    QStringList line = cliCommand(
+        { "-i", NetnsLab::toolAddress, "--duration", "1", "--format", "jsonl" });
     QProcess cli;
     cli.start(line.takeFirst(), line);
     QVERIFY(cli.waitForStarted());

@@ -90,10 +90,7 @@ void TestSurvey::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
 }
 
-void TestSurvey::cleanup()
-{
-    m_widget.reset();
-}
+void TestSurvey::cleanup() { m_widget.reset(); }
 
 QStringList TestSurvey::shownColumn(int column) const
 {
@@ -120,7 +117,8 @@ QString TestSurvey::saveSite()
 void TestSurvey::listChangedSite()
 {
     list(device(4, "AA:BB:00:00:00:04", "10.0.0.4"));
-    list(with(device(2, "aa:bb:00:00:00:02", "10.0.0.2", "lq7100a_16m", "decoder"), "version", "V1.0.1"));
+    list(with(device(2, "aa:bb:00:00:00:02", "10.0.0.2", "lq7100a_16m", "decoder"), "version",
+              "V1.0.1"));
     list(device(1, "AA:BB:00:00:00:01", "10.0.0.1"));
 }
 
@@ -152,14 +150,16 @@ void TestSurvey::comparisonMarksWhatChanged()
         QVERIFY(tip(0, column).startsWith("New"));
         QVERIFY(table()->item(0, column)->data(Qt::BackgroundRole).isValid());
         QVERIFY(tip(3, column).startsWith("Missing"));
-        QCOMPARE(table()->item(3, column)->data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
+        QCOMPARE(table()->item(3, column)->data(Qt::ForegroundRole).value<QColor>(),
+                 QColor(0x80, 0x80, 0x80));
         QCOMPARE(tip(2, column), QString());
     }
     // Only the firmware changed; the MAC address is only written otherwise.
     QCOMPARE(tip(1, 3), QString());
     QVERIFY2(tip(1, 7).contains("Was: V1.0.0"), qPrintable(tip(1, 7)));
     QVERIFY(table()->item(1, 7)->data(Qt::BackgroundRole).isValid());
-    QCOMPARE(label("comparisonLabel"), QStringLiteral("1 new, 1 missing, 1 changed since site-a.txt"));
+    QCOMPARE(label("comparisonLabel"),
+             QStringLiteral("1 new, 1 missing, 1 changed since site-a.txt"));
     QVERIFY(m_widget->findChild<QPushButton *>("stopComparingBtn")->isVisible());
 
     // The missing device is not saved, and the marks follow their devices in a sort.
@@ -204,7 +204,8 @@ void TestSurvey::aLateDeviceIsMissingNoMore()
     QCOMPARE(shownColumn(0), QStringList({ "4", "2", "1", "3" }));
     QCOMPARE(table()->rowCount(), 4);
     QCOMPARE(tip(3, 0), QString());
-    QTRY_COMPARE(label("comparisonLabel"), QStringLiteral("1 new, 0 missing, 1 changed since site-a.txt"));
+    QTRY_COMPARE(label("comparisonLabel"),
+                 QStringLiteral("1 new, 0 missing, 1 changed since site-a.txt"));
 
     // Clear waits for the next search's end before it tells counts again.
     m_widget->findChild<QPushButton *>("clearBtn")->click();
@@ -218,8 +219,10 @@ void TestSurvey::aBadFileChangesNothing_data()
     // The file to compare with: bytes written here when empty.
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("where");
-    QTest::newRow("cut short") << QByteArray("{\n    \"devmac\": \"AA\",\n") << "" << ", object 1 (line 1)";
-    QTest::newRow("foreign CSV") << QByteArray("a,b\r\n1,2\r\n") << "" << ", line 1";
+    QTest::newRow("cut short") << QByteArray("{\n    \"devmac\": \"AA\",\n") << ""
+                               << ", object 1 (line 1)";
+    QTest::newRow("foreign CSV") << QByteArray("a,b\r\n1,2\r\n") << ""
+                                 << ", line 1";
     QTest::newRow("a NUL in a field")
         << DeviceExport::csvText({}) + QByteArray("1,TX,na\0me,b,c,d,e,f\r\n", 23) << ""
         << ", line 2: a control character (byte 0x00)";
@@ -250,7 +253,8 @@ void TestSurvey::aBadFileChangesNothing()
     ModalCatcher boxes;
     QVERIFY(!m_widget->compareWith(bad));
     QCOMPARE(boxes.seen.size(), 1);
-    QVERIFY2(boxes.seen.constFirst().startsWith(QStringLiteral("Error: ")), qPrintable(boxes.seen.constFirst()));
+    QVERIFY2(boxes.seen.constFirst().startsWith(QStringLiteral("Error: ")),
+             qPrintable(boxes.seen.constFirst()));
     QVERIFY2(boxes.seen.constFirst().contains(bad + where), qPrintable(boxes.seen.constFirst()));
     // The list and the comparison running before are as they were.
     QCOMPARE(shownColumn(0), QStringList({ "4", "2", "1", "3" }));
@@ -267,7 +271,8 @@ void TestSurvey::errorBoxesShowPlainText_data()
     QTest::addColumn<bool>("save");
     QTest::addColumn<QString>("said");
     const QByteArray header = "ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware\r\n";
-    const QByteArray rest = ",TVX100T(TX),Hall,AA:BB:00:00:00:01,10.0.0.1,255.255.255.0,10.0.0.254,V1.0.0\r\n";
+    const QByteArray rest =
+        ",TVX100T(TX),Hall,AA:BB:00:00:00:01,10.0.0.1,255.255.255.0,10.0.0.254,V1.0.0\r\n";
     const QByteArray cutShort = "{\n    \"devmac\": \"AA\",\n";
     QTest::newRow("markup in a saved list's field")
         << "big.csv" << header + "<b>BIG</b>" + rest << false
@@ -282,9 +287,8 @@ void TestSurvey::errorBoxesShowPlainText_data()
         << "title.csv, line 2: the ID \"\\u202e<b>1</b>\" is no whole number";
     QTest::newRow("markup in the list's name")
         << "<h1>UPDATE.txt" << cutShort << false << "<h1>UPDATE.txt, object 1 (line 1)";
-    QTest::newRow("an override in the list's name")
-        << QString(QChar(0x202e)) + "txt.csv" << cutShort << false
-        << "\\u202etxt.csv, object 1 (line 1)";
+    QTest::newRow("an override in the list's name") << QString(QChar(0x202e))
+            + "txt.csv" << cutShort << false << "\\u202etxt.csv, object 1 (line 1)";
     QTest::newRow("markup in the path Save writes to")
         << "<a href=x>FIX IT</a>/list.txt" << QByteArray() << true
         << "<a href=x>FIX IT</a>/list.txt: ";
@@ -332,7 +336,8 @@ void TestSurvey::comparisonShowsNamesAsText()
 
     auto *summary = m_widget->findChild<QLabel *>("comparisonLabel");
     QCOMPARE(summary->textFormat(), Qt::PlainText);
-    QCOMPARE(summary->text(), QStringLiteral("0 new, 0 missing, 1 changed since <b>site\\u202e.txt"));
+    QCOMPARE(summary->text(),
+             QStringLiteral("0 new, 0 missing, 1 changed since <b>site\\u202e.txt"));
     const QString was = tip(0, 2);
     QVERIFY2(was.contains("Was: &lt;b&gt;Hall&lt;/b&gt;\\u202e"), qPrintable(was));
     QVERIFY2(!was.contains("<b>") && !was.contains(override), qPrintable(was));
@@ -361,7 +366,8 @@ void TestSurvey::compareIsOfferedByKeyAndMenu()
     QTRY_COMPARE(caption, QStringLiteral("Compare with saved list"));
 
     list(device(1, "AA:BB:00:00:00:01", "10.0.0.1"));
-    emit table()->customContextMenuRequested(table()->visualRect(table()->model()->index(0, 0)).center());
+    emit table()->customContextMenuRequested(
+        table()->visualRect(table()->model()->index(0, 0)).center());
     QTRY_VERIFY(!menuTexts.isEmpty());
     QVERIFY(menuTexts.contains("Compare with saved list..."));
     // Offered only while a comparison runs.
@@ -370,7 +376,8 @@ void TestSurvey::compareIsOfferedByKeyAndMenu()
     QVERIFY(m_widget->saveDevices(path));
     QVERIFY(m_widget->compareWith(path));
     menuTexts.clear();
-    emit table()->customContextMenuRequested(table()->visualRect(table()->model()->index(0, 0)).center());
+    emit table()->customContextMenuRequested(
+        table()->visualRect(table()->model()->index(0, 0)).center());
     QTRY_VERIFY(!menuTexts.isEmpty());
     QVERIFY(menuTexts.contains("Stop comparing"));
 }
@@ -380,7 +387,8 @@ void TestSurvey::filterShowsMatchingRows()
     QApplication::setActiveWindow(m_widget.get());
     QVERIFY(QTest::qWaitForWindowActive(m_widget.get()));
     list(device(11, "AA:BB:00:00:00:01", "10.0.0.1"));
-    list(with(device(12, "AA:BB:00:00:00:02", "10.0.0.2", "lq7100a_16m", "decoder"), "alias", "Lobby Screen"));
+    list(with(device(12, "AA:BB:00:00:00:02", "10.0.0.2", "lq7100a_16m", "decoder"), "alias",
+              "Lobby Screen"));
     list(with(device(13, "AA:BB:00:00:00:03", "10.0.1.3"), "version", "V2.4.14"));
 
     QVERIFY(!filterEdit()->isVisible());
@@ -448,11 +456,16 @@ void TestSurvey::startsOnTheInterfaceSearchedLast_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("index");
-    QTest::newRow("still there") << "10.0.1.5" << "eth1" << 2;
-    QTest::newRow("its address changed") << "10.0.1.9" << "eth1" << 1;
-    QTest::newRow("interface gone") << "10.0.2.5" << "eth2" << 0;
-    QTest::newRow("nothing remembered") << "" << "" << 0;
-    QTest::newRow("an address moved elsewhere") << "10.0.0.5" << "wlan0" << 0;
+    QTest::newRow("still there") << "10.0.1.5"
+                                 << "eth1" << 2;
+    QTest::newRow("its address changed") << "10.0.1.9"
+                                         << "eth1" << 1;
+    QTest::newRow("interface gone") << "10.0.2.5"
+                                    << "eth2" << 0;
+    QTest::newRow("nothing remembered") << ""
+                                        << "" << 0;
+    QTest::newRow("an address moved elsewhere") << "10.0.0.5"
+                                                << "wlan0" << 0;
 }
 
 void TestSurvey::startsOnTheInterfaceSearchedLast()

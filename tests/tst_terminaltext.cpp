@@ -80,23 +80,30 @@ void TestTerminalText::hostileText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("ESC ] 0 ; title BEL sets the title")
-        << "\x1b]0;owned\x07" << "\\x1b]0;owned\\x07";
-    QTest::newRow("ESC [ 2 J clears the screen") << "\x1b[2J" << "\\x1b[2J";
-    QTest::newRow("CR writes over the line") << "Hall\rLobby" << "Hall\\x0dLobby";
-    QTest::newRow("LF forges a row")
-        << "Hall\n7  TVX100T(TX)  Forged" << "Hall\\x0a7  TVX100T(TX)  Forged";
-    QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J" << "\\x9b2J";
-    QTest::newRow("DEL") << "Hall\x7f" << "Hall\\x7f";
-    QTest::newRow("right-to-left override")
-        << QString(QChar(0x202e)) + "gnp.exe" << "\\u202egnp.exe";
+    QTest::newRow("ESC ] 0 ; title BEL sets the title") << "\x1b]0;owned\x07"
+                                                        << "\\x1b]0;owned\\x07";
+    QTest::newRow("ESC [ 2 J clears the screen") << "\x1b[2J"
+                                                 << "\\x1b[2J";
+    QTest::newRow("CR writes over the line") << "Hall\rLobby"
+                                             << "Hall\\x0dLobby";
+    QTest::newRow("LF forges a row") << "Hall\n7  TVX100T(TX)  Forged"
+                                     << "Hall\\x0a7  TVX100T(TX)  Forged";
+    QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J"
+                            << "\\x9b2J";
+    QTest::newRow("DEL") << "Hall\x7f"
+                         << "Hall\\x7f";
+    QTest::newRow("right-to-left override") << QString(QChar(0x202e)) + "gnp.exe"
+                                            << "\\u202egnp.exe";
     QTest::newRow("isolates and marks")
         << QString(QChar(0x2067)) + "a" + QChar(0x2069) + QChar(0x200f) + QChar(0x061c)
         << "\\u2067a\\u2069\\u200f\\u061c";
-    QTest::newRow("tab moves a column") << "Hall\tB" << "Hall\\x09B";
-    QTest::newRow("NUL") << QString(QChar(0)) + "x" << "\\x00x";
+    QTest::newRow("tab moves a column") << "Hall\tB"
+                                        << "Hall\\x09B";
+    QTest::newRow("NUL") << QString(QChar(0)) + "x"
+                         << "\\x00x";
     // The device's own backslash is doubled, so \x1b above means ESC only.
-    QTest::newRow("backslash") << "C:\\x1b" << "C:\\\\x1b";
+    QTest::newRow("backslash") << "C:\\x1b"
+                               << "C:\\\\x1b";
     QTest::newRow("printable text stays")
         << QString::fromUtf8("Salle \xc3\xa9t\xc3\xa9 \xe4\xbc\x9a\xe8\xae\xae")
         << QString::fromUtf8("Salle \xc3\xa9t\xc3\xa9 \xe4\xbc\x9a\xe8\xae\xae");
@@ -136,18 +143,19 @@ void TestTerminalText::hostileText()
                                          found(device("AA:01", "10.0.0.5")) };
     const QStringList changed =
         QString::fromUtf8(DeviceOutput::eventLine(renamed, false).chopped(1)).split('\t');
-    QCOMPARE(changed.mid(6), QStringList({ "name: dev -> " + shown, "ip: 10.0.0.5 -> " + shown,
-                                           "firmware: V1.0.0 -> " + shown }));
+    QCOMPARE(changed.mid(6),
+             QStringList({ "name: dev -> " + shown, "ip: 10.0.0.5 -> " + shown,
+                           "firmware: V1.0.0 -> " + shown }));
 
-    const QString warning =
-        DeviceOutput::warningText(hostile, DeviceWarnings::senderDiffers(d, "10.0.0.9"));
+    const QString warning = DeviceOutput::warningText(hostile,
+                                                      DeviceWarnings::senderDiffers(d, "10.0.0.9"));
     QCOMPARE(firstUnsafe(warning.toUtf8(), QString()), 0u);
     QVERIFY2(warning.startsWith("warning: device AA:01 (" + shown + ") on 10.0.0.1: "),
              qPrintable(warning));
 
     // JSON: the same strings, escaped so that none reaches the terminal raw.
-    for (const QByteArray &json : { DeviceOutput::jsonLines(list),
-                                    DeviceOutput::eventLine(appeared, true) }) {
+    for (const QByteArray &json :
+         { DeviceOutput::jsonLines(list), DeviceOutput::eventLine(appeared, true) }) {
         QCOMPARE(firstUnsafe(json, "\n"), 0u);
         const QJsonObject object = QJsonDocument::fromJson(json.left(json.indexOf('\n'))).object();
         QCOMPARE(object.value("name").toString(), text);
@@ -164,8 +172,8 @@ void TestTerminalText::hostileText()
     QCOMPARE(records.at(2).at(DeviceColumns::Mac), QStringLiteral("AA:02"));
 
     // The export is the devices' own JSON, as Save has always written it.
-    const QByteArray exported =
-        DeviceOutput::render(DeviceOutput::Format::Export, { hostile }, false);
+    const QByteArray exported = DeviceOutput::render(DeviceOutput::Format::Export, { hostile },
+                                                     false);
     QCOMPARE(exported, QJsonDocument::fromJson(d.deviceJson).toJson(QJsonDocument::Indented));
     QCOMPARE(QJsonDocument::fromJson(exported).object().value("alias").toString(), text);
 }
@@ -177,18 +185,31 @@ void TestTerminalText::outsideTextForEachPlace_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("escaped");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a link") << "<a href=http://e.vil>FIX IT</a>" << "<a href=http://e.vil>FIX IT</a>"
+    QTest::newRow("a link") << "<a href=http://e.vil>FIX IT</a>"
+                            << "<a href=http://e.vil>FIX IT</a>"
                             << "<a href=http://e.vil>FIX IT</a>";
-    QTest::newRow("a heading") << "<h1>UPDATE</h1>" << "<h1>UPDATE</h1>" << "<h1>UPDATE</h1>";
-    QTest::newRow("title and clear screen")
-        << "\x1b]0;x\x07\x1b[2J" << "\\x1b]0;x\\x07\\x1b[2J" << "\\x1b]0;x\\x07\\x1b[2J";
+    QTest::newRow("a heading") << "<h1>UPDATE</h1>"
+                               << "<h1>UPDATE</h1>"
+                               << "<h1>UPDATE</h1>";
+    QTest::newRow("title and clear screen") << "\x1b]0;x\x07\x1b[2J"
+                                            << "\\x1b]0;x\\x07\\x1b[2J"
+                                            << "\\x1b]0;x\\x07\\x1b[2J";
     QTest::newRow("right-to-left override") << QString(QChar(0x202e)) + "txt.exe"
-                                            << "\\u202etxt.exe" << "\\u202etxt.exe";
-    QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J" << "\\x9b2J" << "\\x9b2J";
-    QTest::newRow("DEL") << "a\x7f" << "a\\x7f" << "a\\x7f";
+                                            << "\\u202etxt.exe"
+                                            << "\\u202etxt.exe";
+    QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J"
+                            << "\\x9b2J"
+                            << "\\x9b2J";
+    QTest::newRow("DEL") << "a\x7f"
+                         << "a\\x7f"
+                         << "a\\x7f";
     // A message keeps its own paragraphs; a piece cannot start a line.
-    QTest::newRow("line feed") << "a\nb" << "a\\x0ab" << "a\nb";
-    QTest::newRow("backslash") << "C:\\x1b" << "C:\\\\x1b" << "C:\\x1b";
+    QTest::newRow("line feed") << "a\nb"
+                               << "a\\x0ab"
+                               << "a\nb";
+    QTest::newRow("backslash") << "C:\\x1b"
+                               << "C:\\\\x1b"
+                               << "C:\\x1b";
 }
 
 // One piece of outside text in each form the tool shows: escaped inside a
@@ -203,8 +224,9 @@ void TestTerminalText::outsideTextForEachPlace()
     // What is escaped already is shown as it is, never escaped twice.
     QCOMPARE(OutsideText::shown(escaped), escaped);
     QCOMPARE(OutsideText::shown(shown), shown);
-    QCOMPARE(firstUnsafe(OutsideText::shown("Cannot read " + text + "\n\nTry again.").toUtf8(), "\n"),
-             0u);
+    QCOMPARE(
+        firstUnsafe(OutsideText::shown("Cannot read " + text + "\n\nTry again.").toUtf8(), "\n"),
+        0u);
 
     const QString html = OutsideText::html(text);
     QVERIFY2(!html.contains('<') && !html.contains('>'), qPrintable(html));

@@ -73,15 +73,9 @@ void TestWidget::initTestCase()
     m_host = Widget().hostIdentifier();
 }
 
-void TestWidget::init()
-{
-    m_widget.reset(new Widget);
-}
+void TestWidget::init() { m_widget.reset(new Widget); }
 
-void TestWidget::cleanup()
-{
-    m_widget.reset();
-}
+void TestWidget::cleanup() { m_widget.reset(); }
 
 void TestWidget::clickHeader(int section)
 {
@@ -127,8 +121,9 @@ void TestWidget::startsEmptyWithTheSpecifiedTable()
     QStringList labels;
     for (int c = 0; c < table()->columnCount(); ++c)
         labels << table()->horizontalHeaderItem(c)->text();
-    QCOMPARE(labels, QStringList({ "ID *", "Type *", "Name", "MAC Address *", "IP Address *",
-                                   "Netmask", "Gateway", "Firmware" }));
+    QCOMPARE(labels,
+             QStringList({ "ID *", "Type *", "Name", "MAC Address *", "IP Address *", "Netmask",
+                           "Gateway", "Firmware" }));
     QVERIFY(header()->stretchLastSection());
     QVERIFY(!header()->isSortIndicatorShown());
     QVERIFY(!table()->isSortingEnabled());
@@ -218,10 +213,7 @@ QColor ground(const QHash<QRgb, int> &counts)
 
 // The inside of the frame that the style draws around a button, box or
 // header section.
-QRect insideFrame(const QRect &area)
-{
-    return area.adjusted(3, 3, -3, -3);
-}
+QRect insideFrame(const QRect &area) { return area.adjusted(3, 3, -3, -3); }
 
 // WCAG's relative luminance and contrast ratio.
 double luminance(const QColor &c)
@@ -257,7 +249,9 @@ double drawnContrast(const QImage &image, const QRect &area)
 void TestWidget::everySlotByNameHasItsSignal()
 {
     MessageCatcher warnings(QStringLiteral("connectSlotsByName"));
-    { const Widget widget; }
+    {
+        const Widget widget;
+    }
     QVERIFY2(warnings.caught.isEmpty(), qPrintable(warnings.caught.join(QLatin1Char('\n'))));
 }
 
@@ -331,9 +325,9 @@ void TestWidget::headerStandsApartFromTheRows()
     const QRect section(header()->sectionViewportPosition(2), 0, header()->sectionSize(2),
                         header()->height());
     const QImage rows = table()->viewport()->grab().toImage();
-    const double ratio =
-        contrast(ground(colourCounts(header()->viewport()->grab().toImage(), insideFrame(section))),
-                 ground(colourCounts(rows, rows.rect())));
+    const double ratio = contrast(
+        ground(colourCounts(header()->viewport()->grab().toImage(), insideFrame(section))),
+        ground(colourCounts(rows, rows.rect())));
     QVERIFY2(ratio >= 1.5, qPrintable(QString::number(ratio)));
 }
 
@@ -348,7 +342,8 @@ void TestWidget::disabledSearchLooksDisabled()
     const double enabled = drawnContrast(search->grab().toImage(), area);
     search->setEnabled(false);
     const double disabled = drawnContrast(search->grab().toImage(), area);
-    QVERIFY2(disabled * 1.5 <= enabled, qPrintable(QStringLiteral("%1 disabled, %2 enabled").arg(disabled).arg(enabled)));
+    QVERIFY2(disabled * 1.5 <= enabled,
+             qPrintable(QStringLiteral("%1 disabled, %2 enabled").arg(disabled).arg(enabled)));
 }
 
 void TestWidget::missingStyleSheetIsReported()
@@ -376,8 +371,9 @@ void TestWidget::tabVisitsOnlyTheButtons()
             visited << QApplication::focusWidget()->objectName();
     }
     visited = visited.mid(0, 6);
-    QCOMPARE(visited, QStringList({ "searchBtn", "saveBtn", "clearBtn", "searchBtn", "saveBtn",
-                                    "clearBtn" }));
+    QCOMPARE(
+        visited,
+        QStringList({ "searchBtn", "saveBtn", "clearBtn", "searchBtn", "saveBtn", "clearBtn" }));
 }
 
 void TestWidget::cellsCannotBeEditedOrSelected()
@@ -399,7 +395,8 @@ void TestWidget::requestSeqRisesAndIsNeverReset()
     for (int seq = 1; seq <= 3; ++seq)
         QCOMPARE(QJsonDocument::fromJson(m_widget->buildRequest())["request"]["seq"].toInt(), seq);
     QTest::mouseClick(m_widget->findChild<QPushButton *>("clearBtn"), Qt::LeftButton);
-    const QJsonObject request = QJsonDocument::fromJson(m_widget->buildRequest())["request"].toObject();
+    const QJsonObject request =
+        QJsonDocument::fromJson(m_widget->buildRequest())["request"].toObject();
     QCOMPARE(request["seq"].toInt(), 4);
     QCOMPARE(request["hostid"].toString(), m_widget->hostIdentifier());
 }
@@ -411,7 +408,8 @@ void TestWidget::headerClicksSort_data()
     QTest::addColumn<QStringList>("firstClick");
     QTest::addColumn<QStringList>("secondClick");
 
-    QTest::newRow("ID") << 0 << 0 << QStringList { "0", "1", "2", "3" } << QStringList { "3", "2", "1", "0" };
+    QTest::newRow("ID") << 0 << 0 << QStringList { "0", "1", "2", "3" }
+                        << QStringList { "3", "2", "1", "0" };
     QTest::newRow("Type") << 1 << 1
                           << QStringList { "TVX100T(TX)", "TVX100R(RX)", "TVX100P(WTX)", "" }
                           << QStringList { "", "TVX100P(WTX)", "TVX100R(RX)", "TVX100T(TX)" };
@@ -419,8 +417,8 @@ void TestWidget::headerClicksSort_data()
                          << QStringList { "DD:00", "CC:03", "BB:02", "AA:01" };
     QTest::newRow("IP") << 4 << 4 << QStringList { "bogus", "10.0.0.9", "10.0.0.10", "192.168.0.1" }
                         << QStringList { "192.168.0.1", "10.0.0.10", "10.0.0.9", "bogus" };
-    QTest::newRow("Name only rebuilds") << 2 << 0 << QStringList { "3", "1", "2", "0" }
-                                        << QStringList { "3", "1", "2", "0" };
+    QTest::newRow("Name only rebuilds")
+        << 2 << 0 << QStringList { "3", "1", "2", "0" } << QStringList { "3", "1", "2", "0" };
 }
 
 void TestWidget::headerClicksSort()
@@ -449,8 +447,10 @@ void TestWidget::headerClicksSort()
     // Row i always shows record i, every cell of it.
     for (int row = 0; row < table()->rowCount(); ++row) {
         const DEVICEINFO &d = m_widget->devices().at(row);
-        const QStringList cells { QString::number(d.id), d.typeName, d.alias, d.devmac, d.devaddr,
-                                  d.devnetmask, d.devgateway, d.version };
+        const QStringList cells {
+            QString::number(d.id), d.typeName,   d.alias,  d.devmac, d.devaddr,
+            d.devnetmask,          d.devgateway, d.version
+        };
         for (int c = 0; c < cells.size(); ++c)
             QCOMPARE(table()->item(row, c)->text(), cells.at(c));
         const QUrl link = table()->item(row, 4)->data(IpLinkDelegate::LinkRole).toUrl();
@@ -505,7 +505,8 @@ void TestWidget::clearResetsIndicator()
     QCOMPARE(header()->sortIndicatorOrder(), Qt::AscendingOrder);
     QCOMPARE(table()->rowCount(), 0);
     QVERIFY(m_widget->devices().isEmpty());
-    QCOMPARE(m_widget->transmitterCount() + m_widget->receiverCount() + m_widget->wallPlateCount(), 0);
+    QCOMPARE(m_widget->transmitterCount() + m_widget->receiverCount() + m_widget->wallPlateCount(),
+             0);
 
     // Already reset: nothing is emitted.
     QTest::mouseClick(m_widget->findChild<QPushButton *>("clearBtn"), Qt::LeftButton);
@@ -537,8 +538,9 @@ void TestWidget::saveFailureIsShown()
     ModalCatcher boxes;
     QVERIFY(!m_widget->saveDevices(path));
     // The path and the system's reason.
-    QCOMPARE(boxes.seen, QStringList { QStringLiteral("Error: Could not save the device list to %1: %2")
-                                           .arg(path, missingFolderReason()) });
+    QCOMPARE(boxes.seen,
+             QStringList { QStringLiteral("Error: Could not save the device list to %1: %2")
+                               .arg(path, missingFolderReason()) });
 }
 
 void TestWidget::saveWritesCsv()

@@ -39,9 +39,10 @@ void warnIfRoot()
 #ifndef _WIN32
     if (geteuid() == 0)
         qCWarning(lcWindow, "%s",
-                  qUtf8Printable(QCoreApplication::translate(
-                      "Application", "talvorn-discovery: running as root. It needs no "
-                                     "privileges; start it as an ordinary user.")));
+                  qUtf8Printable(
+                      QCoreApplication::translate("Application",
+                                                  "talvorn-discovery: running as root. It needs no "
+                                                  "privileges; start it as an ordinary user.")));
 #endif
 }
 
@@ -54,21 +55,22 @@ bool answerInfoOptions(int argc, char *argv[])
             return true;
         }
         if (argument == "--help" || argument == "-h") {
-            std::fputs(qUtf8Printable(QCoreApplication::translate(
-                           "Application",
-                           "Usage: talvorn-discovery [options]\n"
-                           "Opens the window that searches the network of one local IPv4 address\n"
-                           "for discovery devices (transmitters, receivers, wall-plate transmitters)\n"
-                           "and lists what answered. Nothing is sent until Search is pressed.\n"
-                           "\n"
-                           "Options:\n"
-                           "  -h, --help            Displays this help.\n"
-                           "  -v, --version         Displays version information.\n"
-                           "  -platform NAME        Qt's display platform (xcb, wayland, offscreen).\n"
-                           "  -style NAME           Qt's widget style.\n"
-                           "\n"
-                           "Searching from a terminal, without a window: talvorn-discovery-cli.\n")),
-                       stdout);
+            std::fputs(
+                qUtf8Printable(QCoreApplication::translate(
+                    "Application",
+                    "Usage: talvorn-discovery [options]\n"
+                    "Opens the window that searches the network of one local IPv4 address\n"
+                    "for discovery devices (transmitters, receivers, wall-plate transmitters)\n"
+                    "and lists what answered. Nothing is sent until Search is pressed.\n"
+                    "\n"
+                    "Options:\n"
+                    "  -h, --help            Displays this help.\n"
+                    "  -v, --version         Displays version information.\n"
+                    "  -platform NAME        Qt's display platform (xcb, wayland, offscreen).\n"
+                    "  -style NAME           Qt's widget style.\n"
+                    "\n"
+                    "Searching from a terminal, without a window: talvorn-discovery-cli.\n")),
+                stdout);
             return true;
         }
     }
@@ -82,7 +84,7 @@ void setUpEnvironment()
     // 125 % and 150 % too, as Qt 6 does unasked; at 100 % nothing changes.
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-            Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 #endif
     // A widgets-only window never draws with OpenGL, yet the xcb platform
     // would load the system's GL driver for every window it creates.

@@ -19,8 +19,7 @@ void setText(QMessageBox *box, const QString &text)
     box->setText(OutsideText::shown(text));
 }
 
-void showModal(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-               const QString &text)
+void showModal(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
 {
     QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
     setText(&box, text);

@@ -18,8 +18,7 @@ void setText(QLabel *label, const QString &text);
 void setText(QMessageBox *box, const QString &text);
 
 // A modal box with text, answered before this returns.
-void showModal(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-               const QString &text);
+void showModal(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
 
 } // namespace PlainText
 

@@ -21,4 +21,3 @@ void Widget::rememberInterface()
     if (it != interfaceMap.constEnd())
         InterfaceMemory::remember(*it);
 }
-

@@ -3,12 +3,6 @@
 
 #include <QtGlobal>
 
-void initDiscoveryResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
+void initDiscoveryResources() { Q_INIT_RESOURCE(resources); }
 
-void cleanupDiscoveryResources()
-{
-    Q_CLEANUP_RESOURCE(resources);
-}
+void cleanupDiscoveryResources() { Q_CLEANUP_RESOURCE(resources); }

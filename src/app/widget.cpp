@@ -68,8 +68,9 @@ Widget::Widget(QWidget *parent)
     connect(ui->clearBtn, &QPushButton::clicked, this, &Widget::on_clearBtn_clicked);
     connect(ui->saveBtn, &QPushButton::clicked, this, &Widget::on_saveBtn_clicked);
     QComboBox *box = ui->networkInterfaceComboBox;
-    connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this, box](int index) { on_networkInterfaceComboBox_currentIndexChanged(box->itemText(index)); });
+    connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, box](int index) {
+        on_networkInterfaceComboBox_currentIndexChanged(box->itemText(index));
+    });
     fillInterfaceList();
     selectRememberedInterface();
     on_networkInterfaceComboBox_currentIndexChanged(ui->networkInterfaceComboBox->currentText());
@@ -120,7 +121,4 @@ void Widget::showNotice(const QString &text)
     noticeBox->show();
 }
 
-QString Widget::noticeText() const
-{
-    return noticeBox ? noticeBox->text() : QString();
-}
+QString Widget::noticeText() const { return noticeBox ? noticeBox->text() : QString(); }

@@ -20,7 +20,6 @@ class QMessageBox;
 class IpLinkDelegate;
 class SurveyBar;
 
-
 namespace Ui {
 class Widget;
 }

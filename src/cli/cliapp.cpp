@@ -57,7 +57,7 @@ bool CliApp::chooseEntries(QList<InterfaceSelection::Entry> *entries)
     const QList<InterfaceSelection::Entry> usable = InterfaceSelection::usableEntries();
     if (usable.isEmpty()) {
         printErr(tr("no usable network interface: no IPv4 address of this computer "
-                                "is up and able to multicast"));
+                    "is up and able to multicast"));
         return false;
     }
     if (m_options.allInterfaces) {
@@ -76,7 +76,7 @@ bool CliApp::chooseEntries(QList<InterfaceSelection::Entry> *entries)
         }
     }
     printErr(tr("\"%1\" is no usable address or interface here (see "
-                            "--list-interfaces)")
+                "--list-interfaces)")
                  .arg(OutsideText::escaped(m_options.chosenInterface)));
     return false;
 }
@@ -231,7 +231,7 @@ void CliApp::cycleEnded()
     m_lastConflicts = conflicts;
     if (m_tracker.untracked() > 0)
         printErr(tr("warning: the watch follows at most %1 devices; %2 more were "
-                                "not followed in this search")
+                    "not followed in this search")
                      .arg(m_tracker.limit())
                      .arg(m_tracker.untracked()));
     reportNotices();
@@ -267,8 +267,8 @@ int CliApp::printComparison(const QList<FoundDevice> &found)
 {
     // Interfaces are compared only where both the search and the list know them.
     const bool byInterface = m_options.allInterfaces && m_saved.hasInterfaces;
-    QList<DeviceComparison::Entry> entries =
-        DeviceComparison::compareAll(m_saved.devices, found, byInterface);
+    QList<DeviceComparison::Entry> entries = DeviceComparison::compareAll(m_saved.devices, found,
+                                                                          byInterface);
     const DeviceComparison::Counts counts = DeviceComparison::countsOf(entries);
     if (m_options.changesOnly) {
         entries.erase(std::remove_if(entries.begin(), entries.end(),
@@ -333,7 +333,7 @@ void CliApp::interrupted()
         return;
     }
     printErr(tr("watch ended after %1 searches: %2 devices present; %3 new, %4 "
-                            "changed, %5 gone")
+                "changed, %5 gone")
                  .arg(m_cycles)
                  .arg(m_tracker.size())
                  .arg(m_events[DeviceTracker::New])
@@ -366,8 +366,8 @@ void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
     }
     ++m_metricsFailures;
     if (error != m_metricsError)
-        printErr(DeviceOutput::terminalText(tr("cannot write the metrics file %1: %2")
-                                                .arg(m_options.metricsFile, error)));
+        printErr(DeviceOutput::terminalText(
+            tr("cannot write the metrics file %1: %2").arg(m_options.metricsFile, error)));
     m_metricsError = error;
 }
 

@@ -15,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-
 // One run of the command line: one search, or a watch, on one or every
 // usable address, then the exit status through QCoreApplication::exit().
 class CliApp : public QObject

@@ -149,8 +149,7 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
             "CliOptions", "--interface and --all-interfaces exclude each other");
         return ParseOutcome::Error;
     }
-    if (parser.isSet(duration)
-        && !seconds(parser.value(duration), 0.1, 3600, &result.durationMs)) {
+    if (parser.isSet(duration) && !seconds(parser.value(duration), 0.1, 3600, &result.durationMs)) {
         *message = QCoreApplication::translate(
             "CliOptions", "--duration must be a number of seconds from 0.1 to 3600");
         return ParseOutcome::Error;

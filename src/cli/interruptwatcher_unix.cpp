@@ -58,8 +58,7 @@ bool InterruptWatcher::start(QString *error)
     m_notifier = new QSocketNotifier(signalFds[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char drained[16];
-        while (::read(signalFds[0], drained, sizeof drained) > 0) {
-        }
+        while (::read(signalFds[0], drained, sizeof drained) > 0) { }
         emit interrupted();
     });
     struct sigaction action = {};

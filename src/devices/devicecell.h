@@ -21,8 +21,7 @@ class DeviceCell : public QTableWidgetItem
 public:
     explicit DeviceCell(const QString &text)
         : m_text(text)
-    {
-    }
+    { }
 
     static constexpr int alignment = Qt::AlignHCenter | Qt::AlignVCenter;
 
@@ -126,9 +125,9 @@ class DeviceAddressCell : public DeviceCell
 {
 public:
     DeviceAddressCell(const QString &address, int httpPort)
-        : DeviceCell(address), m_httpPort(httpPort)
-    {
-    }
+        : DeviceCell(address)
+        , m_httpPort(httpPort)
+    { }
 
     QVariant data(int role) const override
     {

@@ -79,7 +79,6 @@ void Widget::refilter(bool onlyShown)
 
 void Widget::updateShownCount()
 {
-    surveyBar->setShownText(filterText.isEmpty()
-                                ? QString()
-                                : DeviceFilter::shownText(shownRows, deviceList.size()));
+    surveyBar->setShownText(
+        filterText.isEmpty() ? QString() : DeviceFilter::shownText(shownRows, deviceList.size()));
 }

@@ -31,10 +31,7 @@ IpLinkDelegate::IpLinkDelegate(QAbstractItemView *view)
     m_viewport->installEventFilter(this);
 }
 
-QColor IpLinkDelegate::linkColor()
-{
-    return QColor(0x00, 0xA7, 0xFF);
-}
+QColor IpLinkDelegate::linkColor() { return QColor(0x00, 0xA7, 0xFF); }
 
 bool IpLinkDelegate::openWebPage(const QUrl &url)
 {
@@ -104,8 +101,8 @@ QUrl IpLinkDelegate::linkAt(const QPoint &viewportPos) const
     option.initFrom(m_view->viewport());
     option.font = m_view->font();
     option.rect = m_view->visualRect(index);
-    return linkRect(option, index.data(Qt::DisplayRole).toString()).contains(viewportPos)
-        ? url : QUrl();
+    return linkRect(option, index.data(Qt::DisplayRole).toString()).contains(viewportPos) ? url
+                                                                                          : QUrl();
 }
 
 bool IpLinkDelegate::eventFilter(QObject *watched, QEvent *event)

@@ -74,20 +74,11 @@ void SurveyBar::hideFilter()
         m_filter->clear();
 }
 
-bool SurveyBar::isFilterOpen() const
-{
-    return !m_filter->isHidden();
-}
+bool SurveyBar::isFilterOpen() const { return !m_filter->isHidden(); }
 
-QString SurveyBar::filterText() const
-{
-    return m_filter->text();
-}
+QString SurveyBar::filterText() const { return m_filter->text(); }
 
-void SurveyBar::setShownText(const QString &text)
-{
-    PlainText::setText(m_shown, text);
-}
+void SurveyBar::setShownText(const QString &text) { PlainText::setText(m_shown, text); }
 
 void SurveyBar::setComparisonText(const QString &text)
 {

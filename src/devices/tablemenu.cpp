@@ -23,9 +23,8 @@ void Widget::tableMenuRequestedSlot(const QPoint &pos)
     QClipboard *clipboard = QApplication::clipboard();
 
     QMenu menu(this);
-    QAction *copyCell = menu.addAction(tr("Copy cell"), this, [&] {
-        clipboard->setText(DeviceColumns::text(device, column));
-    });
+    QAction *copyCell = menu.addAction(
+        tr("Copy cell"), this, [&] { clipboard->setText(DeviceColumns::text(device, column)); });
     QAction *copyRow = menu.addAction(tr("Copy row"), this, [&] {
         clipboard->setText(DeviceExport::tabSeparatedText({ device }, false));
     });

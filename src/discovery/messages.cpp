@@ -1,7 +1,4 @@
 // SPDX-License-Identifier: MIT
 #include "widget.h"
 
-QByteArray Widget::buildRequest()
-{
-    return search->buildRequest();
-}
+QByteArray Widget::buildRequest() { return search->buildRequest(); }

@@ -25,11 +25,11 @@
 
 namespace {
 
-const QStringList countNames { QStringLiteral("accepted"),   QStringLiteral("repeat"),
+const QStringList countNames { QStringLiteral("accepted"),      QStringLiteral("repeat"),
                                QStringLiteral("trailingzeros"), QStringLiteral("oversized"),
-                               QStringLiteral("garbage"),    QStringLiteral("nonbase64"),
-                               QStringLiteral("failstatus"), QStringLiteral("wrongcmd"),
-                               QStringLiteral("casehost"),   QStringLiteral("wronghost"),
+                               QStringLiteral("garbage"),       QStringLiteral("nonbase64"),
+                               QStringLiteral("failstatus"),    QStringLiteral("wrongcmd"),
+                               QStringLiteral("casehost"),      QStringLiteral("wronghost"),
                                QStringLiteral("other") };
 
 const int receiveBufferSize = 32 * 1024 * 1024;
@@ -51,8 +51,7 @@ class Probe : public QObject
 public:
     explicit Probe(const Settings &settings)
         : settings(settings)
-    {
-    }
+    { }
 
     bool start(QString *error)
     {
@@ -98,8 +97,8 @@ private:
     void sendRequest(int seq)
     {
         const QHostAddress group(QString::fromLatin1(DiscoveryProtocol::multicastGroup()));
-        requestSocket.writeDatagram(DiscoveryProtocol::requestDatagram(settings.hostId, seq),
-                                    group, DiscoveryProtocol::requestPort);
+        requestSocket.writeDatagram(DiscoveryProtocol::requestDatagram(settings.hostId, seq), group,
+                                    DiscoveryProtocol::requestPort);
     }
 
     void drain(QUdpSocket &socket, int path)
@@ -125,7 +124,8 @@ private:
         ++counts[QStringLiteral("accepted")];
         if (verdict.padded)
             ++counts[QStringLiteral("trailingzeros")];
-        const QByteArray perSeq = QByteArray::number(verdict.seq.toDouble()) + ' ' + verdict.deviceKey;
+        const QByteArray perSeq = QByteArray::number(verdict.seq.toDouble()) + ' '
+            + verdict.deviceKey;
         if (seen[path].contains(perSeq))
             ++counts[QStringLiteral("repeat")];
         seen[path].insert(perSeq);
@@ -189,7 +189,8 @@ int main(int argc, char *argv[])
     parser.addOptions({
         { QStringLiteral("address"), QStringLiteral("Local IPv4 address to work on."),
           QStringLiteral("A") },
-        { QStringLiteral("hostid"), QStringLiteral("Host identifier to send."), QStringLiteral("H") },
+        { QStringLiteral("hostid"), QStringLiteral("Host identifier to send."),
+          QStringLiteral("H") },
         { QStringLiteral("requests"), QStringLiteral("Requests to send (seq 1, 2, ...)."),
           QStringLiteral("K"), QStringLiteral("1") },
         { QStringLiteral("interval"), QStringLiteral("Milliseconds between requests."),

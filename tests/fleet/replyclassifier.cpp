@@ -23,7 +23,7 @@ QString whyRefused(const QJsonDocument &document, const QString &hostId)
     const QString replyHost = ack.value(QLatin1String("hostid")).toString();
     if (replyHost != hostId) {
         return replyHost.compare(hostId, Qt::CaseInsensitive) == 0 ? QStringLiteral("casehost")
-                                                                    : QStringLiteral("wronghost");
+                                                                   : QStringLiteral("wronghost");
     }
     return QStringLiteral("other");
 }
@@ -56,10 +56,10 @@ ReplyVerdict classifyReply(const QByteArray &datagram, const QString &hostId)
     }
 
     const QJsonObject top = document.object();
-    verdict.padded = datagram.contains('\0') || datagram.contains('\n')
-        || datagram.contains('\r') || QByteArray::fromBase64(datagram).contains('\0');
-    verdict.deviceKey = QJsonDocument(top.value(QLatin1String("device")).toObject())
-                            .toJson(QJsonDocument::Compact);
+    verdict.padded = datagram.contains('\0') || datagram.contains('\n') || datagram.contains('\r')
+        || QByteArray::fromBase64(datagram).contains('\0');
+    verdict.deviceKey =
+        QJsonDocument(top.value(QLatin1String("device")).toObject()).toJson(QJsonDocument::Compact);
     verdict.seq = top.value(QLatin1String("ack")).toObject().value(QLatin1String("seq"));
     return verdict;
 }

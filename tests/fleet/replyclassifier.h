@@ -16,7 +16,7 @@ struct ReplyVerdict
     // Accepted, with zero or line-break bytes around the Base64 or the JSON.
     bool padded = false;
     QByteArray deviceKey; // compact JSON of "device", when accepted
-    QJsonValue seq;       // the ack's "seq", when accepted
+    QJsonValue seq; // the ack's "seq", when accepted
 };
 
 ReplyVerdict classifyReply(const QByteArray &datagram, const QString &hostId);

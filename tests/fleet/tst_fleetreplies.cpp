@@ -22,10 +22,7 @@ namespace {
 const QString hostId = QStringLiteral("0A1B2C3D4E5F");
 constexpr int valid = -1;
 
-RequestEcho echo()
-{
-    return RequestEcho { hostId, QJsonValue(5) };
-}
+RequestEcho echo() { return RequestEcho { hostId, QJsonValue(5) }; }
 
 QByteArray build(int kind, const SimDevice &device, int variant)
 {
@@ -155,9 +152,15 @@ void TestFleetReplies::hostIdVariants_data()
     QTest::newRow("ends in 0") << "AABBCCDDEE00"
                                << "AABBCCDDEE01"
                                << "aabbccddee00";
-    QTest::newRow("mixed") << "aB" << "a0" << "Ab";
-    QTest::newRow("empty") << "" << "0123456789AB" << "";
-    QTest::newRow("digits") << "123456" << "123450" << "123456";
+    QTest::newRow("mixed") << "aB"
+                           << "a0"
+                           << "Ab";
+    QTest::newRow("empty") << ""
+                           << "0123456789AB"
+                           << "";
+    QTest::newRow("digits") << "123456"
+                            << "123450"
+                            << "123456";
 }
 
 void TestFleetReplies::hostIdVariants()
@@ -177,7 +180,8 @@ void TestFleetReplies::caseHostNeedsLetters()
     const SimDevice device = generator.make(Model::Transmitter);
     QRandomGenerator rng(1);
     const RequestEcho digitsOnly { QStringLiteral("123456789012"), QJsonValue(1) };
-    QVERIFY(ReplyBuilder::misbehaving(Misbehaviour::CaseHost, device, digitsOnly, 0, rng).isEmpty());
+    QVERIFY(
+        ReplyBuilder::misbehaving(Misbehaviour::CaseHost, device, digitsOnly, 0, rng).isEmpty());
 }
 
 void TestFleetReplies::paddingSits()
@@ -477,13 +481,30 @@ void TestFleetReplies::arguments_data()
     const int run = int(ParseOutcome::Run);
     const int error = int(ParseOutcome::Error);
     QTest::newRow("address only") << QStringList { "--address", "10.77.0.2" } << run;
-    QTest::newRow("everything")
-        << QStringList { "--address=10.77.0.2", "--count", "5",      "--mix",       "1,0,0",
-                         "--seed",              "9",       "--reply-to", "mixed",  "--spread",
-                         "100",                 "--jitter", "5",     "--bad",      "all",
-                         "--late-after",        "200",     "--max-requests", "2",  "--exit-after",
-                         "1000",                "--expect-file", "/dev/null" }
-        << run;
+    QTest::newRow("everything") << QStringList { "--address=10.77.0.2",
+                                                 "--count",
+                                                 "5",
+                                                 "--mix",
+                                                 "1,0,0",
+                                                 "--seed",
+                                                 "9",
+                                                 "--reply-to",
+                                                 "mixed",
+                                                 "--spread",
+                                                 "100",
+                                                 "--jitter",
+                                                 "5",
+                                                 "--bad",
+                                                 "all",
+                                                 "--late-after",
+                                                 "200",
+                                                 "--max-requests",
+                                                 "2",
+                                                 "--exit-after",
+                                                 "1000",
+                                                 "--expect-file",
+                                                 "/dev/null" }
+                                << run;
     QTest::newRow("help") << QStringList { "--help" } << int(ParseOutcome::Help);
     QTest::newRow("no address") << QStringList { "--count", "3" } << error;
     QTest::newRow("host name") << QStringList { "--address", "localhost" } << error;
@@ -510,8 +531,9 @@ void TestFleetReplies::arguments_data()
     QTest::newRow("bad flood route")
         << QStringList { "--address", "10.77.0.2", "--flood-foreign", "5", "--flood-to", "all" }
         << error;
-    QTest::newRow("forge")
-        << QStringList { "--address", "10.77.0.2", "--count", "0", "--forge", "200000" } << run;
+    QTest::newRow("forge") << QStringList { "--address", "10.77.0.2", "--count",
+                                            "0",         "--forge",   "200000" }
+                           << run;
     QTest::newRow("forge too many")
         << QStringList { "--address", "10.77.0.2", "--forge", "1000001" } << error;
     QTest::newRow("forge none") << QStringList { "--address", "10.77.0.2", "--forge", "0" }

@@ -55,10 +55,8 @@ bool fill(const QString &path)
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray page(4096, 'f');
-    while (filler.write(page) > 0) {
-    }
-    while (filler.write("f", 1) > 0) {
-    }
+    while (filler.write(page) > 0) { }
+    while (filler.write("f", 1) > 0) { }
     return filler.error() == QFileDevice::ResourceError;
 }
 
@@ -103,10 +101,7 @@ void TestExportFullDisk::initTestCase()
     setUpApplication();
 }
 
-void TestExportFullDisk::init()
-{
-    QVERIFY(QDir(m_root).mkdir("list"));
-}
+void TestExportFullDisk::init() { QVERIFY(QDir(m_root).mkdir("list")); }
 
 void TestExportFullDisk::cleanup()
 {
@@ -208,15 +203,19 @@ void TestExportFullDisk::inPlaceKeepsTheOldListRecoverable()
     QVERIFY(!saved);
     const QStringList copies = QDir(tempPath).entryList({ "devices.txt.*.old" }, QDir::Files);
     if (tempOnTheFullDisk) {
-        QCOMPARE(error, QStringLiteral("cannot keep a copy of the old file in %1: %2").arg(m_root, noSpace));
+        QCOMPARE(
+            error,
+            QStringLiteral("cannot keep a copy of the old file in %1: %2").arg(m_root, noSpace));
         QCOMPARE(readAll(m_path), old);
         QCOMPARE(copies, QStringList());
         return;
     }
     QCOMPARE(copies.size(), 1);
     const QString copy = temp.filePath(copies.constFirst());
-    QCOMPARE(error, QStringLiteral("%1; the old contents could not be put back: %1; the old file is kept as %2")
-                        .arg(noSpace, copy));
+    QCOMPARE(
+        error,
+        QStringLiteral("%1; the old contents could not be put back: %1; the old file is kept as %2")
+            .arg(noSpace, copy));
     QCOMPARE(readAll(copy), old);
 }
 
@@ -226,9 +225,10 @@ void TestExportFullDisk::windowSaysWhy()
     if (widget.hostIdentifier().isEmpty())
         QSKIP("no interface to take replies on");
     for (int i = 0; i < 30; ++i)
-        widget.processReply(ReplyFactory::datagram(
-            widget.hostIdentifier(), ReplyFactory::device(i, QStringLiteral("aa:%1").arg(i),
-                                                         QStringLiteral("10.0.0.%1").arg(i))));
+        widget.processReply(
+            ReplyFactory::datagram(widget.hostIdentifier(),
+                                   ReplyFactory::device(i, QStringLiteral("aa:%1").arg(i),
+                                                        QStringLiteral("10.0.0.%1").arg(i))));
     QCOMPARE(widget.devices().size(), 30);
     const QByteArray old = "the old list\n";
     prepare(old, true);
@@ -264,8 +264,8 @@ void TestExportFullDisk::commandLine()
     prepare(old, folderWritable);
 
     QProcess process;
-    process.start(cli, { "-i", "10.77.250.1", "--duration", "0.2", "--format", "csv", "-o",
-                         m_path });
+    process.start(cli,
+                  { "-i", "10.77.250.1", "--duration", "0.2", "--format", "csv", "-o", m_path });
     QVERIFY(process.waitForFinished(10000));
     const QByteArray err = process.readAllStandardError();
     QCOMPARE(process.exitCode(), 2);

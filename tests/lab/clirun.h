@@ -80,7 +80,8 @@ inline CliRun runToClosedPipe(const QStringList &line)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(),
+                                     environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(out[1]);

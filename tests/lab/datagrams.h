@@ -32,10 +32,7 @@ inline bool sendTo(int fd, const QByteArray &payload, const char *address, quint
 }
 
 // The payload overflowReceiver() sends as datagram i: its number, padded.
-inline QByteArray numberedPayload(int i)
-{
-    return QByteArray::number(i).leftJustified(100, '.');
-}
+inline QByteArray numberedPayload(int i) { return QByteArray::number(i).leftJustified(100, '.'); }
 
 // Overflows a receiver whose queue nobody empties (the caller processes no
 // events): first fills its queue one datagram at a time, so none is lost to

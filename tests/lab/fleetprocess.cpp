@@ -18,10 +18,7 @@ FleetProcess::FleetProcess(const NetnsLab &lab, QObject *parent)
     clock.start();
 }
 
-FleetProcess::~FleetProcess()
-{
-    stop();
-}
+FleetProcess::~FleetProcess() { stop(); }
 
 bool FleetProcess::start(const QStringList &arguments, QString *error)
 {

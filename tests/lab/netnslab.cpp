@@ -22,8 +22,8 @@ namespace {
 
 // Runs a program to its end, both output channels together into *output;
 // true when it exited normally with status 0.
-bool run(const QString &program, const QStringList &args, const QProcessEnvironment &env, int timeoutMs,
-         QString *output)
+bool run(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+         int timeoutMs, QString *output)
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -63,7 +63,8 @@ NetnsLab::Visit::Visit(const QString &ns)
         m_error = failure(QStringLiteral("open this thread's namespace"), err);
         return;
     }
-    const int there = ::open(qPrintable(QStringLiteral("/var/run/netns/") + ns), O_RDONLY | O_CLOEXEC);
+    const int there = ::open(qPrintable(QStringLiteral("/var/run/netns/") + ns),
+                             O_RDONLY | O_CLOEXEC);
     if (there < 0) {
         const int err = errno;
         m_error = failure(QStringLiteral("open namespace %1").arg(ns), err);
@@ -88,20 +89,17 @@ NetnsLab::Visit::~Visit()
 
 NetnsLab::NetnsLab()
     : m_prefix(QStringLiteral("dt%1").arg(QCoreApplication::applicationPid()))
-{
-}
+{ }
 
-NetnsLab::~NetnsLab()
-{
-    down();
-}
+NetnsLab::~NetnsLab() { down(); }
 
 QString NetnsLab::unavailableReason()
 {
     if (::geteuid() != 0)
         return QStringLiteral("network namespaces need root");
     if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty()
-        && !QFile::exists(QStringLiteral("/usr/sbin/ip")) && !QFile::exists(QStringLiteral("/sbin/ip")))
+        && !QFile::exists(QStringLiteral("/usr/sbin/ip"))
+        && !QFile::exists(QStringLiteral("/sbin/ip")))
         return QStringLiteral("the ip command (iproute2) is missing");
     return QString();
 }

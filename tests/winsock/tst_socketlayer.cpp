@@ -16,12 +16,12 @@ namespace {
 
 int failures = 0;
 
-#define CHECK(condition)                                                                  \
-    do {                                                                                  \
-        if (!(condition)) {                                                               \
-            std::fprintf(stderr, "FAIL %s:%d: %s\n", __FILE__, __LINE__, #condition);     \
-            ++failures;                                                                   \
-        }                                                                                 \
+#define CHECK(condition)                                                                           \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "FAIL %s:%d: %s\n", __FILE__, __LINE__, #condition);              \
+            ++failures;                                                                            \
+        }                                                                                          \
     } while (0)
 
 using namespace SocketLayer;
@@ -189,7 +189,7 @@ void testGroup(const char *interfaceText)
 }
 
 // How long a call takes, in milliseconds.
-template <typename Call>
+template<typename Call>
 long long millisecondsOf(Call call)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -220,7 +220,8 @@ void testReadinessWait()
     // Woken from another thread while blocked without a time limit.
     ReadinessWait::Result result = ReadinessWait::Failed;
     long long waited = 0;
-    std::thread waiter([&] { waited = millisecondsOf([&] { result = readiness.wait(true, readable); }); });
+    std::thread waiter(
+        [&] { waited = millisecondsOf([&] { result = readiness.wait(true, readable); }); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     CHECK(readiness.wake());
     waiter.join();

@@ -54,15 +54,9 @@ QString printable(const QByteArray &text, bool asciiOnly = false)
     return QString::fromUtf8(line);
 }
 
-Model modelOf(const SimDevice &device)
-{
-    return device.model;
-}
+Model modelOf(const SimDevice &device) { return device.model; }
 
-Model modelOf(const SimDevice *device)
-{
-    return device->model;
-}
+Model modelOf(const SimDevice *device) { return device->model; }
 
 // "tx=N rx=N wtx=N": how many of devices (or of the devices pointed to) are
 // of each model.
@@ -172,8 +166,9 @@ void DeviceFleet::answer(const RequestEcho &echo, const sockaddr_in &requester)
     shuffle(onTime, rng);
 
     const auto jitter = [&]() -> qint64 {
-        return options.jitterMs > 0 ? qint64(rng.bounded(quint32(options.jitterMs) * 1000 + 1)) * 1000
-                                    : 0;
+        return options.jitterMs > 0
+            ? qint64(rng.bounded(quint32(options.jitterMs) * 1000 + 1)) * 1000
+            : 0;
     };
     // Counted from here, not from the request: building thousands of replies
     // takes a while, and the spread is to hold in full.
@@ -227,9 +222,9 @@ void DeviceFleet::startFloods(const RequestEcho &echo, const sockaddr_in &reques
             destinations.append(endpoint(group, DiscoveryProtocol::replyPort));
         if (options.floodRoute != FloodRoute::Group)
             destinations.append(endpoint(requester.sin_addr, DiscoveryProtocol::replyPort));
-        foreignFlood.start([replies](quint64 i) { return replies[int(i % quint64(replies.size()))]; },
-                           destinations, 0,
-                           qMin(longest, qint64(options.floodForeignSeconds) * 1000000000));
+        foreignFlood.start(
+            [replies](quint64 i) { return replies[int(i % quint64(replies.size()))]; },
+            destinations, 0, qMin(longest, qint64(options.floodForeignSeconds) * 1000000000));
     }
     if (options.forgeCount > 0) {
         forgedFlood.start(
@@ -274,8 +269,8 @@ void DeviceFleet::plan(const RequestEcho &echo, const Outgoing &blank, QRandomGe
                 }
                 continue;
             }
-            const Outgoing item =
-                outgoing(payload, kind, Misbehaviour::isAccepted(kind) ? device : nullptr);
+            const Outgoing item = outgoing(payload, kind,
+                                           Misbehaviour::isAccepted(kind) ? device : nullptr);
             (kind == Misbehaviour::Late ? late : onTime)->append(item);
         }
     }

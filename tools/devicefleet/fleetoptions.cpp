@@ -55,10 +55,8 @@ bool toInt(const QCommandLineParser &parser, const QString &name, int low, int h
     bool ok = false;
     const int parsed = parser.value(name).toInt(&ok);
     if (!ok || parsed < low || parsed > high) {
-        *error = QStringLiteral("--%1 must be a whole number from %2 to %3")
-                     .arg(name)
-                     .arg(low)
-                     .arg(high);
+        *error =
+            QStringLiteral("--%1 must be a whole number from %2 to %3").arg(name).arg(low).arg(high);
         return false;
     }
     *value = parsed;
@@ -97,8 +95,8 @@ ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QLatin1String(description));
-    const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
+                                  QStringLiteral("Show this help."));
     parser.addOption(help);
     parser.addOptions({
         { QStringLiteral("address"),
@@ -178,7 +176,8 @@ ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
     }
     if (parser.isSet(help)) {
         *message = parser.helpText()
-            + QString::fromLatin1(epilog).arg(classList(), QString::number(FleetOptions::maxFloodSeconds));
+            + QString::fromLatin1(epilog).arg(classList(),
+                                              QString::number(FleetOptions::maxFloodSeconds));
         return ParseOutcome::Help;
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -45,8 +45,7 @@ enum class ParseOutcome { Run, Help, Error };
 
 // arguments as QCoreApplication::arguments() gives them. On Help, message
 // holds the help text; on Error, what is wrong.
-ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
-                            QString *message);
+ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options, QString *message);
 
 QString routeName(ReplyRoute route);
 

@@ -55,15 +55,9 @@ void Flooder::end()
     emit finished();
 }
 
-double Flooder::seconds() const
-{
-    return (lastSentNs - startNs) / 1e9;
-}
+double Flooder::seconds() const { return (lastSentNs - startNs) / 1e9; }
 
-double Flooder::rate() const
-{
-    return seconds() > 0 ? sentCount / seconds() : 0;
-}
+double Flooder::rate() const { return seconds() > 0 ? sentCount / seconds() : 0; }
 
 void Flooder::sendSlice()
 {
@@ -81,8 +75,8 @@ void Flooder::sendSlice()
             return;
         }
         const QByteArray payload = source(next);
-        const int error =
-            sender->sendNow(payload, destinations[int(next % quint64(destinations.size()))]);
+        const int error = sender->sendNow(payload,
+                                          destinations[int(next % quint64(destinations.size()))]);
         if (ReplySender::isTransient(error)) {
             // Full: give the link a moment rather than spin on the socket.
             ++waitCount;

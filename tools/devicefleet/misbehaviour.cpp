@@ -21,8 +21,7 @@ const std::array<KindInfo, KindCount> kindTable { {
     { "wrongcmd", "a command other than \"config get device\"", false },
     { "garbage", "random bytes", false },
     { "nonbase64", "a correct reply sent as plain JSON, not Base64", false },
-    { "trailingzeros", "a correct reply padded with zero bytes inside and after the Base64",
-      true },
+    { "trailingzeros", "a correct reply padded with zero bytes inside and after the Base64", true },
     { "oversized", "a correct reply too large for one 4096-byte datagram", false },
     { "repeat", "a fleet device's reply sent twice", true },
     { "changed", "a fleet device with one field changed (firmware, address or name)", true },
@@ -31,10 +30,7 @@ const std::array<KindInfo, KindCount> kindTable { {
 
 } // namespace
 
-QString name(Kind kind)
-{
-    return QLatin1String(kindTable[kind].name);
-}
+QString name(Kind kind) { return QLatin1String(kindTable[kind].name); }
 
 QStringList names()
 {
@@ -44,20 +40,11 @@ QStringList names()
     return list;
 }
 
-QString description(Kind kind)
-{
-    return QLatin1String(kindTable[kind].description);
-}
+QString description(Kind kind) { return QLatin1String(kindTable[kind].description); }
 
-bool isAccepted(Kind kind)
-{
-    return kindTable[kind].accepted;
-}
+bool isAccepted(Kind kind) { return kindTable[kind].accepted; }
 
-int Counts::total() const
-{
-    return std::accumulate(perKind.begin(), perKind.end(), 0);
-}
+int Counts::total() const { return std::accumulate(perKind.begin(), perKind.end(), 0); }
 
 bool parse(const QString &list, Counts *counts, QString *error)
 {

@@ -54,8 +54,7 @@ Ack correctAck(const RequestEcho &echo)
 
 // The reply with a "padding" field in its device object that brings its
 // Base64 form to base64Size bytes (or just over, when that is too small).
-QByteArray padded(const SimDevice &device, const RequestEcho &echo, const Ack &ack,
-                  int base64Size)
+QByteArray padded(const SimDevice &device, const RequestEcho &echo, const Ack &ack, int base64Size)
 {
     const int textSize = base64Size / 4 * 3;
     QJsonObject object = device.toJson();

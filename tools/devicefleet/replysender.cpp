@@ -27,10 +27,7 @@ ReplySender::ReplySender(QObject *parent)
     connect(&timer, &QTimer::timeout, this, &ReplySender::sendDue);
 }
 
-ReplySender::~ReplySender()
-{
-    SocketLayer::closeSocket(handle);
-}
+ReplySender::~ReplySender() { SocketLayer::closeSocket(handle); }
 
 bool ReplySender::open(const in_addr &localAddress, QString *error)
 {

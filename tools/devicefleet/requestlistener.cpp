@@ -12,13 +12,9 @@ namespace Fleet {
 
 RequestListener::RequestListener(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
-RequestListener::~RequestListener()
-{
-    close();
-}
+RequestListener::~RequestListener() { close(); }
 
 bool RequestListener::open(const in_addr &localAddress, QString *error)
 {

@@ -15,7 +15,7 @@ bool SiteChange::parse(const QString &text, SiteChange *change, QString *error)
         const QStringList pair = part.split(QLatin1Char('='));
         bool ok = pair.size() == 2;
         const int value = ok ? pair.at(1).toInt(&ok) : 0;
-        int *field = !ok ? nullptr
+        int *field = !ok                              ? nullptr
             : pair.at(0) == QLatin1String("add")      ? &parsed.added
             : pair.at(0) == QLatin1String("remove")   ? &parsed.removed
             : pair.at(0) == QLatin1String("firmware") ? &parsed.upgraded
@@ -31,8 +31,8 @@ bool SiteChange::parse(const QString &text, SiteChange *change, QString *error)
     return true;
 }
 
-Roster Roster::make(int count, const ModelMix &mix, quint32 seed,
-                    const Misbehaviour::Counts &bad, const SiteChange &change)
+Roster Roster::make(int count, const ModelMix &mix, quint32 seed, const Misbehaviour::Counts &bad,
+                    const SiteChange &change)
 {
     Roster roster;
     DeviceGenerator generator(seed);
@@ -49,7 +49,8 @@ Roster Roster::make(int count, const ModelMix &mix, quint32 seed,
             if (kind == Misbehaviour::Changed && !roster.fleet.isEmpty()) {
                 extras.append(generator.changed(roster.fleet[j % roster.fleet.size()], j));
             } else if (carriesOwnDevice(kind)) {
-                const QString alias = QStringLiteral("%1-%2").arg(Misbehaviour::name(kind)).arg(j + 1);
+                const QString alias =
+                    QStringLiteral("%1-%2").arg(Misbehaviour::name(kind)).arg(j + 1);
                 extras.append(generator.make(rotation[j % 3], alias));
             }
         }

@@ -11,23 +11,15 @@ namespace Fleet {
 QJsonObject SimDevice::toJson() const
 {
     return QJsonObject {
-        { QStringLiteral("alias"), alias },
-        { QStringLiteral("chip"), chip },
-        { QStringLiteral("devaddr"), devaddr },
-        { QStringLiteral("devgateway"), devgateway },
-        { QStringLiteral("devmac"), devmac },
-        { QStringLiteral("devnetmask"), devnetmask },
-        { QStringLiteral("devtype"), devtype },
-        { QStringLiteral("httpport"), httpport },
-        { QStringLiteral("id"), id },
-        { QStringLiteral("version"), version },
+        { QStringLiteral("alias"), alias },     { QStringLiteral("chip"), chip },
+        { QStringLiteral("devaddr"), devaddr }, { QStringLiteral("devgateway"), devgateway },
+        { QStringLiteral("devmac"), devmac },   { QStringLiteral("devnetmask"), devnetmask },
+        { QStringLiteral("devtype"), devtype }, { QStringLiteral("httpport"), httpport },
+        { QStringLiteral("id"), id },           { QStringLiteral("version"), version },
     };
 }
 
-QByteArray SimDevice::key() const
-{
-    return QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
-}
+QByteArray SimDevice::key() const { return QJsonDocument(toJson()).toJson(QJsonDocument::Compact); }
 
 bool ModelMix::parse(const QString &text, ModelMix *mix, QString *error)
 {
@@ -35,7 +27,7 @@ bool ModelMix::parse(const QString &text, ModelMix *mix, QString *error)
     ModelMix result { 0, 0, 0 };
     int *const targets[] = { &result.transmitters, &result.receivers, &result.wallPlates };
     const QStringList modelNames { QStringLiteral("tx"), QStringLiteral("rx"),
-                                  QStringLiteral("wtx") };
+                                   QStringLiteral("wtx") };
     const bool named = text.contains(QLatin1Char('='));
     if (!named && parts.size() != 3) {
         *error = QStringLiteral("--mix takes three weights tx,rx,wtx, e.g. 2,1,1");
@@ -129,8 +121,7 @@ SimDevice forgedDevice(int index)
 
 DeviceGenerator::DeviceGenerator(quint32 seed)
     : rng(seed)
-{
-}
+{ }
 
 SimDevice DeviceGenerator::make(Model model)
 {

@@ -22,10 +22,7 @@ const Column columns[Count] = {
 
 } // namespace
 
-const Column &at(int index)
-{
-    return columns[index];
-}
+const Column &at(int index) { return columns[index]; }
 
 QString header(int index)
 {

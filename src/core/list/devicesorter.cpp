@@ -51,8 +51,7 @@ QVector<int> sortedOrder(const QList<DEVICEINFO> &d, int column, Qt::SortOrder o
         // lists the labels in descending text order.
         return orderBy(d.size(), [&](int a, int b) {
             if (d[a].typeName != d[b].typeName)
-                return ascending ? d[a].typeName > d[b].typeName
-                                 : d[a].typeName < d[b].typeName;
+                return ascending ? d[a].typeName > d[b].typeName : d[a].typeName < d[b].typeName;
             return d[a].id < d[b].id;
         });
     case MacColumn:

@@ -8,8 +8,7 @@
 DeviceTracker::DeviceTracker(int goneAfter, int limit)
     : m_goneAfter(qBound(1, goneAfter, maxGoneAfter))
     , m_limit(limit)
-{
-}
+{ }
 
 QString DeviceTracker::macKey(const QString &mac)
 {
@@ -22,7 +21,8 @@ QString DeviceTracker::key(const FoundDevice &found)
 {
     const QString mac = macKey(found.device.devmac);
     return found.interfaceAddress
-        + (mac.isEmpty() ? QStringLiteral(" ip ") + found.device.devaddr : QStringLiteral(" mac ") + mac);
+        + (mac.isEmpty() ? QStringLiteral(" ip ") + found.device.devaddr
+                         : QStringLiteral(" mac ") + mac);
 }
 
 QList<DeviceTracker::Event> DeviceTracker::update(const QList<FoundDevice> &devices)

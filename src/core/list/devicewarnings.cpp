@@ -74,10 +74,7 @@ namespace {
 // How many devices or keys a group names before it says "and N more".
 constexpr int namedInGroup = 3;
 
-QString count(qsizetype n)
-{
-    return QLocale(QLocale::English).toString(qlonglong(n));
-}
+QString count(qsizetype n) { return QLocale(QLocale::English).toString(qlonglong(n)); }
 
 // "A, B and 1,997 more" / "A and B".
 QString someOf(const QStringList &named, qsizetype total)
@@ -192,12 +189,12 @@ QList<Shared> findConflicts(const QList<FoundDevice> &found)
                 named << QStringLiteral("%1 \"%2\"").arg(d.devaddr, d.alias);
             }
             const QString mac = found.at(members.constFirst()).device.devmac;
-            conflicts << Shared { Cause::SharedMac, mac, members,
-                                  QCoreApplication::translate(
-                                      "DeviceWarnings",
-                                      "MAC address %1 is reported by %2 devices: %3")
-                                      .arg(mac, count(members.size()),
-                                           someOf(named, members.size())) };
+            conflicts << Shared {
+                Cause::SharedMac, mac, members,
+                QCoreApplication::translate("DeviceWarnings",
+                                            "MAC address %1 is reported by %2 devices: %3")
+                    .arg(mac, count(members.size()), someOf(named, members.size()))
+            };
         });
     std::stable_sort(conflicts.begin(), conflicts.end(), [](const Shared &a, const Shared &b) {
         return a.members.constFirst() < b.members.constFirst();

@@ -23,7 +23,8 @@ const DeviceTracker::Change changes[] = { DeviceTracker::New, DeviceTracker::Cha
 // The model as a label: the Type column's text, or "unknown".
 QString modelName(DeviceClassifier::Kind kind)
 {
-    return kind == DeviceClassifier::Unknown ? QStringLiteral("unknown") : DeviceClassifier::label(kind);
+    return kind == DeviceClassifier::Unknown ? QStringLiteral("unknown")
+                                             : DeviceClassifier::label(kind);
 }
 
 using Labels = QList<QPair<const char *, QString>>;
@@ -62,10 +63,7 @@ private:
     QByteArray m_name;
 };
 
-QByteArray number(quint64 value)
-{
-    return QByteArray::number(value);
-}
+QByteArray number(quint64 value) { return QByteArray::number(value); }
 
 QByteArray infoSeries(const FoundDevice &found)
 {
@@ -88,8 +86,8 @@ MetricsFile::Search MetricsFile::Search::of(const DiscoverySearch &search)
 {
     Search facts;
     facts.interfaceAddress = search.entry().address;
-    facts.succeeded = search.requestsSent() == DiscoverySearch::requestsPerCycle && search.receiver()
-        && search.receiver()->isReceiving();
+    facts.succeeded = search.requestsSent() == DiscoverySearch::requestsPerCycle
+        && search.receiver() && search.receiver()->isReceiving();
     facts.tally = search.tally();
     facts.list = search.list().counters();
     if (search.receiver())
@@ -99,11 +97,10 @@ MetricsFile::Search MetricsFile::Search::of(const DiscoverySearch &search)
 
 MetricsFile::MetricsFile(const QString &path)
     : m_path(path)
-{
-}
+{ }
 
-void MetricsFile::cycleEnded(const QList<Search> &searches, const QList<DeviceTracker::Event> &events,
-                             qint64 endedAtMsSinceEpoch)
+void MetricsFile::cycleEnded(const QList<Search> &searches,
+                             const QList<DeviceTracker::Event> &events, qint64 endedAtMsSinceEpoch)
 {
     for (const Search &search : searches) {
         Interface &state = m_interfaces[search.interfaceAddress];
@@ -157,13 +154,12 @@ QByteArray MetricsFile::text(const DeviceTracker &tracker) const
     for (const QByteArray &line : std::as_const(infos))
         out += line;
 
-    Family devices(&out, "devices", "gauge",
-                   QStringLiteral("Devices the watch lists, by model."));
+    Family devices(&out, "devices", "gauge", QStringLiteral("Devices the watch lists, by model."));
     for (auto it = perModel.cbegin(); it != perModel.cend(); ++it) {
         for (int kind = 0; kind < DeviceClassifier::KindCount; ++kind)
-            devices.add({ { "interface", it.key() },
-                          { "model", modelName(DeviceClassifier::Kind(kind)) } },
-                        number(quint64(it->at(kind))));
+            devices.add(
+                { { "interface", it.key() }, { "model", modelName(DeviceClassifier::Kind(kind)) } },
+                number(quint64(it->at(kind))));
     }
     Family untracked(&out, "devices_untracked", "gauge",
                      QStringLiteral("Devices of the last search that the watch does not follow: "
@@ -173,8 +169,7 @@ QByteArray MetricsFile::text(const DeviceTracker &tracker) const
         untracked.add({ { "interface", address } }, number(quint64(tracker.untracked(address))));
 
     // Per interface searched: the last search, then the totals since the start.
-    const auto each = [&](const char *name, const char *type, const QString &help,
-                          auto value) {
+    const auto each = [&](const char *name, const char *type, const QString &help, auto value) {
         Family family(&out, name, type, help);
         for (auto it = m_interfaces.cbegin(); it != m_interfaces.cend(); ++it)
             value(family, it.key(), it.value());
@@ -195,8 +190,9 @@ QByteArray MetricsFile::text(const DeviceTracker &tracker) const
          QStringLiteral("Devices that the last search found new, changed or gone."),
          [](Family &family, const QString &address, const Interface &state) {
              for (const DeviceTracker::Change change : changes)
-                 family.add({ { "interface", address }, { "change", DeviceTracker::changeName(change) } },
-                            number(quint64(state.lastChanges[change])));
+                 family.add(
+                     { { "interface", address }, { "change", DeviceTracker::changeName(change) } },
+                     number(quint64(state.lastChanges[change])));
          });
     each("searches_total", "counter", QStringLiteral("Searches ended."),
          [](Family &family, const QString &address, const Interface &state) {
@@ -207,12 +203,12 @@ QByteArray MetricsFile::text(const DeviceTracker &tracker) const
          [](Family &family, const QString &address, const Interface &state) {
              family.add({ { "interface", address } }, number(state.failedSearches));
          });
-    each("device_changes_total", "counter",
-         QStringLiteral("Devices found new, changed or gone."),
+    each("device_changes_total", "counter", QStringLiteral("Devices found new, changed or gone."),
          [](Family &family, const QString &address, const Interface &state) {
              for (const DeviceTracker::Change change : changes)
-                 family.add({ { "interface", address }, { "change", DeviceTracker::changeName(change) } },
-                            number(state.changes[change]));
+                 family.add(
+                     { { "interface", address }, { "change", DeviceTracker::changeName(change) } },
+                     number(state.changes[change]));
          });
     each("datagrams_received_total", "counter",
          QStringLiteral("Datagrams received on the reply port."),
@@ -279,9 +275,9 @@ QByteArray MetricsFile::labelValue(const QString &text)
     // Most values are short printable ASCII that nothing below would change.
     const bool plain = text.size() <= maxLabelLength
         && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-               return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('\\')
-                   && c != QLatin1Char('"');
-           });
+                           return c.unicode() >= 0x20 && c.unicode() < 0x7f
+                               && c != QLatin1Char('\\') && c != QLatin1Char('"');
+                       });
     if (plain)
         return '"' + text.toLatin1() + '"';
     // Every character is shown as one or more: what lies past the bound is never seen.

@@ -41,11 +41,11 @@ QList<Entry> usableEntries()
             if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
                 continue;
             usable.append({ entry.ip().toString(), netInterface.humanReadableName(),
-                            hostIdOf(netInterface.hardwareAddress(), entry.ip()), entry.netmask() });
+                            hostIdOf(netInterface.hardwareAddress(), entry.ip()),
+                            entry.netmask() });
         }
     }
     return usable;
 }
 
 } // namespace InterfaceSelection
-

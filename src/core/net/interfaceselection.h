@@ -14,7 +14,7 @@ struct Entry
 {
     QString address;
     QString interfaceName; // the system's human-readable name
-    QString hostId;        // what our requests carry and replies must echo
+    QString hostId; // what our requests carry and replies must echo
     QHostAddress netmask;
 };
 

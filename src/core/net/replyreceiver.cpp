@@ -28,7 +28,8 @@ std::string warnSocketError(const char *what)
 
 QString ReplyReceiver::Private::setupError(const char *what, const QString &operatorText)
 {
-    return operatorText + QStringLiteral(": ") + QString::fromLocal8Bit(warnSocketError(what).c_str());
+    return operatorText + QStringLiteral(": ")
+        + QString::fromLocal8Bit(warnSocketError(what).c_str());
 }
 
 ReplyReceiver::Private::Private(ReplyReceiver *receiver, const ReceiverLimits &limits)
@@ -41,8 +42,7 @@ ReplyReceiver::Private::Private(ReplyReceiver *receiver, const ReceiverLimits &l
 
 ReplyReceiver::ReplyReceiver()
     : ReplyReceiver(ReceiverLimits())
-{
-}
+{ }
 
 ReplyReceiver::ReplyReceiver(const ReceiverLimits &limits)
     : QThread(nullptr)
@@ -66,20 +66,11 @@ ReplyReceiver::~ReplyReceiver()
     SocketLayer::cleanup();
 }
 
-bool ReplyReceiver::isReceiving() const
-{
-    return d->initDone;
-}
+bool ReplyReceiver::isReceiving() const { return d->initDone; }
 
-int ReplyReceiver::receiveBufferSize() const
-{
-    return d->grantedBufferSize;
-}
+int ReplyReceiver::receiveBufferSize() const { return d->grantedBufferSize; }
 
-const ReceiverLimits &ReplyReceiver::limits() const
-{
-    return d->queueLimits;
-}
+const ReceiverLimits &ReplyReceiver::limits() const { return d->queueLimits; }
 
 void ReplyReceiver::Private::closeAll()
 {
@@ -151,11 +142,11 @@ bool ReplyReceiver::Private::configure(SocketLayer::Handle handle, QString *erro
     return true;
 }
 
-bool ReplyReceiver::Private::setUpSockets(const QString &localIp, const in_addr &group, quint16 port,
-                                          QString *error)
+bool ReplyReceiver::Private::setUpSockets(const QString &localIp, const in_addr &group,
+                                          quint16 port, QString *error)
 {
-    return openSocket(&recvSock, localAddr.sin_addr, port, true, error) && configure(recvSock, error)
-        && setUpSystemSockets(localIp, group, port, error);
+    return openSocket(&recvSock, localAddr.sin_addr, port, true, error)
+        && configure(recvSock, error) && setUpSystemSockets(localIp, group, port, error);
 }
 
 bool ReplyReceiver::Private::joinGroup(SocketLayer::Handle member, const QString &localIp,
@@ -300,8 +291,8 @@ void ReplyReceiver::Private::drain(SocketLayer::Handle handle)
         if (atBound(held + received.size(), heldSize + taken))
             break;
         int length = 0;
-        const SocketLayer::ReceiveResult result
-            = SocketLayer::receive(handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr);
+        const SocketLayer::ReceiveResult result = SocketLayer::receive(
+            handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr);
         if (result == SocketLayer::WouldBlock)
             break;
         if (result == SocketLayer::Oversized)

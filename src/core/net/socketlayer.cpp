@@ -27,19 +27,11 @@ bool startup()
     return WSAStartup(0x0202, &data) == 0;
 }
 
-void cleanup()
-{
-    WSACleanup();
-}
+void cleanup() { WSACleanup(); }
 #else
-bool startup()
-{
-    return true;
-}
+bool startup() { return true; }
 
-void cleanup()
-{
-}
+void cleanup() { }
 #endif
 
 bool parseIpv4(const char *text, in_addr *address)
@@ -207,10 +199,7 @@ ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockad
     return Received;
 }
 
-ReadinessWait::~ReadinessWait()
-{
-    close();
-}
+ReadinessWait::~ReadinessWait() { close(); }
 
 #ifdef _WIN32
 bool ReadinessWait::open(const Handle *sockets, int count)
@@ -285,10 +274,7 @@ ReadinessWait::Result ReadinessWait::wait(bool watchSockets, bool readable[maxSo
     return Readable;
 }
 
-bool ReadinessWait::wake()
-{
-    return WSASetEvent(m_wakeEvent) != FALSE;
-}
+bool ReadinessWait::wake() { return WSASetEvent(m_wakeEvent) != FALSE; }
 #else
 bool ReadinessWait::open(const Handle *sockets, int count)
 {

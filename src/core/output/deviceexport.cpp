@@ -46,7 +46,8 @@ bool isPlainNumber(const QString &value)
     int at = value.startsWith(QLatin1Char('-')) ? 1 : 0;
     const auto digits = [&] {
         const int start = at;
-        while (at < value.size() && value.at(at) >= QLatin1Char('0') && value.at(at) <= QLatin1Char('9'))
+        while (at < value.size() && value.at(at) >= QLatin1Char('0')
+               && value.at(at) <= QLatin1Char('9'))
             ++at;
         return at > start;
     };
@@ -198,7 +199,8 @@ Opened openStream(const QString &path, QFile *stream, QString *reason)
         ::close(fd);
         return Opened::File;
     }
-    if (stream->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+    if (stream->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                     QFileDevice::AutoCloseHandle))
         return Opened::Stream;
     *reason = stream->errorString();
     ::close(fd);
@@ -248,10 +250,10 @@ bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString, 
         if (reason.isEmpty())
             reason = reasonOf(file);
         if (!file.resize(oldSize)) {
-            reason
-                += QCoreApplication::translate(
-                       "DeviceExport", "; the old file could not be cut back to its old length: %1")
-                       .arg(reasonOf(file));
+            reason += QCoreApplication::translate(
+                          "DeviceExport",
+                          "; the old file could not be cut back to its old length: %1")
+                          .arg(reasonOf(file));
             if (oldKept)
                 *oldKept = false;
         }
@@ -278,17 +280,17 @@ bool writeInPlace(QFile &file, const QByteArray &bytes, QString *errorString)
     // Empty when the folder TMPDIR names does not exist.
     const QString folder = QDir::tempPath();
     if (folder.isEmpty())
-        return failed(errorString, QCoreApplication::translate(
-                                       "DeviceExport",
-                                       "cannot keep a copy of the old file: there is no "
-                                       "temporary folder"));
+        return failed(errorString,
+                      QCoreApplication::translate("DeviceExport",
+                                                  "cannot keep a copy of the old file: there is no "
+                                                  "temporary folder"));
     QTemporaryFile copy(QDir(folder).filePath(QFileInfo(file.fileName()).fileName()
                                               + QStringLiteral(".XXXXXX.old")));
     QString reason;
     if (!copy.open() || !copyContents(file, copy, &reason))
         return failed(errorString,
-                      QCoreApplication::translate(
-                          "DeviceExport", "cannot keep a copy of the old file in %1: %2")
+                      QCoreApplication::translate("DeviceExport",
+                                                  "cannot keep a copy of the old file in %1: %2")
                           .arg(QDir::toNativeSeparators(folder),
                                reason.isEmpty() ? copy.errorString() : reason));
     bool oldKept = true;

@@ -37,16 +37,14 @@ QString shown(const QJsonValue &value)
 
 } // namespace
 
-QString interfaceColumnTitle()
-{
-    return interfaceTitle;
-}
+QString interfaceColumnTitle() { return interfaceTitle; }
 
 bool parseFormat(const QString &name, Format *format)
 {
-    static const QPair<const char *, Format> names[] = {
-        { "table", Format::Table }, { "jsonl", Format::Jsonl },
-        { "csv", Format::Csv },     { "export", Format::Export } };
+    static const QPair<const char *, Format> names[] = { { "table", Format::Table },
+                                                         { "jsonl", Format::Jsonl },
+                                                         { "csv", Format::Csv },
+                                                         { "export", Format::Export } };
     for (const auto &entry : names) {
         if (name == QLatin1String(entry.first)) {
             *format = entry.second;
@@ -166,7 +164,7 @@ QByteArray eventLine(const DeviceTracker::Event &event, bool json)
         return OutsideText::jsonLine(line);
     }
     const DEVICEINFO &d = event.device.device;
-    QStringList cells { name, event.device.interfaceAddress, d.devmac, d.devaddr, d.typeName,
+    QStringList cells { name,   event.device.interfaceAddress, d.devmac, d.devaddr, d.typeName,
                         d.alias };
     if (!changed.isEmpty()) {
         const auto old = fields(event.before);
@@ -174,7 +172,8 @@ QByteArray eventLine(const DeviceTracker::Event &event, bool json)
         for (int i = 0; i < now.size(); ++i) {
             if (changed.contains(now.at(i).first))
                 cells << QStringLiteral("%1: %2 -> %3")
-                             .arg(now.at(i).first, shown(old.at(i).second), shown(now.at(i).second));
+                             .arg(now.at(i).first, shown(old.at(i).second),
+                                  shown(now.at(i).second));
         }
     }
     return forTerminal(cells).join(QLatin1Char('\t')).toUtf8() + '\n';

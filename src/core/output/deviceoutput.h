@@ -68,14 +68,8 @@ QStringList warningLines(const QList<FoundDevice> &found,
 // OutsideText::isControl() and OutsideText::escaped(), under the names the
 // output forms use: the table, watch events, warnings and interface names go
 // through terminalText(); JSON lines \u-escape the same characters instead.
-inline bool isTerminalControl(QChar c)
-{
-    return OutsideText::isControl(c);
-}
-inline QString terminalText(const QString &text)
-{
-    return OutsideText::escaped(text);
-}
+inline bool isTerminalControl(QChar c) { return OutsideText::isControl(c); }
+inline QString terminalText(const QString &text) { return OutsideText::escaped(text); }
 
 } // namespace DeviceOutput
 

@@ -53,10 +53,7 @@ QString shown(const QString &text)
     return out;
 }
 
-QString html(const QString &text)
-{
-    return escaped(text).toHtmlEscaped();
-}
+QString html(const QString &text) { return escaped(text).toHtmlEscaped(); }
 
 QByteArray jsonLine(const QJsonObject &object)
 {

@@ -64,7 +64,8 @@ NftRun runNft(const QString &nft, const QStringList &arguments, QByteArray *outp
     QElapsedTimer elapsed;
     elapsed.start();
     bool tooLarge = false;
-    while (process.state() != QProcess::NotRunning && !tooLarge && elapsed.elapsed() < nftTimeoutMs) {
+    while (process.state() != QProcess::NotRunning && !tooLarge
+           && elapsed.elapsed() < nftTimeoutMs) {
         process.waitForReadyRead(int(qMax<qint64>(1, nftTimeoutMs - elapsed.elapsed())));
         *output += process.readAllStandardOutput();
         tooLarge = output->size() > NftablesRules::maxJsonBytes;
@@ -77,24 +78,29 @@ NftRun runNft(const QString &nft, const QStringList &arguments, QByteArray *outp
     *output += process.readAllStandardOutput();
     if (output->size() > NftablesRules::maxJsonBytes)
         return NftRun::TooLarge;
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? NftRun::Done
-                                                                                   : NftRun::Refused;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+        ? NftRun::Done
+        : NftRun::Refused;
 }
 
 QStringList nftFindings(const Replies &replies)
 {
     const QString nft = QStandardPaths::findExecutable(
-        QStringLiteral("nft"), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                                 QStringLiteral("/usr/bin"), QStringLiteral("/bin") });
+        QStringLiteral("nft"),
+        { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"),
+          QStringLiteral("/bin") });
     if (nft.isEmpty())
         return {};
     // The JSON for the rules' structure, the text (with the handles that tie
     // the two) for what iptables extensions in them test.
     QByteArray json;
     QByteArray printed;
-    NftRun run = runNft(nft, { QStringLiteral("-j"), QStringLiteral("list"), QStringLiteral("ruleset") }, &json);
+    NftRun run = runNft(
+        nft, { QStringLiteral("-j"), QStringLiteral("list"), QStringLiteral("ruleset") }, &json);
     if (run == NftRun::Done)
-        run = runNft(nft, { QStringLiteral("-a"), QStringLiteral("list"), QStringLiteral("ruleset") }, &printed);
+        run = runNft(nft,
+                     { QStringLiteral("-a"), QStringLiteral("list"), QStringLiteral("ruleset") },
+                     &printed);
     switch (run) {
     case NftRun::Done:
         return nftablesFindings(json, printed, replies);
@@ -105,7 +111,8 @@ QStringList nftFindings(const Replies &replies)
             "list ruleset\" shows them)") };
     case NftRun::TooLarge:
         return { QCoreApplication::translate(
-                     "FirewallProbe", "the nftables rules are too many to read here (more than %1 MiB)")
+                     "FirewallProbe",
+                     "the nftables rules are too many to read here (more than %1 MiB)")
                      .arg(NftablesRules::maxJsonBytes / (1024 * 1024)) };
     case NftRun::TimedOut:
         break;
@@ -159,13 +166,13 @@ QStringList outcomeFindings(const NftablesRules::Outcome &outcome, const QString
         result << (always ? QCoreApplication::translate("FirewallProbe", "nftables drops %1: %2")
                           : QCoreApplication::translate("FirewallProbe",
                                                         "nftables drops %1 from some senders: %2"))
-                          .arg(what, stopped.join(QStringLiteral("; ")));
+                      .arg(what, stopped.join(QStringLiteral("; ")));
     if (!redirected.isEmpty())
         result << (always ? QCoreApplication::translate("FirewallProbe",
                                                         "nftables sends %1 elsewhere: %2")
-                          : QCoreApplication::translate("FirewallProbe",
-                                                        "nftables sends %1 from some senders elsewhere: %2"))
-                          .arg(what, redirected.join(QStringLiteral("; ")));
+                          : QCoreApplication::translate(
+                              "FirewallProbe", "nftables sends %1 from some senders elsewhere: %2"))
+                      .arg(what, redirected.join(QStringLiteral("; ")));
     return result;
 }
 
@@ -189,7 +196,8 @@ QStringList nftablesFindings(const QByteArray &rulesetJson, const QByteArray &pr
     NftablesRules rules;
     QString error;
     if (!rules.read(rulesetJson, printed, &error))
-        return { QCoreApplication::translate("FirewallProbe", "the nftables rules could not be read: %1")
+        return { QCoreApplication::translate("FirewallProbe",
+                                             "the nftables rules could not be read: %1")
                      .arg(error) };
     NftablesRules::Datagram datagram;
     datagram.port = replies.port;
@@ -200,34 +208,39 @@ QStringList nftablesFindings(const QByteArray &rulesetJson, const QByteArray &pr
     datagram.toGroup = true;
     const NftablesRules::Outcome group = rules.follow(datagram);
 
-    const QString replyText = QCoreApplication::translate("FirewallProbe", "the replies to UDP port %1")
-                                  .arg(replies.port);
+    const QString replyText =
+        QCoreApplication::translate("FirewallProbe", "the replies to UDP port %1").arg(replies.port);
     QStringList result;
     if (samePlaces(straight, group)) {
         result << outcomeFindings(straight, replyText);
     } else {
         result << outcomeFindings(
-            straight, QCoreApplication::translate("FirewallProbe", "%1 sent to this computer").arg(replyText));
+            straight,
+            QCoreApplication::translate("FirewallProbe", "%1 sent to this computer").arg(replyText));
         result << outcomeFindings(
-            group, QCoreApplication::translate("FirewallProbe", "%1 sent to the group %2")
-                       .arg(replyText, replies.group));
+            group,
+            QCoreApplication::translate("FirewallProbe", "%1 sent to the group %2")
+                .arg(replyText, replies.group));
     }
     const int followed = qMax(straight.rulesEvaluated, group.rulesEvaluated);
     if (result.isEmpty() && followed > 0 && !straight.cut && !group.cut)
         result << QCoreApplication::translate(
-                      "FirewallProbe", "nftables lets %1 in: none of the %2 rules on their way in stops them")
+                      "FirewallProbe",
+                      "nftables lets %1 in: none of the %2 rules on their way in stops them")
                       .arg(replyText)
                       .arg(followed);
     if (straight.cut || group.cut)
-        result << QCoreApplication::translate(
-                      "FirewallProbe",
-                      "nftables has more ways in than this tool follows (%1 rules, %2 ways at most; "
-                      "\"sudo nft list ruleset\" shows them all)")
-                      .arg(NftablesRules::maxSteps)
-                      .arg(NftablesRules::maxWays);
+        result
+            << QCoreApplication::translate(
+                   "FirewallProbe",
+                   "nftables has more ways in than this tool follows (%1 rules, %2 ways at most; "
+                   "\"sudo nft list ruleset\" shows them all)")
+                   .arg(NftablesRules::maxSteps)
+                   .arg(NftablesRules::maxWays);
     if (rules.truncated())
         result << QCoreApplication::translate(
-                      "FirewallProbe", "nftables has more than %1 rules; only the first %1 were read")
+                      "FirewallProbe",
+                      "nftables has more than %1 rules; only the first %1 were read")
                       .arg(NftablesRules::maxRules);
     return result;
 }

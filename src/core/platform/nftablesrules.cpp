@@ -36,10 +36,7 @@ Truth either(Truth a, Truth b)
     return a == Unknown || b == Unknown ? Unknown : False;
 }
 
-Truth negated(Truth a)
-{
-    return a == Unknown ? Unknown : a == True ? False : True;
-}
+Truth negated(Truth a) { return a == Unknown ? Unknown : a == True ? False : True; }
 
 // The one key of a statement or expression object ("match", "payload").
 QString kindOf(const QJsonObject &object)
@@ -88,10 +85,7 @@ quint32 ipv4(const QJsonValue &value, bool *ok)
     return *ok ? address.toIPv4Address() : 0;
 }
 
-Truth truth(bool value)
-{
-    return value ? True : False;
-}
+Truth truth(bool value) { return value ? True : False; }
 
 // A known field against one element of a comparison's right side.
 Truth compareKnown(const Field &field, const QJsonValue &element)
@@ -243,15 +237,17 @@ QString text(const QJsonValue &value, bool quoted)
             .arg(fields.value(QLatin1String("len")).toInt());
     }
     if (kind == QLatin1String("meta")) {
-        static const QStringList unqualified { QStringLiteral("iif"), QStringLiteral("oif"),
-                                               QStringLiteral("iifname"), QStringLiteral("oifname"),
-                                               QStringLiteral("iifgroup"), QStringLiteral("oifgroup") };
+        static const QStringList unqualified {
+            QStringLiteral("iif"),     QStringLiteral("oif"),      QStringLiteral("iifname"),
+            QStringLiteral("oifname"), QStringLiteral("iifgroup"), QStringLiteral("oifgroup")
+        };
         const QString key = fields.value(QLatin1String("key")).toString();
         return unqualified.contains(key) ? key : QStringLiteral("meta ") + key;
     }
     if (kind == QLatin1String("ct")) {
         const QString direction = fields.value(QLatin1String("dir")).toString();
-        return QStringLiteral("ct ") + (direction.isEmpty() ? QString() : direction + QLatin1Char(' '))
+        return QStringLiteral("ct ")
+            + (direction.isEmpty() ? QString() : direction + QLatin1Char(' '))
             + fields.value(QLatin1String("key")).toString();
     }
     if (kind == QLatin1String("fib")) {
@@ -261,8 +257,9 @@ QString text(const QJsonValue &value, bool quoted)
         return QStringLiteral("fib ") + flags.join(QStringLiteral(" . ")) + QLatin1Char(' ')
             + fields.value(QLatin1String("result")).toString();
     }
-    static const QStringList operators { QStringLiteral("&"), QStringLiteral("|"), QStringLiteral("^"),
-                                         QStringLiteral("<<"), QStringLiteral(">>") };
+    static const QStringList operators { QStringLiteral("&"), QStringLiteral("|"),
+                                         QStringLiteral("^"), QStringLiteral("<<"),
+                                         QStringLiteral(">>") };
     if (operators.contains(kind))
         return text(inner.toArray().at(0), quoted) + QLatin1Char(' ') + kind + QLatin1Char(' ')
             + text(inner.toArray().at(1), quoted);
@@ -272,7 +269,11 @@ QString text(const QJsonValue &value, bool quoted)
 // Interface names are printed quoted.
 bool quotesValues(const QJsonValue &left)
 {
-    const QString key = left.toObject().value(QLatin1String("meta")).toObject().value(QLatin1String("key")).toString();
+    const QString key = left.toObject()
+                            .value(QLatin1String("meta"))
+                            .toObject()
+                            .value(QLatin1String("key"))
+                            .toString();
     return key == QLatin1String("iifname") || key == QLatin1String("oifname");
 }
 
@@ -284,7 +285,9 @@ QString statementText(const QJsonObject &statement)
     if (kind == QLatin1String("match")) {
         const QString op = fields.value(QLatin1String("op")).toString();
         const QJsonValue left = fields.value(QLatin1String("left"));
-        return text(left) + (op == QLatin1String("==") || op == QLatin1String("in") ? QString() : QLatin1Char(' ') + op)
+        return text(left)
+            + (op == QLatin1String("==") || op == QLatin1String("in") ? QString()
+                                                                      : QLatin1Char(' ') + op)
             + QLatin1Char(' ') + text(fields.value(QLatin1String("right")), quotesValues(left));
     }
     if (kind == QLatin1String("jump") || kind == QLatin1String("goto"))
@@ -299,7 +302,8 @@ QString statementText(const QJsonObject &statement)
     if (kind == QLatin1String("log")) {
         QString line = kind;
         if (fields.contains(QLatin1String("prefix")))
-            line += QStringLiteral(" prefix \"") + fields.value(QLatin1String("prefix")).toString() + QLatin1Char('"');
+            line += QStringLiteral(" prefix \"") + fields.value(QLatin1String("prefix")).toString()
+                + QLatin1Char('"');
         if (fields.contains(QLatin1String("level")))
             line += QStringLiteral(" level ") + fields.value(QLatin1String("level")).toString();
         return line;
@@ -313,17 +317,18 @@ QString statementText(const QJsonObject &statement)
         if (!unit.isEmpty() && unit != QLatin1String("packets"))
             line += QLatin1Char(' ') + unit;
         line += QLatin1Char('/') + fields.value(QLatin1String("per")).toString();
-        if (fields.contains(QLatin1String("burst")) && fields.value(QLatin1String("burst")).toInt() > 0) {
+        if (fields.contains(QLatin1String("burst"))
+            && fields.value(QLatin1String("burst")).toInt() > 0) {
             const QString burstUnit = fields.value(QLatin1String("burst_unit")).toString();
-            line += QStringLiteral(" burst ") + text(fields.value(QLatin1String("burst"))) + QLatin1Char(' ')
-                + (burstUnit.isEmpty() ? QStringLiteral("packets") : burstUnit);
+            line += QStringLiteral(" burst ") + text(fields.value(QLatin1String("burst")))
+                + QLatin1Char(' ') + (burstUnit.isEmpty() ? QStringLiteral("packets") : burstUnit);
         }
         return line;
     }
     if (kind == QLatin1String("dnat") || kind == QLatin1String("snat")) {
         const QString family = fields.value(QLatin1String("family")).toString();
-        QString line = kind + (family.isEmpty() ? QString() : QLatin1Char(' ') + family) + QStringLiteral(" to ")
-            + text(fields.value(QLatin1String("addr")));
+        QString line = kind + (family.isEmpty() ? QString() : QLatin1Char(' ') + family)
+            + QStringLiteral(" to ") + text(fields.value(QLatin1String("addr")));
         if (fields.contains(QLatin1String("port")))
             line += QLatin1Char(':') + text(fields.value(QLatin1String("port")));
         return line;
@@ -332,16 +337,17 @@ QString statementText(const QJsonObject &statement)
         return QStringLiteral("redirect to :") + text(fields.value(QLatin1String("port")));
     if (kind == QLatin1String("vmap"))
         return text(fields.value(QLatin1String("key"))) + QStringLiteral(" vmap ")
-            + text(fields.value(QLatin1String("data")), quotesValues(fields.value(QLatin1String("key"))));
+            + text(fields.value(QLatin1String("data")),
+                   quotesValues(fields.value(QLatin1String("key"))));
     if (kind == QLatin1String("xt"))
-        return QStringLiteral("xt ") + fields.value(QLatin1String("type")).toString() + QStringLiteral(" \"")
-            + fields.value(QLatin1String("name")).toString() + QLatin1Char('"');
+        return QStringLiteral("xt ") + fields.value(QLatin1String("type")).toString()
+            + QStringLiteral(" \"") + fields.value(QLatin1String("name")).toString()
+            + QLatin1Char('"');
     if (kind == QLatin1String("mangle"))
         return text(fields.value(QLatin1String("key"))) + QStringLiteral(" set ")
             + text(fields.value(QLatin1String("value")));
     return kind;
 }
-
 
 // What nft's text ("nft -a list ruleset") adds to its JSON: each rule's text
 // by "family table chain handle", counters and handles left out, and the
@@ -357,11 +363,13 @@ Printed readPrinted(const QByteArray &printed)
 {
     static const QRegularExpression tableLine(QStringLiteral("^table\\s+(\\S+)\\s+(\\S+)\\s*\\{"));
     static const QRegularExpression chainLine(QStringLiteral("^chain\\s+(\\S+)\\s*\\{"));
-    static const QRegularExpression deviceList(QStringLiteral("\\bhook ingress (?:device|devices = )\\s*(\\{[^}]*\\}|\\S+)"));
+    static const QRegularExpression deviceList(
+        QStringLiteral("\\bhook ingress (?:device|devices = )\\s*(\\{[^}]*\\}|\\S+)"));
     static const QRegularExpression handle(QStringLiteral("\\s*# handle (\\d+)$"));
     static const QRegularExpression counter(QStringLiteral("\\bcounter packets \\d+ bytes \\d+"));
     const auto unquoted = [](QString name) {
-        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"'))
+            && name.endsWith(QLatin1Char('"')))
             name = name.mid(1, name.size() - 2);
         return name;
     };
@@ -391,7 +399,8 @@ Printed readPrinted(const QByteArray &printed)
                 result.devices.insert(chainKey(family, table, chain), devices);
             }
         } else if (const auto match = handle.match(line); match.hasMatch()) {
-            result.rules.insert(chainKey(family, table, chain) + QLatin1Char(' ') + match.captured(1),
+            result.rules.insert(chainKey(family, table, chain) + QLatin1Char(' ')
+                                    + match.captured(1),
                                 line.left(match.capturedStart()).remove(counter).simplified());
         }
     }
@@ -450,8 +459,10 @@ private:
     Step act(const QJsonObject &action, Way &way, int ruleIndex, qint64 packets);
     Step enter(const QString &target, bool jump, Way &way);
     Step leave(Way &way);
-    Step redirect(const QJsonObject &fields, bool portOnly, Way &way, int ruleIndex, qint64 packets);
-    void endAt(NftablesRules::Place::Kind kind, const Way &way, int chain, int rule, qint64 packets);
+    Step redirect(const QJsonObject &fields, bool portOnly, Way &way, int ruleIndex,
+                  qint64 packets);
+    void endAt(NftablesRules::Place::Kind kind, const Way &way, int chain, int rule,
+               qint64 packets);
     Field field(const QJsonValue &left) const;
     Truth match(const QJsonObject &fields, const NftablesRules::Chain &chain) const;
     Truth matchElements(const QJsonValue &left, const QJsonValue &right,
@@ -490,11 +501,13 @@ NftablesWalk::NftablesWalk(const NftablesRules &rules, const NftablesRules::Data
         const NftablesRules::Chain &chain = rules.m_chains.at(i);
         if (!chain.base)
             continue;
-        const bool ipFamily = chain.family == QLatin1String("ip") || chain.family == QLatin1String("inet");
+        const bool ipFamily = chain.family == QLatin1String("ip")
+            || chain.family == QLatin1String("inet");
         const bool ingress = chain.hook == QLatin1String("ingress");
         if (ingress ? !(ipFamily || chain.family == QLatin1String("netdev"))
                     : !(ipFamily
-                        && (chain.hook == QLatin1String("prerouting") || chain.hook == QLatin1String("input"))))
+                        && (chain.hook == QLatin1String("prerouting")
+                            || chain.hook == QLatin1String("input"))))
             continue;
         // An ingress chain whose devices are not known may be the interface's.
         if (ingress && !datagram.interfaceName.isEmpty() && !chain.devices.isEmpty()
@@ -548,14 +561,15 @@ void NftablesWalk::follow(Way way)
         // the datagram goes; counters, logs and marks change nothing here.
         const QJsonArray &expr = chain.rules.at(ruleIndex).expr;
         static const QStringList actions {
-            QStringLiteral("accept"), QStringLiteral("drop"),     QStringLiteral("continue"),
-            QStringLiteral("return"), QStringLiteral("jump"),     QStringLiteral("goto"),
-            QStringLiteral("reject"), QStringLiteral("queue"),    QStringLiteral("vmap"),
-            QStringLiteral("dnat"),   QStringLiteral("snat"),     QStringLiteral("masquerade"),
+            QStringLiteral("accept"),   QStringLiteral("drop"),   QStringLiteral("continue"),
+            QStringLiteral("return"),   QStringLiteral("jump"),   QStringLiteral("goto"),
+            QStringLiteral("reject"),   QStringLiteral("queue"),  QStringLiteral("vmap"),
+            QStringLiteral("dnat"),     QStringLiteral("snat"),   QStringLiteral("masquerade"),
             QStringLiteral("redirect"), QStringLiteral("tproxy"), QStringLiteral("fwd")
         };
         static const QStringList undecidable { QStringLiteral("limit"), QStringLiteral("quota"),
-                                               QStringLiteral("ct count"), QStringLiteral("meter") };
+                                               QStringLiteral("ct count"),
+                                               QStringLiteral("meter") };
         Truth condition = True;
         QVector<QByteArray> undecided;
         QJsonObject action;
@@ -578,10 +592,12 @@ void NftablesWalk::follow(Way way)
                 // within the bounds read, statements past 2^16 not kept.
                 Truth decided;
                 if (i < 0xffff) {
-                    const quint64 place = (quint64(way.at.chain) << 40) | (quint64(ruleIndex) << 16) | quint64(i);
+                    const quint64 place = (quint64(way.at.chain) << 40) | (quint64(ruleIndex) << 16)
+                        | quint64(i);
                     auto cached = m_matches.constFind(place);
                     if (cached == m_matches.constEnd())
-                        cached = m_matches.insert(place, match(statement.value(kind).toObject(), chain));
+                        cached = m_matches.insert(place,
+                                                  match(statement.value(kind).toObject(), chain));
                     decided = *cached;
                 } else {
                     decided = match(statement.value(kind).toObject(), chain);
@@ -596,9 +612,11 @@ void NftablesWalk::follow(Way way)
                 }
                 condition = both(condition, decided);
             } else if (kind == QLatin1String("xt")) {
-                condition = both(condition,
-                                 extensionMatch(statement.value(kind).toObject().value(QLatin1String("name")).toString(),
-                                                chain.rules.at(ruleIndex).printed));
+                condition = both(
+                    condition,
+                    extensionMatch(
+                        statement.value(kind).toObject().value(QLatin1String("name")).toString(),
+                        chain.rules.at(ruleIndex).printed));
             } else if (undecidable.contains(kind)) {
                 condition = both(condition, Unknown);
             }
@@ -626,7 +644,8 @@ void NftablesWalk::follow(Way way)
     }
 }
 
-NftablesWalk::Step NftablesWalk::act(const QJsonObject &action, Way &way, int ruleIndex, qint64 packets)
+NftablesWalk::Step NftablesWalk::act(const QJsonObject &action, Way &way, int ruleIndex,
+                                     qint64 packets)
 {
     using Place = NftablesRules::Place;
     const QString kind = kindOf(action);
@@ -639,21 +658,24 @@ NftablesWalk::Step NftablesWalk::act(const QJsonObject &action, Way &way, int ru
         way.at.chain = -1;
         return Goes;
     }
-    if (kind == QLatin1String("drop") || kind == QLatin1String("reject") || kind == QLatin1String("queue")) {
-        endAt(kind == QLatin1String("drop") ? Place::Dropped
+    if (kind == QLatin1String("drop") || kind == QLatin1String("reject")
+        || kind == QLatin1String("queue")) {
+        endAt(kind == QLatin1String("drop")         ? Place::Dropped
                   : kind == QLatin1String("reject") ? Place::Rejected
-                                                     : Place::Queued,
+                                                    : Place::Queued,
               way, chain, ruleIndex, packets);
         return Ends;
     }
     if (kind == QLatin1String("xt"))
-        return extensionTarget(fields.value(QLatin1String("name")).toString(), way, ruleIndex, packets);
+        return extensionTarget(fields.value(QLatin1String("name")).toString(), way, ruleIndex,
+                               packets);
     if (kind == QLatin1String("continue"))
         return Goes;
     if (kind == QLatin1String("return"))
         return leave(way);
     if (kind == QLatin1String("jump") || kind == QLatin1String("goto"))
-        return enter(fields.value(QLatin1String("target")).toString(), kind == QLatin1String("jump"), way);
+        return enter(fields.value(QLatin1String("target")).toString(),
+                     kind == QLatin1String("jump"), way);
     if (kind == QLatin1String("dnat") || kind == QLatin1String("redirect"))
         return redirect(fields, kind == QLatin1String("redirect"), way, ruleIndex, packets);
     if (kind == QLatin1String("tproxy") || kind == QLatin1String("fwd")) {
@@ -666,7 +688,8 @@ NftablesWalk::Step NftablesWalk::act(const QJsonObject &action, Way &way, int ru
         const QJsonValue data = fields.value(QLatin1String("data"));
         QJsonArray elements;
         if (data.isString() && data.toString().startsWith(QLatin1Char('@')))
-            elements = m_rules.m_elements.value(chainKey(owner.family, owner.table, data.toString().mid(1)));
+            elements = m_rules.m_elements.value(
+                chainKey(owner.family, owner.table, data.toString().mid(1)));
         else
             elements = data.toObject().value(QLatin1String("set")).toArray();
         for (const QJsonValue &element : std::as_const(elements)) {
@@ -714,10 +737,12 @@ Truth NftablesWalk::extensionMatch(const QString &name, const QString &printed) 
     if (name == QLatin1String("comment"))
         return True;
     // Tests of headers a UDP datagram has not.
-    if (name == QLatin1String("icmp") || name == QLatin1String("icmp6") || name == QLatin1String("tcp"))
+    if (name == QLatin1String("icmp") || name == QLatin1String("icmp6")
+        || name == QLatin1String("tcp"))
         return False;
     if (name == QLatin1String("conntrack") || name == QLatin1String("state")) {
-        static const QRegularExpression state(QStringLiteral("\\bct state (!= )?(\\{[^}]*\\}|[a-z,]+)"));
+        static const QRegularExpression state(
+            QStringLiteral("\\bct state (!= )?(\\{[^}]*\\}|[a-z,]+)"));
         static const QRegularExpression anyTest(QStringLiteral("\\bct "));
         const auto match = state.match(printed);
         if (!match.hasMatch())
@@ -732,31 +757,34 @@ Truth NftablesWalk::extensionMatch(const QString &name, const QString &printed) 
         const auto match = destination.match(printed);
         if (!match.hasMatch())
             return Unknown;
-        const Truth found = printedTest(match, m_datagram.toGroup ? QStringLiteral("multicast")
-                                                                  : QStringLiteral("local"));
+        const Truth found = printedTest(
+            match, m_datagram.toGroup ? QStringLiteral("multicast") : QStringLiteral("local"));
         return printed.contains(QLatin1String("fib saddr")) ? both(found, Unknown) : found;
     }
     if (name == QLatin1String("pkttype")) {
-        static const QRegularExpression type(QStringLiteral("\\bpkttype (!= )?(\\{[^}]*\\}|[a-z]+)"));
+        static const QRegularExpression type(
+            QStringLiteral("\\bpkttype (!= )?(\\{[^}]*\\}|[a-z]+)"));
         const auto match = type.match(printed);
-        return match.hasMatch()
-            ? printedTest(match, m_datagram.toGroup ? QStringLiteral("multicast") : QStringLiteral("host"))
-            : Unknown;
+        return match.hasMatch() ? printedTest(
+                   match, m_datagram.toGroup ? QStringLiteral("multicast") : QStringLiteral("host"))
+                                : Unknown;
     }
     if (name == QLatin1String("multiport") || name == QLatin1String("udp")) {
-        static const QRegularExpression ports(
-            QStringLiteral("\\b(udp|th|tcp|sctp|dccp|udplite) (dport|sport) (!= )?(\\{[^}]*\\}|[0-9-]+)"));
+        static const QRegularExpression ports(QStringLiteral(
+            "\\b(udp|th|tcp|sctp|dccp|udplite) (dport|sport) (!= )?(\\{[^}]*\\}|[0-9-]+)"));
         Truth all = Unknown;
         for (auto it = ports.globalMatch(printed); it.hasNext();) {
             const auto match = it.next();
             Truth found = Unknown;
-            if (match.captured(1) != QLatin1String("udp") && match.captured(1) != QLatin1String("th")) {
+            if (match.captured(1) != QLatin1String("udp")
+                && match.captured(1) != QLatin1String("th")) {
                 found = False;
             } else if (match.captured(2) == QLatin1String("dport")) {
                 found = False;
                 for (const QString &value : printedValues(match.captured(4))) {
                     const QStringList range = value.split(QLatin1Char('-'));
-                    if (range.first().toInt() <= m_datagram.port && m_datagram.port <= range.last().toInt())
+                    if (range.first().toInt() <= m_datagram.port
+                        && m_datagram.port <= range.last().toInt())
                         found = True;
                 }
                 if (!match.captured(3).isEmpty())
@@ -769,22 +797,24 @@ Truth NftablesWalk::extensionMatch(const QString &name, const QString &printed) 
     return Unknown;
 }
 
-NftablesWalk::Step NftablesWalk::extensionTarget(const QString &name, Way &way, int ruleIndex, qint64 packets)
+NftablesWalk::Step NftablesWalk::extensionTarget(const QString &name, Way &way, int ruleIndex,
+                                                 qint64 packets)
 {
     using Place = NftablesRules::Place;
     const int chain = way.at.chain;
     const QString &printed = m_rules.m_chains.at(chain).rules.at(ruleIndex).printed;
-    if (name == QLatin1String("DROP") || name == QLatin1String("REJECT") || name == QLatin1String("NFQUEUE")
-        || name == QLatin1String("TPROXY")) {
-        endAt(name == QLatin1String("DROP")           ? Place::Dropped
-                  : name == QLatin1String("REJECT")   ? Place::Rejected
-                  : name == QLatin1String("NFQUEUE")  ? Place::Queued
-                                                      : Place::Redirected,
+    if (name == QLatin1String("DROP") || name == QLatin1String("REJECT")
+        || name == QLatin1String("NFQUEUE") || name == QLatin1String("TPROXY")) {
+        endAt(name == QLatin1String("DROP")          ? Place::Dropped
+                  : name == QLatin1String("REJECT")  ? Place::Rejected
+                  : name == QLatin1String("NFQUEUE") ? Place::Queued
+                                                     : Place::Redirected,
               way, chain, ruleIndex, packets);
         return Ends;
     }
     if (name == QLatin1String("DNAT")) {
-        static const QRegularExpression target(QStringLiteral("\\bdnat (?:ip )?to ([0-9.]+)(?::(\\d+))?"));
+        static const QRegularExpression target(
+            QStringLiteral("\\bdnat (?:ip )?to ([0-9.]+)(?::(\\d+))?"));
         const auto match = target.match(printed);
         QJsonObject fields;
         if (match.hasMatch()) {
@@ -836,7 +866,8 @@ NftablesWalk::Step NftablesWalk::redirect(const QJsonObject &fields, bool portOn
     const QJsonValue port = fields.value(QLatin1String("port"));
     const bool samePort = port.isUndefined() || port.toInt() == m_datagram.port;
     const bool sameAddress = portOnly
-        || (!m_datagram.toGroup && fields.value(QLatin1String("addr")).toString() == m_datagram.destination);
+        || (!m_datagram.toGroup
+            && fields.value(QLatin1String("addr")).toString() == m_datagram.destination);
     if (samePort && sameAddress) {
         ++way.base;
         way.at.chain = -1;
@@ -846,7 +877,8 @@ NftablesWalk::Step NftablesWalk::redirect(const QJsonObject &fields, bool portOn
     return Ends;
 }
 
-void NftablesWalk::endAt(NftablesRules::Place::Kind kind, const Way &way, int chain, int rule, qint64 packets)
+void NftablesWalk::endAt(NftablesRules::Place::Kind kind, const Way &way, int chain, int rule,
+                         qint64 packets)
 {
     if (m_places.contains({ chain, rule }))
         return;
@@ -863,8 +895,9 @@ void NftablesWalk::endAt(NftablesRules::Place::Kind kind, const Way &way, int ch
     place.packets = packets;
     if (rule >= 0) {
         const NftablesRules::Rule &stopping = owner.rules.at(rule);
-        place.ruleText = stopping.printed.isEmpty() ? NftablesRules::ruleText(stopping.expr, stopping.comment)
-                                                    : stopping.printed;
+        place.ruleText = stopping.printed.isEmpty()
+            ? NftablesRules::ruleText(stopping.expr, stopping.comment)
+            : stopping.printed;
     }
     m_outcome.places << place;
 }
@@ -943,7 +976,8 @@ Field NftablesWalk::field(const QJsonValue &left) const
             flags << flag.toString();
         if (fields.value(QLatin1String("result")).toString() == QLatin1String("type")
             && flags.contains(QLatin1String("daddr")) && !flags.contains(QLatin1String("saddr")))
-            return known(Field::Text, toGroup ? QStringLiteral("multicast") : QStringLiteral("local"));
+            return known(Field::Text,
+                         toGroup ? QStringLiteral("multicast") : QStringLiteral("local"));
         return Field();
     }
     return Field();
@@ -958,7 +992,8 @@ Truth NftablesWalk::elementMatch(const QJsonValue &left, const QJsonValue &eleme
         return compare(field(left), element);
     QJsonValue value = element;
     if (kindOf(value.toObject()) == QLatin1String("elem"))
-        value = value.toObject().value(QLatin1String("elem")).toObject().value(QLatin1String("val"));
+        value =
+            value.toObject().value(QLatin1String("elem")).toObject().value(QLatin1String("val"));
     const QJsonArray fields = object.value(QLatin1String("concat")).toArray();
     const QJsonArray parts = value.toObject().value(QLatin1String("concat")).toArray();
     if (parts.size() != fields.size())
@@ -1040,7 +1075,8 @@ bool NftablesRules::read(const QByteArray &json, const QByteArray &printed, QStr
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     const QJsonValue items = document.object().value(QLatin1String("nftables"));
     if (parseError.error != QJsonParseError::NoError || !items.isArray()) {
-        *error = QCoreApplication::translate("FirewallProbe", "\"nft -j list ruleset\" gave no ruleset");
+        *error = QCoreApplication::translate("FirewallProbe",
+                                             "\"nft -j list ruleset\" gave no ruleset");
         return false;
     }
     const Printed printedTexts = readPrinted(printed);
@@ -1059,10 +1095,12 @@ bool NftablesRules::read(const QByteArray &json, const QByteArray &printed, QStr
             chain.hook = fields.value(QLatin1String("hook")).toString();
             chain.base = !chain.hook.isEmpty();
             chain.priority = fields.value(QLatin1String("prio")).toInt();
-            chain.policyDrop = fields.value(QLatin1String("policy")).toString() == QLatin1String("drop");
+            chain.policyDrop = fields.value(QLatin1String("policy")).toString()
+                == QLatin1String("drop");
             const QString key = chainKey(family, table, chain.name);
             const QJsonValue devices = fields.value(QLatin1String("dev"));
-            for (const QJsonValue &device : devices.isArray() ? devices.toArray() : QJsonArray { devices }) {
+            for (const QJsonValue &device :
+                 devices.isArray() ? devices.toArray() : QJsonArray { devices }) {
                 if (!device.toString().isEmpty())
                     chain.devices << device.toString();
             }
@@ -1082,14 +1120,16 @@ bool NftablesRules::read(const QByteArray &json, const QByteArray &printed, QStr
                 continue;
             }
             ++rules;
-            const QString ruleKey = chainKey(family, table, fields.value(QLatin1String("chain")).toString())
+            const QString ruleKey = chainKey(family, table,
+                                             fields.value(QLatin1String("chain")).toString())
                 + QLatin1Char(' ') + QString::number(fields.value(QLatin1String("handle")).toInt());
             m_chains[chain].rules.append({ fields.value(QLatin1String("expr")).toArray(),
                                            fields.value(QLatin1String("comment")).toString(),
                                            printedTexts.rules.value(ruleKey) });
         } else if (kind == QLatin1String("set") || kind == QLatin1String("map")) {
-            m_elements.insert(chainKey(family, table, fields.value(QLatin1String("name")).toString()),
-                              fields.value(QLatin1String("elem")).toArray());
+            m_elements.insert(
+                chainKey(family, table, fields.value(QLatin1String("name")).toString()),
+                fields.value(QLatin1String("elem")).toArray());
         }
     }
     return true;

@@ -23,7 +23,8 @@ bool coversPort(const QString &localPorts, quint16 port)
         bool firstOk = false, lastOk = false;
         const uint first = range.first().toUInt(&firstOk);
         const uint last = range.size() == 2 ? range.last().toUInt(&lastOk) : first;
-        if (firstOk && (range.size() == 1 || lastOk) && range.size() <= 2 && first <= port && port <= last)
+        if (firstOk && (range.size() == 1 || lastOk) && range.size() <= 2 && first <= port
+            && port <= last)
             return true;
     }
     return false;
@@ -44,8 +45,8 @@ bool coversProgram(const QString &ruleProgram, const QString &program)
 bool covers(const Rule &rule, int profile, const QString &program, quint16 port)
 {
     return rule.enabled && rule.inbound && (rule.profiles & profile)
-            && (rule.protocol == Udp || rule.protocol == AnyProtocol)
-            && coversProgram(rule.program, program) && coversPort(rule.localPorts, port);
+        && (rule.protocol == Udp || rule.protocol == AnyProtocol)
+        && coversProgram(rule.program, program) && coversPort(rule.localPorts, port);
 }
 
 QString profileName(int profile)
@@ -103,14 +104,14 @@ QString finding(int blocked, int overruled, const QString &programFile)
     const int noRule = blocked & ~overruled;
     QStringList clauses;
     if (noRule) {
-        QString text
-            = QCoreApplication::translate(
-                  "WindowsFirewall",
-                  "Windows Firewall is on for this computer's %1 network and no rule there lets %2 "
-                  "receive them; the program's setup adds that rule, or allow %2 under Windows "
-                  "Security > Firewall & network protection > Allow an app through firewall (both "
-                  "need an administrator)")
-                  .arg(names(noRule), programFile);
+        QString text =
+            QCoreApplication::translate(
+                "WindowsFirewall",
+                "Windows Firewall is on for this computer's %1 network and no rule there lets %2 "
+                "receive them; the program's setup adds that rule, or allow %2 under Windows "
+                "Security > Firewall & network protection > Allow an app through firewall (both "
+                "need an administrator)")
+                .arg(names(noRule), programFile);
         if (noRule & Public)
             text += QCoreApplication::translate(
                 "WindowsFirewall",
@@ -131,10 +132,7 @@ QString finding(int blocked, int overruled, const QString &programFile)
 }
 
 #ifndef Q_OS_WIN
-QString currentFinding(quint16)
-{
-    return QString();
-}
+QString currentFinding(quint16) { return QString(); }
 #endif
 
 } // namespace WindowsFirewall

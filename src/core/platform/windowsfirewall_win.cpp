@@ -92,14 +92,15 @@ bool readRule(INetFwRule *com, WindowsFirewall::Rule *rule)
 bool readState(WindowsFirewall::State *state)
 {
     ComRef<INetFwPolicy2> policy;
-    if (FAILED(CoCreateInstance(CLSID_NetFwPolicy2, nullptr, CLSCTX_INPROC_SERVER, IID_INetFwPolicy2,
-                                policy.outVoid())))
+    if (FAILED(CoCreateInstance(CLSID_NetFwPolicy2, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_INetFwPolicy2, policy.outVoid())))
         return false;
     LONG active = 0;
     if (FAILED(policy->get_CurrentProfileTypes(&active)))
         return false;
     state->activeProfiles = int(active);
-    for (const int profile : { WindowsFirewall::Domain, WindowsFirewall::Private, WindowsFirewall::Public }) {
+    for (const int profile :
+         { WindowsFirewall::Domain, WindowsFirewall::Private, WindowsFirewall::Public }) {
         if (!(active & profile))
             continue;
         const auto type = NET_FW_PROFILE_TYPE2(profile);

@@ -12,10 +12,9 @@ bool operator==(const DEVICEINFO &a, const DEVICEINFO &b)
 
 bool isSameDevice(const DEVICEINFO &a, const DEVICEINFO &b)
 {
-    return a.id == b.id && a.httpport == b.httpport && a.alias == b.alias
-        && a.devtype == b.devtype && a.devaddr == b.devaddr && a.devmac == b.devmac
-        && a.devgateway == b.devgateway && a.devnetmask == b.devnetmask
-        && a.version == b.version && a.chip == b.chip;
+    return a.id == b.id && a.httpport == b.httpport && a.alias == b.alias && a.devtype == b.devtype
+        && a.devaddr == b.devaddr && a.devmac == b.devmac && a.devgateway == b.devgateway
+        && a.devnetmask == b.devnetmask && a.version == b.version && a.chip == b.chip;
 }
 
 uint qHash(const DeviceIdentity &key, uint seed)
@@ -39,10 +38,9 @@ uint qHash(const DeviceIdentity &key, uint seed)
 QDebug operator<<(QDebug debug, const DEVICEINFO &d)
 {
     QDebugStateSaver saver(debug);
-    debug.nospace() << "DEVICEINFO(id=" << d.id << ", type=" << d.typeName
-                    << ", alias=" << d.alias << ", mac=" << d.devmac
-                    << ", addr=" << d.devaddr << ':' << d.httpport
-                    << ", chip=" << d.chip << ", devtype=" << d.devtype
-                    << ", fw=" << d.version << ')';
+    debug.nospace() << "DEVICEINFO(id=" << d.id << ", type=" << d.typeName << ", alias=" << d.alias
+                    << ", mac=" << d.devmac << ", addr=" << d.devaddr << ':' << d.httpport
+                    << ", chip=" << d.chip << ", devtype=" << d.devtype << ", fw=" << d.version
+                    << ')';
     return debug;
 }

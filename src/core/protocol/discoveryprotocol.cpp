@@ -40,7 +40,8 @@ namespace {
 struct Base64Alphabet
 {
     qint8 value[256];
-    constexpr Base64Alphabet() : value()
+    constexpr Base64Alphabet()
+        : value()
     {
         for (int c = 0; c < 256; ++c)
             value[c] = -1;
@@ -78,7 +79,8 @@ QByteArray datagramText(const QByteArray &datagram)
             const int c = base64Alphabet.value[in[i + 2]];
             const int d = base64Alphabet.value[in[i + 3]];
             if ((a | b | c | d) >= 0) {
-                const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+                const quint32 group = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6
+                    | quint32(d);
                 out[written++] = char(group >> 16);
                 out[written++] = char(group >> 8);
                 out[written++] = char(group);

@@ -68,11 +68,21 @@ Key readKey(const QByteArray &json, int *at, std::forward_list<std::string> *dec
         const char e = i + 1 < size ? data[i + 1] : '\0';
         i += 2;
         switch (e) {
-        case 'b': units += QChar('\b'); break;
-        case 'f': units += QChar('\f'); break;
-        case 'n': units += QChar('\n'); break;
-        case 'r': units += QChar('\r'); break;
-        case 't': units += QChar('\t'); break;
+        case 'b':
+            units += QChar('\b');
+            break;
+        case 'f':
+            units += QChar('\f');
+            break;
+        case 'n':
+            units += QChar('\n');
+            break;
+        case 'r':
+            units += QChar('\r');
+            break;
+        case 't':
+            units += QChar('\t');
+            break;
         case 'u': {
             ushort unit = 0;
             for (int k = 0; k < 4 && i < size; ++k, ++i)
@@ -80,7 +90,9 @@ Key readKey(const QByteArray &json, int *at, std::forward_list<std::string> *dec
             units += QChar(unit);
             break;
         }
-        default: units += QLatin1Char(e); break;
+        default:
+            units += QLatin1Char(e);
+            break;
         }
     }
     *at = i + 1;
@@ -99,10 +111,7 @@ void skipString(const QByteArray &json, int *at)
     *at = i + 1;
 }
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 int skipSpace(const QByteArray &json, int at)
 {
@@ -140,7 +149,9 @@ struct Level
 class KeyScan
 {
 public:
-    explicit KeyScan(const QByteArray &json) : m_json(json) {}
+    explicit KeyScan(const QByteArray &json)
+        : m_json(json)
+    { }
 
     bool repeatsKeyAfterContainer()
     {

@@ -22,10 +22,7 @@ const ProcessKey &processKey()
     return key;
 }
 
-inline quint64 rotl(quint64 x, int b)
-{
-    return (x << b) | (x >> (64 - b));
-}
+inline quint64 rotl(quint64 x, int b) { return (x << b) | (x >> (64 - b)); }
 
 inline void sipRound(quint64 (&v)[4])
 {
@@ -49,14 +46,12 @@ inline void sipRound(quint64 (&v)[4])
 
 KeyedHash::KeyedHash()
     : KeyedHash(processKey().k0, processKey().k1)
-{
-}
+{ }
 
 KeyedHash::KeyedHash(quint64 k0, quint64 k1)
-    : m_v { k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL,
-            k0 ^ 0x6c7967656e657261ULL, k1 ^ 0x7465646279746573ULL }
-{
-}
+    : m_v { k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
+            k1 ^ 0x7465646279746573ULL }
+{ }
 
 void KeyedHash::compress(quint64 word)
 {

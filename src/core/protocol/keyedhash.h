@@ -44,10 +44,7 @@ struct KeyedText
 {
     QString text;
 };
-inline bool operator==(const KeyedText &a, const KeyedText &b)
-{
-    return a.text == b.text;
-}
+inline bool operator==(const KeyedText &a, const KeyedText &b) { return a.text == b.text; }
 uint qHash(const KeyedText &key, uint seed = 0);
 
 #endif // KEYEDHASH_H

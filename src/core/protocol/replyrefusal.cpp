@@ -23,8 +23,9 @@ Verdict ofForeignText(const QByteArray &text)
         return { NotReply, QString() };
     at += key.size();
     const auto skipBlanks = [&] {
-        while (at < text.size() && (text.at(at) == ' ' || text.at(at) == '\t' || text.at(at) == '\r'
-                                    || text.at(at) == '\n'))
+        while (at < text.size()
+               && (text.at(at) == ' ' || text.at(at) == '\t' || text.at(at) == '\r'
+                   || text.at(at) == '\n'))
             ++at;
     };
     skipBlanks();

@@ -17,8 +17,7 @@ DiscoverySearch::DiscoverySearch(const InterfaceSelection::Entry &entry,
     , m_entry(entry)
     , m_limits(limits)
     , m_requestSocket(new QUdpSocket(this))
-{
-}
+{ }
 
 DiscoverySearch::~DiscoverySearch()
 {
@@ -59,7 +58,8 @@ bool DiscoverySearch::openRequestSocket(QString *error)
 bool DiscoverySearch::open(QString *error)
 {
     if (!openReceiver(error)) {
-        const QString where = QStringLiteral("%1:%2").arg(m_entry.address).arg(DiscoveryProtocol::replyPort);
+        const QString where =
+            QStringLiteral("%1:%2").arg(m_entry.address).arg(DiscoveryProtocol::replyPort);
         *error = tr("Cannot receive replies on %1: %2").arg(where, *error);
         return false;
     }
@@ -152,7 +152,8 @@ void DiscoverySearch::traceIntake(DeviceList::Outcome outcome, const ReplyRefusa
         qCDebug(lcIntake, "listed %d bytes from %s", bytes, from.constData());
         break;
     case DeviceList::Duplicate:
-        qCDebug(lcIntake, "duplicate of a listed device, %d bytes from %s", bytes, from.constData());
+        qCDebug(lcIntake, "duplicate of a listed device, %d bytes from %s", bytes,
+                from.constData());
         break;
     case DeviceList::Unlisted:
         qCDebug(lcIntake, "left out, the list is full: %d bytes from %s", bytes, from.constData());
@@ -179,8 +180,9 @@ QList<FoundDevice> DiscoverySearch::found(QStringList *conflicts) const
     QList<FoundDevice> devices;
     devices.reserve(m_list.size());
     for (const DEVICEINFO &device : m_list.records())
-        devices << FoundDevice { device, m_entry.address, m_senders.value(DeviceIdentity { device }),
-                                 {}, {} };
+        devices << FoundDevice {
+            device, m_entry.address, m_senders.value(DeviceIdentity { device }), {}, {}
+        };
     const QStringList shared = DeviceWarnings::annotate(devices, m_entry.netmask);
     if (conflicts)
         *conflicts = shared;

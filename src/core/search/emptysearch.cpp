@@ -27,8 +27,8 @@ QString listOf(const QStringList &items, int shown)
 {
     QString text = items.mid(0, shown).join(QStringLiteral(", "));
     if (items.size() > shown)
-        text
-            += QCoreApplication::translate("EmptySearch", " and %1 more").arg(items.size() - shown);
+        text +=
+            QCoreApplication::translate("EmptySearch", " and %1 more").arg(items.size() - shown);
     return text;
 }
 
@@ -39,17 +39,18 @@ QString senderText(const IntakeTally &tally)
               .arg(IntakeTally::maxSenders)
         : plural(quint64(tally.senderCount()), QT_TRANSLATE_NOOP("EmptySearch", "%1 sender"),
                  QT_TRANSLATE_NOOP("EmptySearch", "%1 senders"));
-    return tally.senderCount() > 0 ? QStringLiteral("%1 (%2)").arg(count, listOf(tally.senders(), 4))
-                                   : count;
+    return tally.senderCount() > 0
+        ? QStringLiteral("%1 (%2)").arg(count, listOf(tally.senders(), 4))
+        : count;
 }
 
 // Nothing reached the port: the causes, most likely first.
 QStringList silenceCauses(const Facts &facts)
 {
-    QString firewall
-        = QCoreApplication::translate("EmptySearch",
-                                      "A firewall on this computer drops the replies to port %1")
-              .arg(DiscoveryProtocol::replyPort);
+    QString firewall = QCoreApplication::translate(
+                           "EmptySearch",
+                           "A firewall on this computer drops the replies to port %1")
+                           .arg(DiscoveryProtocol::replyPort);
     firewall += facts.firewall.isEmpty()
         ? QCoreApplication::translate(
             "EmptySearch",
@@ -95,7 +96,9 @@ QString refusedText(const IntakeTally &tally)
     for (const auto reason :
          { ReplyRefusal::FailedStatus, ReplyRefusal::OtherCommand, ReplyRefusal::Unreadable }) {
         if (tally.refused(reason) > 0)
-            parts << QStringLiteral("%1 %2").arg(tally.refused(reason)).arg(ReplyRefusal::description(reason));
+            parts << QStringLiteral("%1 %2")
+                         .arg(tally.refused(reason))
+                         .arg(ReplyRefusal::description(reason));
     }
     return parts.join(QStringLiteral(", "));
 }
@@ -146,10 +149,7 @@ Facts measured(const InterfaceSelection::Entry &entry, int requestsSent, quint64
     return facts;
 }
 
-bool isEmpty(const IntakeTally &tally)
-{
-    return tally.answers() == 0;
-}
+bool isEmpty(const IntakeTally &tally) { return tally.answers() == 0; }
 
 QString explanation(const Facts &facts)
 {

@@ -5,7 +5,6 @@
 #include "core/output/deviceexport.h"
 #include "core/output/outsidetext.h"
 
-
 namespace ComparisonOutput {
 
 namespace {
@@ -24,7 +23,8 @@ QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterfa
     // DeviceOutput's table, with the two columns added at its right.
     QList<QByteArray> lines = DeviceOutput::table(devicesOf(entries), withInterface).split('\n');
     lines.removeLast();
-    QList<QStringList> added { { DeviceComparison::statusTitle(), DeviceComparison::previousTitle() } };
+    QList<QStringList> added { { DeviceComparison::statusTitle(),
+                                 DeviceComparison::previousTitle() } };
     for (const auto &entry : entries)
         added << QStringList { DeviceComparison::statusName(entry.status),
                                DeviceOutput::terminalText(previousText(entry)) };
@@ -82,7 +82,7 @@ QString previousText(const DeviceComparison::Entry &entry)
     QStringList parts;
     for (const auto &change : entry.changes)
         parts << QStringLiteral("%1: %2").arg(QLatin1String(DeviceColumns::at(change.column).title),
-                                             change.before);
+                                              change.before);
     return parts.join(QStringLiteral("; "));
 }
 

@@ -68,8 +68,8 @@ public:
     Counts counts() const;
 
     // Every found device, in order, then every saved device none of them is.
-    static QList<Entry> compareAll(const QList<FoundDevice> &saved,
-                                   const QList<FoundDevice> &found, bool byInterface);
+    static QList<Entry> compareAll(const QList<FoundDevice> &saved, const QList<FoundDevice> &found,
+                                   bool byInterface);
     static Counts countsOf(const QList<Entry> &entries);
 
     // "new", "missing", "changed" or "same", as output and saved lists hold it.
@@ -89,7 +89,6 @@ public:
     QString key(const FoundDevice &found) const;
 
 private:
-
     QList<FoundDevice> m_saved;
     // Keyed by text the network sent: a keyed hash, so no list can be
     // crafted to make each lookup walk the table.

@@ -25,10 +25,7 @@ QString haystack(const DEVICEINFO &device)
     return std::move(text).toCaseFolded();
 }
 
-QString needle(const QString &text)
-{
-    return QString(text).remove(separator).toCaseFolded();
-}
+QString needle(const QString &text) { return QString(text).remove(separator).toCaseFolded(); }
 
 bool matches(const DEVICEINFO &device, const QString &text)
 {

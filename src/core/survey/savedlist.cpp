@@ -33,15 +33,9 @@ constexpr qint64 readChunk = 1024 * 1024;
 
 // A byte that no form writes unescaped: a C0 control but tab, CR and LF.
 // The JSON forms escape every control but DEL; the CSV and the table DEL too.
-bool isControl(char c)
-{
-    return uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
-}
+bool isControl(char c) { return uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
-bool isControlOrDel(char c)
-{
-    return isControl(c) || c == '\x7f';
-}
+bool isControlOrDel(char c) { return isControl(c) || c == '\x7f'; }
 
 QString controlText(char c)
 {
@@ -63,16 +57,13 @@ QString tooMany(int maxDevices)
 
 // Missing devices and reports are records too: without a bound of their
 // own, a file of millions of them would be read as an empty list, slowly.
-bool tooManyRecords(qint64 records, int maxDevices)
-{
-    return records > 2 * qint64(maxDevices);
-}
+bool tooManyRecords(qint64 records, int maxDevices) { return records > 2 * qint64(maxDevices); }
 
 QString tooManyRecordsText(int maxDevices)
 {
-    return QCoreApplication::translate(
-               "SavedList",
-               "more than %1 records (devices, missing devices, reports), twice the most a list holds")
+    return QCoreApplication::translate("SavedList",
+                                       "more than %1 records (devices, missing devices, reports), "
+                                       "twice the most a list holds")
         .arg(2 * qint64(maxDevices));
 }
 
@@ -89,9 +80,9 @@ class Reader
 public:
     // The file's name is outside text, escaped once for every message.
     Reader(const QByteArray &bytes, const QString &name)
-        : m_bytes(bytes), m_name(OutsideText::escaped(name))
-    {
-    }
+        : m_bytes(bytes)
+        , m_name(OutsideText::escaped(name))
+    { }
 
     bool atEnd() const { return m_pos >= m_bytes.size(); }
     int line() const { return m_line; }
@@ -218,8 +209,7 @@ ObjectEnd objectEnd(const Reader &reader, Fault *fault)
             return fail(controlText(c));
         } else if (c == '{' || c == '[') {
             if (++depth > maxDepth)
-                return fail(QCoreApplication::translate("SavedList",
-                                                        "nested deeper than %1 levels")
+                return fail(QCoreApplication::translate("SavedList", "nested deeper than %1 levels")
                                 .arg(maxDepth));
             found.nests = found.nests || depth > 1;
             inArray[size_t(depth)] = c == '[';
@@ -235,9 +225,9 @@ ObjectEnd objectEnd(const Reader &reader, Fault *fault)
             ++members;
         }
         if (members > maxObjectMembers)
-            return fail(QCoreApplication::translate("SavedList",
-                                                    "more than %1 keys and array items")
-                            .arg(maxObjectMembers));
+            return fail(
+                QCoreApplication::translate("SavedList", "more than %1 keys and array items")
+                    .arg(maxObjectMembers));
     }
     *fault = Fault { QCoreApplication::translate("SavedList", "the file ends inside it"),
                      reader.line() };
@@ -271,8 +261,8 @@ FoundDevice fromDeviceObject(const QJsonObject &object)
     FoundDevice found;
     DiscoveryProtocol::readDevice(object, found.device);
     found.device.deviceJson.clear();
-    found.device.typeName =
-        DeviceClassifier::label(DeviceClassifier::classify(found.device.chip, found.device.devtype));
+    found.device.typeName = DeviceClassifier::label(
+        DeviceClassifier::classify(found.device.chip, found.device.devtype));
     return found;
 }
 
@@ -340,8 +330,8 @@ bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QStr
             *error = reader.objectError(object, fault.line, fault.why);
             return false;
         }
-        const QByteArray objectText =
-            QByteArray::fromRawData(bytes.constData() + reader.pos(), end.end - reader.pos());
+        const QByteArray objectText = QByteArray::fromRawData(bytes.constData() + reader.pos(),
+                                                              end.end - reader.pos());
         // Qt 5's parser would leak what such a repeat drops.
         if (end.nests && JsonKeys::repeatsKeyAfterContainer(objectText)) {
             *error = reader.objectError(
@@ -359,7 +349,9 @@ bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QStr
         if (isReport(json))
             continue;
         if (kind == Unknown)
-            kind = isLineObject(json) ? LineObjects : isDeviceObject(json) ? DeviceObjects : Unknown;
+            kind = isLineObject(json)  ? LineObjects
+                : isDeviceObject(json) ? DeviceObjects
+                                       : Unknown;
         const bool fits = kind == LineObjects ? isLineObject(json) : isDeviceObject(json);
         if (!fits) {
             *error = reader.objectError(
@@ -375,7 +367,8 @@ bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QStr
             return false;
         }
         result.devices << (kind == LineObjects ? fromLineObject(json) : fromDeviceObject(json));
-        result.hasInterfaces = result.hasInterfaces || !result.devices.constLast().interfaceAddress.isEmpty();
+        result.hasInterfaces = result.hasInterfaces
+            || !result.devices.constLast().interfaceAddress.isEmpty();
     }
     *list = result;
     return true;
@@ -395,7 +388,8 @@ struct Layout
 bool layoutOf(const QStringList &header, Layout *layout)
 {
     const QStringList columns = DeviceColumns::titles();
-    const QStringList optional { DeviceOutput::interfaceColumnTitle(), DeviceComparison::statusTitle(),
+    const QStringList optional { DeviceOutput::interfaceColumnTitle(),
+                                 DeviceComparison::statusTitle(),
                                  DeviceComparison::previousTitle() };
     if (header.mid(0, columns.size()) != columns)
         return false;
@@ -442,8 +436,8 @@ bool deviceOf(const QStringList &cells, const Layout &layout, FoundDevice *found
 // The records after a CSV or table header, each given as its cells by
 // next(); false with *error at the first that is not a device of the list.
 template<typename NextRecord>
-bool readRecords(Reader &reader, const Layout &layout, NextRecord next, List *list,
-                 QString *error, int maxDevices)
+bool readRecords(Reader &reader, const Layout &layout, NextRecord next, List *list, QString *error,
+                 int maxDevices)
 {
     List result;
     result.hasInterfaces = layout.interfaceAt >= 0;
@@ -507,8 +501,9 @@ bool csvRecord(Reader &reader, int maxFields, QStringList *fields, Fault *fault)
     };
     const auto endField = [&] {
         if (fields->size() >= maxFields)
-            return fail(QCoreApplication::translate("SavedList", "more than %1 fields").arg(maxFields),
-                        line);
+            return fail(
+                QCoreApplication::translate("SavedList", "more than %1 fields").arg(maxFields),
+                line);
         *fields << DeviceExport::plainText(QString::fromUtf8(field));
         field.clear();
         return true;
@@ -734,8 +729,7 @@ bool readAll(QFile &file, QByteArray *bytes, QString *error)
 
 } // namespace
 
-bool parse(const QByteArray &bytes, const QString &name, List *list, QString *error,
-           int maxDevices)
+bool parse(const QByteArray &bytes, const QString &name, List *list, QString *error, int maxDevices)
 {
     // A byte-order mark, as a spreadsheet may leave in a CSV it saved.
     const int mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
