@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "hostiletext.h"
 #include "core/list/devicelist.h"
 #include "core/search/discoverysearch.h"
 #include "core/search/emptysearch.h"
@@ -194,15 +195,7 @@ void TestEmptySearch::reportForMachines()
     QCOMPARE(report["causes"].toArray().size(), 1);
 }
 
-void TestEmptySearch::foreignHostIdsAreQuotedAsText_data()
-{
-    QTest::addColumn<QString>("hostId");
-    QTest::newRow("a link") << "<a href=http://e.vil>FIX IT</a>";
-    QTest::newRow("a heading") << "<h1>UPDATE</h1>";
-    QTest::newRow("title and clear screen") << "\x1b]0;x\x07\x1b[2J";
-    QTest::newRow("right-to-left override") << QString(QChar(0x202e)) + "FEDCBA";
-    QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J";
-}
+void TestEmptySearch::foreignHostIdsAreQuotedAsText_data() { addHostileHostIds(); }
 
 // A reply that holds our host id in its text, so that it is parsed, but
 // answers another: its host id is quoted in the explanation as text, and

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "hostiletext.h"
 #include "application.h"
 #include "core/protocol/discoveryprotocol.h"
 #include "core/platform/interfacememory.h"
@@ -459,15 +460,7 @@ void TestSiteSurvey::emptySearchHearingAnotherComputersReplies()
     QVERIFY2(notice.contains(widget.hostIdentifier()), qPrintable(notice));
 }
 
-void TestSiteSurvey::emptySearchQuotesForeignHostIdsAsText_data()
-{
-    QTest::addColumn<QString>("hostId");
-    QTest::newRow("a link") << "<a href=http://e.vil>FIX IT</a>";
-    QTest::newRow("a heading") << "<h1>UPDATE</h1>";
-    QTest::newRow("title and clear screen") << "\x1b]0;x\x07\x1b[2J";
-    QTest::newRow("right-to-left override") << QString(QChar(0x202e)) + "FEDCBA";
-    QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J";
-}
+void TestSiteSurvey::emptySearchQuotesForeignHostIdsAsText_data() { addHostileHostIds(); }
 
 // Replies that hold our host id in their text, so that they are parsed, but
 // answer another host id: standard error, the JSON report and the window's
