@@ -327,8 +327,14 @@ void TestSurvey::errorBoxesShowPlainText()
 void TestSurvey::comparisonShowsNamesAsText()
 {
     const QString override(QChar(0x202e));
+#ifdef Q_OS_WIN
+    // Windows allows no < or > in a file's name: the override stands alone.
+    const QString site = "site";
+#else
+    const QString site = "<b>site";
+#endif
     list(with(device(1, "AA:BB:00:00:00:01", "10.0.0.1"), "alias", "<b>Hall</b>" + override));
-    const QString path = m_dir.filePath("<b>site" + override + ".txt");
+    const QString path = m_dir.filePath(site + override + ".txt");
     QVERIFY(m_widget->saveDevices(path));
     m_widget->findChild<QPushButton *>("clearBtn")->click();
     list(with(device(1, "AA:BB:00:00:00:01", "10.0.0.1"), "alias", "Hall"));
@@ -337,7 +343,7 @@ void TestSurvey::comparisonShowsNamesAsText()
     auto *summary = m_widget->findChild<QLabel *>("comparisonLabel");
     QCOMPARE(summary->textFormat(), Qt::PlainText);
     QCOMPARE(summary->text(),
-             QStringLiteral("0 new, 0 missing, 1 changed since <b>site\\u202e.txt"));
+             QStringLiteral("0 new, 0 missing, 1 changed since %1\\u202e.txt").arg(site));
     const QString was = tip(0, 2);
     QVERIFY2(was.contains("Was: &lt;b&gt;Hall&lt;/b&gt;\\u202e"), qPrintable(was));
     QVERIFY2(!was.contains("<b>") && !was.contains(override), qPrintable(was));
