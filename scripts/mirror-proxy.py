@@ -7,8 +7,10 @@ HTTP proxy that passes requests for one mirror and refuses everything else.
                                       socket SOCKET and forwards requests for
                                       URI's host and port, nothing else
   mirror-proxy.py bridge PORT SOCKET  inside the namespace: listens on
-                                      127.0.0.1:PORT and passes each
+                                      the loopback, PORT, and passes each
                                       connection on to SOCKET
+  mirror-proxy.py address PORT        prints the proxy address the bridge
+                                      on PORT gives apt and debootstrap
 
 apt and debootstrap inside use the bridge (loopback, PORT) as their proxy. Each
 plain request gets a connection of its own (Connection: close); https goes
@@ -160,6 +162,14 @@ def serve(path, uri):
     serve_forever(listener, proxy.handle)
 
 
+# The bridge listens on the namespace's loopback only.
+BRIDGE_HOST = "127.0.0.1"
+
+
+def bridge_address(port):
+    return f"http://{BRIDGE_HOST}:{port}"
+
+
 def bridge(port, path):
     def handle(conn):
         out = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -173,7 +183,7 @@ def bridge(port, path):
 
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", port))
+    listener.bind((BRIDGE_HOST, port))
     listener.listen(64)
     serve_forever(listener, handle)
 
@@ -183,6 +193,8 @@ def main(argv):
         serve(argv[2], argv[3])
     elif len(argv) == 4 and argv[1] == "bridge" and argv[2].isdigit():
         bridge(int(argv[2]), argv[3])
+    elif len(argv) == 3 and argv[1] == "address" and argv[2].isdigit():
+        print(bridge_address(int(argv[2])))
     else:
         print(__doc__, file=sys.stderr)
         return 2

@@ -28,9 +28,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 . "$top/scripts/xvfb.sh"
 # Where the root's apt and debootstrap find the proxy, inside the namespace.
 proxy_port=3142
-# The bridge to this machine's own mirror, on the root's loopback: no mirror
-# is named here, the proxy forwards only to what the apt sources give.
-proxy_url=http://127.0.0.1:$proxy_port
+# The bridge to this machine's own mirror, on the root's loopback, as the
+# proxy itself gives it: no mirror is named here, the proxy forwards only to
+# what the apt sources give.
+proxy_url=$(python3 "$top/scripts/mirror-proxy.py" address $proxy_port)
 user=viewer
 tests=${TRY_TESTS:-sudo ./scripts/run-tests.sh}
 
