@@ -26,13 +26,6 @@ extern "C" void onSignal(int)
 
 } // namespace
 
-InterruptWatcher::InterruptWatcher(QObject *parent)
-    : QObject(parent)
-{
-    connect(this, &InterruptWatcher::interruptSeen, this, &InterruptWatcher::interrupted,
-            Qt::QueuedConnection);
-}
-
 InterruptWatcher::~InterruptWatcher()
 {
     if (!m_started)

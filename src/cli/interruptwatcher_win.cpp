@@ -25,13 +25,6 @@ BOOL WINAPI onConsoleEvent(DWORD event)
 
 } // namespace
 
-InterruptWatcher::InterruptWatcher(QObject *parent)
-    : QObject(parent)
-{
-    connect(this, &InterruptWatcher::interruptSeen, this, &InterruptWatcher::interrupted,
-            Qt::QueuedConnection);
-}
-
 InterruptWatcher::~InterruptWatcher()
 {
     if (!m_started)
