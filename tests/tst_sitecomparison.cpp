@@ -9,6 +9,7 @@
 #include "core/search/emptysearch.h"
 #include "replyfactory.h"
 #include "core/survey/savedlist.h"
+#include "core/output/outsidetext.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -614,7 +615,7 @@ void TestSiteComparison::jsonLinesEscapeCurrentAndPrevious()
     QVERIFY(out.endsWith('\n'));
     QCOMPARE(int(out.count('\n')), 1);
     for (const QChar c : QString::fromUtf8(out.chopped(1)))
-        QVERIFY2(!DeviceOutput::isTerminalControl(c), qPrintable(QString::number(c.unicode(), 16)));
+        QVERIFY2(!OutsideText::isControl(c), qPrintable(QString::number(c.unicode(), 16)));
     const QJsonObject line = QJsonDocument::fromJson(out).object();
     QCOMPARE(line.value("name").toString(), text);
     QCOMPARE(line.value("firmware").toString(), text);

@@ -114,7 +114,7 @@ void TestTerminalText::hostileText()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    QCOMPARE(DeviceOutput::terminalText(text), shown);
+    QCOMPARE(OutsideText::escaped(text), shown);
 
     DEVICEINFO d = device("AA:01", text, text);
     d.version = text;

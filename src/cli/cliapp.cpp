@@ -89,8 +89,8 @@ bool CliApp::start(int *status)
         // Interface names are the system's text: shown, never obeyed.
         for (const auto &entry : InterfaceSelection::usableEntries())
             out += QStringLiteral("%1\t%2\t%3\t%4\n")
-                       .arg(entry.address, DeviceOutput::terminalText(entry.interfaceName),
-                            entry.hostId, entry.netmask.toString())
+                       .arg(entry.address, OutsideText::escaped(entry.interfaceName), entry.hostId,
+                            entry.netmask.toString())
                        .toUtf8();
         if (printOut(out))
             *status = 0;
@@ -108,7 +108,7 @@ bool CliApp::start(int *status)
         const QFileInfo folder(QFileInfo(m_options.metricsFile).absolutePath());
         if (!folder.isDir() || !folder.isWritable()) {
             printErr(tr("cannot write the metrics file %1: %2")
-                         .arg(DeviceOutput::terminalText(m_options.metricsFile),
+                         .arg(OutsideText::escaped(m_options.metricsFile),
                               folder.isDir() ? tr("its folder is not writable")
                                              : tr("its folder does not exist")));
             return false;
@@ -343,7 +343,7 @@ void CliApp::interrupted()
         printErr(tr("%1 of %2 writes of the metrics file %3 failed")
                      .arg(m_metricsFailures)
                      .arg(m_cycles)
-                     .arg(DeviceOutput::terminalText(m_options.metricsFile)));
+                     .arg(OutsideText::escaped(m_options.metricsFile)));
     finish(m_events[DeviceTracker::New] > 0 ? CliExit::Found : CliExit::NoneFound);
 }
 
@@ -359,14 +359,14 @@ void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
     if (m_metrics->write(m_tracker, &error)) {
         if (!m_metricsError.isEmpty())
             printErr(tr("the metrics file %1 is written again, after %2 failed writes")
-                         .arg(DeviceOutput::terminalText(m_options.metricsFile))
+                         .arg(OutsideText::escaped(m_options.metricsFile))
                          .arg(m_metricsFailures));
         m_metricsError.clear();
         return;
     }
     ++m_metricsFailures;
     if (error != m_metricsError)
-        printErr(DeviceOutput::terminalText(
+        printErr(OutsideText::escaped(
             tr("cannot write the metrics file %1: %2").arg(m_options.metricsFile, error)));
     m_metricsError = error;
 }

@@ -6,6 +6,7 @@
 #include "core/output/deviceoutput.h"
 #include "core/search/discoverysearch.h"
 #include "core/protocol/replyrefusal.h"
+#include "core/output/outsidetext.h"
 
 #include <QPair>
 #include <QSaveFile>
@@ -295,7 +296,7 @@ QByteArray MetricsFile::labelValue(const QString &text)
             valid += c;
         }
     }
-    QString shown = DeviceOutput::terminalText(valid);
+    QString shown = OutsideText::escaped(valid);
     if (shown.size() > maxLabelLength) {
         int cut = maxLabelLength - 1;
         if (shown.at(cut - 1).isHighSurrogate())

@@ -62,7 +62,7 @@ public:
     static bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error);
 
     // Text from outside as a label value between double quotes: lone
-    // surrogates replaced (U+FFFD), DeviceOutput::terminalText(), cut to
+    // surrogates replaced (U+FFFD), OutsideText::escaped(), cut to
     // maxLabelLength, then backslash, double quote and line feed escaped.
     static QByteArray labelValue(const QString &text);
     // A HELP line's text: backslash and line feed escaped.

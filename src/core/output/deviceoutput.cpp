@@ -3,6 +3,7 @@
 
 #include "core/list/devicecolumns.h"
 #include "core/output/deviceexport.h"
+#include "core/output/outsidetext.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -26,7 +27,7 @@ QStringList row(const FoundDevice &found, bool withInterface)
 QStringList forTerminal(QStringList cells)
 {
     for (QString &cell : cells)
-        cell = terminalText(cell);
+        cell = OutsideText::escaped(cell);
     return cells;
 }
 
@@ -181,7 +182,7 @@ QByteArray eventLine(const DeviceTracker::Event &event, bool json)
 
 QString warningText(const FoundDevice &found, const QString &warning)
 {
-    return terminalText(
+    return OutsideText::escaped(
         QCoreApplication::translate("DeviceOutput", "warning: device %1 (%2) on %3: %4")
             .arg(found.device.devmac, found.device.devaddr, found.interfaceAddress, warning));
 }
@@ -196,8 +197,9 @@ QStringList warningLines(const QList<FoundDevice> &found,
         if (group.members.size() == 1)
             lines << warningText(first, group.text);
         else
-            lines << terminalText(QCoreApplication::translate("DeviceOutput", "warning: on %1: %2")
-                                      .arg(first.interfaceAddress, group.text));
+            lines << OutsideText::escaped(
+                QCoreApplication::translate("DeviceOutput", "warning: on %1: %2")
+                    .arg(first.interfaceAddress, group.text));
     }
     return lines;
 }

@@ -34,7 +34,7 @@ QVector<QPair<QString, QJsonValue>> fields(const FoundDevice &found);
 QJsonObject object(const FoundDevice &found);
 
 // An aligned table with the column titles as header, lines ending in LF;
-// with an Interface column when withInterface. Cells through terminalText().
+// with an Interface column when withInterface. Cells through OutsideText::escaped().
 QByteArray table(const QList<FoundDevice> &devices, bool withInterface);
 // One object() per line through OutsideText::jsonLine(): the same JSON,
 // safe on a terminal.
@@ -49,27 +49,21 @@ QStringList changedKeys(const FoundDevice &before, const FoundDevice &after);
 
 // One watch event as a line ending in LF. As text: the event, interface,
 // MAC, IP, type and name, tab-separated, and for a change what changed as
-// "key: old -> new", each through terminalText(); as JSON: object() with
+// "key: old -> new", each through OutsideText::escaped(); as JSON: object() with
 // "event" (and "changed", the keys), escaped as jsonLines() is.
 QByteArray eventLine(const DeviceTracker::Event &event, bool json);
 
 // A warning about a device for standard error, without line end, through
-// terminalText().
+// OutsideText::escaped().
 QString warningText(const FoundDevice &found, const QString &warning);
 
 // The groups of warnings (DeviceWarnings::byCause() or a part of it) of one
 // interface's devices as lines for standard error, without line ends,
-// through terminalText(): a group of one device as warningText() tells it,
+// through OutsideText::escaped(): a group of one device as warningText() tells it,
 // a cause that several share as "warning: on INTERFACE: TEXT", once for
 // them all. Each device's own warnings stay in its JSON (object()).
 QStringList warningLines(const QList<FoundDevice> &found,
                          const QList<DeviceWarnings::Group> &groups);
-
-// OutsideText::isControl() and OutsideText::escaped(), under the names the
-// output forms use: the table, watch events, warnings and interface names go
-// through terminalText(); JSON lines \u-escape the same characters instead.
-inline bool isTerminalControl(QChar c) { return OutsideText::isControl(c); }
-inline QString terminalText(const QString &text) { return OutsideText::escaped(text); }
 
 } // namespace DeviceOutput
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/output/outsidetext.h"
 
+#include "core/protocol/jsonkeys.h"
+
 #include <QJsonDocument>
 
 namespace OutsideText {
@@ -38,6 +40,41 @@ QString escaped(const QString &text)
             out += c;
     }
     return out;
+}
+
+QString unescaped(const QString &cell)
+{
+    if (!cell.contains(QLatin1Char('\\')))
+        return cell;
+    QString text;
+    text.reserve(cell.size());
+    for (int i = 0; i < cell.size(); ++i) {
+        const QChar c = cell.at(i);
+        const QChar next = i + 1 < cell.size() ? cell.at(i + 1) : QChar();
+        if (c != QLatin1Char('\\')) {
+            text += c;
+        } else if (next == QLatin1Char('\\')) {
+            text += next;
+            ++i;
+        } else {
+            const int digits = next == QLatin1Char('x') ? 2 : next == QLatin1Char('u') ? 4 : 0;
+            ushort code = 0;
+            bool hex = digits > 0 && i + 1 + digits < cell.size();
+            for (int k = 0; hex && k < digits; ++k) {
+                const QChar h = cell.at(i + 2 + k);
+                const int value = h.unicode() < 0x80 ? JsonKeys::hexValue(char(h.unicode())) : -1;
+                hex = value >= 0;
+                code = ushort(code * 16 + value);
+            }
+            if (hex) {
+                text += QChar(code);
+                i += 1 + digits;
+            } else {
+                text += c;
+            }
+        }
+    }
+    return text;
 }
 
 QString shown(const QString &text)

@@ -26,6 +26,10 @@ bool isControl(QChar c);
 // no line break can forge a line.
 QString escaped(const QString &text);
 
+// What escaped() made of a text, back to the text: each \\, \xHH and \uHHHH
+// to the character it stands for; a backslash that begins no escape stays.
+QString unescaped(const QString &text);
+
 // A whole message as it is shown (on standard error, in a message box or a
 // label): every isControl() character but the line feed as escaped() writes
 // it, and nothing else changed, so that what escaped() made passes as it is.

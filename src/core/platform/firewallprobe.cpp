@@ -4,6 +4,7 @@
 #include "core/platform/windowsfirewall.h"
 #include "core/output/deviceoutput.h"
 #include "core/platform/nftablesrules.h"
+#include "core/output/outsidetext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -128,20 +129,20 @@ namespace {
 QString placeText(const NftablesRules::Place &place)
 {
     const QString chain = QCoreApplication::translate("FirewallProbe", "table %1 %2, chain %3")
-                              .arg(DeviceOutput::terminalText(place.family),
-                                   DeviceOutput::terminalText(place.table),
-                                   DeviceOutput::terminalText(place.chain));
+                              .arg(OutsideText::escaped(place.family),
+                                   OutsideText::escaped(place.table),
+                                   OutsideText::escaped(place.chain));
     if (place.kind == NftablesRules::Place::Policy)
         return QCoreApplication::translate("FirewallProbe", "%1: policy drop").arg(chain);
     QString text = chain;
     if (!place.via.isEmpty()) {
         QStringList via;
         for (const QString &name : place.via)
-            via << DeviceOutput::terminalText(name);
+            via << OutsideText::escaped(name);
         text += QCoreApplication::translate("FirewallProbe", " (through %1)")
                     .arg(via.join(QStringLiteral(", ")));
     }
-    QString rule = DeviceOutput::terminalText(place.ruleText);
+    QString rule = OutsideText::escaped(place.ruleText);
     if (rule.size() > maxRuleText)
         rule = rule.left(maxRuleText - 1) + QChar(0x2026);
     text += QStringLiteral(": \"") + rule + QLatin1Char('"');

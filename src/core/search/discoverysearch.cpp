@@ -7,6 +7,7 @@
 #include "core/protocol/discoveryprotocol.h"
 #include "core/net/requestsocket.h"
 #include "core/search/searchnotices.h"
+#include "core/output/outsidetext.h"
 
 #include <QTimer>
 #include <QUdpSocket>
@@ -146,7 +147,7 @@ void DiscoverySearch::traceIntake(DeviceList::Outcome outcome, const ReplyRefusa
                                   int bytes, const QString &sender) const
 {
     // The sender is the socket's, the host id the network's: shown, never obeyed.
-    const QByteArray from = DeviceOutput::terminalText(sender).toUtf8();
+    const QByteArray from = OutsideText::escaped(sender).toUtf8();
     switch (outcome) {
     case DeviceList::Listed:
         qCDebug(lcIntake, "listed %d bytes from %s", bytes, from.constData());
@@ -163,8 +164,8 @@ void DiscoverySearch::traceIntake(DeviceList::Outcome outcome, const ReplyRefusa
                 qUtf8Printable(ReplyRefusal::key(refusal.reason)),
                 refusal.hostId.isEmpty()
                     ? ""
-                    : qUtf8Printable(QStringLiteral(" (host id %1)")
-                                         .arg(DeviceOutput::terminalText(refusal.hostId))));
+                    : qUtf8Printable(
+                        QStringLiteral(" (host id %1)").arg(OutsideText::escaped(refusal.hostId))));
         break;
     }
 }

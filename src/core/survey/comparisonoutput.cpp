@@ -27,7 +27,7 @@ QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterfa
                                  DeviceComparison::previousTitle() } };
     for (const auto &entry : entries)
         added << QStringList { DeviceComparison::statusName(entry.status),
-                               DeviceOutput::terminalText(previousText(entry)) };
+                               OutsideText::escaped(previousText(entry)) };
     int width = 0;
     int statusWidth = 0;
     for (int i = 0; i < lines.size(); ++i) {

@@ -14,7 +14,7 @@
 // its status (DeviceComparison::statusName()) and, for a changed one, what
 // the saved list showed: a Status and a Previous column in the table and the
 // CSV, "status" and "previous" fields in JSON lines. Outside text is made
-// safe as DeviceOutput makes it: through terminalText() in the table, the one
+// safe as DeviceOutput makes it: through OutsideText::escaped() in the table, the one
 // JSON writer (OutsideText::jsonLine()) for JSON lines.
 namespace ComparisonOutput {
 

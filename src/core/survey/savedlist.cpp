@@ -585,43 +585,6 @@ bool parseCsv(const QByteArray &bytes, const QString &name, List *list, QString 
     return readRecords(reader, layout, next, list, error, maxDevices);
 }
 
-// The text DeviceOutput::terminalText() made a cell of: each \\, \xHH and
-// \uHHHH back to the character it stands for.
-QString fromTerminalText(const QString &cell)
-{
-    if (!cell.contains(QLatin1Char('\\')))
-        return cell;
-    QString text;
-    text.reserve(cell.size());
-    for (int i = 0; i < cell.size(); ++i) {
-        const QChar c = cell.at(i);
-        const QChar next = i + 1 < cell.size() ? cell.at(i + 1) : QChar();
-        if (c != QLatin1Char('\\')) {
-            text += c;
-        } else if (next == QLatin1Char('\\')) {
-            text += next;
-            ++i;
-        } else {
-            const int digits = next == QLatin1Char('x') ? 2 : next == QLatin1Char('u') ? 4 : 0;
-            ushort code = 0;
-            bool hex = digits > 0 && i + 1 + digits < cell.size();
-            for (int k = 0; hex && k < digits; ++k) {
-                const QChar h = cell.at(i + 2 + k);
-                const int value = h.unicode() < 0x80 ? JsonKeys::hexValue(char(h.unicode())) : -1;
-                hex = value >= 0;
-                code = ushort(code * 16 + value);
-            }
-            if (hex) {
-                text += QChar(code);
-                i += 1 + digits;
-            } else {
-                text += c;
-            }
-        }
-    }
-    return text;
-}
-
 // The next line of a table, without its line end; false with *fault when
 // it is too long or holds a control character.
 bool tableLine(Reader &reader, QString *line, Fault *fault)
@@ -649,7 +612,7 @@ bool tableLine(Reader &reader, QString *line, Fault *fault)
 }
 
 // The command line's table: the header's titles stand at the left of their
-// columns, each cell padded with blanks to the next, through terminalText().
+// columns, each cell padded with blanks to the next, through OutsideText::escaped().
 bool parseTable(const QByteArray &bytes, const QString &name, List *list, QString *error,
                 int maxDevices)
 {
@@ -695,7 +658,7 @@ bool parseTable(const QByteArray &bytes, const QString &name, List *list, QStrin
             QString cell = row.mid(starts.at(i), end - starts.at(i));
             while (cell.endsWith(QLatin1Char(' ')))
                 cell.chop(1);
-            *cells << fromTerminalText(cell);
+            *cells << OutsideText::unescaped(cell);
         }
         return true;
     };
