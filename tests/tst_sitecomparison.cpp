@@ -2,6 +2,7 @@
 #include "core/survey/comparisonoutput.h"
 #include "core/list/deviceclassifier.h"
 #include "core/list/devicecolumns.h"
+#include "core/list/devicetracker.h"
 #include "core/survey/devicecomparison.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
@@ -112,6 +113,7 @@ private slots:
     void readsEveryListItWrites();
     void readsASearchThatFoundNothing_data();
     void readsASearchThatFoundNothing();
+    void readsWhatAWatchLeft();
     void refusesWhatItNeverWrites_data();
     void refusesWhatItNeverWrites();
     void boundsWhatAFileCosts();
@@ -223,6 +225,43 @@ void TestSiteComparison::readsASearchThatFoundNothing()
     QString error;
     QVERIFY2(SavedList::parse(bytes, "none.txt", &list, &error), qPrintable(error));
     QVERIFY(list.devices.isEmpty());
+}
+
+// A watch's JSON lines read back as the devices present when it ended:
+// changed as last told, gone ones left out, one back again kept.
+void TestSiteComparison::readsWhatAWatchLeft()
+{
+    const QList<FoundDevice> devices = everyDevice("10.77.0.1");
+    FoundDevice renamed = devices.at(1);
+    renamed.device.alias = QStringLiteral("renamed");
+    const QList<QList<FoundDevice>> searches {
+        devices,
+        { devices.at(0), renamed, devices.at(3), devices.at(4) },
+        { devices.at(0), renamed, devices.at(4) },
+        { devices.at(0), renamed, devices.at(3), devices.at(4) },
+    };
+    DeviceTracker tracker(1);
+    QByteArray log;
+    QSet<int> changes;
+    for (const QList<FoundDevice> &search : searches) {
+        for (const DeviceTracker::Event &event : tracker.update(search)) {
+            log += DeviceOutput::eventLine(event, true);
+            changes << int(event.change);
+        }
+    }
+    QCOMPARE(changes,
+             QSet<int>({ DeviceTracker::New, DeviceTracker::Changed, DeviceTracker::Gone }));
+
+    SavedList::List list;
+    QString error;
+    QVERIFY2(SavedList::parse(log, "watch.jsonl", &list, &error), qPrintable(error));
+    QVERIFY(list.hasInterfaces);
+    const QList<FoundDevice> present { devices.at(0), renamed, devices.at(3), devices.at(4) };
+    QCOMPARE(columnsOf(list.devices), columnsOf(present));
+
+    // The list bound holds for the devices present, not for the events.
+    QVERIFY(!SavedList::parse(log, "watch.jsonl", &list, &error, present.size() - 1));
+    QVERIFY2(error.contains("more than 3 devices"), qPrintable(error));
 }
 
 void TestSiteComparison::refusesWhatItNeverWrites_data()
