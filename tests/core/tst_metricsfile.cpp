@@ -158,7 +158,7 @@ QByteArray TestMetricsFile::siteText() const
 
 void TestMetricsFile::text()
 {
-    QFile reference(QFINDTESTDATA("data/site.prom"));
+    QFile reference(QFINDTESTDATA("../data/site.prom"));
     QVERIFY2(reference.open(QIODevice::ReadOnly), qPrintable(reference.errorString()));
     QCOMPARE(siteText(), reference.readAll());
 }

@@ -9,7 +9,7 @@
 #include "lab/datagrams.h"
 #include "lab/fleetprocess.h"
 #include "lab/labtest.h"
-#include "lab/modalcatcher.h"
+#include "modalcatcher.h"
 #include "lab/netnslab.h"
 #include "replyfactory.h"
 #include "widget.h"
@@ -51,7 +51,7 @@ bool hasControl(const QByteArray &text)
 // A site surveyed twice in the lab: the list saved on the first visit
 // compared with the second, in the window and on the command line; and
 // searches that find nothing, with the reason they tell.
-class TestSiteSurvey : public QObject
+class TestFleetSurvey : public QObject
 {
     Q_OBJECT
 
@@ -88,25 +88,25 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestSiteSurvey::initTestCase()
+void TestFleetSurvey::initTestCase()
 {
     setUpApplication();
     ENTER_LAB(m_lab);
 }
 
-void TestSiteSurvey::cleanupTestCase() { m_lab.reset(); }
+void TestFleetSurvey::cleanupTestCase() { m_lab.reset(); }
 
-QStringList TestSiteSurvey::cliCommand(const QStringList &arguments) const
+QStringList TestFleetSurvey::cliCommand(const QStringList &arguments) const
 {
     return m_lab->execIn(m_lab->toolNamespace()) << QStringLiteral(CLI_BIN) << arguments;
 }
 
-CliRun TestSiteSurvey::runCli(const QStringList &arguments)
+CliRun TestFleetSurvey::runCli(const QStringList &arguments)
 {
     return runToEnd(cliCommand(arguments));
 }
 
-bool TestSiteSurvey::search(Widget &widget, int foreignFd, const QByteArray &foreign)
+bool TestFleetSurvey::search(Widget &widget, int foreignFd, const QByteArray &foreign)
 {
     auto *button = widget.findChild<QPushButton *>("searchBtn");
     QTest::mouseClick(button, Qt::LeftButton);
@@ -122,7 +122,7 @@ bool TestSiteSurvey::search(Widget &widget, int foreignFd, const QByteArray &for
     return button->isEnabled();
 }
 
-bool TestSiteSurvey::nft(const QStringList &arguments)
+bool TestFleetSurvey::nft(const QStringList &arguments)
 {
     QStringList line = m_lab->execIn(m_lab->toolNamespace()) << QStringLiteral("nft") << arguments;
     QProcess process;
@@ -131,7 +131,7 @@ bool TestSiteSurvey::nft(const QStringList &arguments)
         && process.exitCode() == 0;
 }
 
-bool TestSiteSurvey::loadFirewall(const QString &file)
+bool TestFleetSurvey::loadFirewall(const QString &file)
 {
     const QString path = QStringLiteral(NFTABLES_DATA "/") + file;
     const bool iptables = file.endsWith(QLatin1String(".iptables"));
@@ -144,7 +144,7 @@ bool TestSiteSurvey::loadFirewall(const QString &file)
         && process.exitCode() == 0;
 }
 
-QByteArray TestSiteSurvey::foreignReply(int i) const
+QByteArray TestFleetSurvey::foreignReply(int i) const
 {
     return ReplyFactory::datagram(
         otherHostId,
@@ -153,7 +153,7 @@ QByteArray TestSiteSurvey::foreignReply(int i) const
             QStringLiteral("10.77.0.2")));
 }
 
-void TestSiteSurvey::commandLineComparesWithTheSavedList()
+void TestFleetSurvey::commandLineComparesWithTheSavedList()
 {
     const QStringList search { "-i", NetnsLab::toolAddress, "--duration", "1" };
     const QString csv = m_dir.filePath("site-a.csv");
@@ -216,7 +216,7 @@ void TestSiteSurvey::commandLineComparesWithTheSavedList()
     QCOMPARE(none.out.count(" missing"), 6);
 }
 
-void TestSiteSurvey::commandLineRefusesAMalformedList_data()
+void TestFleetSurvey::commandLineRefusesAMalformedList_data()
 {
     // The file's name and bytes, and what standard error says after its path.
     QTest::addColumn<QString>("name");
@@ -244,7 +244,7 @@ void TestSiteSurvey::commandLineRefusesAMalformedList_data()
         << QByteArray("bad\\x1b[2J\\u202e.txt, object 2 (line 4): the file ends inside it");
 }
 
-void TestSiteSurvey::commandLineReadsBackASearchThatFoundNothing()
+void TestFleetSurvey::commandLineReadsBackASearchThatFoundNothing()
 {
     // What the command line writes when nothing answers, in every form, is
     // a list to compare with: an empty one.
@@ -262,7 +262,7 @@ void TestSiteSurvey::commandLineReadsBackASearchThatFoundNothing()
     }
 }
 
-void TestSiteSurvey::commandLineRefusesAMalformedList()
+void TestFleetSurvey::commandLineRefusesAMalformedList()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
@@ -286,7 +286,7 @@ void TestSiteSurvey::commandLineRefusesAMalformedList()
     QCOMPARE(fleet.requests.size(), 0);
 }
 
-void TestSiteSurvey::windowComparesWithTheSavedList()
+void TestFleetSurvey::windowComparesWithTheSavedList()
 {
     ModalCatcher catcher;
     Widget widget;
@@ -343,7 +343,7 @@ void TestSiteSurvey::windowComparesWithTheSavedList()
 
 // The drop that stops the replies sits in a chain the input hook jumps to,
 // as ufw, Docker and iptables-nft lay their rules out.
-void TestSiteSurvey::emptySearchBehindAFirewall()
+void TestFleetSurvey::emptySearchBehindAFirewall()
 {
     if (QStandardPaths::findExecutable("nft", { "/usr/sbin", "/sbin" }).isEmpty())
         QSKIP("nft is not installed");
@@ -388,7 +388,7 @@ void TestSiteSurvey::emptySearchBehindAFirewall()
 
 // The layouts ufw, Docker and firewalld make, loaded as they load them, and
 // read back through nft as an empty search reads them.
-void TestSiteSurvey::firewallLayoutsInTheToolNamespace_data()
+void TestFleetSurvey::firewallLayoutsInTheToolNamespace_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("finding");
@@ -408,7 +408,7 @@ void TestSiteSurvey::firewallLayoutsInTheToolNamespace_data()
            "\"reject with icmpx admin-prohibited\"";
 }
 
-void TestSiteSurvey::firewallLayoutsInTheToolNamespace()
+void TestFleetSurvey::firewallLayoutsInTheToolNamespace()
 {
     QFETCH(QString, file);
     QFETCH(QString, finding);
@@ -426,7 +426,7 @@ void TestSiteSurvey::firewallLayoutsInTheToolNamespace()
     QVERIFY2(findings.contains(finding), qPrintable(findings.join('\n')));
 }
 
-void TestSiteSurvey::emptySearchHearingAnotherComputersReplies()
+void TestFleetSurvey::emptySearchHearingAnotherComputersReplies()
 {
     const int fd = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
     QVERIFY(fd >= 0);
@@ -460,12 +460,12 @@ void TestSiteSurvey::emptySearchHearingAnotherComputersReplies()
     QVERIFY2(notice.contains(widget.hostIdentifier()), qPrintable(notice));
 }
 
-void TestSiteSurvey::emptySearchQuotesForeignHostIdsAsText_data() { addHostileHostIds(); }
+void TestFleetSurvey::emptySearchQuotesForeignHostIdsAsText_data() { addHostileHostIds(); }
 
 // Replies that hold our host id in their text, so that they are parsed, but
 // answer another host id: standard error, the JSON report and the window's
 // notice quote it as text.
-void TestSiteSurvey::emptySearchQuotesForeignHostIdsAsText()
+void TestFleetSurvey::emptySearchQuotesForeignHostIdsAsText()
 {
     QFETCH(QString, hostId);
     QString ours;
@@ -514,7 +514,7 @@ void TestSiteSurvey::emptySearchQuotesForeignHostIdsAsText()
     QVERIFY2(!hasControl(notice->text().toUtf8()), qPrintable(notice->text()));
 }
 
-void TestSiteSurvey::windowStartsWhereItLastSearched()
+void TestFleetSurvey::windowStartsWhereItLastSearched()
 {
     const QString tool1 = InterfaceSelection::entryText("10.77.1.1", "tool1");
     {
@@ -534,5 +534,5 @@ void TestSiteSurvey::windowStartsWhereItLastSearched()
     QCOMPARE(widget.findChild<QComboBox *>("networkInterfaceComboBox")->currentIndex(), 0);
 }
 
-QTEST_MAIN(TestSiteSurvey)
-#include "tst_sitesurvey.moc"
+QTEST_MAIN(TestFleetSurvey)
+#include "tst_fleetsurvey.moc"

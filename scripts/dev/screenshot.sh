@@ -2,12 +2,12 @@
 # SPDX-License-Identifier: MIT
 #
 # Remakes docs/screenshot.png: the window on a private Xvfb after one search
-# in the lab's demo network (scripts/lab.sh demo), sorted by IP address.
+# in the lab's demo network (scripts/dev/lab.sh demo), sorted by IP address.
 # DPI shows the window on a display scaled as DPI / 96 (144: 150 %).
 # Needs root (the lab) and a build: cmake --build build
-# Usage: scripts/screenshot.sh [OUTPUT.png [DPI]]
+# Usage: scripts/dev/screenshot.sh [OUTPUT.png [DPI]]
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$top/docs/screenshot.png}
 dpi=${2:-96}
 # px N: N pixels at 96 dpi, in the display's pixels.
@@ -31,13 +31,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# shellcheck source=scripts/xvfb.sh
-. "$top/scripts/xvfb.sh"
+# shellcheck source=scripts/lib/xvfb.sh
+. "$top/scripts/lib/xvfb.sh"
 xvfb_start "$work" -screen 0 "$(px 1300)x$(px 720)x24" -dpi "$dpi" || exit 1
 pids+=("$XVFB_PID")
 export DISPLAY=$XVFB_DISPLAY
 
-"$top/scripts/lab.sh" demo > "$work/demo.log" 2>&1 &
+"$top/scripts/dev/lab.sh" demo > "$work/demo.log" 2>&1 &
 pids=($! "${pids[@]}")
 window=$(timeout 30 xdotool search --sync --name 'TALVORN Discovery' | head -1) || {
     cat "$work/demo.log" >&2

@@ -4,7 +4,7 @@
 #include "core/platform/interfacememory.h"
 #include "core/output/outsidetext.h"
 #include "core/platform/settingsstore.h"
-#include "lab/modalcatcher.h"
+#include "modalcatcher.h"
 #include "platformtext.h"
 #include "replyfactory.h"
 #include "widget.h"
@@ -28,7 +28,7 @@ using namespace ReplyFactory;
 
 // The window's site survey: comparing with a saved list and finding a
 // device, offscreen, with replies handed straight to the intake.
-class TestSurvey : public QObject
+class TestSurveyBar : public QObject
 {
     Q_OBJECT
 
@@ -77,22 +77,22 @@ private:
     std::unique_ptr<Widget> m_widget;
 };
 
-void TestSurvey::initTestCase()
+void TestSurveyBar::initTestCase()
 {
     setUpApplication();
     m_host = Widget().hostIdentifier();
 }
 
-void TestSurvey::init()
+void TestSurveyBar::init()
 {
     m_widget.reset(new Widget);
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
 }
 
-void TestSurvey::cleanup() { m_widget.reset(); }
+void TestSurveyBar::cleanup() { m_widget.reset(); }
 
-QStringList TestSurvey::shownColumn(int column) const
+QStringList TestSurveyBar::shownColumn(int column) const
 {
     QStringList texts;
     for (int row = 0; row < table()->rowCount(); ++row) {
@@ -102,7 +102,7 @@ QStringList TestSurvey::shownColumn(int column) const
     return texts;
 }
 
-QString TestSurvey::saveSite()
+QString TestSurveyBar::saveSite()
 {
     list(device(1, "AA:BB:00:00:00:01", "10.0.0.1"));
     list(device(2, "AA:BB:00:00:00:02", "10.0.0.2", "lq7100a_16m", "decoder"));
@@ -114,7 +114,7 @@ QString TestSurvey::saveSite()
     return path;
 }
 
-void TestSurvey::listChangedSite()
+void TestSurveyBar::listChangedSite()
 {
     list(device(4, "AA:BB:00:00:00:04", "10.0.0.4"));
     list(with(device(2, "aa:bb:00:00:00:02", "10.0.0.2", "lq7100a_16m", "decoder"), "version",
@@ -122,7 +122,7 @@ void TestSurvey::listChangedSite()
     list(device(1, "AA:BB:00:00:00:01", "10.0.0.1"));
 }
 
-void TestSurvey::unusedItLooksAsSpecified()
+void TestSurveyBar::unusedItLooksAsSpecified()
 {
     auto *bar = m_widget->findChild<QWidget *>("surveyBar");
     QVERIFY(bar);
@@ -134,7 +134,7 @@ void TestSurvey::unusedItLooksAsSpecified()
     QCOMPARE(tip(0, 7), QString());
 }
 
-void TestSurvey::comparisonMarksWhatChanged()
+void TestSurveyBar::comparisonMarksWhatChanged()
 {
     const QString path = saveSite();
     QVERIFY(!path.isEmpty());
@@ -194,7 +194,7 @@ void TestSurvey::comparisonMarksWhatChanged()
     QVERIFY(!m_widget->findChild<QWidget *>("surveyBar")->isVisible());
 }
 
-void TestSurvey::aLateDeviceIsMissingNoMore()
+void TestSurveyBar::aLateDeviceIsMissingNoMore()
 {
     const QString path = saveSite();
     listChangedSite();
@@ -213,7 +213,7 @@ void TestSurvey::aLateDeviceIsMissingNoMore()
     QCOMPARE(label("comparisonLabel"), QStringLiteral("Comparing with site-a.txt"));
 }
 
-void TestSurvey::aBadFileChangesNothing_data()
+void TestSurveyBar::aBadFileChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     // The file to compare with: bytes written here when empty.
@@ -233,7 +233,7 @@ void TestSurvey::aBadFileChangesNothing_data()
 #endif
 }
 
-void TestSurvey::aBadFileChangesNothing()
+void TestSurveyBar::aBadFileChangesNothing()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, path);
@@ -262,7 +262,7 @@ void TestSurvey::aBadFileChangesNothing()
     QVERIFY(tip(1, 7).contains("Was: V1.0.0"));
 }
 
-void TestSurvey::errorBoxesShowPlainText_data()
+void TestSurveyBar::errorBoxesShowPlainText_data()
 {
     // A file in the test's folder compared with (or, with save, a path that
     // Save cannot write), and what the "Error" box then says.
@@ -296,7 +296,7 @@ void TestSurvey::errorBoxesShowPlainText_data()
 
 // What the boxes quote from a file or its name is shown as text: no markup
 // is drawn, no override turns the message around.
-void TestSurvey::errorBoxesShowPlainText()
+void TestSurveyBar::errorBoxesShowPlainText()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
@@ -324,7 +324,7 @@ void TestSurvey::errorBoxesShowPlainText()
 
 // A saved list's name in the survey bar and a saved value in a changed
 // cell's tooltip (rich text) are shown as the text they are.
-void TestSurvey::comparisonShowsNamesAsText()
+void TestSurveyBar::comparisonShowsNamesAsText()
 {
     const QString override(QChar(0x202e));
 #ifdef Q_OS_WIN
@@ -349,7 +349,7 @@ void TestSurvey::comparisonShowsNamesAsText()
     QVERIFY2(!was.contains("<b>") && !was.contains(override), qPrintable(was));
 }
 
-void TestSurvey::compareIsOfferedByKeyAndMenu()
+void TestSurveyBar::compareIsOfferedByKeyAndMenu()
 {
     QApplication::setActiveWindow(m_widget.get());
     QVERIFY(QTest::qWaitForWindowActive(m_widget.get()));
@@ -388,7 +388,7 @@ void TestSurvey::compareIsOfferedByKeyAndMenu()
     QVERIFY(menuTexts.contains("Stop comparing"));
 }
 
-void TestSurvey::filterShowsMatchingRows()
+void TestSurveyBar::filterShowsMatchingRows()
 {
     QApplication::setActiveWindow(m_widget.get());
     QVERIFY(QTest::qWaitForWindowActive(m_widget.get()));
@@ -428,7 +428,7 @@ void TestSurvey::filterShowsMatchingRows()
     QVERIFY(!m_widget->findChild<QWidget *>("surveyBar")->isVisible());
 }
 
-void TestSurvey::filterFollowsSortArrivalsAndClear()
+void TestSurveyBar::filterFollowsSortArrivalsAndClear()
 {
     QApplication::setActiveWindow(m_widget.get());
     QVERIFY(QTest::qWaitForWindowActive(m_widget.get()));
@@ -457,7 +457,7 @@ void TestSurvey::filterFollowsSortArrivalsAndClear()
     QCOMPARE(label("filterCountLabel"), QStringLiteral("1 of 2 shown"));
 }
 
-void TestSurvey::startsOnTheInterfaceSearchedLast_data()
+void TestSurveyBar::startsOnTheInterfaceSearchedLast_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("name");
@@ -474,7 +474,7 @@ void TestSurvey::startsOnTheInterfaceSearchedLast_data()
                                                 << "wlan0" << 0;
 }
 
-void TestSurvey::startsOnTheInterfaceSearchedLast()
+void TestSurveyBar::startsOnTheInterfaceSearchedLast()
 {
     QFETCH(QString, address);
     QFETCH(QString, name);
@@ -488,7 +488,7 @@ void TestSurvey::startsOnTheInterfaceSearchedLast()
     QCOMPARE(InterfaceMemory::startIndex({}, { address, name }), -1);
 }
 
-void TestSurvey::aPortableCopyKeepsItsSettingsBesideIt_data()
+void TestSurveyBar::aPortableCopyKeepsItsSettingsBesideIt_data()
 {
     QTest::addColumn<bool>("portable");
     QTest::newRow("unpacked from the zip") << true;
@@ -498,7 +498,7 @@ void TestSurvey::aPortableCopyKeepsItsSettingsBesideIt_data()
 // The zip's copy carries the settings file beside the program: what it
 // remembers goes there and nowhere else; an installed copy uses the
 // system's place (the registry; here the XDG configuration folder).
-void TestSurvey::aPortableCopyKeepsItsSettingsBesideIt()
+void TestSurveyBar::aPortableCopyKeepsItsSettingsBesideIt()
 {
     QFETCH(bool, portable);
     QTemporaryDir program;
@@ -526,5 +526,5 @@ void TestSurvey::aPortableCopyKeepsItsSettingsBesideIt()
     QCOMPARE(QFileInfo(beside).size() > 0, portable);
 }
 
-QTEST_MAIN(TestSurvey)
-#include "tst_survey.moc"
+QTEST_MAIN(TestSurveyBar)
+#include "tst_surveybar.moc"

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 #
 # Runs the README's two commands as a new user would, in a fresh Debian 12
-# root (made as scripts/try-package.sh makes one) that holds a clean clone of
+# root (made as scripts/trial/try-package.sh makes one) that holds a clean clone of
 # this checkout's HEAD:
 #   1. ./scripts/run-tool.sh, as an ordinary user who may use sudo: it
 #      installs what it needs, builds and starts the window on a private Xvfb;
@@ -11,27 +11,27 @@
 # Everything in the root runs in namespaces of this run's own: a mount
 # namespace (its mounts go with it), a PID namespace (its processes go with
 # it) and a network namespace that holds a loopback and a LAN card that
-# leads nowhere. The one way out is scripts/mirror-proxy.py on this machine,
+# leads nowhere. The one way out is scripts/lib/mirror-proxy.py on this machine,
 # which passes requests for the mirror this machine's apt sources name
 # (debootstrap's and apt's) and refuses anything else.
 #
-# Usage: sudo scripts/try-fresh.sh       (about an hour on two cores)
+# Usage: sudo scripts/trial/try-fresh.sh       (about an hour on two cores)
 # TRY_TESTS replaces the second command, e.g. to try one stage of the tests.
 # Prints each step's time and the result. The root, under /var/tmp, is removed
 # at the end unless TRY_KEEP=1; the logs and the screenshot stay in a folder
 # it names. Uncommitted changes are not part of the clone.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/debian-root.sh
-. "$top/scripts/debian-root.sh"
-# shellcheck source=scripts/xvfb.sh
-. "$top/scripts/xvfb.sh"
+top=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=scripts/lib/debian-root.sh
+. "$top/scripts/lib/debian-root.sh"
+# shellcheck source=scripts/lib/xvfb.sh
+. "$top/scripts/lib/xvfb.sh"
 # Where the root's apt and debootstrap find the proxy, inside the namespace.
 proxy_port=3142
 # The bridge to this machine's own mirror, on the root's loopback, as the
 # proxy itself gives it: no mirror is named here, the proxy forwards only to
 # what the apt sources give.
-proxy_url=$(python3 "$top/scripts/mirror-proxy.py" address $proxy_port)
+proxy_url=$(python3 "$top/scripts/lib/mirror-proxy.py" address $proxy_port)
 user=viewer
 tests=${TRY_TESTS:-sudo ./scripts/run-tests.sh}
 
@@ -164,7 +164,7 @@ inside() {
     ip addr add 10.77.254.1/24 dev lan0
     ip link set lan1 up
     ip link set lan0 up
-    python3 "$top/scripts/mirror-proxy.py" bridge $proxy_port "$out/proxy.sock" &
+    python3 "$top/scripts/lib/mirror-proxy.py" bridge $proxy_port "$out/proxy.sock" &
     local _
     for _ in $(seq 50); do
         (: > /dev/tcp/127.0.0.1/$proxy_port) 2> /dev/null && break
@@ -188,11 +188,11 @@ fi
 # --- On this machine -----------------------------------------------------------
 
 [ "$(id -u)" -eq 0 ] || die "must run as root (debootstrap, chroot, namespaces)"
-"$top/scripts/install-deps.sh" try
+"$top/scripts/dev/install-deps.sh" try
 commit=$(git -C "$top" rev-parse HEAD)
 [ -z "$(git -C "$top" status --porcelain)" ] ||
     echo "try-fresh.sh: uncommitted changes in $top are not part of the run"
-DEBIAN_MIRROR=$("$top/scripts/debian-mirror.sh")
+DEBIAN_MIRROR=$("$top/scripts/lib/debian-mirror.sh")
 export DEBIAN_MIRROR
 
 out=$(mktemp -d /var/tmp/try-fresh.XXXXXX)
@@ -234,7 +234,7 @@ trap finish EXIT
 trap 'exit 130' INT TERM
 : > "$out/steps"
 
-python3 "$top/scripts/mirror-proxy.py" serve "$out/proxy.sock" "$DEBIAN_MIRROR" > "$out/proxy.log" 2>&1 &
+python3 "$top/scripts/lib/mirror-proxy.py" serve "$out/proxy.sock" "$DEBIAN_MIRROR" > "$out/proxy.log" 2>&1 &
 proxy=$!
 for _ in $(seq 50); do [ -S "$out/proxy.sock" ] && break; sleep 0.1; done
 [ -S "$out/proxy.sock" ] || die "the proxy did not start: $(cat "$out/proxy.log")"

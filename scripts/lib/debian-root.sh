@@ -2,9 +2,9 @@
 # shellcheck shell=bash
 #
 # A fresh Debian 12 root for the scripts that try the project where nothing
-# else was installed (scripts/try-package.sh, scripts/try-fresh.sh). Sourced,
+# else was installed (scripts/trial/try-package.sh, scripts/trial/try-fresh.sh). Sourced,
 # not run, as root:
-#   . scripts/debian-root.sh
+#   . scripts/lib/debian-root.sh
 #   root=$(mktemp -d /var/tmp/NAME.XXXXXX)
 #   debian_root_create "$root" LOG     debootstrap, from this machine's mirror
 #   debian_root_mount "$root"          what a running system has mounted
@@ -15,7 +15,7 @@
 DEBIAN_ROOT_SCRIPTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # debian_root_create ROOT LOG: a minimal Debian 12 in the empty folder ROOT,
-# from the mirror this machine's apt sources name (scripts/debian-mirror.sh);
+# from the mirror this machine's apt sources name (scripts/lib/debian-mirror.sh);
 # debootstrap's messages go to LOG.
 debian_root_create() {
     local root=$1 log=$2 mirror

@@ -16,7 +16,7 @@ set -euo pipefail
 PREFIX=${LAB_PREFIX:-dlab}
 TOOL_NS=$PREFIX-tool
 DEV_NS=$PREFIX-dev
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 FLEET_BIN=${FLEET_BIN:-$BUILD_DIR/tools/devicefleet/devicefleet}
 TOOL_BIN=${TOOL_BIN:-$BUILD_DIR/src/talvorn-discovery}

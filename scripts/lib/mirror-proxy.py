@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The only way out of scripts/try-fresh.sh's network namespace: a forward
+"""The only way out of scripts/trial/try-fresh.sh's network namespace: a forward
 HTTP proxy that passes requests for one mirror and refuses everything else.
 
   mirror-proxy.py serve SOCKET URI    on this machine: listens on the Unix

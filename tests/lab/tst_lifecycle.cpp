@@ -3,7 +3,7 @@
 #include "core/list/deviceclassifier.h"
 #include "core/net/interfaceselection.h"
 #include "lab/fleetprocess.h"
-#include "lab/modalcatcher.h"
+#include "modalcatcher.h"
 #include "lab/labtest.h"
 #include "lab/netnslab.h"
 #include "widget.h"

@@ -168,7 +168,7 @@ void TestDeviceExport::matchesReferenceFile()
     const QString path = m_dir.filePath("devices.txt");
     QString error;
     QVERIFY2(DeviceExport::writeFile(path, devices, &error), qPrintable(error));
-    QCOMPARE(readAll(path), inTextMode(readAll(QFINDTESTDATA("data/two-devices.txt"))));
+    QCOMPARE(readAll(path), inTextMode(readAll(QFINDTESTDATA("../data/two-devices.txt"))));
     QCOMPARE(inTextMode(DeviceExport::text(devices)), readAll(path));
 }
 

@@ -2,11 +2,11 @@
 # Builds the libFuzzer targets (the fuzz preset: clang, AddressSanitizer +
 # UndefinedBehaviorSanitizer) in build-fuzz and runs each one for its share of the time.
 #
-# Usage: scripts/fuzz.sh [seconds]
+# Usage: scripts/dev/fuzz.sh [seconds]
 #   seconds  total fuzzing time, split evenly among the targets (default 60)
 #
 # A longer run, e.g. an hour that keeps what it learnt for the next run:
-#   FUZZ_WORK=$HOME/discovery-fuzz scripts/fuzz.sh 3600
+#   FUZZ_WORK=$HOME/discovery-fuzz scripts/dev/fuzz.sh 3600
 # The targets start from a copy of fuzz/corpus/reply_intake, so the committed
 # seeds stay as they are. The script exits non-zero when a target crashes or
 # breaks an intake rule; the input that did it is left under
@@ -16,9 +16,9 @@
 # Leak checking is off by default: Qt 5.15's JSON parser leaks when a reply
 # repeats a key after an object or array, and telling its leaks from ours needs
 # full stack unwinding on every allocation, which makes the run ~50 times
-# slower. FUZZ_LEAKS=1 scripts/fuzz.sh 600 runs with it.
+# slower. FUZZ_LEAKS=1 scripts/dev/fuzz.sh 600 runs with it.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-60}
 build=$top/build-fuzz
 targets=(fuzz_reply_intake fuzz_export fuzz_savedlist)

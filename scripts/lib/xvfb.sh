@@ -2,7 +2,7 @@
 # shellcheck shell=bash
 #
 # Starts an Xvfb for a script. Sourced, not run:
-#   . scripts/xvfb.sh
+#   . scripts/lib/xvfb.sh
 #   xvfb_start DIR [Xvfb options...] || exit 1
 #   export DISPLAY=$XVFB_DISPLAY      # and end it with: kill "$XVFB_PID"
 # Xvfb picks a free display itself (-displayfd), so runs side by side never

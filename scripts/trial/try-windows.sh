@@ -20,22 +20,22 @@
 #   and a silent uninstall that leaves no file of its own, shortcut or
 #   registry key behind;
 # - the command-line program.
-# Usage: scripts/try-windows.sh [zip]     (default: what build-windows.sh made;
+# Usage: scripts/trial/try-windows.sh [zip]     (default: what build-windows.sh made;
 #                                          the installer beside it is tried too)
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "try-windows.sh: run it as root (it makes the lab)" >&2; exit 1; }
 build=${TALVORN_WINDOWS_BUILD:-$top/build-windows}
 zip=${1:-}
 # No zip yet is not an error of ls here, but the message below.
 [ -n "$zip" ] || zip=$(ls -t "$build"/talvorn-discovery-*-windows-x64.zip 2>/dev/null | head -1 || true)
-[ -f "$zip" ] || { echo "try-windows.sh: no zip in $build; build it: scripts/build-windows.sh" >&2; exit 1; }
+[ -f "$zip" ] || { echo "try-windows.sh: no zip in $build; build it: scripts/release/build-windows.sh" >&2; exit 1; }
 setup=${zip%.zip}-setup.exe
-[ -f "$setup" ] || { echo "try-windows.sh: no installer beside $zip; build it: scripts/build-windows.sh" >&2; exit 1; }
+[ -f "$setup" ] || { echo "try-windows.sh: no installer beside $zip; build it: scripts/release/build-windows.sh" >&2; exit 1; }
 started=$(date +%s)
 
-"$top/scripts/install-deps.sh" test
-"$top/scripts/install-deps.sh" wine
+"$top/scripts/dev/install-deps.sh" test
+"$top/scripts/dev/install-deps.sh" wine
 cmake -S "$top" -B "$top/build" -G Ninja > /dev/null
 cmake --build "$top/build" -j "$(nproc)" --target devicefleet talvorn-discovery
 
@@ -43,7 +43,7 @@ work=$(mktemp -d /tmp/try-windows.XXXXXX)
 # A save dialog's offered name lands here, never in the checkout.
 cd "$work"
 export LAB_PREFIX=dt$$-win
-lab=$top/scripts/lab.sh
+lab=$top/scripts/dev/lab.sh
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -60,8 +60,8 @@ windir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'talvorn-discovery-*
 tool() { ip netns exec "$LAB_PREFIX-tool" "$@"; }
 
 # 2600x1500 holds the window at 200 %; Linux's window at 96 dpi is unscaled.
-# shellcheck source=scripts/xvfb.sh
-. "$top/scripts/xvfb.sh"
+# shellcheck source=scripts/lib/xvfb.sh
+. "$top/scripts/lib/xvfb.sh"
 xvfb_start "$work" -screen 0 2600x1500x24 -dpi 96 || exit 1
 pids+=("$XVFB_PID")
 export DISPLAY=$XVFB_DISPLAY

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
 #include "iplinkdelegate.h"
-#include "lab/modalcatcher.h"
+#include "modalcatcher.h"
 #include "platformtext.h"
 #include "core/output/deviceexport.h"
 #include "core/discoveryversion.h"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows programs on Debian and lays them out in a zip and an
 # installer made from the same files:
-#   scripts/build-windows.sh          Qt for Windows (once, cached), our programs, zip, installer
-#   scripts/build-windows.sh qt       only Qt for Windows
+#   scripts/release/build-windows.sh          Qt for Windows (once, cached), our programs, zip, installer
+#   scripts/release/build-windows.sh qt       only Qt for Windows
 # The programs are built on Qt 6, a maintained line that makes them aware of
 # each monitor's scaling; TALVORN_WINDOWS_QT=5 builds on Qt 5.15 instead.
 # Qt is cross-built with MinGW-w64 from Debian's own source: Qt 6 from
@@ -16,7 +16,7 @@
 set -Eeuo pipefail
 # Whatever fails says what it was, even where the command itself is silent.
 trap 'echo "build-windows.sh: failed (status $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 stage=${1:-all}
 jobs=$(nproc)
 
@@ -38,7 +38,7 @@ case $qt_major in
         -no-feature-tabletevent -no-sql-sqlite
         -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz) ;;
 6)
-    "$top/scripts/install-deps.sh" windows-qt6
+    "$top/scripts/dev/install-deps.sh" windows-qt6
     qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null | sed 's/+.*//' || true)
     [ -n "$qt_version" ] || { echo "build-windows.sh: Qt 6 for Windows needs qt6-base-dev-tools" >&2; exit 1; }
     qt_source=qt6-base
@@ -82,12 +82,12 @@ fail_log() {
     fail "$1 failed; the whole log: $2"
 }
 
-"$top/scripts/install-deps.sh" windows || fail "installing the build's packages failed"
+"$top/scripts/dev/install-deps.sh" windows || fail "installing the build's packages failed"
 
 # Debian's source of this Qt, unpacked into the folder $1.
 fetch_qt_source() {
     (cd "$1" && apt-get source -qq "$qt_source") ||
-        fail "apt-get source $qt_source failed (is there a deb-src line? scripts/install-deps.sh windows adds one)"
+        fail "apt-get source $qt_source failed (is there a deb-src line? scripts/dev/install-deps.sh windows adds one)"
 }
 
 # The folder of this Qt's unpacked source inside $1, or nothing.
@@ -155,7 +155,7 @@ copy_qt_licences() {
     else
         cp "$src"/LICENSE.LGPL3 "$src"/LICENSE.GPL3 "$src"/LICENSE.GPL2 "$qt_prefix/licenses/"
     fi
-    python3 "$top/scripts/qt-notices.py" "$src" "$qt_prefix/licenses/third-party.txt" ||
+    python3 "$top/scripts/release/qt-notices.py" "$src" "$qt_prefix/licenses/third-party.txt" ||
         fail "writing the notices of Qt's third-party code failed"
 }
 

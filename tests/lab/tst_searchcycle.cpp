@@ -6,7 +6,7 @@
 #include "core/search/searchnotices.h"
 #include "lab/datagrams.h"
 #include "lab/fleetprocess.h"
-#include "lab/modalcatcher.h"
+#include "modalcatcher.h"
 #include "lab/labtest.h"
 #include "lab/netnslab.h"
 #include "replyfactory.h"

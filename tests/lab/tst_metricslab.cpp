@@ -155,7 +155,7 @@ void TestMetricsLab::initTestCase()
     m_promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
     if (exporter.isEmpty() || m_promtool.isEmpty())
         QSKIP("needs prometheus-node-exporter and promtool (Debian: prometheus-node-exporter, "
-              "prometheus; scripts/install-deps.sh test installs both)");
+              "prometheus; scripts/dev/install-deps.sh test installs both)");
     ENTER_LAB(m_lab);
     QVERIFY(m_textfiles.isValid());
     // The textfile collector alone, on the tool namespace's loopback.

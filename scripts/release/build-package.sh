@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it:
-#   scripts/build-package.sh      -> build-package/talvorn-discovery_<version>_<arch>.deb
+#   scripts/release/build-package.sh      -> build-package/talvorn-discovery_<version>_<arch>.deb
 # A Release build with Debian's compiler and linker flags in a folder of its
 # own, CPack's DEB generator (dependencies from dpkg-shlibdeps), then: the
 # files the package must hold and nothing else, its version against
@@ -9,10 +9,10 @@
 # the unpacked package, and lintian, which fails the script on any error or
 # warning.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${PACKAGE_BUILD:-$top/build-package}
 jobs=$(nproc)
-"$top/scripts/install-deps.sh" package
+"$top/scripts/dev/install-deps.sh" package
 
 fail() {
     echo "build-package.sh: $*" >&2

@@ -6,9 +6,9 @@
 # then found changed (one device added, one gone, one on new firmware) and
 # compared with the saved list; then a second window finds devices with the
 # filter. Needs root (the lab) and a build: cmake --build build
-# Usage: scripts/survey-screenshots.sh [OUTPUT_DIR]
+# Usage: scripts/dev/survey-screenshots.sh [OUTPUT_DIR]
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$top/docs}
 build=${BUILD_DIR:-$top/build}
 [ "$(id -u)" -eq 0 ] || { echo "survey-screenshots.sh: must run as root (the lab)" >&2; exit 1; }
@@ -17,7 +17,7 @@ for tool in Xvfb xdotool import; do
 done
 
 export LAB_PREFIX=dt$$-survey
-lab="$top/scripts/lab.sh"
+lab="$top/scripts/dev/lab.sh"
 work=$(mktemp -d)
 # The window remembers its interface here, not in root's own settings.
 export XDG_CONFIG_HOME=$work/config
@@ -32,8 +32,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# shellcheck source=scripts/xvfb.sh
-. "$top/scripts/xvfb.sh"
+# shellcheck source=scripts/lib/xvfb.sh
+. "$top/scripts/lib/xvfb.sh"
 xvfb_start "$work" -screen 0 1300x720x24 || exit 1
 pids+=("$XVFB_PID")
 export DISPLAY=$XVFB_DISPLAY

@@ -3,7 +3,7 @@
 #
 # Makes a release in one folder: the Debian package, the Windows zip and its
 # installer, and SHA256SUMS over them; every name carries the version.
-#   scripts/release.sh [FOLDER]       (default: release/<version>)
+#   scripts/release/release.sh [FOLDER]       (default: release/<version>)
 # FOLDER is new, or empty: one that holds anything is refused before any
 # build starts, and nothing in it or elsewhere is deleted.
 # build-package.sh builds and checks the package; build-windows.sh builds the
@@ -12,7 +12,7 @@
 # one from a working tree with changes anyway.
 set -Eeuo pipefail
 trap 'echo "release.sh: failed (status $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 version=$(sed -n 's/^project(DeviceDiscovery VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 out=${1:-$top/release/$version}
 
@@ -39,9 +39,9 @@ fi
 
 echo "== release $version from $(git -C "$top" rev-parse --short HEAD) into $out"
 logs=$(mktemp -d "${TMPDIR:-/tmp}/release.XXXXXX")
-"$top/scripts/build-package.sh" > "$logs/package.log" 2>&1 ||
+"$top/scripts/release/build-package.sh" > "$logs/package.log" 2>&1 ||
     fail "building the Debian package failed; see $logs/package.log"
-"$top/scripts/build-windows.sh" > "$logs/windows.log" 2>&1 ||
+"$top/scripts/release/build-windows.sh" > "$logs/windows.log" 2>&1 ||
     fail "building the Windows files failed; see $logs/windows.log"
 
 package_dir=${PACKAGE_BUILD:-$top/build-package}

@@ -10,26 +10,26 @@
 #     (from the build tree) in its device namespace.
 # Downloads a whole system, so it is no part of the tests. Needs root.
 #
-# Usage: sudo scripts/try-package.sh [DEB]
-#   DEB  the package (default: the one scripts/build-package.sh left in
+# Usage: sudo scripts/trial/try-package.sh [DEB]
+#   DEB  the package (default: the one scripts/release/build-package.sh left in
 #        build-package/)
-# The root is a new folder under /var/tmp (scripts/debian-root.sh), from the
+# The root is a new folder under /var/tmp (scripts/lib/debian-root.sh), from the
 # mirror this machine's apt sources name, removed at the end unless TRY_KEEP=1;
 # the install log, screenshot and outputs go to a new folder it names.
 # Environment:
 #   BUILD_DIR   build tree for the fleet (default build; built when missing)
 set -euo pipefail
 
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$top/build}
 export LAB_PREFIX=dt$$-try
-lab=$top/scripts/lab.sh
+lab=$top/scripts/dev/lab.sh
 tool_ns=$LAB_PREFIX-tool
 fleet_count=12
-# shellcheck source=scripts/debian-root.sh
-. "$top/scripts/debian-root.sh"
-# shellcheck source=scripts/xvfb.sh
-. "$top/scripts/xvfb.sh"
+# shellcheck source=scripts/lib/debian-root.sh
+. "$top/scripts/lib/debian-root.sh"
+# shellcheck source=scripts/lib/xvfb.sh
+. "$top/scripts/lib/xvfb.sh"
 
 die() {
     echo "try-package.sh: $*" >&2
@@ -40,9 +40,9 @@ die() {
 debs=("${1:-$top/build-package/talvorn-discovery_*.deb}")
 # shellcheck disable=SC2206 # the default is a pattern to expand
 debs=(${debs[0]})
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || die "no single package: ${debs[*]} (scripts/build-package.sh makes it)"
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || die "no single package: ${debs[*]} (scripts/release/build-package.sh makes it)"
 deb=$(realpath "${debs[0]}")
-"$top/scripts/install-deps.sh" try
+"$top/scripts/dev/install-deps.sh" try
 
 pids=()
 root=""

@@ -104,7 +104,7 @@ QList<DeviceComparison::Entry> withMissing(const QList<FoundDevice> &devices)
 } // namespace
 
 // Reading back what the tool saves, and comparing a search with it.
-class TestSiteComparison : public QObject
+class TestSavedListComparison : public QObject
 {
     Q_OBJECT
 
@@ -131,7 +131,7 @@ private slots:
     void jsonLinesEscapeCurrentAndPrevious();
 };
 
-void TestSiteComparison::readsEveryListItWrites_data()
+void TestSavedListComparison::readsEveryListItWrites_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("withInterface");
@@ -177,7 +177,7 @@ void TestSiteComparison::readsEveryListItWrites_data()
     }
 }
 
-void TestSiteComparison::readsEveryListItWrites()
+void TestSavedListComparison::readsEveryListItWrites()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, withInterface);
@@ -197,7 +197,7 @@ void TestSiteComparison::readsEveryListItWrites()
     QVERIFY(!DeviceComparison::countsOf(entries).differs());
 }
 
-void TestSiteComparison::readsASearchThatFoundNothing_data()
+void TestSavedListComparison::readsASearchThatFoundNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     // The command line's JSON lines report each search that found nothing.
@@ -217,7 +217,7 @@ void TestSiteComparison::readsASearchThatFoundNothing_data()
         << ComparisonOutput::render(DeviceOutput::Format::Csv, {}, true);
 }
 
-void TestSiteComparison::readsASearchThatFoundNothing()
+void TestSavedListComparison::readsASearchThatFoundNothing()
 {
     QFETCH(QByteArray, bytes);
     SavedList::List list;
@@ -229,7 +229,7 @@ void TestSiteComparison::readsASearchThatFoundNothing()
 
 // A watch's JSON lines read back as the devices present when it ended:
 // changed as last told, gone ones left out, one back again kept.
-void TestSiteComparison::readsWhatAWatchLeft()
+void TestSavedListComparison::readsWhatAWatchLeft()
 {
     const QList<FoundDevice> devices = everyDevice("10.77.0.1");
     FoundDevice renamed = devices.at(1);
@@ -264,7 +264,7 @@ void TestSiteComparison::readsWhatAWatchLeft()
     QVERIFY2(error.contains("more than 3 devices"), qPrintable(error));
 }
 
-void TestSiteComparison::refusesWhatItNeverWrites_data()
+void TestSavedListComparison::refusesWhatItNeverWrites_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("maxDevices");
@@ -364,7 +364,7 @@ void TestSiteComparison::refusesWhatItNeverWrites_data()
             + "\n" << 50000 << "line 2: a line longer than";
 }
 
-void TestSiteComparison::refusesWhatItNeverWrites()
+void TestSavedListComparison::refusesWhatItNeverWrites()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, maxDevices);
@@ -378,7 +378,7 @@ void TestSiteComparison::refusesWhatItNeverWrites()
     QCOMPARE(list.devices.size(), 4);
 }
 
-void TestSiteComparison::boundsWhatAFileCosts()
+void TestSavedListComparison::boundsWhatAFileCosts()
 {
     QTemporaryDir dir;
     QFile big(dir.filePath("big.txt"));
@@ -400,7 +400,7 @@ void TestSiteComparison::boundsWhatAFileCosts()
     QVERIFY(list.devices.isEmpty());
 }
 
-void TestSiteComparison::readErrorsAreErrors_data()
+void TestSavedListComparison::readErrorsAreErrors_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
@@ -415,7 +415,7 @@ void TestSiteComparison::readErrorsAreErrors_data()
 #endif
 }
 
-void TestSiteComparison::readErrorsAreErrors()
+void TestSavedListComparison::readErrorsAreErrors()
 {
     QFETCH(QString, path);
     QFETCH(QString, reason);
@@ -428,7 +428,7 @@ void TestSiteComparison::readErrorsAreErrors()
     QCOMPARE(list.devices.size(), 4);
 }
 
-void TestSiteComparison::readsAListThroughAPipe()
+void TestSavedListComparison::readsAListThroughAPipe()
 {
 #ifdef _WIN32
     QSKIP("no named pipes here");
@@ -452,7 +452,7 @@ void TestSiteComparison::readsAListThroughAPipe()
 #endif
 }
 
-void TestSiteComparison::compares_data()
+void TestSavedListComparison::compares_data()
 {
     QTest::addColumn<QJsonObject>("before");
     QTest::addColumn<QJsonObject>("now");
@@ -482,7 +482,7 @@ void TestSiteComparison::compares_data()
         << QStringList { "Name=dev-5" };
 }
 
-void TestSiteComparison::compares()
+void TestSavedListComparison::compares()
 {
     QFETCH(QJsonObject, before);
     QFETCH(QJsonObject, now);
@@ -505,7 +505,7 @@ void TestSiteComparison::compares()
     }
 }
 
-void TestSiteComparison::comparesByInterfaceWhenAsked()
+void TestSavedListComparison::comparesByInterfaceWhenAsked()
 {
     const QJsonObject device = ReplyFactory::device(5, "AA:BB:00:00:00:05", "10.0.0.5");
     const QList<FoundDevice> saved { found(device, "10.77.0.1") };
@@ -524,7 +524,7 @@ void TestSiteComparison::comparesByInterfaceWhenAsked()
     QCOMPARE(entries.constFirst().changes.constFirst().before, QStringLiteral("V2"));
 }
 
-void TestSiteComparison::countsAsASearchGoesOn()
+void TestSavedListComparison::countsAsASearchGoesOn()
 {
     const QList<FoundDevice> saved = awkwardDevices();
     DeviceComparison comparison(saved, false);
@@ -544,7 +544,7 @@ void TestSiteComparison::countsAsASearchGoesOn()
     QVERIFY(!comparison.wasFound(saved.at(1)));
 }
 
-void TestSiteComparison::summary_data()
+void TestSavedListComparison::summary_data()
 {
     QTest::addColumn<int>("added");
     QTest::addColumn<int>("missing");
@@ -569,7 +569,7 @@ void TestSiteComparison::summary_data()
         << "No change since \\u202evsc.txt: 1 device, the same";
 }
 
-void TestSiteComparison::summary()
+void TestSavedListComparison::summary()
 {
     QFETCH(int, added);
     QFETCH(int, missing);
@@ -585,7 +585,7 @@ void TestSiteComparison::summary()
     QCOMPARE(DeviceComparison::summary(counts, name), text);
 }
 
-void TestSiteComparison::outputsCarryTheStatus()
+void TestSavedListComparison::outputsCarryTheStatus()
 {
     using ReplyFactory::with;
     const QJsonObject a = ReplyFactory::device(1, "AA:BB:00:00:00:01", "10.0.0.1");
@@ -627,7 +627,7 @@ void TestSiteComparison::outputsCarryTheStatus()
     QVERIFY(csv.endsWith(",V1.0.0,missing,\r\n"));
 }
 
-void TestSiteComparison::jsonLinesEscapeCurrentAndPrevious_data()
+void TestSavedListComparison::jsonLinesEscapeCurrentAndPrevious_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("right-to-left override") << QString(QChar(0x202e)) + "llaH";
@@ -639,7 +639,7 @@ void TestSiteComparison::jsonLinesEscapeCurrentAndPrevious_data()
 // A comparison's JSON lines are written as plain JSON lines are: what a
 // terminal would obey is \u-escaped, in the device's fields and in what the
 // saved list showed, and reads back as it was.
-void TestSiteComparison::jsonLinesEscapeCurrentAndPrevious()
+void TestSavedListComparison::jsonLinesEscapeCurrentAndPrevious()
 {
     QFETCH(QString, text);
     using ReplyFactory::with;
@@ -662,5 +662,5 @@ void TestSiteComparison::jsonLinesEscapeCurrentAndPrevious()
              (QJsonObject { { "name", text + " before" }, { "firmware", "V1.0.0" } }));
 }
 
-QTEST_GUILESS_MAIN(TestSiteComparison)
-#include "tst_sitecomparison.moc"
+QTEST_GUILESS_MAIN(TestSavedListComparison)
+#include "tst_savedlistcomparison.moc"

@@ -1,18 +1,39 @@
 // SPDX-License-Identifier: MIT
+#include "core/search/discoverysearch.h"
 #include "core/search/searchnotices.h"
 
 #include <QtTest>
 
-class TestSearchNotices : public QObject
+// What a search decides without a socket: when it sends its requests, and
+// what it tells of the datagrams it lost.
+class TestSearchRules : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void requestTimes_data();
+    void requestTimes();
     void lostReplies_data();
     void lostReplies();
 };
 
-void TestSearchNotices::lostReplies_data()
+void TestSearchRules::requestTimes_data()
+{
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<QVector<int>>("times");
+    QTest::newRow("the window's cycle") << 8000 << QVector<int> { 0, 2000, 4000, 6000 };
+    QTest::newRow("longer: the same requests") << 20000 << QVector<int> { 0, 2000, 4000, 6000 };
+    QTest::newRow("shorter: spread") << 2000 << QVector<int> { 0, 500, 1000, 1500 };
+}
+
+void TestSearchRules::requestTimes()
+{
+    QFETCH(int, duration);
+    QFETCH(QVector<int>, times);
+    QCOMPARE(DiscoverySearch::requestTimes(duration), times);
+}
+
+void TestSearchRules::lostReplies_data()
 {
     QTest::addColumn<quint64>("kernelDrops");
     QTest::addColumn<quint64>("pauses");
@@ -55,7 +76,7 @@ void TestSearchNotices::lostReplies_data()
         << quint64(1200) << quint64(0) << true << 425984 << quint64(2) << lost << skipped;
 }
 
-void TestSearchNotices::lostReplies()
+void TestSearchRules::lostReplies()
 {
     QFETCH(quint64, kernelDrops);
     QFETCH(quint64, pauses);
@@ -77,5 +98,5 @@ void TestSearchNotices::lostReplies()
     QCOMPARE(text.isEmpty(), starts.isEmpty());
 }
 
-QTEST_APPLESS_MAIN(TestSearchNotices)
-#include "tst_searchnotices.moc"
+QTEST_APPLESS_MAIN(TestSearchRules)
+#include "tst_searchrules.moc"

@@ -8,7 +8,7 @@
 #            prometheus-node-exporter come without their services started or
 #            enabled: the tests start node_exporter themselves, in a lab
 #   package: what building and checking the Debian package needs
-#   try:     what scripts/try-package.sh and scripts/try-fresh.sh need
+#   try:     what scripts/trial/try-package.sh and scripts/trial/try-fresh.sh need
 #   bench:   what the lab benchmarks in bench/ need beside the build
 #   windows: the MinGW-w64 cross-compiler, NSIS, and what building Qt for Windows
 #            from Debian's source package needs (adds a deb-src line)
@@ -65,7 +65,7 @@ if [ $need_sources = yes ]; then
     . /etc/os-release
     codename=${VERSION_CODENAME:-bookworm}
     # The mirror this machine installs from.
-    mirror=$("$(dirname "$0")/debian-mirror.sh")
+    mirror=$("$(dirname "$0")/../lib/debian-mirror.sh")
     printf '%s\n' "Types: deb-src" "URIs: $mirror" \
         "Suites: $codename $codename-updates" "Components: main" \
         "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |

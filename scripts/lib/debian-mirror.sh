@@ -3,7 +3,7 @@
 #
 # Prints the Debian archive's URI that this machine's apt sources name, so
 # that scripts fetch from the mirror the machine already uses:
-#   scripts/debian-mirror.sh        -> the archive URI of the first matching source
+#   scripts/lib/debian-mirror.sh        -> the archive URI of the first matching source
 # The first "deb" source whose release file says Origin and Label "Debian"
 # (the archive itself: not the security archive, not another vendor's), or,
 # before any apt-get update, the first "deb" source of this release's suite.
