@@ -82,11 +82,10 @@ void Widget::setUpProblems()
     QTableWidget *table = ui->tableWidget;
     connect(surveyBar, &SurveyBar::attentionOnlyChanged, this, &Widget::showAttentionOnly);
     // Before the filter's own: it hides rows by what the index says of them.
-    connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
-            [this](int index) {
-                if (DeviceSorter::isSortable(index))
-                    problemsReordered();
-            });
+    connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int index) {
+        if (DeviceSorter::isSortable(index))
+            problemsReordered();
+    });
     new ToolTipMaker(table->viewport(), [this, table](const QPoint &pos, QRect *area) {
         const QModelIndex index = table->indexAt(pos);
         if (!index.isValid())
@@ -181,8 +180,8 @@ QString Widget::problemToolTip(int row) const
     const FoundDevice found = foundAt(row);
     const QStringList warnings = warningIndex.warnings(
         row, [this](int i) { return foundAt(i); }, entryOf(found.interfaceAddress).netmask);
-    QString tip = QStringLiteral("<p style=\"white-space:pre\"><b>%1</b></p>")
-                      .arg(tr("Needs attention:"))
+    QString tip =
+        QStringLiteral("<p style=\"white-space:pre\"><b>%1</b></p>").arg(tr("Needs attention:"))
         + htmlList(warnings);
     if (warningIndex.causes(row) & WarningIndex::OutsideSubnet) {
         const SubnetFix::Suggestion suggestion = SubnetFix::suggest(found.device);
@@ -210,10 +209,9 @@ QString Widget::reachCommand(int row) const
     const FoundDevice found = foundAt(row);
     const InterfaceSelection::Entry entry = entryOf(found.interfaceAddress);
     const SubnetFix::System system = SubnetFix::thisSystem();
-    return SubnetFix::command(system, SubnetFix::suggest(found.device), entry.interfaceName,
-                              system == SubnetFix::System::Windows
-                                  ? interfaceIndexOf(found.interfaceAddress)
-                                  : -1);
+    return SubnetFix::command(
+        system, SubnetFix::suggest(found.device), entry.interfaceName,
+        system == SubnetFix::System::Windows ? interfaceIndexOf(found.interfaceAddress) : -1);
 }
 
 void Widget::addProblemActions(QMenu *menu, int row)
@@ -226,8 +224,7 @@ void Widget::addProblemActions(QMenu *menu, int row)
         menu->addAction(tr("Copy command to reach its subnet"), this,
                         [command] { QApplication::clipboard()->setText(command); });
     const QStringList warnings = warningIndex.warnings(
-        row, [this](int i) { return foundAt(i); },
-        entryOf(foundAt(row).interfaceAddress).netmask);
+        row, [this](int i) { return foundAt(i); }, entryOf(foundAt(row).interfaceAddress).netmask);
     menu->addAction(tr("Copy warnings"), this, [warnings] {
         QStringList lines;
         for (const QString &warning : warnings)
