@@ -64,8 +64,8 @@ void TestWarningIndex::agreesWithTheWholeList_data()
     QTest::newRow("a third MAC on a shared address")
         << QStringList { "AA:01/10.0.0.5", "AA:01/10.0.0.5", "AA:02/10.0.0.5", "AA:03/10.0.0.5" };
     QTest::newRow("one MAC, two addresses") << QStringList { "AA:01/10.0.0.5", "AA:01/10.0.0.9" };
-    QTest::newRow("both at once")
-        << QStringList { "AA:01/10.0.0.5", "AA:02/10.0.0.5", "AA:01/10.0.0.7", "AA:04/10.0.0.8" };
+    QTest::newRow("both at once") << QStringList { "AA:01/10.0.0.5", "AA:02/10.0.0.5",
+                                                   "AA:01/10.0.0.7", "AA:04/10.0.0.8" };
     QTest::newRow("no address, no MAC share nothing")
         << QStringList { "AA:01/<10.0.0.7", "AA:02/<10.0.0.8", "/10.0.0.5", "/10.0.0.6" };
     QTest::newRow("reply through another address")
@@ -77,10 +77,9 @@ void TestWarningIndex::agreesWithTheWholeList_data()
     for (int i = 0; i < 40; ++i)
         many << QStringLiteral("AA:%1/10.0.0.%2").arg(i % 13).arg(i % 7 + 1);
     QTest::newRow("many overlapping") << many;
-    QTest::newRow("hostile fields")
-        << QStringList { QStringLiteral("<b>x</b>/10.0.0.5\x1b[2J"),
-                         QStringLiteral("AA:02/10.0.0.5\x1b[2J"),
-                         QStringLiteral("<b>x</b>/10.0.0.6") };
+    QTest::newRow("hostile fields") << QStringList { QStringLiteral("<b>x</b>/10.0.0.5\x1b[2J"),
+                                                     QStringLiteral("AA:02/10.0.0.5\x1b[2J"),
+                                                     QStringLiteral("<b>x</b>/10.0.0.6") };
 }
 
 // After every device appended, each row draws a warning exactly when the
@@ -103,8 +102,8 @@ void TestWarningIndex::agreesWithTheWholeList()
             QCOMPARE(index.concerns(row), !expected.isEmpty());
             if (!expected.isEmpty())
                 now << row;
-            const QStringList texts =
-                index.warnings(row, [&](int i) { return list.at(i); }, slash24);
+            const QStringList texts = index.warnings(
+                row, [&](int i) { return list.at(i); }, slash24);
             QCOMPARE(sorted(texts), sorted(expected));
         }
         QCOMPARE(index.concerned(), now.size());
@@ -148,37 +147,83 @@ void TestWarningIndex::suggestion_data()
     QTest::addColumn<QString>("netmask");
     QTest::addColumn<QString>("gateway");
     QTest::addColumn<QString>("suggested"); // "ADDRESS/PREFIX MASK", or empty
-    QTest::newRow("a /24: below the top two")
-        << "10.78.0.2" << "255.255.255.0" << "10.78.0.1" << "10.78.0.253/24 255.255.255.0";
-    QTest::newRow("not the device itself")
-        << "10.78.0.253" << "255.255.255.0" << "10.78.0.1" << "10.78.0.252/24 255.255.255.0";
-    QTest::newRow("not its gateway")
-        << "10.78.0.9" << "255.255.255.0" << "10.78.0.253" << "10.78.0.252/24 255.255.255.0";
-    QTest::newRow("a /16") << "172.16.4.20" << "255.255.0.0" << ""
+    QTest::newRow("a /24: below the top two") << "10.78.0.2"
+                                              << "255.255.255.0"
+                                              << "10.78.0.1"
+                                              << "10.78.0.253/24 255.255.255.0";
+    QTest::newRow("not the device itself") << "10.78.0.253"
+                                           << "255.255.255.0"
+                                           << "10.78.0.1"
+                                           << "10.78.0.252/24 255.255.255.0";
+    QTest::newRow("not its gateway") << "10.78.0.9"
+                                     << "255.255.255.0"
+                                     << "10.78.0.253"
+                                     << "10.78.0.252/24 255.255.255.0";
+    QTest::newRow("a /16") << "172.16.4.20"
+                           << "255.255.0.0"
+                           << ""
                            << "172.16.255.253/16 255.255.0.0";
-    QTest::newRow("a /30, device and gateway take two")
-        << "192.168.9.1" << "255.255.255.252" << "192.168.9.2" << "";
-    QTest::newRow("a /30 with room")
-        << "192.168.9.1" << "255.255.255.252" << "" << "192.168.9.2/30 255.255.255.252";
-    QTest::newRow("a /29") << "192.168.9.1" << "255.255.255.248" << "192.168.9.6"
+    QTest::newRow("a /30, device and gateway take two") << "192.168.9.1"
+                                                        << "255.255.255.252"
+                                                        << "192.168.9.2"
+                                                        << "";
+    QTest::newRow("a /30 with room") << "192.168.9.1"
+                                     << "255.255.255.252"
+                                     << ""
+                                     << "192.168.9.2/30 255.255.255.252";
+    QTest::newRow("a /29") << "192.168.9.1"
+                           << "255.255.255.248"
+                           << "192.168.9.6"
                            << "192.168.9.5/29 255.255.255.248";
-    QTest::newRow("a /31: the other one")
-        << "192.168.9.4" << "255.255.255.254" << "" << "192.168.9.5/31 255.255.255.254";
-    QTest::newRow("a /32 leaves none") << "192.168.9.4" << "255.255.255.255" << "" << "";
-    QTest::newRow("no netmask: a /24 assumed")
-        << "10.78.0.2" << "" << "" << "10.78.0.253/24 255.255.255.0";
-    QTest::newRow("a netmask that is none: a /24 assumed")
-        << "10.78.0.2" << "255.0.255.0" << "" << "10.78.0.253/24 255.255.255.0";
-    QTest::newRow("hostile netmask: a /24 assumed")
-        << "10.78.0.2" << "255.255.255.0\x1b[2J" << "" << "10.78.0.253/24 255.255.255.0";
-    QTest::newRow("hostile address") << "10.78.0.2; reboot" << "255.255.255.0" << "" << "";
-    QTest::newRow("no address") << "" << "255.255.255.0" << "" << "";
-    QTest::newRow("IPv6") << "fe80::1" << "255.255.255.0" << "" << "";
-    QTest::newRow("the unspecified address") << "0.0.0.0" << "255.255.255.0" << "" << "";
-    QTest::newRow("multicast") << "239.255.255.250" << "255.255.255.0" << "" << "";
-    QTest::newRow("loopback") << "127.0.0.5" << "255.0.0.0" << "" << "";
+    QTest::newRow("a /31: the other one") << "192.168.9.4"
+                                          << "255.255.255.254"
+                                          << ""
+                                          << "192.168.9.5/31 255.255.255.254";
+    QTest::newRow("a /32 leaves none") << "192.168.9.4"
+                                       << "255.255.255.255"
+                                       << ""
+                                       << "";
+    QTest::newRow("no netmask: a /24 assumed") << "10.78.0.2"
+                                               << ""
+                                               << ""
+                                               << "10.78.0.253/24 255.255.255.0";
+    QTest::newRow("a netmask that is none: a /24 assumed") << "10.78.0.2"
+                                                           << "255.0.255.0"
+                                                           << ""
+                                                           << "10.78.0.253/24 255.255.255.0";
+    QTest::newRow("hostile netmask: a /24 assumed") << "10.78.0.2"
+                                                    << "255.255.255.0\x1b[2J"
+                                                    << ""
+                                                    << "10.78.0.253/24 255.255.255.0";
+    QTest::newRow("hostile address") << "10.78.0.2; reboot"
+                                     << "255.255.255.0"
+                                     << ""
+                                     << "";
+    QTest::newRow("no address") << ""
+                                << "255.255.255.0"
+                                << ""
+                                << "";
+    QTest::newRow("IPv6") << "fe80::1"
+                          << "255.255.255.0"
+                          << ""
+                          << "";
+    QTest::newRow("the unspecified address") << "0.0.0.0"
+                                             << "255.255.255.0"
+                                             << ""
+                                             << "";
+    QTest::newRow("multicast") << "239.255.255.250"
+                               << "255.255.255.0"
+                               << ""
+                               << "";
+    QTest::newRow("loopback") << "127.0.0.5"
+                              << "255.0.0.0"
+                              << ""
+                              << "";
     QTest::newRow("link-local, as a device without a server takes")
-        << "169.254.7.9" << "255.255.0.0" << "" << "169.254.255.253/16 255.255.0.0";
+        << "169.254.7.9"
+        << "255.255.0.0"
+        << ""
+        << "169.254.255.253/16 255.255.0.0";
 }
 
 void TestWarningIndex::suggestion()
@@ -216,25 +261,26 @@ void TestWarningIndex::command_data()
         << false << "$(reboot)`id`" << 2 << ip + "'$(reboot)`id`'";
     QTest::newRow("Linux, a quote in the name") << false << "it's" << 2 << ip + "'it'\\''s'";
     QTest::newRow("Linux, an option-like name") << false << "-f" << 2 << ip + "'-f'";
-    QTest::newRow("Linux, not ASCII") << false << QStringLiteral("k\u00e4rt") << 2
-                                      << ip + QStringLiteral("'k\u00e4rt'");
+    QTest::newRow("Linux, not ASCII")
+        << false << QStringLiteral("k\u00e4rt") << 2 << ip + QStringLiteral("'k\u00e4rt'");
     QTest::newRow("Linux, an escape sequence: no command") << false << "eth\x1b[2J" << 2 << "";
     QTest::newRow("Linux, a line break: no command") << false << "eth0\nreboot" << 2 << "";
     QTest::newRow("Linux, an override: no command")
         << false << QStringLiteral("eth\u202e0") << 2 << "";
     QTest::newRow("Linux, no name") << false << "" << 2 << "";
     QTest::newRow("Windows") << true << "Ethernet 2" << 12 << netsh + "\"Ethernet 2\"" + tail;
-    QTest::newRow("Windows, not ASCII") << true << QStringLiteral("Ethernet (R\u00e9seau)") << 12
-                                        << netsh + QStringLiteral("\"Ethernet (R\u00e9seau)\"") + tail;
-    QTest::newRow("Windows, a quote: by index") << true << "a\" & del x" << 12
-                                                << netsh + "12" + tail;
+    QTest::newRow("Windows, not ASCII")
+        << true << QStringLiteral("Ethernet (R\u00e9seau)") << 12
+        << netsh + QStringLiteral("\"Ethernet (R\u00e9seau)\"") + tail;
+    QTest::newRow("Windows, a quote: by index")
+        << true << "a\" & del x" << 12 << netsh + "12" + tail;
     QTest::newRow("Windows, a typographic quote: by index")
         << true << QStringLiteral("a\u201d; x") << 12 << netsh + "12" + tail;
     QTest::newRow("Windows, a variable: by index") << true << "%PATH%" << 12 << netsh + "12" + tail;
     QTest::newRow("Windows, PowerShell's $ and backtick: by index")
         << true << "$(x)`" << 12 << netsh + "12" + tail;
-    QTest::newRow("Windows, a line break: by index") << true << "Wi-Fi\r\nx" << 7
-                                                     << netsh + "7" + tail;
+    QTest::newRow("Windows, a line break: by index")
+        << true << "Wi-Fi\r\nx" << 7 << netsh + "7" + tail;
     QTest::newRow("Windows, no index to fall back on") << true << "a\"b" << -1 << "";
     QTest::newRow("Windows, only blanks: by index") << true << "  " << 3 << netsh + "3" + tail;
 }
@@ -247,7 +293,8 @@ void TestWarningIndex::command()
     QFETCH(QString, expected);
     DEVICEINFO d = device("AA:01", QStringLiteral("10.78.0.2"));
     d.devgateway = QStringLiteral("10.78.0.1");
-    const SubnetFix::System system = windows ? SubnetFix::System::Windows : SubnetFix::System::Linux;
+    const SubnetFix::System system = windows ? SubnetFix::System::Windows
+                                             : SubnetFix::System::Linux;
     const QString command = SubnetFix::command(system, SubnetFix::suggest(d), name, index);
     QCOMPARE(command, expected);
     // Whatever the name, the command is one line with nothing a terminal obeys.
