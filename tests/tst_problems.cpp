@@ -34,8 +34,8 @@ struct Crafted
     QString name;
 };
 
-const QString hostileName =
-    QStringLiteral("<b>bold</b><img src=x> & \x1b]0;owned\x07\x1b[2J") + QChar(0x202e);
+const QString hostileName = QStringLiteral("<b>bold</b><img src=x> & \x1b]0;owned\x07\x1b[2J")
+    + QChar(0x202e);
 const QString hostileMac = QStringLiteral("<i>AA:66</i>");
 
 } // namespace
@@ -197,24 +197,28 @@ void TestProblems::rowsAreMarkedAndTold_data()
     QTest::addColumn<QStringList>("told");
     QTest::newRow("clean") << 0 << QStringList();
     QTest::newRow("shared address")
-        << 1 << QStringList { "address %20 is reported by 2 devices: AA:00:00:00:00:02 and "
-                              "AA:00:00:00:00:03" };
+        << 1
+        << QStringList { "address %20 is reported by 2 devices: AA:00:00:00:00:02 and "
+                         "AA:00:00:00:00:03" };
     QTest::newRow("the other on that address")
-        << 2 << QStringList { "address %20 is reported by 2 devices: AA:00:00:00:00:02 and "
-                              "AA:00:00:00:00:03" };
+        << 2
+        << QStringList { "address %20 is reported by 2 devices: AA:00:00:00:00:02 and "
+                         "AA:00:00:00:00:03" };
     QTest::newRow("shared MAC")
-        << 3 << QStringList { "MAC address AA:00:00:00:00:04 is reported by 2 devices: %30 "
-                              "&quot;dev-4&quot; and %31 &quot;dev-5&quot;" };
+        << 3
+        << QStringList { "MAC address AA:00:00:00:00:04 is reported by 2 devices: %30 "
+                         "&quot;dev-4&quot; and %31 &quot;dev-5&quot;" };
     QTest::newRow("outside the subnet")
-        << 5 << QStringList { "address %o5 is outside the subnet", "Its web page may not open",
-                              "%s/" };
+        << 5
+        << QStringList { "address %o5 is outside the subnet", "Its web page may not open", "%s/" };
     QTest::newRow("reply through another address")
         << 6 << QStringList { "reports address &quot;%40&quot; but its reply came from %41" };
     QTest::newRow("clean, with a hostile name") << 7 << QStringList();
     QTest::newRow("hostile MAC and name, shared")
-        << 8 << QStringList { "MAC address &lt;I&gt;AA:66&lt;/I&gt; is reported by 2 devices: "
-                              "%60 &quot;&lt;b&gt;bold&lt;/b&gt;&lt;img src=x&gt; &amp; "
-                              "\\x1b]0;owned\\x07\\x1b[2J\\u202e&quot; and %61" };
+        << 8
+        << QStringList { "MAC address &lt;I&gt;AA:66&lt;/I&gt; is reported by 2 devices: "
+                         "%60 &quot;&lt;b&gt;bold&lt;/b&gt;&lt;img src=x&gt; &amp; "
+                         "\\x1b]0;owned\\x07\\x1b[2J\\u202e&quot; and %61" };
 }
 
 void TestProblems::rowsAreMarkedAndTold()
@@ -338,13 +342,13 @@ void TestProblems::aDeviceOutsideTheSubnetSaysHowToReachIt()
     listSite();
     const QString command = m_widget->reachCommand(5);
     if (SubnetFix::thisSystem() == SubnetFix::System::Linux)
-        QCOMPARE(command,
-                 QStringLiteral("ip addr add %1/%2 dev %3")
-                     .arg(suggested())
-                     .arg(QHostAddress::parseSubnet(m_entry.address + '/'
-                                                    + m_entry.netmask.toString())
-                              .second)
-                     .arg(m_entry.interfaceName));
+        QCOMPARE(
+            command,
+            QStringLiteral("ip addr add %1/%2 dev %3")
+                .arg(suggested())
+                .arg(QHostAddress::parseSubnet(m_entry.address + '/' + m_entry.netmask.toString())
+                         .second)
+                .arg(m_entry.interfaceName));
     else
         QVERIFY2(command.startsWith("netsh interface ipv4 add address "), qPrintable(command));
     QVERIFY(m_widget->problemToolTip(5).contains(command.toHtmlEscaped()));

@@ -124,11 +124,12 @@ void Widget::problemsListed(int row)
     if (warned.isEmpty())
         return;
     QTableWidget *table = ui->tableWidget;
+    bool earlier = false;
     for (int at : warned) {
         static_cast<DeviceCell *>(table->item(at, 0))->setWarned(true);
         if (at == row)
             continue;
-        table->update(table->model()->index(at, 0));
+        earlier = true;
         // Rows listed before, hidden as not needing attention, now need it.
         if (attentionOnly && table->isRowHidden(at)
             && (filterText.isEmpty()
@@ -137,6 +138,10 @@ void Widget::problemsListed(int row)
             ++shownRows;
         }
     }
+    // One repaint of what shows, at the next pass: a cell's own would lay
+    // out the whole table first, while rows keep arriving.
+    if (earlier)
+        table->viewport()->update();
     surveyBar->setAttentionCount(warningIndex.concerned());
 }
 
