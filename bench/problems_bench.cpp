@@ -99,8 +99,8 @@ Run fillWindow(Widget &widget, int count, bool problems)
 
 void print(const char *what, const Run &run, int count)
 {
-    std::printf("%-28s %6d devices, %5d need attention, %8.1f ms, us/device by tenth:", what,
-                count, run.concerned, run.totalMs);
+    std::printf("%-28s %6d devices, %5d need attention, %8.1f ms, us/device by tenth:", what, count,
+                run.concerned, run.totalMs);
     for (double us : run.tenthsUs)
         std::printf(" %5.1f", us);
     std::printf("\n");

@@ -51,6 +51,7 @@ private slots:
     void command_data();
     void command();
     void adviceNamesTheFix();
+    void hintsTellEachSubnetOnce();
 };
 
 void TestWarningIndex::agreesWithTheWholeList_data()
@@ -147,83 +148,96 @@ void TestWarningIndex::suggestion_data()
     QTest::addColumn<QString>("netmask");
     QTest::addColumn<QString>("gateway");
     QTest::addColumn<QString>("suggested"); // "ADDRESS/PREFIX MASK", or empty
+    QTest::addColumn<QStringList>("inUse");
     QTest::newRow("a /24: below the top two") << "10.78.0.2"
                                               << "255.255.255.0"
                                               << "10.78.0.1"
-                                              << "10.78.0.253/24 255.255.255.0";
+                                              << "10.78.0.253/24 255.255.255.0" << QStringList();
     QTest::newRow("not the device itself") << "10.78.0.253"
                                            << "255.255.255.0"
                                            << "10.78.0.1"
-                                           << "10.78.0.252/24 255.255.255.0";
+                                           << "10.78.0.252/24 255.255.255.0" << QStringList();
     QTest::newRow("not its gateway") << "10.78.0.9"
                                      << "255.255.255.0"
                                      << "10.78.0.253"
-                                     << "10.78.0.252/24 255.255.255.0";
+                                     << "10.78.0.252/24 255.255.255.0" << QStringList();
     QTest::newRow("a /16") << "172.16.4.20"
                            << "255.255.0.0"
                            << ""
-                           << "172.16.255.253/16 255.255.0.0";
+                           << "172.16.255.253/16 255.255.0.0" << QStringList();
     QTest::newRow("a /30, device and gateway take two") << "192.168.9.1"
                                                         << "255.255.255.252"
                                                         << "192.168.9.2"
-                                                        << "";
+                                                        << "" << QStringList();
     QTest::newRow("a /30 with room") << "192.168.9.1"
                                      << "255.255.255.252"
                                      << ""
-                                     << "192.168.9.2/30 255.255.255.252";
+                                     << "192.168.9.2/30 255.255.255.252" << QStringList();
     QTest::newRow("a /29") << "192.168.9.1"
                            << "255.255.255.248"
                            << "192.168.9.6"
-                           << "192.168.9.5/29 255.255.255.248";
+                           << "192.168.9.5/29 255.255.255.248" << QStringList();
     QTest::newRow("a /31: the other one") << "192.168.9.4"
                                           << "255.255.255.254"
                                           << ""
-                                          << "192.168.9.5/31 255.255.255.254";
+                                          << "192.168.9.5/31 255.255.255.254" << QStringList();
     QTest::newRow("a /32 leaves none") << "192.168.9.4"
                                        << "255.255.255.255"
                                        << ""
-                                       << "";
+                                       << "" << QStringList();
     QTest::newRow("no netmask: a /24 assumed") << "10.78.0.2"
                                                << ""
                                                << ""
-                                               << "10.78.0.253/24 255.255.255.0";
-    QTest::newRow("a netmask that is none: a /24 assumed") << "10.78.0.2"
-                                                           << "255.0.255.0"
-                                                           << ""
-                                                           << "10.78.0.253/24 255.255.255.0";
-    QTest::newRow("hostile netmask: a /24 assumed") << "10.78.0.2"
-                                                    << "255.255.255.0\x1b[2J"
-                                                    << ""
-                                                    << "10.78.0.253/24 255.255.255.0";
+                                               << "10.78.0.253/24 255.255.255.0" << QStringList();
+    QTest::newRow("a netmask that is none: a /24 assumed")
+        << "10.78.0.2"
+        << "255.0.255.0"
+        << ""
+        << "10.78.0.253/24 255.255.255.0" << QStringList();
+    QTest::newRow("hostile netmask: a /24 assumed")
+        << "10.78.0.2"
+        << "255.255.255.0\x1b[2J"
+        << ""
+        << "10.78.0.253/24 255.255.255.0" << QStringList();
     QTest::newRow("hostile address") << "10.78.0.2; reboot"
                                      << "255.255.255.0"
                                      << ""
-                                     << "";
+                                     << "" << QStringList();
     QTest::newRow("no address") << ""
                                 << "255.255.255.0"
                                 << ""
-                                << "";
+                                << "" << QStringList();
     QTest::newRow("IPv6") << "fe80::1"
                           << "255.255.255.0"
                           << ""
-                          << "";
+                          << "" << QStringList();
     QTest::newRow("the unspecified address") << "0.0.0.0"
                                              << "255.255.255.0"
                                              << ""
-                                             << "";
+                                             << "" << QStringList();
     QTest::newRow("multicast") << "239.255.255.250"
                                << "255.255.255.0"
                                << ""
-                               << "";
+                               << "" << QStringList();
     QTest::newRow("loopback") << "127.0.0.5"
                               << "255.0.0.0"
                               << ""
-                              << "";
+                              << "" << QStringList();
+    QTest::newRow("not what other devices report")
+        << "10.78.0.2"
+        << "255.255.255.0"
+        << "10.78.0.1"
+        << "10.78.0.250/24 255.255.255.0"
+        << QStringList { "10.78.0.253", "10.78.0.252", "10.78.1.251", "10.78.0.251", "x" };
+    QTest::newRow("a /30 that others fill") << "192.168.9.1"
+                                            << "255.255.255.252"
+                                            << ""
+                                            << "" << QStringList { "192.168.9.2" };
     QTest::newRow("link-local, as a device without a server takes")
         << "169.254.7.9"
         << "255.255.0.0"
         << ""
-        << "169.254.255.253/16 255.255.0.0";
+        << "169.254.255.253/16 255.255.0.0" << QStringList();
 }
 
 void TestWarningIndex::suggestion()
@@ -232,14 +246,21 @@ void TestWarningIndex::suggestion()
     QFETCH(QString, netmask);
     QFETCH(QString, gateway);
     QFETCH(QString, suggested);
+    QFETCH(QStringList, inUse);
     DEVICEINFO d = device("AA:01", address);
     d.devnetmask = netmask;
     d.devgateway = gateway;
-    const SubnetFix::Suggestion s = SubnetFix::suggest(d);
+    const SubnetFix::Suggestion s = SubnetFix::suggest(d, inUse);
     QCOMPARE(s.isValid(), !suggested.isEmpty());
-    if (s.isValid())
-        QCOMPARE(QStringLiteral("%1/%2 %3").arg(s.address).arg(s.prefixLength).arg(s.netmask),
-                 suggested);
+    if (!s.isValid())
+        return;
+    QCOMPARE(QStringLiteral("%1/%2 %3").arg(s.address).arg(s.prefixLength).arg(s.netmask),
+             suggested);
+    // The subnet is the device's, under the same prefix.
+    const QPair<QHostAddress, int> subnet = QHostAddress::parseSubnet(s.subnet);
+    QCOMPARE(subnet.second, s.prefixLength);
+    QVERIFY(QHostAddress(address).isInSubnet(subnet));
+    QVERIFY(QHostAddress(s.address).isInSubnet(subnet));
 }
 
 void TestWarningIndex::command_data()
@@ -320,6 +341,33 @@ void TestWarningIndex::adviceNamesTheFix()
     QVERIFY(!SubnetFix::advice(f, s, QString()).contains('\n'));
     QVERIFY(SubnetFix::advice(f, SubnetFix::Suggestion(), QString())
                 .contains("Giving the device an address of that subnet"));
+}
+
+// The command line's hints after the warnings of one interface's devices.
+void TestWarningIndex::hintsTellEachSubnetOnce()
+{
+    QList<FoundDevice> list;
+    for (const char *address : { "10.0.0.7", "10.78.0.2", "10.78.0.253", "10.79.5.9", "10.78.0.9" })
+        list << found(device("AA:01", QLatin1String(address)));
+    for (int i = 0; i < 6; ++i)
+        list << found(device("AA:02", QStringLiteral("10.9%1.0.1").arg(i)));
+    const QStringList lines = SubnetFix::hints(list, slash24, QStringLiteral("eth0"), -1,
+                                               SubnetFix::System::Linux);
+    QCOMPARE(lines.size(), DeviceWarnings::groupsOfACause);
+    QCOMPARE(lines.at(0),
+             QStringLiteral("hint: on 10.0.0.1: to reach 10.78.0.0/24 from this computer, add an "
+                            "address of it, such as 10.78.0.252/24 if no other device has it (as "
+                            "root): ip addr add 10.78.0.252/24 dev eth0"));
+    QVERIFY2(lines.at(1).contains("to reach 10.79.5.0/24") && lines.at(2).contains("10.90.0.0/24")
+                 && lines.at(3).contains("10.91.0.0/24"),
+             qPrintable(lines.join('\n')));
+    // A name no command can hold: the address alone.
+    const QStringList unsafe = SubnetFix::hints(
+        list.mid(0, 2), slash24, QStringLiteral("eth\x1b[2J"), -1, SubnetFix::System::Linux);
+    QCOMPARE(unsafe,
+             QStringList { "hint: on 10.0.0.1: to reach 10.78.0.0/24 from this computer, add an "
+                           "address of it, such as 10.78.0.253/24 if no other device has it" });
+    QVERIFY(SubnetFix::hints(list.mid(0, 1), slash24, QStringLiteral("eth0")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestWarningIndex)

@@ -4,6 +4,7 @@
 
 #include "core/survey/devicecomparison.h"
 #include "core/list/devicelist.h"
+#include "core/list/subnetfix.h"
 #include "core/list/warningindex.h"
 #include "core/search/discoverysearch.h"
 #include "core/net/interfaceselection.h"
@@ -151,6 +152,7 @@ private:
     // The interface box's entry of a local address; an empty one if none.
     InterfaceSelection::Entry entryOf(const QString &address) const;
     QString attentionSummary() const;
+    SubnetFix::Suggestion reachSuggestion(const DEVICEINFO &device) const;
 
     Ui::Widget *ui;
     // The interface box's entries by their text.

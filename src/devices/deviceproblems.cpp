@@ -16,7 +16,6 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
-#include <QNetworkInterface>
 #include <QTextDocument>
 #include <QToolTip>
 
@@ -52,20 +51,6 @@ private:
     QWidget *m_watched;
     Make m_make;
 };
-
-// The system's index of the interface that holds address, for a command
-// that cannot name it; -1 when none does.
-int interfaceIndexOf(const QString &address)
-{
-    const QHostAddress wanted(address);
-    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
-        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-            if (entry.ip().isEqual(wanted))
-                return interface.index();
-        }
-    }
-    return -1;
-}
 
 QString htmlList(const QStringList &items)
 {
@@ -189,7 +174,7 @@ QString Widget::problemToolTip(int row) const
         QStringLiteral("<p style=\"white-space:pre\"><b>%1</b></p>").arg(tr("Needs attention:"))
         + htmlList(warnings);
     if (warningIndex.causes(row) & WarningIndex::OutsideSubnet) {
-        const SubnetFix::Suggestion suggestion = SubnetFix::suggest(found.device);
+        const SubnetFix::Suggestion suggestion = reachSuggestion(found.device);
         const QString command = reachCommand(row);
         const QString advice = SubnetFix::advice(found, suggestion, command);
         // The command on a line of its own, never wrapped.
@@ -206,6 +191,16 @@ QString Widget::problemToolTip(int row) const
     return QStringLiteral("<qt>") + tip + QStringLiteral("</qt>");
 }
 
+SubnetFix::Suggestion Widget::reachSuggestion(const DEVICEINFO &device) const
+{
+    // No address another listed device reports.
+    QStringList inUse;
+    inUse.reserve(deviceList.size());
+    for (const DEVICEINFO &listed : deviceList.records())
+        inUse << listed.devaddr;
+    return SubnetFix::suggest(device, inUse);
+}
+
 QString Widget::reachCommand(int row) const
 {
     if (row < 0 || row >= warningIndex.size()
@@ -214,9 +209,10 @@ QString Widget::reachCommand(int row) const
     const FoundDevice found = foundAt(row);
     const InterfaceSelection::Entry entry = entryOf(found.interfaceAddress);
     const SubnetFix::System system = SubnetFix::thisSystem();
-    return SubnetFix::command(
-        system, SubnetFix::suggest(found.device), entry.interfaceName,
-        system == SubnetFix::System::Windows ? interfaceIndexOf(found.interfaceAddress) : -1);
+    return SubnetFix::command(system, reachSuggestion(found.device), entry.interfaceName,
+                              system == SubnetFix::System::Windows
+                                  ? InterfaceSelection::systemIndexOf(found.interfaceAddress)
+                                  : -1);
 }
 
 void Widget::addProblemActions(QMenu *menu, int row)

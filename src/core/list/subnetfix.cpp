@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "core/list/subnetfix.h"
 
+#include "core/list/devicewarnings.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QSet>
 
 namespace SubnetFix {
 
@@ -88,7 +91,7 @@ QString shellQuoted(const QString &name)
 
 } // namespace
 
-Suggestion suggest(const DEVICEINFO &device)
+Suggestion suggest(const DEVICEINFO &device, const QStringList &inUse)
 {
     quint32 address = 0;
     if (!ipv4(device.devaddr, &address))
@@ -103,11 +106,17 @@ Suggestion suggest(const DEVICEINFO &device)
     const quint32 mask = prefix == 0 ? 0 : ~quint32(0) << (32 - prefix);
     const quint32 network = address & mask;
     const quint32 broadcast = network | ~mask;
+    QSet<quint32> used;
+    for (const QString &text : inUse) {
+        quint32 other = 0;
+        if (ipv4(text, &other) && (other & mask) == network)
+            used.insert(other);
+    }
     quint32 gateway = 0;
-    const bool hasGateway = ipv4(device.devgateway, &gateway);
-    const auto taken = [&](quint32 candidate) {
-        return candidate == address || (hasGateway && candidate == gateway);
-    };
+    if (ipv4(device.devgateway, &gateway))
+        used.insert(gateway);
+    used.insert(address);
+    const auto taken = [&](quint32 candidate) { return used.contains(candidate); };
 
     quint32 chosen = 0;
     bool found = false;
@@ -130,7 +139,8 @@ Suggestion suggest(const DEVICEINFO &device)
     }
     if (!found)
         return Suggestion();
-    return Suggestion { dotted(chosen), prefix, dotted(mask) };
+    return Suggestion { dotted(chosen), prefix, dotted(mask),
+                        dotted(network) + QLatin1Char('/') + QString::number(prefix) };
 }
 
 QString command(System system, const Suggestion &suggestion, const QString &interfaceName,
@@ -155,6 +165,49 @@ QString command(System system, const Suggestion &suggestion, const QString &inte
         return QString();
     return QStringLiteral("netsh interface ipv4 add address %1 %2 %3")
         .arg(target, suggestion.address, suggestion.netmask);
+}
+
+QString hint(const QString &interfaceAddress, const Suggestion &suggestion, const QString &command,
+             System system)
+{
+    const QString text = QCoreApplication::translate(
+                             "SubnetFix",
+                             "hint: on %1: to reach %2 from this computer, add an address of it, "
+                             "such as %3/%4 if no other device has it")
+                             .arg(interfaceAddress, suggestion.subnet, suggestion.address)
+                             .arg(suggestion.prefixLength);
+    if (command.isEmpty())
+        return text;
+    return (system == System::Windows
+                ? QCoreApplication::translate("SubnetFix",
+                                              "%1 (in a prompt run as administrator): %2")
+                : QCoreApplication::translate("SubnetFix", "%1 (as root): %2"))
+        .arg(text, command);
+}
+
+QStringList hints(const QList<FoundDevice> &found, const QHostAddress &netmask,
+                  const QString &interfaceName, int interfaceIndex, System system)
+{
+    QStringList inUse;
+    QList<const FoundDevice *> outside;
+    for (const FoundDevice &f : found) {
+        inUse << f.device.devaddr;
+        if (!DeviceWarnings::outsideSubnet(f.device, f.interfaceAddress, netmask).isEmpty())
+            outside << &f;
+    }
+    QStringList subnets;
+    QStringList lines;
+    for (const FoundDevice *f : std::as_const(outside)) {
+        if (subnets.size() == DeviceWarnings::groupsOfACause)
+            break;
+        const Suggestion suggestion = suggest(f->device, inUse);
+        if (!suggestion.isValid() || subnets.contains(suggestion.subnet))
+            continue;
+        subnets << suggestion.subnet;
+        lines << hint(f->interfaceAddress, suggestion,
+                      command(system, suggestion, interfaceName, interfaceIndex), system);
+    }
+    return lines;
 }
 
 QString advice(const FoundDevice &found, const Suggestion &suggestion, const QString &command,

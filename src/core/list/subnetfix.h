@@ -4,7 +4,9 @@
 
 #include "core/list/founddevice.h"
 
+#include <QHostAddress>
 #include <QString>
+#include <QStringList>
 
 // What reaches a device outside the subnet of the interface it answered
 // on: an address of the device's own subnet added to this computer's
@@ -17,17 +19,19 @@ struct Suggestion
     QString address; // "10.78.0.253"
     int prefixLength = -1; // 24
     QString netmask; // "255.255.255.0"
+    QString subnet; // "10.78.0.0/24"
 
     bool isValid() const { return !address.isEmpty(); }
 };
 
 // An address of the device's subnet (its address under its netmask, or
 // under /24 where its netmask is no netmask) that is neither the device's
-// own, nor its gateway, nor the subnet's network or broadcast address: the
-// highest such address below the top two, which routers tend to take.
-// Invalid where the device's address is no unicast IPv4 address or its
-// subnet has no other address to give.
-Suggestion suggest(const DEVICEINFO &device);
+// own, nor its gateway, nor in inUse (the addresses other devices report),
+// nor the subnet's network or broadcast address: the highest such address
+// below the top two, which routers tend to take. Invalid where the device's
+// address is no unicast IPv4 address or its subnet has no other address to
+// give.
+Suggestion suggest(const DEVICEINFO &device, const QStringList &inUse = QStringList());
 
 enum class System { Linux, Windows };
 constexpr System thisSystem()
@@ -53,6 +57,20 @@ QString command(System system, const Suggestion &suggestion, const QString &inte
 // what fixes it, with the suggestion and the command (either may be
 // empty). Plain text, the device's fields in it as they are: the caller
 // makes it safe for where it is shown.
+// One line for the command line, after the warnings of devices outside the
+// subnet of interfaceAddress: what reaches the suggestion's subnet.
+QString hint(const QString &interfaceAddress, const Suggestion &suggestion, const QString &command,
+             System system = thisSystem());
+
+// The hints for the devices of one interface's search (its address is each
+// device's interfaceAddress, netmask its netmask) that lie outside its
+// subnet: one for each subnet they are on, in the order of their first
+// devices, at most DeviceWarnings::groupsOfACause; each suggestion none of
+// found's addresses. index is the interface's, for a command on Windows.
+QStringList hints(const QList<FoundDevice> &found, const QHostAddress &netmask,
+                  const QString &interfaceName, int interfaceIndex = -1,
+                  System system = thisSystem());
+
 // system says who may run the command there.
 QString advice(const FoundDevice &found, const Suggestion &suggestion, const QString &command,
                System system = thisSystem());
