@@ -37,7 +37,8 @@ SurveyBar::SurveyBar(QWidget *parent)
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_attention);
+    // At the left, however little else the bar shows.
+    layout->addWidget(m_attention, 0, Qt::AlignLeft);
     layout->addWidget(m_findLabel);
     layout->addWidget(m_filter, 1);
     layout->addWidget(m_shown);

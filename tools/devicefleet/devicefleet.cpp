@@ -94,6 +94,10 @@ DeviceFleet::DeviceFleet(const FleetOptions &fleetOptions, QObject *parent)
             device.devgateway = subnet + QStringLiteral(".254");
         }
     }
+    if (!options.alias.isEmpty()) {
+        for (SimDevice &device : roster.fleet)
+            device.alias = options.alias;
+    }
     deviceTexts.reserve(roster.fleet.size());
     for (const SimDevice &device : std::as_const(roster.fleet))
         deviceTexts.append(device.key());

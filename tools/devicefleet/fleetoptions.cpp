@@ -169,6 +169,10 @@ ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
           QStringLiteral("Every device reports --address as its own, with its /24 as netmask "
                          "and its .254 as gateway: with --count 1, a device that answers from "
                          "the address it reports; with more, devices on one address.") },
+        { QStringLiteral("alias"),
+          QStringLiteral("Every device's name (\"alias\"), as it is: long, shared or "
+                         "hostile names for trying the tool."),
+          QStringLiteral("TEXT") },
         { QStringLiteral("expect-file"),
           QStringLiteral("On exit, write the distinct devices that a correct tool lists from "
                          "the replies sent, one compact JSON \"device\" object per line."),
@@ -266,6 +270,7 @@ ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
         return ParseOutcome::Error;
     }
     result.ownAddress = parser.isSet(QStringLiteral("own-address"));
+    result.alias = parser.value(QStringLiteral("alias"));
     if (parser.isSet(QStringLiteral("change"))
         && !SiteChange::parse(parser.value(QStringLiteral("change")), &result.change, &error)) {
         *message = QStringLiteral("--change: ") + error;

@@ -39,6 +39,8 @@ struct FleetOptions
     // Every fleet device reports address as its own, as a device on that
     // address alone would: one device a fleet, several on one address.
     bool ownAddress = false;
+    // Every fleet device's name, where given.
+    QString alias;
 
     // No flood lasts longer, whatever it is asked for.
     static constexpr int maxFloodSeconds = 120;
