@@ -67,15 +67,14 @@ void TestProblemsLab::initTestCase()
         if (QLatin1String(member.address) != QLatin1String(NetnsLab::deviceAddress)) {
             const QString address = QLatin1String(member.address) + QStringLiteral("/24");
             QString output;
-            QVERIFY2(m_lab->ip(m_lab->deviceNamespace(),
-                               { "addr", "add", address, "dev", "dev0" }, &output),
+            QVERIFY2(m_lab->ip(m_lab->deviceNamespace(), { "addr", "add", address, "dev", "dev0" },
+                               &output),
                      qPrintable(output));
         }
         m_fleets.push_back(std::make_unique<FleetProcess>(*m_lab));
         QString error;
-        QVERIFY2(m_fleets.back()->start(QStringList { "--address", member.address }
-                                            + member.arguments,
-                                        &error),
+        QVERIFY2(m_fleets.back()->start(
+                     QStringList { "--address", member.address } + member.arguments, &error),
                  qPrintable(error));
     }
 }
@@ -118,15 +117,17 @@ void TestProblemsLab::windowMarksTheDevicesThatNeedAttention()
         if (d.devaddr == "10.77.0.30")
             QVERIFY2(tip.contains("address 10.77.0.30 is reported by 2 devices"), qPrintable(tip));
         else if (d.devaddr == "10.77.0.31" || d.devaddr == "10.77.0.32")
-            QVERIFY2(tip.contains("MAC address " + d.devmac + " is reported by 2 devices: 10.77.0.31"),
-                     qPrintable(tip));
+            QVERIFY2(
+                tip.contains("MAC address " + d.devmac + " is reported by 2 devices: 10.77.0.31"),
+                qPrintable(tip));
         else if (d.devaddr == "10.78.0.40") {
             QVERIFY2(tip.contains("address 10.78.0.40 is outside the subnet 10.77.0.0/24 of "
                                   "interface 10.77.0.1"),
                      qPrintable(tip));
             // It answered from the address it reports: nothing else is wrong.
             QVERIFY(!tip.contains("came from"));
-            QCOMPARE(widget.reachCommand(row), QStringLiteral("ip addr add 10.78.0.253/24 dev tool0"));
+            QCOMPARE(widget.reachCommand(row),
+                     QStringLiteral("ip addr add 10.78.0.253/24 dev tool0"));
             QVERIFY(tip.contains("ip addr add 10.78.0.253/24 dev tool0"));
         } else if (d.devaddr.startsWith("10.78.")) {
             QVERIFY2(tip.contains("reports address &quot;" + d.devaddr

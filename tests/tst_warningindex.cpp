@@ -250,7 +250,14 @@ void TestWarningIndex::suggestion()
     DEVICEINFO d = device("AA:01", address);
     d.devnetmask = netmask;
     d.devgateway = gateway;
-    const SubnetFix::Suggestion s = SubnetFix::suggest(d, inUse);
+    QStringList asked;
+    const SubnetFix::Suggestion s = SubnetFix::suggest(d, [&](const QString &other) {
+        asked << other;
+        return inUse.contains(other);
+    });
+    // Only the addresses tried are asked about, and each once.
+    QVERIFY(asked.size() <= inUse.size() + 3);
+    QCOMPARE(QSet<QString>(asked.begin(), asked.end()).size(), asked.size());
     QCOMPARE(s.isValid(), !suggested.isEmpty());
     if (!s.isValid())
         return;

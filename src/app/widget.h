@@ -153,6 +153,7 @@ private:
     InterfaceSelection::Entry entryOf(const QString &address) const;
     QString attentionSummary() const;
     SubnetFix::Suggestion reachSuggestion(const DEVICEINFO &device) const;
+    QString reachCommand(const FoundDevice &found, const SubnetFix::Suggestion &suggestion) const;
 
     Ui::Widget *ui;
     // The interface box's entries by their text.

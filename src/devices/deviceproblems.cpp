@@ -194,11 +194,8 @@ QString Widget::problemToolTip(int row) const
 SubnetFix::Suggestion Widget::reachSuggestion(const DEVICEINFO &device) const
 {
     // No address another listed device reports.
-    QStringList inUse;
-    inUse.reserve(deviceList.size());
-    for (const DEVICEINFO &listed : deviceList.records())
-        inUse << listed.devaddr;
-    return SubnetFix::suggest(device, inUse);
+    return SubnetFix::suggest(
+        device, [this](const QString &address) { return warningIndex.isReported(address); });
 }
 
 QString Widget::reachCommand(int row) const

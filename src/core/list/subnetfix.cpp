@@ -91,7 +91,7 @@ QString shellQuoted(const QString &name)
 
 } // namespace
 
-Suggestion suggest(const DEVICEINFO &device, const QStringList &inUse)
+Suggestion suggest(const DEVICEINFO &device, const InUse &inUse)
 {
     quint32 address = 0;
     if (!ipv4(device.devaddr, &address))
@@ -106,17 +106,12 @@ Suggestion suggest(const DEVICEINFO &device, const QStringList &inUse)
     const quint32 mask = prefix == 0 ? 0 : ~quint32(0) << (32 - prefix);
     const quint32 network = address & mask;
     const quint32 broadcast = network | ~mask;
-    QSet<quint32> used;
-    for (const QString &text : inUse) {
-        quint32 other = 0;
-        if (ipv4(text, &other) && (other & mask) == network)
-            used.insert(other);
-    }
     quint32 gateway = 0;
-    if (ipv4(device.devgateway, &gateway))
-        used.insert(gateway);
-    used.insert(address);
-    const auto taken = [&](quint32 candidate) { return used.contains(candidate); };
+    const bool hasGateway = ipv4(device.devgateway, &gateway);
+    const auto taken = [&](quint32 candidate) {
+        return candidate == address || (hasGateway && candidate == gateway)
+            || (inUse && inUse(dotted(candidate)));
+    };
 
     quint32 chosen = 0;
     bool found = false;
@@ -188,10 +183,10 @@ QString hint(const QString &interfaceAddress, const Suggestion &suggestion, cons
 QStringList hints(const QList<FoundDevice> &found, const QHostAddress &netmask,
                   const QString &interfaceName, int interfaceIndex, System system)
 {
-    QStringList inUse;
+    QSet<QString> reported;
     QList<const FoundDevice *> outside;
     for (const FoundDevice &f : found) {
-        inUse << f.device.devaddr;
+        reported.insert(f.device.devaddr);
         if (!DeviceWarnings::outsideSubnet(f.device, f.interfaceAddress, netmask).isEmpty())
             outside << &f;
     }
@@ -200,7 +195,8 @@ QStringList hints(const QList<FoundDevice> &found, const QHostAddress &netmask,
     for (const FoundDevice *f : std::as_const(outside)) {
         if (subnets.size() == DeviceWarnings::groupsOfACause)
             break;
-        const Suggestion suggestion = suggest(f->device, inUse);
+        const Suggestion suggestion = suggest(
+            f->device, [&](const QString &address) { return reported.contains(address); });
         if (!suggestion.isValid() || subnets.contains(suggestion.subnet))
             continue;
         subnets << suggestion.subnet;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What reaches a device outside the subnet of the interface it answered
 // on: an address of the device's own subnet added to this computer's
 // interface, and the command that adds it on this system. Only told, never
@@ -26,12 +28,13 @@ struct Suggestion
 
 // An address of the device's subnet (its address under its netmask, or
 // under /24 where its netmask is no netmask) that is neither the device's
-// own, nor its gateway, nor in inUse (the addresses other devices report),
-// nor the subnet's network or broadcast address: the highest such address
-// below the top two, which routers tend to take. Invalid where the device's
-// address is no unicast IPv4 address or its subnet has no other address to
-// give.
-Suggestion suggest(const DEVICEINFO &device, const QStringList &inUse = QStringList());
+// own, nor its gateway, nor one inUse says another device reports, nor the
+// subnet's network or broadcast address: the highest such address below
+// the top two, which routers tend to take. inUse is asked of only the few
+// addresses tried. Invalid where the device's address is no unicast IPv4
+// address or its subnet has no other address to give.
+using InUse = std::function<bool(const QString &address)>;
+Suggestion suggest(const DEVICEINFO &device, const InUse &inUse = InUse());
 
 enum class System { Linux, Windows };
 constexpr System thisSystem()

@@ -49,6 +49,8 @@ public:
     // one) when it is shared, in ascending order; else empty.
     QList<int> sharingAddress(const DEVICEINFO &device) const;
     QList<int> sharingMac(const DEVICEINFO &device) const;
+    // Whether a listed device reports address.
+    bool isReported(const QString &address) const { return m_byAddress.contains(address); }
 
     // Row's warnings, the texts the command line tells: its own
     // (DeviceWarnings::annotate()'s), then each address or MAC it shares
