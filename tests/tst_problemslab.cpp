@@ -117,8 +117,10 @@ void TestProblemsLab::windowMarksTheDevicesThatNeedAttention()
         if (d.devaddr == "10.77.0.30")
             QVERIFY2(tip.contains("address 10.77.0.30 is reported by 2 devices"), qPrintable(tip));
         else if (d.devaddr == "10.77.0.31" || d.devaddr == "10.77.0.32")
+            // In the order they answered, which two fleets do not keep.
             QVERIFY2(
-                tip.contains("MAC address " + d.devmac + " is reported by 2 devices: 10.77.0.31"),
+                tip.contains("MAC address " + d.devmac + " is reported by 2 devices: 10.77.0.3")
+                    && tip.contains("10.77.0.31 &quot;") && tip.contains("10.77.0.32 &quot;"),
                 qPrintable(tip));
         else if (d.devaddr == "10.78.0.40") {
             QVERIFY2(tip.contains("address 10.78.0.40 is outside the subnet 10.77.0.0/24 of "
@@ -174,12 +176,12 @@ void TestProblemsLab::commandLineHintsTheSameCommand()
     const QByteArray err = run.err;
     for (const QByteArray &told :
          { QByteArray("warning: on 10.77.0.1: address 10.77.0.30 is reported by 2 devices"),
-           QByteArray(" is reported by 2 devices: 10.77.0.31 "),
+           QByteArray(" is reported by 2 devices: 10.77.0.3"),
            QByteArray("warning: on 10.77.0.1: the replies of 2 devices came from 10.77.0.2"),
            QByteArray("hint: on 10.77.0.1: to reach 10.78.0.0/24 from this computer, add an "
                       "address of it, such as 10.78.0.253/24 if no other device has it (as "
                       "root): ip addr add 10.78.0.253/24 dev tool0\n") })
-        QVERIFY2(err.contains(told), err.constData());
+        QVERIFY2(err.contains(told), qPrintable(QString::fromUtf8(err + "lacks: " + told)));
     QCOMPARE(run.out.count('\n'), 10);
 }
 
