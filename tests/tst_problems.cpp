@@ -281,6 +281,25 @@ void TestProblems::theBarShowsOnlyThoseAndAllAgain()
     listSite();
     QCOMPARE(attentionText(), QStringLiteral("9 devices need attention"));
 
+    // The button's tooltip tells the list's warnings as the command line
+    // does, a line for each cause, outside text escaped.
+    QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), attentionButton()->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(attentionButton(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    const QString summary = QToolTip::text();
+    for (const QString &line :
+         { QStringLiteral("9 devices need attention"),
+           QStringLiteral("address %1 is reported by 2 devices: AA:00:00:00:00:02 and "
+                          "AA:00:00:00:00:03")
+               .arg(inside(20)),
+           QStringLiteral("MAC address &lt;I&gt;AA:66&lt;/I&gt; is reported by 2 devices"),
+           QStringLiteral("reports address &quot;%1&quot; but its reply came from %2")
+               .arg(inside(80), inside(81)),
+           QStringLiteral("address %1 is outside the subnet").arg(outside(5)) })
+        QVERIFY2(summary.contains(line), qPrintable(summary + "\nlacks\n" + line));
+    QVERIFY(!summary.contains("<i>AA") && !summary.contains("<b>bold"));
+    QToolTip::hideText();
+
     QTest::mouseClick(attentionButton(), Qt::LeftButton);
     QCOMPARE(shownIds(), QStringList({ "20", "2", "3", "4", "5", "6", "7", "9", "10" }));
     QVERIFY(attentionText().startsWith("9 devices need attention"));
