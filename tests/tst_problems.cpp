@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
-#include "core/list/subnetfix.h"
+#include "core/output/subnetfix.h"
 #include "core/net/interfaceselection.h"
 #include "replyfactory.h"
 #include "widget.h"

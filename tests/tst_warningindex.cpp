@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/list/devicewarnings.h"
-#include "core/list/subnetfix.h"
+#include "core/output/subnetfix.h"
 #include "core/list/warningindex.h"
 #include "devicerecords.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/survey/devicecomparison.h"
 #include "core/list/devicelist.h"
-#include "core/list/subnetfix.h"
+#include "core/output/subnetfix.h"
 #include "core/list/warningindex.h"
 #include "core/search/discoverysearch.h"
 #include "core/net/interfaceselection.h"

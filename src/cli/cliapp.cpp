@@ -5,7 +5,7 @@
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 #include "core/list/devicewarnings.h"
-#include "core/list/subnetfix.h"
+#include "core/output/subnetfix.h"
 #include "core/output/outsidetext.h"
 
 #include <QCoreApplication>

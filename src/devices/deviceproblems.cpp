@@ -5,7 +5,7 @@
 #include "ui_widget.h"
 
 #include "core/list/devicesorter.h"
-#include "core/list/subnetfix.h"
+#include "core/output/subnetfix.h"
 #include "core/output/outsidetext.h"
 #include "core/survey/devicefilter.h"
 #include "devicecell.h"

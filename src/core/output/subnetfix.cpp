@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "core/list/subnetfix.h"
+#include "core/output/subnetfix.h"
 
 #include "core/list/devicewarnings.h"
+#include "core/output/outsidetext.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QSet>
+
+#include <algorithm>
 
 namespace SubnetFix {
 
@@ -55,14 +58,7 @@ bool isPlainWord(const QString &name)
 
 bool hasControl(const QString &text)
 {
-    for (const QChar c : text) {
-        // The controls of a terminal, and what would reorder the line shown.
-        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0)
-            || c.category() == QChar::Other_Format || c.unicode() == 0x2028
-            || c.unicode() == 0x2029)
-            return true;
-    }
-    return false;
+    return std::any_of(text.cbegin(), text.cend(), OutsideText::isControl);
 }
 
 // A name that stands in double quotes as itself in cmd and in PowerShell:
