@@ -119,10 +119,13 @@ QStringList WarningIndex::warnings(int row, const std::function<FoundDevice(int)
     if (causes == 0)
         return texts;
     const FoundDevice found = at(row);
+    // A rule that no longer holds (at() tells of another interface now)
+    // gives no text, and is left out.
     if (causes & SenderDiffers)
         texts << DeviceWarnings::senderDiffers(found.device, found.sender);
     if (causes & OutsideSubnet)
         texts << DeviceWarnings::outsideSubnet(found.device, found.interfaceAddress, netmask);
+    texts.removeAll(QString());
     // Told as the command line tells it for the whole list: the same
     // function over the devices that share it, which are all it names.
     const auto shared = [&](const QList<int> &rows, DeviceWarnings::Cause cause) {
