@@ -4,6 +4,8 @@
 
 #include "core/survey/devicecomparison.h"
 #include "core/list/devicelist.h"
+#include "core/output/subnetfix.h"
+#include "core/list/warningindex.h"
 #include "core/search/discoverysearch.h"
 #include "core/net/interfaceselection.h"
 
@@ -16,6 +18,7 @@
 #include <QWidget>
 
 class QAction;
+class QMenu;
 class QMessageBox;
 class IpLinkDelegate;
 class SurveyBar;
@@ -76,6 +79,14 @@ public:
     void stopComparing();
     bool isComparing() const { return !comparedList.isEmpty(); }
 
+    // The devices that a warning concerns: how many, and for a listed row
+    // its tooltip (rich text, every outside text escaped; empty for a row
+    // without warnings) and the command that adds an address of its subnet
+    // to this computer (empty unless it lies outside the interface's).
+    int attentionCount() const { return warningIndex.concerned(); }
+    QString problemToolTip(int row) const;
+    QString reachCommand(int row) const;
+
 public slots:
     void hearSortChange(int index, Qt::SortOrder order);
     // Each datagram the search's receiver takes: handed to processReply().
@@ -128,6 +139,21 @@ private:
     void indexForFilter();
     void updateShownCount();
     void repaintRows();
+    // The devices that need attention: marks, tooltips, the bar's count and
+    // showing only them (src/devices/deviceproblems.cpp).
+    void setUpProblems();
+    void problemsListed(int row);
+    void problemsReordered();
+    void problemsCleared();
+    void showAttentionOnly(bool only);
+    // Whether showing only the devices that need attention leaves row shown.
+    bool attentionShows(int row) const;
+    void addProblemActions(QMenu *menu, int row);
+    // The interface box's entry of a local address; an empty one if none.
+    InterfaceSelection::Entry entryOf(const QString &address) const;
+    QString attentionSummary() const;
+    SubnetFix::Suggestion reachSuggestion(const DEVICEINFO &device) const;
+    QString reachCommand(const FoundDevice &found, const SubnetFix::Suggestion &suggestion) const;
 
     Ui::Widget *ui;
     // The interface box's entries by their text.
@@ -164,6 +190,9 @@ private:
     QVector<QString> filterIndex;
     // Listed rows the filter shows.
     int shownRows = 0;
+    // Which listed rows draw a warning, in list order; whether only they show.
+    WarningIndex warningIndex;
+    bool attentionOnly = false;
 };
 
 #endif // WIDGET_H

@@ -5,6 +5,7 @@
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 #include "core/list/devicewarnings.h"
+#include "core/output/subnetfix.h"
 #include "core/output/outsidetext.h"
 
 #include <QCoreApplication>
@@ -176,6 +177,12 @@ QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
         const QList<FoundDevice> &mine = m_searches.size() > 1 ? here : devices;
         lines += DeviceOutput::warningLines(
             mine, DeviceWarnings::ownByCause(mine, search->entry().netmask));
+        // How to reach the devices outside the subnet; told, never run.
+        const SubnetFix::System system = SubnetFix::thisSystem();
+        lines += SubnetFix::hints(mine, search->entry().netmask, search->entry().interfaceName,
+                                  system == SubnetFix::System::Windows
+                                      ? InterfaceSelection::systemIndexOf(search->entry().address)
+                                      : -1);
     }
     return lines;
 }

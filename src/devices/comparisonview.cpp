@@ -19,6 +19,7 @@ void Widget::setUpSurvey()
     surveyBar = new SurveyBar(this);
     // Under the table; hidden until used, it takes no room there.
     ui->gridLayout->addWidget(surveyBar, 2, 0, 1, 6);
+    setUpProblems();
     connect(surveyBar, &SurveyBar::filterChanged, this, &Widget::filterChangedSlot);
     connect(surveyBar, &SurveyBar::stopComparingClicked, this, &Widget::stopComparing);
 
@@ -35,9 +36,10 @@ void Widget::setUpSurvey()
 
     // A sort moves what rows show, not which rows the filter hides.
     connect(ui->tableWidget->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
-        if (!surveyBar->isFilterOpen())
+        if (surveyBar->isFilterOpen())
+            indexForFilter();
+        else if (!attentionOnly)
             return;
-        indexForFilter();
         refilter(false);
     });
     comparisonTimer.setSingleShot(true);
@@ -94,6 +96,7 @@ FoundDevice Widget::foundAt(int row) const
     FoundDevice found;
     found.device = deviceList.records().at(row);
     found.interfaceAddress = localIp;
+    found.sender = search->senderOf(found.device);
     return found;
 }
 
@@ -153,15 +156,19 @@ void Widget::rowListed(int row)
         if (comparisonSettled && !comparisonTimer.isActive())
             comparisonTimer.start();
     }
-    if (!surveyBar->isFilterOpen())
+    if (!surveyBar->isFilterOpen() && !attentionOnly)
         return;
-    if (filterIndex.size() == row)
-        filterIndex << DeviceFilter::haystack(deviceList.records().at(row));
-    else
-        indexForFilter();
-    if (filterText.isEmpty())
+    if (surveyBar->isFilterOpen()) {
+        if (filterIndex.size() == row)
+            filterIndex << DeviceFilter::haystack(deviceList.records().at(row));
+        else
+            indexForFilter();
+    }
+    if (filterText.isEmpty() && !attentionOnly)
         return;
-    const bool shown = filterIndex.constLast().contains(DeviceFilter::needle(filterText));
+    const bool shown = attentionShows(row)
+        && (filterText.isEmpty()
+            || filterIndex.constLast().contains(DeviceFilter::needle(filterText)));
     if (!shown) {
         QHeaderView *rows = table->verticalHeader();
         rows->setUpdatesEnabled(false);
@@ -177,6 +184,7 @@ void Widget::listCleared()
     missingRows.clear();
     filterIndex.clear();
     comparison.reset();
+    problemsCleared();
     shownRows = 0;
     updateShownCount();
     if (isComparing()) {

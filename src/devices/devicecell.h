@@ -5,6 +5,7 @@
 #include "core/list/devicelink.h"
 #include "iplinkdelegate.h"
 #include "core/output/outsidetext.h"
+#include "warningicon.h"
 
 #include <QCoreApplication>
 #include <QColor>
@@ -35,6 +36,10 @@ public:
     }
     Mark mark() const { return m_mark; }
 
+    // A device that a warning concerns: its first cell shows the mark.
+    void setWarned(bool warned) { m_warned = warned; }
+    bool isWarned() const { return m_warned; }
+
     QVariant data(int role) const override
     {
         switch (role) {
@@ -45,6 +50,8 @@ public:
             const QVariant stored = QTableWidgetItem::data(role);
             return stored.isValid() ? stored : QVariant(alignment);
         }
+        case Qt::DecorationRole:
+            return m_warned ? QVariant(WarningIcon::icon()) : QTableWidgetItem::data(role);
         case Qt::BackgroundRole:
         case Qt::ForegroundRole:
         case Qt::ToolTipRole:
@@ -74,6 +81,7 @@ public:
     {
         m_text.swap(other.m_text);
         std::swap(m_mark, other.m_mark);
+        std::swap(m_warned, other.m_warned);
         m_before.swap(other.m_before);
     }
 
@@ -115,6 +123,7 @@ private:
     // No allocation unless a comparison marks the cell.
     QString m_before;
     Mark m_mark = Mark::None;
+    bool m_warned = false;
 };
 
 // The address cell. Its link to the device's web page is worked out when a

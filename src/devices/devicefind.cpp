@@ -37,7 +37,9 @@ void Widget::filterChangedSlot(const QString &text)
 void Widget::refilter(bool onlyShown)
 {
     QTableWidget *table = ui->tableWidget;
-    if (filterIndex.size() != deviceList.size())
+    // Showing only the devices that need attention needs no index.
+    const bool byText = !filterText.isEmpty();
+    if (byText && filterIndex.size() != deviceList.size())
         indexForFilter();
     const QString needle = DeviceFilter::needle(filterText);
     const int listed = deviceList.size();
@@ -51,8 +53,9 @@ void Widget::refilter(bool onlyShown)
         if (onlyShown && hidden)
             continue;
         show[row] = row < listed
-            ? filterIndex.at(row).contains(needle)
-            : DeviceFilter::matches(missingRows.at(row - listed).device, filterText);
+            ? attentionShows(row) && (!byText || filterIndex.at(row).contains(needle))
+            : !attentionOnly
+                && DeviceFilter::matches(missingRows.at(row - listed).device, filterText);
         showing += show[row] ? 1 : 0;
         toShow += show[row] && hidden ? 1 : 0;
         shownRows += show[row] && row < listed ? 1 : 0;
@@ -79,6 +82,7 @@ void Widget::refilter(bool onlyShown)
 
 void Widget::updateShownCount()
 {
-    surveyBar->setShownText(
-        filterText.isEmpty() ? QString() : DeviceFilter::shownText(shownRows, deviceList.size()));
+    surveyBar->setShownText(filterText.isEmpty() && !attentionOnly
+                                ? QString()
+                                : DeviceFilter::shownText(shownRows, deviceList.size()));
 }

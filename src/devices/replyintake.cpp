@@ -13,5 +13,6 @@ void Widget::deviceListedSlot(int row)
     ui->tableWidget->insertRow(row);
     fillRow(row, deviceList.records().at(row));
     updateCountLabel();
+    problemsListed(row);
     rowListed(row);
 }

@@ -2,6 +2,7 @@
 #include "surveybar.h"
 
 #include "plaintext.h"
+#include "warningicon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@ SurveyBar::SurveyBar(QWidget *parent)
     , m_shown(new QLabel(this))
     , m_comparison(new QLabel(this))
     , m_stop(new QPushButton(tr("Stop comparing"), this))
+    , m_attention(new QPushButton(this))
 {
     setObjectName(QStringLiteral("surveyBar"));
     m_filter->setObjectName(QStringLiteral("filterEdit"));
@@ -28,9 +30,15 @@ SurveyBar::SurveyBar(QWidget *parent)
     m_stop->setObjectName(QStringLiteral("stopComparingBtn"));
     // Without the filter field, the summary takes the room, not the button.
     m_stop->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_attention->setObjectName(QStringLiteral("attentionBtn"));
+    m_attention->setCheckable(true);
+    m_attention->setIcon(WarningIcon::icon());
+    m_attention->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // At the left, however little else the bar shows.
+    layout->addWidget(m_attention, 0, Qt::AlignLeft);
     layout->addWidget(m_findLabel);
     layout->addWidget(m_filter, 1);
     layout->addWidget(m_shown);
@@ -43,10 +51,14 @@ SurveyBar::SurveyBar(QWidget *parent)
     connect(escape, &QShortcut::activated, this, &SurveyBar::hideFilter);
     connect(m_filter, &QLineEdit::textChanged, this, &SurveyBar::filterChanged);
     connect(m_stop, &QPushButton::clicked, this, &SurveyBar::stopComparingClicked);
+    connect(m_attention, &QPushButton::toggled, this, [this](bool only) {
+        updateAttentionText();
+        emit attentionOnlyChanged(only);
+    });
 
     for (QWidget *part : { static_cast<QWidget *>(m_findLabel), static_cast<QWidget *>(m_filter),
                            static_cast<QWidget *>(m_shown), static_cast<QWidget *>(m_comparison),
-                           static_cast<QWidget *>(m_stop) })
+                           static_cast<QWidget *>(m_stop), static_cast<QWidget *>(m_attention) })
         part->hide();
     hide();
 }
@@ -89,7 +101,38 @@ void SurveyBar::setComparisonText(const QString &text)
     updateVisibility();
 }
 
+void SurveyBar::setAttentionCount(int count)
+{
+    m_attentionCount = count;
+    if (count == 0)
+        m_attention->setChecked(false);
+    updateAttentionText();
+    m_attention->setVisible(count > 0);
+    updateVisibility();
+}
+
+bool SurveyBar::isAttentionOnly() const { return m_attention->isChecked(); }
+
+QString SurveyBar::attentionText(int count)
+{
+    return count == 1 ? tr("1 device needs attention") : tr("%1 devices need attention").arg(count);
+}
+
+void SurveyBar::updateAttentionText()
+{
+    const QString text = attentionText(m_attentionCount);
+    // The button says what a press does next.
+    if (m_attention->isChecked()) {
+        m_attention->setText(tr("%1: only these shown").arg(text));
+        m_attention->setToolTip(tr("Shows every device again."));
+    } else {
+        m_attention->setText(text);
+        m_attention->setToolTip(tr("Shows only the devices marked as needing attention; their "
+                                   "tooltips say why. Save writes every device."));
+    }
+}
+
 void SurveyBar::updateVisibility()
 {
-    setVisible(!m_filter->isHidden() || !m_comparison->isHidden());
+    setVisible(!m_filter->isHidden() || !m_comparison->isHidden() || !m_attention->isHidden());
 }

@@ -9,9 +9,10 @@ class QLineEdit;
 class QPushButton;
 
 // The line under the device table for finding a device and comparing with a
-// saved list: the filter field with how many rows it shows, and the
-// comparison's summary with its Stop button. Hidden while neither is in use,
-// so the window looks as it always has.
+// saved list: how many devices need attention (a button that shows only
+// them), the filter field with how many rows it shows, and the comparison's
+// summary with its Stop button. Hidden while none is in use and no device
+// needs attention, so the window looks as it always has.
 class SurveyBar : public QWidget
 {
     Q_OBJECT
@@ -30,18 +31,30 @@ public:
     // Shows the comparison's summary; an empty text hides it and its button.
     void setComparisonText(const QString &text);
 
+    // How many devices need attention; 0 hides the button and lets go of
+    // showing only them.
+    void setAttentionCount(int count);
+    bool isAttentionOnly() const;
+    // "3 devices need attention".
+    static QString attentionText(int count);
+
 signals:
     void filterChanged(const QString &text);
     void stopComparingClicked();
+    // The button was pressed: show only the devices that need attention, or all.
+    void attentionOnlyChanged(bool only);
 
 private:
     void updateVisibility();
+    void updateAttentionText();
 
     QLabel *m_findLabel;
     QLineEdit *m_filter;
     QLabel *m_shown;
     QLabel *m_comparison;
     QPushButton *m_stop;
+    QPushButton *m_attention;
+    int m_attentionCount = 0;
 };
 
 #endif // SURVEYBAR_H

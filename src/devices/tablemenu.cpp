@@ -35,6 +35,7 @@ void Widget::tableMenuRequestedSlot(const QPoint &pos)
     const QUrl link = onDevice ? DeviceLink::webPageUrl(device.devaddr, device.httpport) : QUrl();
     QAction *open = menu.addAction(tr("Open web page"), this,
                                    [&] { IpLinkDelegate::openWebPage(link); });
+    addProblemActions(&menu, onDevice ? row : -1);
     menu.addSeparator();
     menu.addAction(compareAction);
     if (isComparing())

@@ -86,6 +86,18 @@ DeviceFleet::DeviceFleet(const FleetOptions &fleetOptions, QObject *parent)
     connect(&foreignFlood, &Flooder::finished, this, &DeviceFleet::finishIfDone);
     connect(&forgedFlood, &Flooder::finished, this, &DeviceFleet::finishIfDone);
 
+    if (options.ownAddress) {
+        const QString subnet = options.address.section(QLatin1Char('.'), 0, 2);
+        for (SimDevice &device : roster.fleet) {
+            device.devaddr = options.address;
+            device.devnetmask = QStringLiteral("255.255.255.0");
+            device.devgateway = subnet + QStringLiteral(".254");
+        }
+    }
+    if (!options.alias.isEmpty()) {
+        for (SimDevice &device : roster.fleet)
+            device.alias = options.alias;
+    }
     deviceTexts.reserve(roster.fleet.size());
     for (const SimDevice &device : std::as_const(roster.fleet))
         deviceTexts.append(device.key());

@@ -40,6 +40,7 @@ const char epilog[] =
     "  devicefleet --address 10.77.0.2 --bad all --late-after 12000 --expect-file list.txt\n"
     "  devicefleet --address 10.77.0.2 --count 0 --flood-foreign 30 --flood-to both\n"
     "  devicefleet --address 10.77.0.2 --count 0 --forge 200000\n"
+    "  devicefleet --address 10.77.0.11 --count 1 --seed 11 --own-address\n"
     "\n"
     "Floods (--flood-foreign, --forge) are sent back to back with no pacing, from the\n"
     "first request on, and always end by themselves: a foreign flood after its\n"
@@ -164,6 +165,14 @@ ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
                          "new devices; the rest stay as they were (e.g. add=1,remove=1,"
                          "firmware=1)."),
           QStringLiteral("LIST") },
+        { QStringLiteral("own-address"),
+          QStringLiteral("Every device reports --address as its own, with its /24 as netmask "
+                         "and its .254 as gateway: with --count 1, a device that answers from "
+                         "the address it reports; with more, devices on one address.") },
+        { QStringLiteral("alias"),
+          QStringLiteral("Every device's name (\"alias\"), as it is: long, shared or "
+                         "hostile names for trying the tool."),
+          QStringLiteral("TEXT") },
         { QStringLiteral("expect-file"),
           QStringLiteral("On exit, write the distinct devices that a correct tool lists from "
                          "the replies sent, one compact JSON \"device\" object per line."),
@@ -260,6 +269,8 @@ ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
                                   "be at least 1");
         return ParseOutcome::Error;
     }
+    result.ownAddress = parser.isSet(QStringLiteral("own-address"));
+    result.alias = parser.value(QStringLiteral("alias"));
     if (parser.isSet(QStringLiteral("change"))
         && !SiteChange::parse(parser.value(QStringLiteral("change")), &result.change, &error)) {
         *message = QStringLiteral("--change: ") + error;

@@ -36,6 +36,11 @@ struct FleetOptions
     FloodRoute floodRoute = FloodRoute::Group;
     int forgeCount = 0;
     SiteChange change;
+    // Every fleet device reports address as its own, as a device on that
+    // address alone would: one device a fleet, several on one address.
+    bool ownAddress = false;
+    // Every fleet device's name, where given.
+    QString alias;
 
     // No flood lasts longer, whatever it is asked for.
     static constexpr int maxFloodSeconds = 120;

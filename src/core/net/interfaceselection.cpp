@@ -48,4 +48,16 @@ QList<Entry> usableEntries()
     return usable;
 }
 
+int systemIndexOf(const QString &address)
+{
+    const QHostAddress wanted(address);
+    for (const QNetworkInterface &netInterface : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry &entry : netInterface.addressEntries()) {
+            if (entry.ip().isEqual(wanted))
+                return netInterface.index();
+        }
+    }
+    return -1;
+}
+
 } // namespace InterfaceSelection

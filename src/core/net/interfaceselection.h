@@ -33,6 +33,9 @@ QString addressOf(const QString &entryText);
 // that replies must echo: a locally administered MAC made of its IPv4
 // address, 02 00 and the address's four bytes, which no adapter carries.
 QString hostIdOf(const QString &hardwareAddress, const QHostAddress &address);
+// The system's index of the interface that holds address (what a command
+// can name it by where its name will not do); -1 where none holds it.
+int systemIndexOf(const QString &address);
 
 } // namespace InterfaceSelection
 

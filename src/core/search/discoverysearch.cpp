@@ -176,6 +176,11 @@ void DiscoverySearch::clearList()
     m_senders = QHash<DeviceIdentity, QString>();
 }
 
+QString DiscoverySearch::senderOf(const DEVICEINFO &device) const
+{
+    return m_senders.value(DeviceIdentity { device });
+}
+
 QList<FoundDevice> DiscoverySearch::found(QStringList *conflicts) const
 {
     QList<FoundDevice> devices;

@@ -89,6 +89,9 @@ public:
     // The current receiver; null before the first openReceiver().
     const ReplyReceiver *receiver() const { return m_receiver; }
 
+    // The address a listed device's reply came from; empty for a device
+    // handed to take() without one.
+    QString senderOf(const DEVICEINFO &device) const;
     // The listed devices with their interface, sender and warnings; the
     // addresses and MACs several of them share in *conflicts, if given.
     QList<FoundDevice> found(QStringList *conflicts = nullptr) const;
