@@ -341,9 +341,11 @@ for number, click in enumerate(clicks, 1):
             and re.search(r"^request \d+ from \S+ sent$", what)]
     said = [what for t, what in trace if click - 0.5 <= t < until
             and not re.search(r"^request \d+ from \S+ sent$", what)]
-    print(f"Search {number}: requests at "
-          f"{', '.join(f'{t:.2f}' for t in heard_here) or 'none'} s after the click "
-          f"(the window traced {len(sent)} sent, at {', '.join(f'{t:.2f}' for t in sent) or '-'})")
+    heard_text = (f"requests at {', '.join(f'{t:.2f}' for t in heard_here)} s after the click"
+                  if heard_here else "no request heard")
+    sent_text = (f"{len(sent)} sent, at {', '.join(f'{t:.2f}' for t in sent)}" if sent
+                 else "none sent")
+    print(f"Search {number}: {heard_text} (the window traced {sent_text})")
     if len(heard_here) != 4 or any(abs(t - e) > 0.5 for t, e in zip(heard_here, [0, 2, 4, 6])):
         bad = True
         # What the window said meanwhile tells where the requests stayed.
