@@ -293,8 +293,8 @@ while True:
     print(f"{time.time():.3f}", flush=True)
 PY
 pids+=($!)
-# Wine passes no QT_ variable of Linux's on to a program; WINEQT_ ones it
-# passes as QT_. Each line of the trace gets the time it came.
+# The trace's rule goes in as WINEQT_ (see the unit tests above); each line
+# of the trace gets the time it came.
 WINEQT_LOGGING_RULES='talvorn.discovery.search.debug=true' ip netns exec "$LAB_PREFIX-tool" \
     wine "$windir/talvorn-discovery.exe" > >(python3 -u -c 'import sys, time
 for line in sys.stdin: print(f"{time.time():.3f} {line.rstrip()}", flush=True)' > "$work/times.log") 2>&1 &
