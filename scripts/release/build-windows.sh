@@ -12,13 +12,14 @@
 # events either, and no SQLite, which Debian's tarball leaves out). Qt is kept in
 # $TALVORN_WINDOWS_CACHE (default ~/.cache/talvorn-discovery-windows), in a
 # folder named after its version and configure options, so a change of either
-# builds it anew and everything else reuses it.
+# builds it anew and everything else reuses it. TALVORN_WINDOWS_JOBS limits
+# the compile jobs (default: one per core) on a machine shared with others.
 set -Eeuo pipefail
 # Whatever fails says what it was, even where the command itself is silent.
 trap 'echo "build-windows.sh: failed (status $?) at line $LINENO: $BASH_COMMAND" >&2' ERR
 top=$(cd "$(dirname "$0")/../.." && pwd)
 stage=${1:-all}
-jobs=$(nproc)
+jobs=${TALVORN_WINDOWS_JOBS:-$(nproc)}
 
 cache=${TALVORN_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/talvorn-discovery-windows}
 # Qt 6 refuses to build in a path that runs through a symbolic link.

@@ -9,8 +9,10 @@
 #   line ends aside;
 # - the window at 125, 150 and 200 % display scaling (Wine's LogPixels): it
 #   grows by the factor and lists the same (docs/windows-wine-150.png);
-# - the times of a second Search's requests from the zip's window, which
-#   must leave at 0, 2, 4 and 6 s after the click as the first Search's do;
+# - the times of the requests of three Searches from the zip's window, each
+#   pressed over the last one's notice, which must leave at 0, 2, 4 and 6 s
+#   after each click, give or take half a second, the window's own trace of
+#   them beside;
 # - the installer: an earlier version (made here from the same files and one
 #   more) installed silently, this one over it (the earlier version's own
 #   file gone, a file the operator left in the folder kept), the installed
@@ -81,13 +83,20 @@ status=0
 
 echo "-- the Windows build's unit tests under Wine"
 # QtTest's output to a pipe is lost under Wine; to a file (-o) it is kept.
+# Wine passes no QT_ variable of Linux's on to a program (a WINEQT_ one it
+# passes as QT_), so the tests run on Windows' own platform plug-in, on this
+# script's X server inside the lab, as the window does. Qt's offscreen
+# platform under Wine draws with other fonts than the window gets: the
+# window's layout checks would measure those.
 qt_prefix=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$build/build/CMakeCache.txt")
 gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 passed=0 failed=0 skipped=0 programs=0 broken=()
 # The tests the build defines now, not whatever an older build left there.
 tests_json=$(cd "$build/build" && ctest --show-only=json-v1)
+# Only its Windows programs: a test run by a Linux shell is the Linux build's.
 mapfile -t exes < <(python3 -c 'import json, sys
-for test in json.load(sys.stdin)["tests"]: print(test["command"][0])' <<< "$tests_json")
+for test in json.load(sys.stdin)["tests"]:
+    if test["command"][0].endswith(".exe"): print(test["command"][0])' <<< "$tests_json")
 for exe in "${exes[@]}"; do
     name=$(basename "$exe" .exe)
     # Its children, on Qt's offscreen platform, get Wine's fonts in some
@@ -97,7 +106,7 @@ for exe in "${exes[@]}"; do
     result=$work/$name.txt
     programs=$((programs + 1))
     WINEPATH="$(winpath "$qt_prefix/bin");$(winpath "$gcc_runtime");$(winpath /usr/x86_64-w64-mingw32/lib)" \
-        QT_PLUGIN_PATH="$(winpath "$qt_prefix/plugins")" QT_QPA_PLATFORM=offscreen \
+        WINEQT_PLUGIN_PATH="$(winpath "$qt_prefix/plugins")" \
         timeout 300 ip netns exec "$LAB_PREFIX-tool" wine "$exe" -o "$(winpath "$result"),txt" \
         > "$work/$name.log" 2>&1 || true
     totals=$(tr -d '\r' < "$result" 2>/dev/null | grep -a '^Totals:' || true)
@@ -249,11 +258,25 @@ sys.exit(abs(w - ew) > 3 or abs(h - eh) > 3)' "$size" "$expected"; then
 done
 set_dpi 96
 
-echo "-- the times of a second Search's requests"
+echo "-- the times of three Searches' requests"
 # A listener on the device side notes when each request reaches the group
-# there; nothing answers. Each Search sends at 0, 2, 4 and 6 s after the
-# click, the second as the first: a second Search once waited 2 s for the
-# first one's receiver to stop.
+# there; nothing answers, so each Search ends with the empty search's notice
+# open, and the next one is pressed over it. Each Search sends at 0, 2, 4 and
+# 6 s after the click, the later ones as the first: a later Search's first
+# request must leave within half a second. The window's own trace of the same
+# Searches tells a request the window did not send from one the listener
+# missed.
+# Two things of this X server without a window manager would stand in the
+# way, and neither is the window's: Wine waits 2 s for a window manager to
+# take back each window it hides (the notice, hidden as a Search starts)
+# unless told none manages its windows, and a key goes to the window Windows
+# holds active (the notice, once shown), so the window is clicked first, as
+# the operator's click on Search would make it active.
+set_managed() {
+    tool wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$1" /f > /dev/null 2>&1
+    tool wineserver -w || true
+}
+set_managed N
 ip netns exec "$LAB_PREFIX-dev" python3 -u - > "$work/requests.txt" 2>&1 <<'PY' &
 import socket, struct, time
 listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -270,7 +293,11 @@ while True:
     print(f"{time.time():.3f}", flush=True)
 PY
 pids+=($!)
-ip netns exec "$LAB_PREFIX-tool" wine "$windir/talvorn-discovery.exe" > "$work/times.log" 2>&1 &
+# The trace's rule goes in as WINEQT_ (see the unit tests above); each line
+# of the trace gets the time it came.
+WINEQT_LOGGING_RULES='talvorn.discovery.search.debug=true' ip netns exec "$LAB_PREFIX-tool" \
+    wine "$windir/talvorn-discovery.exe" > >(python3 -u -c 'import sys, time
+for line in sys.stdin: print(f"{time.time():.3f} {line.rstrip()}", flush=True)' > "$work/times.log") 2>&1 &
 program=$!
 pids+=("$program")
 window=""
@@ -282,8 +309,12 @@ done
 clicks=()
 if [ -n "$window" ]; then
     sleep 2
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
     for _ in 1 2 3; do
         xdotool windowfocus --sync "$window"
+        # Low in the table, clear of the notice in the middle.
+        xdotool mousemove --window "$window" $((WIDTH / 10)) $((HEIGHT * 9 / 10)) click 1
+        sleep 0.3
         clicks+=("$(date +%s.%N)")
         xdotool key F5
         sleep 11
@@ -294,18 +325,34 @@ fi
 kill "$program" 2>/dev/null || true
 wineserver -k 2>/dev/null || true
 wait "$program" 2>/dev/null || true
-python3 - "$work/requests.txt" "${clicks[@]}" <<'PY' || status=1
-import sys
-times = [float(line) for line in open(sys.argv[1]) if line.strip()[:1].isdigit()]
-late = False
-for number, click in enumerate(map(float, sys.argv[2:]), 1):
-    sent = [t - click for t in times if click - 0.5 <= t < click + 10]
-    print(f"Search {number}: requests at {', '.join(f'{t:.2f}' for t in sent)} s after the click")
-    expected = [0, 2, 4, 6]
-    if len(sent) != 4 or any(abs(t - e) > 0.5 for t, e in zip(sent, expected)):
-        late = True
-if late or len(sys.argv) < 4:
-    print("the requests did not leave at 0, 2, 4 and 6 s after each click")
+set_managed Y
+python3 - "$work/requests.txt" "$work/times.log" "${clicks[@]}" <<'PY' || status=1
+import re, sys
+heard = [float(line) for line in open(sys.argv[1]) if line.strip()[:1].isdigit()]
+trace = [line.rstrip("\r\n").split(" ", 1) for line in open(sys.argv[2], errors="replace")
+         if line[:1].isdigit() and " " in line]
+trace = [(float(when), what.rstrip("\r")) for when, what in trace]
+clicks = list(map(float, sys.argv[3:]))
+bad = len(clicks) < 3
+for number, click in enumerate(clicks, 1):
+    until = clicks[number] if number < len(clicks) else click + 11
+    heard_here = [t - click for t in heard if click - 0.5 <= t < until]
+    sent = [t - click for t, what in trace if click - 0.5 <= t < until
+            and re.search(r"^request \d+ from \S+ sent$", what)]
+    said = [what for t, what in trace if click - 0.5 <= t < until
+            and not re.search(r"^request \d+ from \S+ sent$", what)]
+    heard_text = (f"requests at {', '.join(f'{t:.2f}' for t in heard_here)} s after the click"
+                  if heard_here else "no request heard")
+    sent_text = (f"{len(sent)} sent, at {', '.join(f'{t:.2f}' for t in sent)}" if sent
+                 else "none sent")
+    print(f"Search {number}: {heard_text} (the window traced {sent_text})")
+    if len(heard_here) != 4 or any(abs(t - e) > 0.5 for t, e in zip(heard_here, [0, 2, 4, 6])):
+        bad = True
+        # What the window said meanwhile tells where the requests stayed.
+        for what in said[:6]:
+            print(f"  the window: {what}")
+if bad:
+    print("the requests did not leave at 0, 2, 4 and 6 s after each click, give or take 0.5 s")
     sys.exit(1)
 PY
 
@@ -333,7 +380,8 @@ for line in sys.stdin:
 # a space in it would break: cmd passes the line on as it is.
 install() {
     rc=0
-    WINEDEBUG=-all,fixme+netsh tool wine cmd /c "$(winpath "$2") /S${3:+ /D=$3}" > "$work/$1.log" 2>&1 || rc=$?
+    WINEDEBUG=-all,fixme+netsh timeout 300 ip netns exec "$LAB_PREFIX-tool" \
+        wine cmd /c "$(winpath "$2") /S${3:+ /D=$3}" > "$work/$1.log" 2>&1 || rc=$?
     tool wineserver -w || true
 }
 # The earlier version: the same files, one more that this version no
@@ -391,9 +439,10 @@ echo "another program's" > "$WINEPREFIX/drive_c/Program Files/Other Program/read
 # refused NAME FOLDER UNIX: installing into FOLDER fails and leaves UNIX as it was.
 refused() {
     local before
-    before=$(find "$3" 2>/dev/null | sort | md5sum)
+    # A folder that is not there is a listing too: an empty one.
+    before=$({ find "$3" 2>/dev/null || true; } | sort | md5sum)
     install "$1" "$setup" "$2"
-    if [ "$rc" -ne 0 ] && [ "$(find "$3" 2>/dev/null | sort | md5sum)" = "$before" ]; then
+    if [ "$rc" -ne 0 ] && [ "$({ find "$3" 2>/dev/null || true; } | sort | md5sum)" = "$before" ]; then
         echo "$1: refused (exit $rc), nothing written"
     else
         echo "$1: not refused (exit $rc)"; status=1
@@ -409,7 +458,8 @@ wine_search wine-installed mixed "$installed_unix/talvorn-discovery.exe"
 
 echo "-- silent uninstall"
 rc=0
-WINEDEBUG=-all,fixme+netsh tool wine "$installed\\uninstall.exe" /S > "$work/uninstall.log" 2>&1 || rc=$?
+WINEDEBUG=-all,fixme+netsh timeout 300 ip netns exec "$LAB_PREFIX-tool" \
+    wine "$installed\\uninstall.exe" /S > "$work/uninstall.log" 2>&1 || rc=$?
 # The uninstaller runs from a copy of itself; wait for that to end.
 tool wineserver -w || true
 left=()

@@ -285,8 +285,14 @@ void TestSurveyBar::errorBoxesShowPlainText_data()
     QTest::newRow("an override and markup in a saved list's field")
         << "title.csv" << header + QString(QChar(0x202e)).toUtf8() + "<b>1</b>" + rest << false
         << "title.csv, line 2: the ID \"\\u202e<b>1</b>\" is no whole number";
+#ifdef Q_OS_WIN
+    // Windows allows no < or > in a file's name; an entity is markup too.
+    QTest::newRow("markup in the list's name")
+        << "&lt;h1&gt;UPDATE.txt" << cutShort << false << "&lt;h1&gt;UPDATE.txt, object 1 (line 1)";
+#else
     QTest::newRow("markup in the list's name")
         << "<h1>UPDATE.txt" << cutShort << false << "<h1>UPDATE.txt, object 1 (line 1)";
+#endif
     QTest::newRow("an override in the list's name") << QString(QChar(0x202e))
             + "txt.csv" << cutShort << false << "\\u202etxt.csv, object 1 (line 1)";
     QTest::newRow("markup in the path Save writes to")

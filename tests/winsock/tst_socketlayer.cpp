@@ -277,6 +277,90 @@ void testReadinessWait()
     CHECK(!readiness.open(three, 3));
 }
 
+// What a second Search does: the receiver of the first is stopped (its
+// thread woken out of a wait without a time limit and joined), its socket
+// closed, and a new one takes the same exclusive port at once and hears the
+// group; the request socket is closed and bound to its port again and sends.
+// Several rounds, each bounded in time, as each Search is one.
+void testReopenAfterStop(const char *interfaceText)
+{
+    const in_addr interfaceAddress = address(interfaceText);
+    const in_addr group = address("239.255.255.250");
+    const std::uint16_t replyPort = 40300, requestPort = 40301;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        Handle receiver = openUdp();
+        CHECK(claimExclusiveUse(receiver));
+#ifdef _WIN32
+        const bool bound = bindTo(receiver, interfaceAddress, replyPort);
+#else
+        CHECK(setIntOption(receiver, SOL_SOCKET, SO_REUSEADDR, 1));
+        const bool bound = bindTo(receiver, group, replyPort);
+#endif
+        CHECK(bound);
+        if (!bound)
+            std::fprintf(stderr, "round %d: the reply port cannot be bound again: %s\n", round,
+                         lastErrorText().c_str());
+        CHECK(joinGroup(receiver, group, interfaceAddress));
+        ReadinessWait readiness;
+        CHECK(readiness.open(&receiver, 1));
+
+        Handle request = openUdp();
+        const bool requestBound = bindTo(request, interfaceAddress, requestPort);
+        CHECK(requestBound);
+        if (!requestBound)
+            std::fprintf(stderr, "round %d: the request port cannot be bound again: %s\n", round,
+                         lastErrorText().c_str());
+        CHECK(setMulticastInterface(request, interfaceAddress));
+
+        // The receiving thread hears the group, then waits until stopped.
+        std::atomic<int> heard { 0 };
+        std::atomic<bool> stop { false };
+        std::thread thread([&] {
+            bool readable[ReadinessWait::maxSockets];
+            char buffer[64];
+            int length = 0;
+            sockaddr_in sender;
+            while (!stop.load()) {
+                if (readiness.wait(true, readable) != ReadinessWait::Readable)
+                    continue;
+                while (receive(receiver, buffer, int(sizeof buffer), &length, &sender) == Received)
+                    ++heard;
+            }
+        });
+        CHECK(sendTo(group, replyPort, "to the group", &interfaceAddress));
+        for (int i = 0; i < 200 && heard.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        CHECK(heard.load() == 1);
+
+        sockaddr_in peer;
+        std::memset(&peer, 0, sizeof peer);
+        peer.sin_family = AF_INET;
+        peer.sin_addr = group;
+        peer.sin_port = htons(requestPort);
+        CHECK(
+            sendto(request, "request", 7, 0, reinterpret_cast<const sockaddr *>(&peer), sizeof peer)
+            == 7);
+
+        const long long stopped = millisecondsOf([&] {
+            stop.store(true);
+            CHECK(readiness.wake());
+            thread.join();
+            readiness.close();
+            closeSocket(receiver);
+            closeSocket(request);
+        });
+        CHECK(stopped < 500);
+        const long long total = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count();
+        CHECK(total < 3000);
+        if (stopped >= 500 || total >= 3000)
+            std::fprintf(stderr, "round %d: stopped in %lld ms, %lld ms in all\n", round, stopped,
+                         total);
+    }
+}
+
 } // namespace
 
 // argv[1]: the address of an interface that can take the group, in a
@@ -292,9 +376,10 @@ int main(int argc, char **argv)
     testAddresses();
     testExclusivePort();
     testReceive();
-    if (argc > 1)
+    if (argc > 1) {
         testGroup(argv[1]);
-    else
+        testReopenAfterStop(argv[1]);
+    } else
         std::printf("no interface for the group given: not tried\n");
     testReadinessWait();
     cleanup();
