@@ -89,13 +89,7 @@ void Widget::stopComparing()
     repaintRows();
 }
 
-FoundDevice Widget::foundAt(int row) const
-{
-    FoundDevice found;
-    found.device = deviceList.records().at(row);
-    found.interfaceAddress = localIp;
-    return found;
-}
+FoundDevice Widget::foundAt(int row) const { return search->foundAt(row); }
 
 void Widget::markRow(int row, const DeviceComparison::Entry &entry)
 {
