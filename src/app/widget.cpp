@@ -64,15 +64,14 @@ Widget::Widget(QWidget *parent)
     setUpSurvey();
 
     connect(search, &SearchGroup::deviceListed, this, &Widget::deviceListedSlot);
-    connect(search, &SearchGroup::listFull, this,
-            [this] { showNotice(search->listFullNotice()); });
+    connect(search, &SearchGroup::listFull, this, [this] { showNotice(search->listFullNotice()); });
     connect(search, &SearchGroup::cycleEnded, this, &Widget::enableTimerOutSlot);
 
     // The window is the hub the receivers' datagrams pass through.
-    search->routeDatagramsTo(
-        this, [this](const QByteArray &datagram, const QString &sender, int card) {
-            parseSockDataSlot(datagram, sender, card);
-        });
+    search->routeDatagramsTo(this,
+                             [this](const QByteArray &datagram, const QString &sender, int card) {
+                                 parseSockDataSlot(datagram, sender, card);
+                             });
 
     connect(ui->searchBtn, &QPushButton::clicked, this, &Widget::on_searchBtn_clicked);
     connect(ui->clearBtn, &QPushButton::clicked, this, &Widget::on_clearBtn_clicked);

@@ -41,7 +41,6 @@ bool InterfaceTip::eventFilter(QObject *watched, QEvent *event)
     const QString tip = index.isValid() ? textAt(index.row(), index.column()) : QString();
     if (tip.isEmpty())
         return false;
-    QToolTip::showText(help->globalPos(), tip, m_table->viewport(),
-                       m_table->visualRect(index));
+    QToolTip::showText(help->globalPos(), tip, m_table->viewport(), m_table->visualRect(index));
     return true;
 }

@@ -24,9 +24,8 @@ bool Widget::saveDevices(const QString &path, SaveFormat format)
     // Devices of several addresses are saved with the one each answered on,
     // as the command line's CSV has them; the devices' own text never changes.
     const bool saved = format == Csv
-        ? (listsInterfaces() ? DeviceExport::writeBytes(path,
-                                                       DeviceOutput::csv(search->listed(), true),
-                                                       QIODevice::NotOpen, &error)
+        ? (listsInterfaces() ? DeviceExport::writeBytes(
+               path, DeviceOutput::csv(search->listed(), true), QIODevice::NotOpen, &error)
                              : DeviceExport::writeCsvFile(path, deviceList.records(), &error))
         : DeviceExport::writeFile(path, deviceList.records(), &error);
     if (saved)

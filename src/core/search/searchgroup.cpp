@@ -141,10 +141,10 @@ void SearchGroup::routeDatagramsTo(QObject *context, DatagramHandler handler)
     m_route = std::move(handler);
     for (int i = 0; i < size(); ++i) {
         const DatagramHandler route = m_route;
-        at(i).routeDatagramsTo(context, [route, i](const QByteArray &datagram,
-                                                   const QString &sender) {
-            route(datagram, sender, i);
-        });
+        at(i).routeDatagramsTo(context,
+                               [route, i](const QByteArray &datagram, const QString &sender) {
+                                   route(datagram, sender, i);
+                               });
     }
 }
 

@@ -30,9 +30,9 @@ class SearchGroup : public QObject
     Q_OBJECT
 
 public:
-    explicit SearchGroup(const QList<InterfaceSelection::Entry> &entries = { InterfaceSelection::Entry() },
-                         const ReceiverLimits &limits = ReceiverLimits(),
-                         QObject *parent = nullptr);
+    explicit SearchGroup(
+        const QList<InterfaceSelection::Entry> &entries = { InterfaceSelection::Entry() },
+        const ReceiverLimits &limits = ReceiverLimits(), QObject *parent = nullptr);
     ~SearchGroup() override;
 
     // The addresses to search on. With as many as now, each search takes its
