@@ -19,7 +19,8 @@ void SearchGroup::makeSearches(const QList<InterfaceSelection::Entry> &entries)
     // The old receivers let go of their ports before new ones bind them.
     m_searches.clear();
     for (int i = 0; i < entries.size(); ++i) {
-        auto search = std::make_unique<DiscoverySearch>(entries.at(i), m_limits);
+        // Children too, so the group's object tree holds their sockets.
+        auto search = std::make_unique<DiscoverySearch>(entries.at(i), m_limits, this);
         search->setListLimit(m_limit);
         if (entries.size() == 1)
             search->listInto(&m_list);
