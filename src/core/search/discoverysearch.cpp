@@ -76,7 +76,6 @@ void DiscoverySearch::listInto(DeviceList *list)
 {
     list->setLimit(m_list->limit());
     m_list = list;
-    clearList();
 }
 
 QString DiscoverySearch::senderOf(const DEVICEINFO &device) const

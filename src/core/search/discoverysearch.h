@@ -89,7 +89,8 @@ public:
     void clearList();
     // Lists into list from now on, which outlives this search, instead of
     // a list of its own: a group of one search shows its devices with no
-    // copy. list is emptied and takes this search's bound.
+    // copy. list takes this search's bound and keeps what it holds until
+    // the next clearList() or cycle.
     void listInto(DeviceList *list);
 
     // The current receiver; null before the first openReceiver().
