@@ -56,9 +56,9 @@ void TestSearchGroup::everyAddressListsInArrivalOrder()
     QCOMPARE(group.size(), 2);
     QSignalSpy listed(&group, &SearchGroup::deviceListed);
     QCOMPARE(group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5", 0), DeviceList::Listed);
-    QCOMPARE(group.take(replyTo(second, "AA:02", "10.77.1.5", "lq7100a_16m", "decoder"),
-                        "10.77.1.5", 1),
-             DeviceList::Listed);
+    QCOMPARE(
+        group.take(replyTo(second, "AA:02", "10.77.1.5", "lq7100a_16m", "decoder"), "10.77.1.5", 1),
+        DeviceList::Listed);
     // One device that both cards reach is listed once for each.
     QCOMPARE(group.take(replyTo(second, "AA:01", "10.77.0.5"), "10.77.1.9", 1), DeviceList::Listed);
     // A repeat on one card is a duplicate there.
@@ -67,8 +67,7 @@ void TestSearchGroup::everyAddressListsInArrivalOrder()
     // Each card's search answers to its own host id only.
     QCOMPARE(group.take(replyTo(second, "AA:03", "10.77.0.6"), "10.77.0.6", 0),
              DeviceList::Refused);
-    QCOMPARE(group.take(replyTo(first, "AA:04", "10.77.0.7"), "10.77.0.7", 2),
-             DeviceList::Refused);
+    QCOMPARE(group.take(replyTo(first, "AA:04", "10.77.0.7"), "10.77.0.7", 2), DeviceList::Refused);
 
     QCOMPARE(macs(group.list()), QStringList({ "AA:01", "AA:02", "AA:01" }));
     QCOMPARE(listed.size(), 3);
@@ -123,8 +122,8 @@ void TestSearchGroup::aSortCarriesEachRowsAddress()
         QCOMPARE(found.interfaceAddress, cardOf.value(found.device.devmac));
         QCOMPARE(found.sender, found.device.devaddr);
     }
-    QCOMPARE(sorted, QStringList({ "10.77.0.1", "10.77.0.3", "10.77.0.5", "10.77.0.7",
-                                   "10.77.0.9" }));
+    QCOMPARE(sorted,
+             QStringList({ "10.77.0.1", "10.77.0.3", "10.77.0.5", "10.77.0.7", "10.77.0.9" }));
 }
 
 void TestSearchGroup::oneAddressListsStraightIntoTheList()
