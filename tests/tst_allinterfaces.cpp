@@ -146,6 +146,8 @@ bool TestAllInterfaces::search(Widget &widget)
 
 void TestAllInterfaces::boxEndsWithAllInterfaces()
 {
+    // Whatever an earlier run left remembered.
+    InterfaceMemory::remember(entryOf(NetnsLab::toolAddress));
     Widget widget;
     QComboBox *interfaces = box(widget);
     QCOMPARE(interfaces->count(), 3);
@@ -205,9 +207,9 @@ void TestAllInterfaces::rowsNameTheirCard()
                                  device(1, "AA:01", "10.77.1.10", "lq7100a_16m", "decoder")),
                         "10.77.1.10", all ? 1 : 0);
     // The same device on both cards is listed once for each; with one card, once.
-    widget.processReply(datagram(all ? second.hostId : first.hostId,
-                                 device(3, "AA:03", "10.77.0.30")),
-                        "10.77.0.30", all ? 1 : 0);
+    widget.processReply(
+        datagram(all ? second.hostId : first.hostId, device(3, "AA:03", "10.77.0.30")),
+        "10.77.0.30", all ? 1 : 0);
     QCOMPARE(widget.devices().size(), all ? 3 : 2);
     QCOMPARE(widget.transmitterCount(), all ? 2 : 1);
     QCOMPARE(widget.receiverCount(), 1);
@@ -228,8 +230,7 @@ void TestAllInterfaces::rowsNameTheirCard()
     const QStringList texts = chooseFromMenu(widget, 1, 0, "Copy row");
     QCOMPARE(texts.contains("Copy interface address (10.77.1.1)"), all);
     const QString row = DeviceExport::tabSeparatedText({ widget.devices().at(1) }, false);
-    QCOMPARE(QApplication::clipboard()->text(),
-             all ? row.chopped(1) + "\t10.77.1.1\n" : row);
+    QCOMPARE(QApplication::clipboard()->text(), all ? row.chopped(1) + "\t10.77.1.1\n" : row);
     if (all) {
         chooseFromMenu(widget, 2, 3, "Copy interface address");
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("10.77.1.1"));
@@ -295,9 +296,9 @@ void TestAllInterfaces::searchListsBothCards()
     FleetProcess first(*m_lab);
     FleetProcess second(*m_lab);
     QString error;
-    QVERIFY2(first.start({ "--count", "3", "--seed", "21", "--reply-to", "mixed", "--exit-after",
-                           "30000" },
-                         &error),
+    QVERIFY2(first.start(
+                 { "--count", "3", "--seed", "21", "--reply-to", "mixed", "--exit-after", "30000" },
+                 &error),
              qPrintable(error));
     QVERIFY2(second.start({ "--address", NetnsLab::otherDeviceAddress, "--count", "4", "--seed",
                             "22", "--reply-to", "mixed", "--exit-after", "30000" },
@@ -390,8 +391,7 @@ void TestAllInterfaces::oneCardFailingLeavesTheOther()
     for (const FoundDevice &found : widget.listedDevices())
         QVERIFY(found.interfaceAddress != held);
     // Nothing else to say: the card that listed nothing could not listen.
-    QVERIFY2(!widget.noticeText().contains("No device was found"),
-             qPrintable(widget.noticeText()));
+    QVERIFY2(!widget.noticeText().contains("No device was found"), qPrintable(widget.noticeText()));
 }
 
 void TestAllInterfaces::emptySearchIsExplainedForEachCard()
