@@ -141,6 +141,7 @@ private:
     Ui::Widget *ui;
     // The interface box's entries by their text.
     QMap<QString, InterfaceSelection::Entry> interfaceMap;
+    // The chosen entry's; empty for "All interfaces", where each search has its own.
     QString localIp;
     QString hostId;
     // The sockets, the request schedules, the receivers and the list; a
