@@ -39,7 +39,8 @@ void TestInterfaceTip::lineComesBeforeTheCellsOwn_data()
     QTest::addColumn<QString>("shown");
 
     const int none = int(DeviceCell::Mark::None);
-    QTest::newRow("no line: the table's own tooltip") << QString() << none << "" << "";
+    QTest::newRow("no line: the table's own tooltip") << QString() << none << ""
+                                                      << "";
     QTest::newRow("a line alone") << "Answered on 10.77.1.1 (tool1)" << none << ""
                                   << "Answered on 10.77.1.1 (tool1)";
     // A name the system gives is text, even where it reads as markup.
