@@ -23,7 +23,7 @@ bench_init() {
     BUILD_DIR=${BUILD_DIR:-$ROOT/build}
     export FLEET_BIN=${FLEET_BIN:-$BUILD_DIR/tools/devicefleet/devicefleet}
     BENCH=${BENCH_BIN:-$BUILD_DIR/bench/search_bench}
-    LAB=$ROOT/scripts/lab.sh
+    LAB=$ROOT/scripts/dev/lab.sh
     # Unique per run, so that benchmarks and tests can run side by side.
     export LAB_PREFIX="dt$$-${BENCH_NAME%.sh}"
     TOOL_NS=$LAB_PREFIX-tool

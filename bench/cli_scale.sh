@@ -27,7 +27,7 @@ for n in "$COUNT" "$WIDTH" "$RUNS"; do
 done
 [[ $MODE =~ ^(unicast|multicast|mixed)$ ]] || { echo "cli_scale.sh: bad mode: $MODE" >&2; exit 1; }
 
-[ -x /usr/bin/time ] || { echo "cli_scale.sh: needs GNU time (sudo scripts/install-deps.sh bench)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "cli_scale.sh: needs GNU time (sudo scripts/dev/install-deps.sh bench)" >&2; exit 1; }
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export BENCH_BIN=${BENCH_BIN:-${BUILD_DIR:-$HERE/../build}/src/talvorn-discovery-cli}

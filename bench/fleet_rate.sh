@@ -17,7 +17,7 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 export FLEET_BIN=$BUILD_DIR/tools/devicefleet/devicefleet
 PROBE=$BUILD_DIR/tests/fleetprobe
 export LAB_PREFIX="dt$$-rate"
-LAB=$ROOT/scripts/lab.sh
+LAB=$ROOT/scripts/dev/lab.sh
 
 if [ ! -x "$FLEET_BIN" ] || [ ! -x "$PROBE" ]; then
     echo "build first: cmake --build $BUILD_DIR --target devicefleet fleetprobe" >&2

@@ -33,7 +33,7 @@ void fuzzFailure(const char *what, const QString &detail)
 // window's font, keeps a few blocks; Qt 5.15's JSON parser loses the earlier
 // value of a repeated key when that value is a non-empty object or array,
 // and this harness parses such text itself to compare. The second needs
-// ASAN_OPTIONS=fast_unwind_on_malloc=0 to be recognised (see scripts/fuzz.sh).
+// ASAN_OPTIONS=fast_unwind_on_malloc=0 to be recognised (see scripts/dev/fuzz.sh).
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libfontconfig\nleak:QJsonDocument::fromJson\n";

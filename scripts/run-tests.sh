@@ -5,7 +5,7 @@
 # short fuzzing run and the Debian package's checks.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh" test
+"$top/scripts/dev/install-deps.sh" test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 cd "$top"
@@ -24,7 +24,7 @@ test_jobs() { if [ "$1" = tsan ]; then echo 1; else echo "$jobs"; fi; }
 # Labs that a crashed network test, or one ended at its timeout, left
 # behind: before the tests (from an earlier run) and after them.
 sweep_labs() {
-    "$top/scripts/lab.sh" sweep || true
+    "$top/scripts/dev/lab.sh" sweep || true
 }
 sweep_labs
 trap sweep_labs EXIT
@@ -41,7 +41,7 @@ stage() {
 
 status=0
 stage "format: every C++ file as .clang-format makes it"
-"$top/scripts/check-format.sh" || status=1
+"$top/scripts/dev/check-format.sh" || status=1
 
 # The configurations the tests run in are CMakePresets.json's; each preset
 # configures, builds and runs its tests (tsan: the threaded ones only).
@@ -54,14 +54,14 @@ for preset in default qt6 asan tsan; do
 done
 
 stage "Windows: the socket layer under Wine"
-"$top/scripts/install-deps.sh" wine
+"$top/scripts/dev/install-deps.sh" wine
 "$top/tests/winsock/run.sh" "$top/build-winsock" || status=1
 
 stage "libFuzzer: reply intake and export, one minute"
-"$top/scripts/fuzz.sh" 60 || status=1
+"$top/scripts/dev/fuzz.sh" 60 || status=1
 
 stage "Debian package: build and check"
-"$top/scripts/build-package.sh" || status=1
+"$top/scripts/release/build-package.sh" || status=1
 stage ""
 printf '== all stages: %d min %02d s\n' $((SECONDS / 60)) $((SECONDS % 60))
 

@@ -6,7 +6,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 if [ "$(id -u)" -eq 0 ]; then
     echo "run-tool.sh: running as root; start the tool as an ordinary user instead" >&2
 fi
-"$top/scripts/install-deps.sh" build
+"$top/scripts/dev/install-deps.sh" build
 # A folder of its own: the test command, run as root, owns build/.
 build=$top/build-app
 cmake -S "$top" -B "$build" -G Ninja -DBUILD_TESTING=OFF > /dev/null

@@ -6,7 +6,7 @@
 # The installer records the files it puts in place, so that an upgrade
 # removes exactly those of the version before it, and its uninstaller
 # removes exactly its own: both lists are made here from STAGE. Used by
-# scripts/build-windows.sh, and by scripts/try-windows.sh for the versions
+# scripts/release/build-windows.sh, and by scripts/trial/try-windows.sh for the versions
 # its upgrade trial installs one over the other.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -10,7 +10,7 @@
 #include <memory>
 
 // A private network for one test process: the tool and device namespaces of
-// scripts/lab.sh under a name of the test's own, removed again when the
+// scripts/dev/lab.sh under a name of the test's own, removed again when the
 // object goes. The calling thread can be moved into the tool namespace, and
 // sockets can be opened on the device side, so a single test process plays
 // both ends without a datagram ever reaching a real interface.

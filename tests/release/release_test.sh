@@ -1,7 +1,7 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 #
-# scripts/release.sh writes only into a new or empty folder: it runs here in a
+# scripts/release/release.sh writes only into a new or empty folder: it runs here in a
 # copy of the project's layout whose build scripts are stand-ins that make
 # small files at once, so the refusals and the release itself are tried in
 # a second, without building anything.
@@ -14,17 +14,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 top=$work/top
-mkdir -p "$top/scripts"
-cp "$release_sh" "$top/scripts/release.sh"
+mkdir -p "$top/scripts/release"
+cp "$release_sh" "$top/scripts/release/release.sh"
 echo 'project(DeviceDiscovery VERSION 1.2.3 LANGUAGES CXX)' > "$top/CMakeLists.txt"
 # The stand-ins note that they ran; FILL_DURING_BUILD puts a file into the
 # release folder while the "build" runs, as another program might.
-cat > "$top/scripts/build-package.sh" <<'STUB'
+cat > "$top/scripts/release/build-package.sh" <<'STUB'
 #!/bin/bash
 echo package >> "$CALLS"
 mkdir -p "$PACKAGE_BUILD" && echo deb > "$PACKAGE_BUILD/talvorn-discovery_1.2.3_amd64.deb"
 STUB
-cat > "$top/scripts/build-windows.sh" <<'STUB'
+cat > "$top/scripts/release/build-windows.sh" <<'STUB'
 #!/bin/bash
 echo windows >> "$CALLS"
 mkdir -p "$TALVORN_WINDOWS_BUILD"
@@ -32,7 +32,7 @@ echo zip > "$TALVORN_WINDOWS_BUILD/talvorn-discovery-1.2.3-windows-x64.zip"
 echo exe > "$TALVORN_WINDOWS_BUILD/talvorn-discovery-1.2.3-windows-x64-setup.exe"
 [ -z "${FILL_DURING_BUILD:-}" ] || echo late > "$FILL_DURING_BUILD/late.txt"
 STUB
-chmod +x "$top"/scripts/*.sh
+chmod +x "$top"/scripts/release/*.sh
 # A release is made from committed sources.
 git -C "$top" init -q && git -C "$top" add -A &&
     git -C "$top" -c user.name=test -c user.email=test@localhost commit -qm sources ||
@@ -51,7 +51,7 @@ release() {
     name=$1
     rm -f "$CALLS"
     status=0
-    output=$("$top/scripts/release.sh" "$2" 2>&1) || status=$?
+    output=$("$top/scripts/release/release.sh" "$2" 2>&1) || status=$?
     calls=$(cat "$CALLS" 2>/dev/null | tr '\n' ' ')
 }
 

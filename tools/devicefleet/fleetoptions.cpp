@@ -21,7 +21,7 @@ const char description[] =
     "  request from 10.77.0.1:8002 {\"request\":{...}}\n"
     "and a summary line starting with \"fleet:\" is printed on exit.\n"
     "\n"
-    "Run it only on a private network: scripts/lab.sh puts it in a network namespace\n"
+    "Run it only on a private network: scripts/dev/lab.sh puts it in a network namespace\n"
     "(lab.sh run-fleet ARGS, or lab.sh demo for the fleet and the tool together).";
 
 const char epilog[] =

@@ -3,6 +3,7 @@
 
 #include "core/list/deviceclassifier.h"
 #include "core/list/devicecolumns.h"
+#include "core/list/devicetracker.h"
 #include "core/survey/devicecomparison.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QStringList>
 #include <QVector>
 
@@ -301,6 +303,68 @@ bool isMissingStatus(const QString &status)
     return status == DeviceComparison::statusName(DeviceComparison::Missing);
 }
 
+// A watch's JSON lines are events: the list they leave is what the last
+// event of each device says, without those gone.
+class WatchReplay
+{
+public:
+    static bool isEvent(const QJsonObject &object)
+    {
+        return object.contains(QLatin1String("event"));
+    }
+
+    // False when the event would make more than maxDevices devices present.
+    bool apply(const QJsonObject &object, FoundDevice found, int maxDevices)
+    {
+        const bool gone = object.value(QLatin1String("event")).toString()
+            == DeviceTracker::changeName(DeviceTracker::Gone);
+        const QString key = DeviceTracker::key(found);
+        // Ordered, as the tracker's: crafted MACs cannot slow the reading down.
+        const auto it = m_slots.constFind(key);
+        if (gone) {
+            if (it != m_slots.constEnd() && m_present.at(*it)) {
+                m_present[*it] = false;
+                --m_count;
+            }
+            return true;
+        }
+        if (it != m_slots.constEnd()) {
+            if (!m_present.at(*it)) {
+                if (m_count >= maxDevices)
+                    return false;
+                m_present[*it] = true;
+                ++m_count;
+            }
+            m_devices[*it] = found;
+            return true;
+        }
+        if (m_count >= maxDevices)
+            return false;
+        m_slots.insert(key, int(m_devices.size()));
+        m_devices << found;
+        m_present << true;
+        ++m_count;
+        return true;
+    }
+
+    // The devices present, in the order each was first told.
+    QList<FoundDevice> devices() const
+    {
+        QList<FoundDevice> result;
+        for (int i = 0; i < m_devices.size(); ++i) {
+            if (m_present.at(i))
+                result << m_devices.at(i);
+        }
+        return result;
+    }
+
+private:
+    QMap<QString, int> m_slots;
+    QList<FoundDevice> m_devices;
+    QVector<bool> m_present;
+    int m_count = 0;
+};
+
 // The Save text and the JSON lines: objects back to back, the kind of the
 // first device deciding what all of them must be.
 bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QString *error,
@@ -309,6 +373,8 @@ bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QStr
     enum Kind { Unknown, DeviceObjects, LineObjects } kind = Unknown;
     Reader reader(bytes, name);
     List result;
+    WatchReplay watch;
+    bool watched = false;
     for (int object = 1;; ++object) {
         reader.skipSpace();
         if (reader.atEnd())
@@ -362,6 +428,15 @@ bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QStr
         if (kind == LineObjects
             && isMissingStatus(json.value(DeviceComparison::statusKey()).toString()))
             continue;
+        if (kind == LineObjects && WatchReplay::isEvent(json)) {
+            watched = true;
+            if (!watch.apply(json, fromLineObject(json), maxDevices)) {
+                *error = reader.objectError(object, line, tooMany(maxDevices));
+                return false;
+            }
+            result.hasInterfaces = true;
+            continue;
+        }
         if (result.devices.size() >= maxDevices) {
             *error = reader.objectError(object, line, tooMany(maxDevices));
             return false;
@@ -370,6 +445,8 @@ bool parseObjects(const QByteArray &bytes, const QString &name, List *list, QStr
         result.hasInterfaces = result.hasInterfaces
             || !result.devices.constLast().interfaceAddress.isEmpty();
     }
+    if (watched)
+        result.devices = watch.devices() + result.devices;
     *list = result;
     return true;
 }

@@ -14,7 +14,8 @@
 // with the command line's Interface, Status and Previous columns where it
 // added them), the command line's JSON lines or its table. Devices a
 // comparison reported as missing, and the reports of searches that found
-// nothing, are not part of the list they were written into.
+// nothing, are not part of the list they were written into; the JSON lines
+// of a watch leave the devices its events left present, as last told.
 //
 // Reading costs time and memory in proportion to the file, whatever it
 // holds: each bound below is refused where it is passed, naming the line or

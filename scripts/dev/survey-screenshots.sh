@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
+# Remakes docs/survey-compare.png and docs/survey-filter.png: the window on a
+# private Xvfb in a lab of its own. A site is saved (the command line's CSV),
+# then found changed (one device added, one gone, one on new firmware) and
+# compared with the saved list; then a second window finds devices with the
+# filter. Needs root (the lab) and a build: cmake --build build
+# Usage: scripts/dev/survey-screenshots.sh [OUTPUT_DIR]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+out=${1:-$top/docs}
+build=${BUILD_DIR:-$top/build}
+[ "$(id -u)" -eq 0 ] || { echo "survey-screenshots.sh: must run as root (the lab)" >&2; exit 1; }
+for tool in Xvfb xdotool import; do
+    command -v "$tool" > /dev/null || { echo "survey-screenshots.sh: $tool is missing" >&2; exit 1; }
+done
+
+export LAB_PREFIX=dt$$-survey
+lab="$top/scripts/dev/lab.sh"
+work=$(mktemp -d)
+# The window remembers its interface here, not in root's own settings.
+export XDG_CONFIG_HOME=$work/config
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
+    "$lab" down > /dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# shellcheck source=scripts/lib/xvfb.sh
+. "$top/scripts/lib/xvfb.sh"
+xvfb_start "$work" -screen 0 1300x720x24 || exit 1
+pids+=("$XVFB_PID")
+export DISPLAY=$XVFB_DISPLAY
+"$lab" up > /dev/null
+
+# shellcheck disable=SC2054 # 2,2,1 is one argument
+site=(--count 12 --mix 2,2,1 --seed 7)
+fleet() {
+    "$lab" run-fleet "${site[@]}" --exit-after 600000 "$@" > "$work/fleet.log" 2>&1 &
+    fleet_pid=$!
+    pids+=("$fleet_pid")
+    sleep 0.5
+}
+window() {
+    "$lab" run-tool > "$work/tool.log" 2>&1 &
+    tool_pid=$!
+    pids+=("$tool_pid")
+    win=$(timeout 30 xdotool search --sync --name 'TALVORN Discovery' | head -1) || {
+        cat "$work/tool.log" >&2
+        exit 1
+    }
+    xdotool windowmove --sync "$win" 0 0
+    sleep 1
+}
+search() {
+    xdotool mousemove --window "$win" 1056 23 click 1
+    sleep 9
+}
+
+# The first visit, saved as the command line saves it.
+fleet
+"$lab" exec tool "$build/src/talvorn-discovery-cli" -i 10.77.0.1 --duration 1 --format csv \
+    -o "$work/site-a.csv" 2> /dev/null
+kill "$fleet_pid"
+wait "$fleet_pid" 2> /dev/null || true
+
+# The next visit: compared with the list from the first.
+fleet --change add=1,remove=1,firmware=1
+window
+# Without a window manager the focus is given by hand, to the window and
+# then to its file dialog.
+xdotool windowfocus --sync "$win"
+xdotool key ctrl+o
+dialog=$(timeout 10 xdotool search --sync --name 'Compare with saved list' | head -1)
+xdotool windowfocus --sync "$dialog"
+sleep 0.5
+xdotool type --delay 20 "$work/site-a.csv"
+xdotool key Return
+sleep 1
+search
+# The IP Address header, then a changed cell under the pointer for its tooltip.
+xdotool mousemove --window "$win" 625 53 click 1
+xdotool mousemove 1295 715
+sleep 1
+import -window root "$out/survey-compare.png"
+echo "survey-screenshots.sh: wrote $out/survey-compare.png"
+kill "$tool_pid"
+wait "$tool_pid" 2> /dev/null || true
+
+# Finding the receivers of the site.
+window
+search
+xdotool windowfocus --sync "$win"
+xdotool key ctrl+f
+sleep 0.5
+xdotool type --delay 50 "rx"
+xdotool mousemove 1295 715
+sleep 1
+import -window root "$out/survey-filter.png"
+echo "survey-screenshots.sh: wrote $out/survey-filter.png"
