@@ -4,6 +4,8 @@
 #include "widget.h"
 #include "ui_widget.h"
 
+QString Widget::allInterfacesText() { return tr("All interfaces"); }
+
 void Widget::fillInterfaceList()
 {
     interfaceMap.clear();
@@ -15,14 +17,31 @@ void Widget::fillInterfaceList()
         interfaceMap.insert(text, entry);
         ui->networkInterfaceComboBox->addItem(text);
     }
+    // An entry's text starts with its address, so none reads as this one.
+    if (entries.size() > 1)
+        ui->networkInterfaceComboBox->addItem(allInterfacesText());
 }
 
 void Widget::on_networkInterfaceComboBox_currentIndexChanged(const QString &arg1)
 {
+    if (arg1 == allInterfacesText()) {
+        QComboBox *box = ui->networkInterfaceComboBox;
+        QList<InterfaceSelection::Entry> entries;
+        for (int i = 0; i < box->count(); ++i) {
+            const auto it = interfaceMap.constFind(box->itemText(i));
+            if (it != interfaceMap.constEnd())
+                entries << *it;
+        }
+        // No one address and host id: each search has its own.
+        localIp.clear();
+        hostId.clear();
+        search->setEntries(entries);
+        return;
+    }
     const auto it = interfaceMap.constFind(arg1);
     if (it == interfaceMap.constEnd())
         return;
     localIp = it->address;
     hostId = it->hostId;
-    search->setEntry(*it);
+    search->setEntries({ *it });
 }

@@ -6,6 +6,7 @@
 #include "core/list/devicelink.h"
 #include "core/discoverylog.h"
 #include "core/discoveryversion.h"
+#include "interfacetip.h"
 #include "iplinkdelegate.h"
 #include "core/output/outsidetext.h"
 #include "plaintext.h"
@@ -17,7 +18,7 @@
 Widget::Widget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Widget)
-    , search(new DiscoverySearch(InterfaceSelection::Entry(), ReceiverLimits(), this))
+    , search(new SearchGroup({ InterfaceSelection::Entry() }, ReceiverLimits(), this))
     , deviceList(search->list())
 {
     ui->setupUi(this);
@@ -40,6 +41,14 @@ Widget::Widget(QWidget *parent)
     ipLinkDelegate = new IpLinkDelegate(table);
     table->setItemDelegateForColumn(DeviceColumns::Ip, ipLinkDelegate);
     connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &IpLinkDelegate::openWebPage);
+    // Devices of several addresses name the one each answered on.
+    new InterfaceTip(table, [this](int row) {
+        if (!listsInterfaces() || row >= deviceList.size())
+            return QString();
+        const InterfaceSelection::Entry &entry = search->listedOn(row);
+        return tr("Answered on %1 (%2)")
+            .arg(entry.address, OutsideText::escaped(entry.interfaceName));
+    });
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &Widget::tableMenuRequestedSlot);
     // A disabled button ignores its shortcut too: F5 does nothing mid-search.
@@ -54,15 +63,15 @@ Widget::Widget(QWidget *parent)
     // After the sort's connection: the filter looks at the sorted rows.
     setUpSurvey();
 
-    connect(search, &DiscoverySearch::deviceListed, this, &Widget::deviceListedSlot);
-    connect(search, &DiscoverySearch::listFull, this,
-            [this] { showNotice(search->listFullNotice()); });
-    connect(search, &DiscoverySearch::cycleEnded, this, &Widget::enableTimerOutSlot);
+    connect(search, &SearchGroup::deviceListed, this, &Widget::deviceListedSlot);
+    connect(search, &SearchGroup::listFull, this, [this] { showNotice(search->listFullNotice()); });
+    connect(search, &SearchGroup::cycleEnded, this, &Widget::enableTimerOutSlot);
 
-    // The window is the hub the receiver's datagrams pass through.
-    search->routeDatagramsTo(this, [this](const QByteArray &datagram, const QString &sender) {
-        parseSockDataSlot(datagram, sender);
-    });
+    // The window is the hub the receivers' datagrams pass through.
+    search->routeDatagramsTo(this,
+                             [this](const QByteArray &datagram, const QString &sender, int card) {
+                                 parseSockDataSlot(datagram, sender, card);
+                             });
 
     connect(ui->searchBtn, &QPushButton::clicked, this, &Widget::on_searchBtn_clicked);
     connect(ui->clearBtn, &QPushButton::clicked, this, &Widget::on_clearBtn_clicked);

@@ -6,7 +6,7 @@
 #include "core/list/devicelist.h"
 #include "core/output/subnetfix.h"
 #include "core/list/warningindex.h"
-#include "core/search/discoverysearch.h"
+#include "core/search/searchgroup.h"
 #include "core/net/interfaceselection.h"
 
 #include <QByteArray>
@@ -28,7 +28,8 @@ class Widget;
 }
 
 // The main window: the interface choice, and the table that shows what the
-// search (DiscoverySearch, which holds the sockets and the list) finds.
+// search (SearchGroup: one DiscoverySearch on the chosen address, or one on
+// each for "All interfaces"; they hold the sockets and the list) finds.
 // Members named as in the window's design (localIp, hostId, deviceList, the
 // on_ handlers, the ...Slot slots) keep those names so the design reads onto
 // the code; each one does the work its name says, over the core.
@@ -43,8 +44,9 @@ public:
     // Request text for the next request; raises the sequence number.
     QByteArray buildRequest();
     // One datagram, handed to the search as if received: decoded, checked,
-    // listed unless a duplicate; sender is the address it came from.
-    void processReply(const QByteArray &datagram, const QString &sender = QString());
+    // listed unless a duplicate; sender is the address it came from, card
+    // the index of the searched address that received it (0 with one).
+    void processReply(const QByteArray &datagram, const QString &sender = QString(), int card = 0);
     // The formats Save offers; the devices' own JSON text comes first.
     enum SaveFormat { TextExport, Csv };
     // Writes the listed devices to path; shows an "Error" box on failure.
@@ -64,6 +66,10 @@ public:
     QString hostIdentifier() const { return hostId; }
     const ReplyReceiver *receiver() const { return search->receiver(); }
     IntakeCounters intakeCounters() const { return deviceList.counters(); }
+    // The listed devices, each with the address it answered on, in row order.
+    QList<FoundDevice> listedDevices() const { return search->listed(); }
+    // The interface box's last entry, which searches every usable address.
+    static QString allInterfacesText();
     // What the notice box tells (lost replies, a full list), each notice of
     // this search in turn; empty when there was none.
     QString noticeText() const;
@@ -89,8 +95,8 @@ public:
 
 public slots:
     void hearSortChange(int index, Qt::SortOrder order);
-    // Each datagram the search's receiver takes: handed to processReply().
-    void parseSockDataSlot(QByteArray ByteArray, QString recvIp = QString());
+    // Each datagram the search's receivers take: handed to processReply().
+    void parseSockDataSlot(QByteArray ByteArray, QString recvIp = QString(), int card = 0);
 
 private:
     // The form's handlers keep their on_<object>_<signal> names but are plain
@@ -119,6 +125,9 @@ private:
     void rememberInterface();
     // After a search that listed nothing: what it heard, and the likely cause.
     void explainEmptySearch();
+    // Whether the devices listed came from several addresses, which their
+    // rows then name (tooltip, copy, CSV).
+    bool listsInterfaces() const { return search->listsSeveral(); }
     void fillRow(int row, const DEVICEINFO &device);
     void updateCountLabel();
     void loadStyleSheet();
@@ -158,11 +167,12 @@ private:
     Ui::Widget *ui;
     // The interface box's entries by their text.
     QMap<QString, InterfaceSelection::Entry> interfaceMap;
+    // The chosen entry's; empty for "All interfaces", where each search has its own.
     QString localIp;
     QString hostId;
-    // The sockets, the request schedule, the receiver and the list; a child
-    // of the window, deleted first by its destructor.
-    DiscoverySearch *search;
+    // The sockets, the request schedules, the receivers and the list; a
+    // child of the window, deleted first by its destructor.
+    SearchGroup *search;
     // The listed devices with their model counts: the search's list, which
     // the table shows row for row.
     DeviceList &deviceList;

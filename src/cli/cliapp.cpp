@@ -124,16 +124,13 @@ bool CliApp::start(int *status)
         printErr(interruptError);
         return false;
     }
-    for (const auto &entry : entries) {
-        auto search = std::make_unique<DiscoverySearch>(entry);
-        QString error;
-        if (!search->open(&error)) {
-            printErr(error);
-            return false;
-        }
-        connect(search.get(), &DiscoverySearch::cycleEnded, this, &CliApp::cycleEnded);
-        m_searches.push_back(std::move(search));
+    m_group = std::make_unique<SearchGroup>(entries);
+    QString error;
+    if (!m_group->open(&error)) {
+        printErr(error);
+        return false;
     }
+    connect(m_group.get(), &SearchGroup::cycleEnded, this, &CliApp::cycleEnded);
     if (m_options.watchMs > 0)
         m_period.start(m_options.watchMs);
     startCycle();
@@ -143,19 +140,16 @@ bool CliApp::start(int *status)
 void CliApp::startCycle()
 {
     // A search as long as the period may not have ended yet when the next
-    // is due: it ends now, so its events come before the next search starts.
-    for (const auto &search : m_searches)
-        search->endCycle();
-    for (const auto &search : m_searches)
-        search->startCycle(m_options.durationMs);
+    // is due: it ends first, so its events come before the next search starts.
+    m_group->startCycle(m_options.durationMs);
 }
 
 QList<FoundDevice> CliApp::collect(QStringList *conflicts)
 {
     QList<FoundDevice> all;
     conflicts->clear();
-    for (const auto &search : m_searches) {
-        const QList<FoundDevice> found = search->found();
+    for (int i = 0; i < m_group->size(); ++i) {
+        const QList<FoundDevice> found = m_group->at(i).found();
         *conflicts += DeviceOutput::warningLines(found, DeviceWarnings::sharedByCause(found));
         all += found;
     }
@@ -165,16 +159,17 @@ QList<FoundDevice> CliApp::collect(QStringList *conflicts)
 QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
 {
     QStringList lines;
-    for (const auto &search : m_searches) {
+    for (int i = 0; i < m_group->size(); ++i) {
+        const DiscoverySearch *search = &m_group->at(i);
         // With one search every device is its own; no copy of the list.
         QList<FoundDevice> here;
-        if (m_searches.size() > 1) {
+        if (m_group->size() > 1) {
             for (const FoundDevice &found : devices) {
                 if (found.interfaceAddress == search->entry().address)
                     here << found;
             }
         }
-        const QList<FoundDevice> &mine = m_searches.size() > 1 ? here : devices;
+        const QList<FoundDevice> &mine = m_group->size() > 1 ? here : devices;
         lines += DeviceOutput::warningLines(
             mine, DeviceWarnings::ownByCause(mine, search->entry().netmask));
         // How to reach the devices outside the subnet; told, never run.
@@ -189,20 +184,17 @@ QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
 
 void CliApp::reportNotices()
 {
-    for (const auto &search : m_searches) {
-        for (const QString &notice : { search->lostNotice(), search->listFullNotice() }) {
+    for (int i = 0; i < m_group->size(); ++i) {
+        const DiscoverySearch &search = m_group->at(i);
+        for (const QString &notice : { search.lostNotice(), search.listFullNotice() }) {
             if (!notice.isEmpty())
-                printErr(tr("warning: on %1: %2").arg(search->entry().address, notice));
+                printErr(tr("warning: on %1: %2").arg(search.entry().address, notice));
         }
     }
 }
 
 void CliApp::cycleEnded()
 {
-    for (const auto &search : m_searches) {
-        if (search->isRunning())
-            return;
-    }
     ++m_cycles;
     if (m_options.watchMs == 0) {
         finishSearch();
@@ -300,10 +292,10 @@ int CliApp::printComparison(const QList<FoundDevice> &found)
 QByteArray CliApp::explainEmptySearches()
 {
     QByteArray lines;
-    for (const auto &search : m_searches) {
-        if (!EmptySearch::isEmpty(search->tally()))
+    for (int i = 0; i < m_group->size(); ++i) {
+        if (!EmptySearch::isEmpty(m_group->at(i).tally()))
             continue;
-        const EmptySearch::Facts facts = search->emptySearchFacts();
+        const EmptySearch::Facts facts = m_group->emptySearchFacts(i);
         printErr(EmptySearch::explanation(facts));
         if (m_options.format == DeviceOutput::Format::Jsonl)
             lines += OutsideText::jsonLine(EmptySearch::report(facts));
@@ -335,8 +327,7 @@ void CliApp::interrupted()
     m_period.stop();
     if (m_options.watchMs == 0) {
         // A single search ends now and prints what it has.
-        for (const auto &search : m_searches)
-            search->endCycle();
+        m_group->endCycle();
         return;
     }
     printErr(tr("watch ended after %1 searches: %2 devices present; %3 new, %4 "
@@ -359,8 +350,8 @@ void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
     if (!m_metrics)
         return;
     QList<MetricsFile::Search> searches;
-    for (const auto &search : m_searches)
-        searches << MetricsFile::Search::of(*search);
+    for (int i = 0; i < m_group->size(); ++i)
+        searches << MetricsFile::Search::of(m_group->at(i));
     m_metrics->cycleEnded(searches, events, QDateTime::currentMSecsSinceEpoch());
     QString error;
     if (m_metrics->write(m_tracker, &error)) {

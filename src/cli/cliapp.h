@@ -6,14 +6,13 @@
 #include "interruptwatcher.h"
 #include "core/list/devicetracker.h"
 #include "core/survey/savedlist.h"
-#include "core/search/discoverysearch.h"
+#include "core/search/searchgroup.h"
 #include "core/metrics/metricsfile.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
-#include <vector>
 
 // One run of the command line: one search, or a watch, on one or every
 // usable address, then the exit status through QCoreApplication::exit().
@@ -56,7 +55,8 @@ private:
 
     const CliOptions m_options;
     SavedList::List m_saved;
-    std::vector<std::unique_ptr<DiscoverySearch>> m_searches;
+    // One search per address, made in start().
+    std::unique_ptr<SearchGroup> m_group;
     DeviceTracker m_tracker;
     QTimer m_period;
     InterruptWatcher m_interrupts;

@@ -91,14 +91,7 @@ void Widget::stopComparing()
     repaintRows();
 }
 
-FoundDevice Widget::foundAt(int row) const
-{
-    FoundDevice found;
-    found.device = deviceList.records().at(row);
-    found.interfaceAddress = localIp;
-    found.sender = search->senderOf(found.device);
-    return found;
-}
+FoundDevice Widget::foundAt(int row) const { return search->foundAt(row); }
 
 void Widget::markRow(int row, const DeviceComparison::Entry &entry)
 {

@@ -2,9 +2,9 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-void Widget::processReply(const QByteArray &datagram, const QString &sender)
+void Widget::processReply(const QByteArray &datagram, const QString &sender, int card)
 {
-    search->take(datagram, sender);
+    search->take(datagram, sender, card);
 }
 
 void Widget::deviceListedSlot(int row)

@@ -4,6 +4,7 @@
 
 #include "core/list/devicecolumns.h"
 #include "core/output/deviceexport.h"
+#include "core/output/deviceoutput.h"
 #include "core/list/devicelink.h"
 #include "iplinkdelegate.h"
 
@@ -18,19 +19,30 @@ void Widget::tableMenuRequestedSlot(const QPoint &pos)
     const int row = index.isValid() ? index.row() : -1;
     const bool onDevice = row >= 0 && row < deviceList.size();
     // A copy: replies go on arriving while the menu is open.
-    const DEVICEINFO device = onDevice ? deviceList.records().at(row) : DEVICEINFO();
+    const FoundDevice found = onDevice ? foundAt(row) : FoundDevice();
+    const DEVICEINFO &device = found.device;
     const int column = index.column();
     QClipboard *clipboard = QApplication::clipboard();
+    // Devices of several addresses are copied with the one each answered on.
+    const bool withInterface = listsInterfaces();
 
     QMenu menu(this);
     QAction *copyCell = menu.addAction(
         tr("Copy cell"), this, [&] { clipboard->setText(DeviceColumns::text(device, column)); });
     QAction *copyRow = menu.addAction(tr("Copy row"), this, [&] {
-        clipboard->setText(DeviceExport::tabSeparatedText({ device }, false));
+        clipboard->setText(withInterface ? DeviceOutput::tabSeparated({ found }, false, true)
+                                         : DeviceExport::tabSeparatedText({ device }, false));
     });
     QAction *copyAll = menu.addAction(tr("Copy all rows"), this, [&] {
-        clipboard->setText(DeviceExport::tabSeparatedText(deviceList.records(), true));
+        clipboard->setText(withInterface
+                               ? DeviceOutput::tabSeparated(search->listed(), true, true)
+                               : DeviceExport::tabSeparatedText(deviceList.records(), true));
     });
+    if (withInterface && onDevice) {
+        // The address is this computer's own, not the network's text.
+        menu.addAction(tr("Copy interface address (%1)").arg(found.interfaceAddress), this,
+                       [&] { clipboard->setText(found.interfaceAddress); });
+    }
     menu.addSeparator();
     const QUrl link = onDevice ? DeviceLink::webPageUrl(device.devaddr, device.httpport) : QUrl();
     QAction *open = menu.addAction(tr("Open web page"), this,

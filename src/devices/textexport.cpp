@@ -2,6 +2,7 @@
 #include "widget.h"
 
 #include "core/output/deviceexport.h"
+#include "core/output/deviceoutput.h"
 
 #include <QFileDialog>
 
@@ -20,8 +21,12 @@ void Widget::on_saveBtn_clicked()
 bool Widget::saveDevices(const QString &path, SaveFormat format)
 {
     QString error;
+    // Devices of several addresses are saved with the one each answered on,
+    // as the command line's CSV has them; the devices' own text never changes.
     const bool saved = format == Csv
-        ? DeviceExport::writeCsvFile(path, deviceList.records(), &error)
+        ? (listsInterfaces() ? DeviceExport::writeBytes(
+               path, DeviceOutput::csv(search->listed(), true), QIODevice::NotOpen, &error)
+                             : DeviceExport::writeCsvFile(path, deviceList.records(), &error))
         : DeviceExport::writeFile(path, deviceList.records(), &error);
     if (saved)
         return true;

@@ -8,7 +8,8 @@ void Widget::on_searchBtn_clicked()
 {
     // Without an address a request would leave by the default route, on
     // whatever network that is, carrying no host id.
-    if (localIp.isEmpty()) {
+    const bool allInterfaces = search->size() > 1;
+    if (localIp.isEmpty() && !allInterfaces) {
         showError(tr("There is no usable network interface to search on: no IPv4 address of "
                      "this computer is up and able to multicast."));
         return;
@@ -23,14 +24,25 @@ void Widget::on_searchBtn_clicked()
         noticeBox->setText(QString());
     }
 
+    if (allInterfaces) {
+        // A card that cannot be opened is told without a box: the others'
+        // replies come in meanwhile.
+        const QStringList failures = search->openEach();
+        on_clearBtn_clicked();
+        search->startCycle();
+        if (!failures.isEmpty())
+            showNotice(failures.join(QStringLiteral("\n\n")));
+        return;
+    }
+
     // The boxes are modal: the cycle's clock starts once the operator has read them.
     QString error;
     // Replies cannot come in then, but the requests still go out.
-    if (!search->openReceiver(&error))
+    if (!search->at(0).openReceiver(&error))
         showError(error);
     // An unbound socket sends nothing, so no request of this cycle leaves
     // from another address or port.
-    if (!search->openRequestSocket(&error))
+    if (!search->at(0).openRequestSocket(&error))
         showError(error);
     // Emptied only now: the new receiver may list replies while a box is
     // open, and startCycle() empties the list, so the table goes with it.
@@ -48,7 +60,7 @@ void Widget::enableTimerOutSlot()
     cycleEnded();
 }
 
-void Widget::parseSockDataSlot(QByteArray ByteArray, QString recvIp)
+void Widget::parseSockDataSlot(QByteArray ByteArray, QString recvIp, int card)
 {
-    processReply(ByteArray, recvIp);
+    processReply(ByteArray, recvIp, card);
 }

@@ -5,13 +5,23 @@
 
 void Widget::explainEmptySearch()
 {
-    // Without a receiver nothing could be heard: its failure has been told,
-    // and a guess at the network's causes would only mislead.
-    if (!search->receiver() || !search->receiver()->isReceiving())
+    if (!search->listedNothing())
         return;
-    // A search that lost datagrams has said so, and why, already.
-    const ReceiverCounters counters = search->cycleCounters();
-    if (!EmptySearch::isEmpty(search->tally()) || counters.kernelDrops > 0 || counters.pauses > 0)
-        return;
-    showNotice(EmptySearch::explanation(search->emptySearchFacts()));
+    // Each address for itself: one that listed nothing among others that
+    // listed devices is no empty search.
+    QStringList explanations;
+    for (int i = 0; i < search->size(); ++i) {
+        const DiscoverySearch &one = search->at(i);
+        // Without a receiver nothing could be heard: its failure has been told,
+        // and a guess at the network's causes would only mislead.
+        if (!one.receiver() || !one.receiver()->isReceiving())
+            continue;
+        // A search that lost datagrams has said so, and why, already.
+        const ReceiverCounters counters = one.cycleCounters();
+        if (counters.kernelDrops > 0 || counters.pauses > 0)
+            continue;
+        explanations << EmptySearch::explanation(search->emptySearchFacts(i));
+    }
+    if (!explanations.isEmpty())
+        showNotice(explanations.join(QStringLiteral("\n\n")));
 }

@@ -14,16 +14,42 @@ namespace {
 const QHostAddress slash24(QStringLiteral("255.255.255.0"));
 
 // "AA:01/10.0.0.5" (sender the address), "AA:01/10.0.0.5<10.0.0.2" (the
-// reply from 10.0.0.2), "AA:01/10.0.0.5<" (handed in, no sender).
-FoundDevice parsed(const QString &text)
+// reply from 10.0.0.2), "AA:01/10.0.0.5<" (handed in, no sender), each
+// found on 10.0.0.1 unless "@10.0.0.254" (a second card on the subnet) ends it.
+FoundDevice parsed(QString text)
 {
+    QString card = QStringLiteral("10.0.0.1");
+    const int on = text.lastIndexOf(QLatin1Char('@'));
+    if (on >= 0) {
+        card = text.mid(on + 1);
+        text.truncate(on);
+    }
     const int from = text.indexOf(QLatin1Char('<'));
     const QString who = from < 0 ? text : text.left(from);
     const int slash = who.indexOf(QLatin1Char('/'));
-    FoundDevice f = found(device(who.left(slash), who.mid(slash + 1)));
+    FoundDevice f = found(device(who.left(slash), who.mid(slash + 1)), card);
     if (from >= 0)
         f.sender = text.mid(from + 1);
     return f;
+}
+
+// The command line's warnings for a list from several cards: each card's
+// devices annotated as one search's, in list order.
+QList<FoundDevice> annotatedByCard(const QList<FoundDevice> &list, const QHostAddress &netmask)
+{
+    QMap<QString, QList<int>> rowsOn;
+    for (int row = 0; row < list.size(); ++row)
+        rowsOn[list.at(row).interfaceAddress] << row;
+    QList<FoundDevice> whole = list;
+    for (const QList<int> &rows : std::as_const(rowsOn)) {
+        QList<FoundDevice> card;
+        for (int row : rows)
+            card << list.at(row);
+        DeviceWarnings::annotate(card, netmask);
+        for (int i = 0; i < rows.size(); ++i)
+            whole[rows.at(i)] = card.at(i);
+    }
+    return whole;
 }
 
 QStringList sorted(QStringList list)
@@ -78,6 +104,11 @@ void TestWarningIndex::agreesWithTheWholeList_data()
     for (int i = 0; i < 40; ++i)
         many << QStringLiteral("AA:%1/10.0.0.%2").arg(i % 13).arg(i % 7 + 1);
     QTest::newRow("many overlapping") << many;
+    QTest::newRow("one device heard on two cards shares nothing with itself")
+        << QStringList { "AA:01/10.0.0.5", "AA:01/10.0.0.5@10.0.0.254" };
+    QTest::newRow("shared on one card, alone on the other")
+        << QStringList { "AA:01/10.0.0.5", "AA:02/10.0.0.5", "AA:01/10.0.0.5@10.0.0.254",
+                         "AA:03/10.0.0.9@10.0.0.254", "AA:03/10.0.0.8@10.0.0.254" };
     QTest::newRow("hostile fields") << QStringList { QStringLiteral("<b>x</b>/10.0.0.5\x1b[2J"),
                                                      QStringLiteral("AA:02/10.0.0.5\x1b[2J"),
                                                      QStringLiteral("<b>x</b>/10.0.0.6") };
@@ -95,8 +126,7 @@ void TestWarningIndex::agreesWithTheWholeList()
     for (const QString &text : devices) {
         list << parsed(text);
         const QList<int> warned = index.append(list.constLast(), slash24);
-        QList<FoundDevice> whole = list;
-        const QStringList conflicts = DeviceWarnings::annotate(whole, slash24);
+        const QList<FoundDevice> whole = annotatedByCard(list, slash24);
         QSet<int> now;
         for (int row = 0; row < whole.size(); ++row) {
             const QStringList expected = whole.at(row).warnings + whole.at(row).conflicts;
@@ -112,7 +142,6 @@ void TestWarningIndex::agreesWithTheWholeList()
         std::sort(first.begin(), first.end());
         QCOMPARE(warned, first);
         before = now;
-        Q_UNUSED(conflicts);
     }
     QCOMPARE(index.size(), devices.size());
 }
@@ -139,7 +168,7 @@ void TestWarningIndex::clearForgetsAll()
     QCOMPARE(index.concerned(), 0);
     // Nothing of the old list is shared with the new one.
     QVERIFY(index.append(parsed("AA:03/10.0.0.5"), slash24).isEmpty());
-    QVERIFY(index.sharingAddress(parsed("AA:03/10.0.0.5").device).isEmpty());
+    QVERIFY(index.sharingAddress(parsed("AA:03/10.0.0.5")).isEmpty());
 }
 
 void TestWarningIndex::suggestion_data()

@@ -184,7 +184,9 @@ void TestInterfaceSelection::listsUsableAddressesOfTheLab()
     if (!m_skipReason.isEmpty())
         QSKIP(qPrintable(m_skipReason));
     Widget widget;
-    const QStringList listed = entries(widget);
+    QStringList listed = entries(widget);
+    // After the addresses, the entry that searches them all.
+    QCOMPARE(listed.takeLast(), Widget::allInterfacesText());
     QStringList expected { InterfaceSelection::entryText("10.77.0.1", "tool0"),
                            InterfaceSelection::entryText("10.77.0.11", "tool0"),
                            InterfaceSelection::entryText("10.77.1.1", "tool1"),

@@ -40,13 +40,26 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
     ++m_counts[kind];
     m_identities.insert(identity);
     m_records.append(record);
+    if (!m_sources.isEmpty())
+        m_sources.append(0);
     return Listed;
+}
+
+void DeviceList::append(const DEVICEINFO &listed, int source)
+{
+    // The records take() listed before came from source 0.
+    if (m_sources.isEmpty())
+        m_sources.fill(0, m_records.size());
+    ++m_counts[DeviceClassifier::classify(listed.chip, listed.devtype)];
+    m_records.append(listed);
+    m_sources.append(source);
 }
 
 void DeviceList::clear()
 {
     m_records = QList<DEVICEINFO>();
     m_identities = QSet<DeviceIdentity>();
+    m_sources = QVector<int>();
     std::fill(std::begin(m_counts), std::end(m_counts), 0);
     m_counters = IntakeCounters();
 }

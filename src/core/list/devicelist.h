@@ -9,6 +9,9 @@
 
 #include <QList>
 #include <QSet>
+#include <QVector>
+
+#include <utility>
 
 // What became of the datagrams handed to a list since it was last emptied,
 // beyond those listed.
@@ -41,6 +44,14 @@ public:
     // refused and refusal is given, *refusal tells why.
     Outcome take(const QByteArray &datagram, const QString &hostId,
                  ReplyRefusal::Verdict *refusal = nullptr);
+    // For a list that gathers what other lists listed (SearchGroup: one list
+    // per address): appends a record as another list's take() listed it,
+    // counted by its model, with the index of that list. It is neither
+    // screened nor bounded again: its own list did that.
+    void append(const DEVICEINFO &listed, int source);
+    // Which list a record came from: what append() was given, 0 for a record
+    // take() listed.
+    int source(int index) const { return m_sources.isEmpty() ? 0 : m_sources.at(index); }
 
     const QList<DEVICEINFO> &records() const { return m_records; }
     int size() const { return m_records.size(); }
@@ -61,6 +72,8 @@ public:
         DeviceSorter::permute(DeviceSorter::sortedOrder(m_records, column, order),
                               [&](int a, int b) {
                                   m_records.swapItemsAt(a, b);
+                                  if (!m_sources.isEmpty())
+                                      std::swap(m_sources[a], m_sources[b]);
                                   also(a, b);
                               });
     }
@@ -68,6 +81,9 @@ public:
 private:
     QList<DEVICEINFO> m_records;
     QSet<DeviceIdentity> m_identities;
+    // The source of each record, in step with m_records; empty while every
+    // record is take()'s.
+    QVector<int> m_sources;
     int m_counts[DeviceClassifier::KindCount] = {};
     IntakeCounters m_counters;
     int m_limit = defaultLimit;

@@ -24,7 +24,8 @@ QList<int> WarningIndex::append(const FoundDevice &found, const QHostAddress &ne
     // MAC share nothing; an address is shared among different MACs only.
     const QString mac = DeviceTracker::macKey(device.devmac);
     if (!device.devaddr.isEmpty()) {
-        Chain &chain = m_byAddress[device.devaddr];
+        m_reported.insert(device.devaddr);
+        Chain &chain = m_byAddress[addressKey(found)];
         const bool wasShared = chain.shared;
         if (chain.first < 0)
             chain.firstMac = mac;
@@ -39,7 +40,7 @@ QList<int> WarningIndex::append(const FoundDevice &found, const QHostAddress &ne
             chain.firstMac.clear();
     }
     if (!mac.isEmpty()) {
-        Chain &chain = m_byMac[mac];
+        Chain &chain = m_byMac[macKey(found)];
         link(chain, m_nextByMac, row);
         if (chain.first != row && !chain.shared) {
             chain.shared = true;
@@ -60,6 +61,7 @@ void WarningIndex::clear()
     m_nextByMac = QVector<int>();
     m_byAddress = QHash<QString, Chain>();
     m_byMac = QHash<QString, Chain>();
+    m_reported = QSet<QString>();
     m_concerned = 0;
 }
 
@@ -99,15 +101,25 @@ QList<int> WarningIndex::rowsOf(const Chain &chain, const QVector<int> &next) co
     return rows;
 }
 
-QList<int> WarningIndex::sharingAddress(const DEVICEINFO &device) const
+QString WarningIndex::addressKey(const FoundDevice &found)
 {
-    const auto it = m_byAddress.constFind(device.devaddr);
+    return found.interfaceAddress + QLatin1Char(' ') + found.device.devaddr;
+}
+
+QString WarningIndex::macKey(const FoundDevice &found)
+{
+    return found.interfaceAddress + QLatin1Char(' ') + DeviceTracker::macKey(found.device.devmac);
+}
+
+QList<int> WarningIndex::sharingAddress(const FoundDevice &found) const
+{
+    const auto it = m_byAddress.constFind(addressKey(found));
     return it == m_byAddress.constEnd() ? QList<int>() : rowsOf(*it, m_nextByAddress);
 }
 
-QList<int> WarningIndex::sharingMac(const DEVICEINFO &device) const
+QList<int> WarningIndex::sharingMac(const FoundDevice &found) const
 {
-    const auto it = m_byMac.constFind(DeviceTracker::macKey(device.devmac));
+    const auto it = m_byMac.constFind(macKey(found));
     return it == m_byMac.constEnd() ? QList<int>() : rowsOf(*it, m_nextByMac);
 }
 
@@ -139,8 +151,8 @@ QStringList WarningIndex::warnings(int row, const std::function<FoundDevice(int)
         }
     };
     if (causes & SharedAddress)
-        shared(sharingAddress(found.device), DeviceWarnings::Cause::SharedAddress);
+        shared(sharingAddress(found), DeviceWarnings::Cause::SharedAddress);
     if (causes & SharedMac)
-        shared(sharingMac(found.device), DeviceWarnings::Cause::SharedMac);
+        shared(sharingMac(found), DeviceWarnings::Cause::SharedMac);
     return texts;
 }

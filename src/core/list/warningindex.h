@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -45,12 +46,14 @@ public:
     // How many rows draw a warning.
     int concerned() const { return m_concerned; }
 
-    // The rows that report the address, or the MAC, of device (a listed
-    // one) when it is shared, in ascending order; else empty.
-    QList<int> sharingAddress(const DEVICEINFO &device) const;
-    QList<int> sharingMac(const DEVICEINFO &device) const;
-    // Whether a listed device reports address.
-    bool isReported(const QString &address) const { return m_byAddress.contains(address); }
+    // The rows that report the address, or the MAC, of found (a listed
+    // device) on its interface when it is shared there, in ascending order;
+    // else empty. As on the command line, a device found on two interfaces
+    // shares nothing with itself.
+    QList<int> sharingAddress(const FoundDevice &found) const;
+    QList<int> sharingMac(const FoundDevice &found) const;
+    // Whether a listed device reports address, on any interface.
+    bool isReported(const QString &address) const { return m_reported.contains(address); }
 
     // Row's warnings, the texts the command line tells: its own
     // (DeviceWarnings::annotate()'s), then each address or MAC it shares
@@ -76,12 +79,15 @@ private:
     void markChain(const Chain &chain, const QVector<int> &next, Cause cause, QList<int> *warned);
     void mark(int row, Cause cause, QList<int> *warned);
     QList<int> rowsOf(const Chain &chain, const QVector<int> &next) const;
+    static QString addressKey(const FoundDevice &found);
+    static QString macKey(const FoundDevice &found);
 
     QVector<quint8> m_causes;
     QVector<int> m_nextByAddress;
     QVector<int> m_nextByMac;
     QHash<QString, Chain> m_byAddress;
     QHash<QString, Chain> m_byMac;
+    QSet<QString> m_reported;
     int m_concerned = 0;
 };
 

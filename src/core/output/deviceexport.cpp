@@ -415,22 +415,24 @@ QByteArray csvText(const QList<DEVICEINFO> &devices)
     return out;
 }
 
+QString tabSeparatedLine(const QStringList &fields)
+{
+    QStringList cells;
+    for (QString field : fields) {
+        for (QChar &c : field) {
+            if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                c = QLatin1Char(' ');
+        }
+        cells << spreadsheetText(field);
+    }
+    return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+}
+
 QString tabSeparatedText(const QList<DEVICEINFO> &devices, bool withTitles)
 {
-    const auto line = [](const QStringList &fields) {
-        QStringList cells;
-        for (QString field : fields) {
-            for (QChar &c : field) {
-                if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-                    c = QLatin1Char(' ');
-            }
-            cells << spreadsheetText(field);
-        }
-        return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
-    };
-    QString out = withTitles ? line(DeviceColumns::titles()) : QString();
+    QString out = withTitles ? tabSeparatedLine(DeviceColumns::titles()) : QString();
     for (const DEVICEINFO &device : devices)
-        out += line(DeviceColumns::texts(device));
+        out += tabSeparatedLine(DeviceColumns::texts(device));
     return out;
 }
 

@@ -47,6 +47,8 @@ QByteArray csvLine(const QStringList &fields);
 // line breaks inside a field made blanks so that it stays one cell. With
 // the column titles first when withTitles.
 QString tabSeparatedText(const QList<DEVICEINFO> &devices, bool withTitles);
+// One line of tabSeparatedText(), of any fields, ending in LF.
+QString tabSeparatedLine(const QStringList &fields);
 
 // The devices as CSV: a header line of the table's column titles, then one
 // line per device in list order, each the table's columns; UTF-8, lines

@@ -124,6 +124,17 @@ QByteArray csv(const QList<FoundDevice> &devices, bool withInterface)
     return out;
 }
 
+QString tabSeparated(const QList<FoundDevice> &devices, bool withTitles, bool withInterface)
+{
+    QStringList titles = DeviceColumns::titles();
+    if (withInterface)
+        titles << interfaceTitle;
+    QString out = withTitles ? DeviceExport::tabSeparatedLine(titles) : QString();
+    for (const FoundDevice &found : devices)
+        out += DeviceExport::tabSeparatedLine(row(found, withInterface));
+    return out;
+}
+
 QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface)
 {
     switch (format) {

@@ -14,7 +14,9 @@
 #include <QVector>
 
 // The command line's forms of a device list. The columns are the window's
-// (DeviceColumns); the export is the window's Save, byte for byte.
+// (DeviceColumns); the export is the window's Save, byte for byte. The
+// window, when it lists devices of several addresses, saves and copies them
+// with the Interface column through csv() and tabSeparated().
 namespace DeviceOutput {
 
 enum class Format { Table, Jsonl, Csv, Export };
@@ -41,6 +43,8 @@ QByteArray table(const QList<FoundDevice> &devices, bool withInterface);
 QByteArray jsonLines(const QList<FoundDevice> &devices);
 // DeviceExport::csvText(), with an Interface column when withInterface.
 QByteArray csv(const QList<FoundDevice> &devices, bool withInterface);
+// DeviceExport::tabSeparatedText(), with an Interface column when withInterface.
+QString tabSeparated(const QList<FoundDevice> &devices, bool withTitles, bool withInterface);
 // The devices in the chosen format; Export is DeviceExport::text().
 QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface);
 

@@ -9,13 +9,15 @@ namespace {
 
 const QString addressKey = QStringLiteral("interface/address");
 const QString nameKey = QStringLiteral("interface/name");
+const QString allKey = QStringLiteral("interface/all");
 
 } // namespace
 
 Recalled recalled()
 {
     const auto stored = SettingsStore::open();
-    return { stored->value(addressKey).toString(), stored->value(nameKey).toString() };
+    return { stored->value(addressKey).toString(), stored->value(nameKey).toString(),
+             stored->value(allKey, false).toBool() };
 }
 
 void remember(const InterfaceSelection::Entry &entry)
@@ -23,6 +25,13 @@ void remember(const InterfaceSelection::Entry &entry)
     const auto stored = SettingsStore::open();
     stored->setValue(addressKey, entry.address);
     stored->setValue(nameKey, entry.interfaceName);
+    stored->remove(allKey);
+}
+
+void rememberAllInterfaces()
+{
+    const auto stored = SettingsStore::open();
+    stored->setValue(allKey, true);
 }
 
 int startIndex(const QList<InterfaceSelection::Entry> &entries, const Recalled &last)

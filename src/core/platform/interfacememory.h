@@ -15,10 +15,14 @@ struct Recalled
 {
     QString address;
     QString interfaceName;
+    // The search ran on every usable address ("All interfaces"); address and
+    // name are then the last one chosen alone, for a computer left with one.
+    bool allInterfaces = false;
 };
 
 Recalled recalled();
 void remember(const InterfaceSelection::Entry &entry);
+void rememberAllInterfaces();
 
 // The entry to start on: the one recalled when it is still there, else the
 // first address of the recalled interface (its address changed), else the

@@ -59,12 +59,28 @@ bool DiscoverySearch::openRequestSocket(QString *error)
 bool DiscoverySearch::open(QString *error)
 {
     if (!openReceiver(error)) {
-        const QString where =
-            QStringLiteral("%1:%2").arg(m_entry.address).arg(DiscoveryProtocol::replyPort);
-        *error = tr("Cannot receive replies on %1: %2").arg(where, *error);
+        *error = receiverFailure(*error);
         return false;
     }
     return openRequestSocket(error);
+}
+
+QString DiscoverySearch::receiverFailure(const QString &reason) const
+{
+    const QString where =
+        QStringLiteral("%1:%2").arg(m_entry.address).arg(DiscoveryProtocol::replyPort);
+    return tr("Cannot receive replies on %1: %2").arg(where, reason);
+}
+
+void DiscoverySearch::listInto(DeviceList *list)
+{
+    list->setLimit(m_list->limit());
+    m_list = list;
+}
+
+QString DiscoverySearch::senderOf(const DEVICEINFO &device) const
+{
+    return m_senders.value(DeviceIdentity { device });
 }
 
 QVector<int> DiscoverySearch::requestTimes(int durationMs)
@@ -109,7 +125,7 @@ void DiscoverySearch::endCycle()
     if (m_receiver)
         m_receiver->deliverReceived();
     qCDebug(lcSearch, "cycle %d on %s ends: %d listed, %d requests sent", m_cycle,
-            qUtf8Printable(m_entry.address), m_list.size(), m_requestsSent);
+            qUtf8Printable(m_entry.address), m_list->size(), m_requestsSent);
     emit cycleEnded();
 }
 
@@ -130,14 +146,14 @@ void DiscoverySearch::sendRequest()
 DeviceList::Outcome DiscoverySearch::take(const QByteArray &datagram, const QString &sender)
 {
     ReplyRefusal::Verdict refusal;
-    const DeviceList::Outcome outcome = m_list.take(datagram, m_entry.hostId, &refusal);
+    const DeviceList::Outcome outcome = m_list->take(datagram, m_entry.hostId, &refusal);
     m_tally.count(outcome, refusal, sender);
     if (lcIntake().isDebugEnabled())
         traceIntake(outcome, refusal, datagram.size(), sender);
     if (outcome == DeviceList::Listed) {
-        m_senders.insert(DeviceIdentity { m_list.records().constLast() }, sender);
-        emit deviceListed(m_list.size() - 1);
-    } else if (outcome == DeviceList::Unlisted && m_list.counters().unlisted == 1) {
+        m_senders.insert(DeviceIdentity { m_list->records().constLast() }, sender);
+        emit deviceListed(m_list->size() - 1);
+    } else if (outcome == DeviceList::Unlisted && m_list->counters().unlisted == 1) {
         emit listFull();
     }
     return outcome;
@@ -172,20 +188,15 @@ void DiscoverySearch::traceIntake(DeviceList::Outcome outcome, const ReplyRefusa
 
 void DiscoverySearch::clearList()
 {
-    m_list.clear();
+    m_list->clear();
     m_senders = QHash<DeviceIdentity, QString>();
-}
-
-QString DiscoverySearch::senderOf(const DEVICEINFO &device) const
-{
-    return m_senders.value(DeviceIdentity { device });
 }
 
 QList<FoundDevice> DiscoverySearch::found(QStringList *conflicts) const
 {
     QList<FoundDevice> devices;
-    devices.reserve(m_list.size());
-    for (const DEVICEINFO &device : m_list.records())
+    devices.reserve(m_list->size());
+    for (const DEVICEINFO &device : m_list->records())
         devices << FoundDevice {
             device, m_entry.address, m_senders.value(DeviceIdentity { device }), {}, {}
         };
@@ -217,7 +228,7 @@ QString DiscoverySearch::lostNotice() const
 
 QString DiscoverySearch::listFullNotice() const
 {
-    return m_list.counters().unlisted > 0 ? SearchNotices::listFull(m_list.limit()) : QString();
+    return m_list->counters().unlisted > 0 ? SearchNotices::listFull(m_list->limit()) : QString();
 }
 
 EmptySearch::Facts DiscoverySearch::emptySearchFacts() const

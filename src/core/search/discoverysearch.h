@@ -55,6 +55,8 @@ public:
     bool openRequestSocket(QString *error);
     // Both, for a search that must not run half-open; *error names the address.
     bool open(QString *error);
+    // What open() says when the receiver cannot receive, for reason.
+    QString receiverFailure(const QString &reason) const;
 
     // Forgets the last cycle's devices and starts a cycle of durationMs: the
     // requests at requestTimes(durationMs), cycleEnded() at its end.
@@ -81,10 +83,15 @@ public:
     void routeDatagramsTo(QObject *context, DatagramHandler handler);
 
     // The list, for a front end to sort, clear (clearList()) and show.
-    DeviceList &list() { return m_list; }
-    const DeviceList &list() const { return m_list; }
-    void setListLimit(int limit) { m_list.setLimit(limit); }
+    DeviceList &list() { return *m_list; }
+    const DeviceList &list() const { return *m_list; }
+    void setListLimit(int limit) { m_list->setLimit(limit); }
     void clearList();
+    // Lists into list from now on, which outlives this search, instead of
+    // a list of its own: a group of one search shows its devices with no
+    // copy. list takes this search's bound and keeps what it holds until
+    // the next clearList() or cycle.
+    void listInto(DeviceList *list);
 
     // The current receiver; null before the first openReceiver().
     const ReplyReceiver *receiver() const { return m_receiver; }
@@ -125,7 +132,9 @@ private:
     QObject *m_routeContext = nullptr;
     DatagramHandler m_route;
     QUdpSocket *m_requestSocket = nullptr;
-    DeviceList m_list;
+    DeviceList m_ownList;
+    // m_ownList, or the list given to listInto().
+    DeviceList *m_list = &m_ownList;
     // Who sent each listed device; as bounded as the list.
     QHash<DeviceIdentity, QString> m_senders;
     ReceiverCounters m_atCycleStart;

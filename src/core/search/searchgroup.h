@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+#ifndef SEARCHGROUP_H
+#define SEARCHGROUP_H
+
+#include "core/list/devicelist.h"
+#include "core/list/founddevice.h"
+#include "core/net/interfaceselection.h"
+#include "core/net/receiverlimits.h"
+#include "core/search/discoverysearch.h"
+#include "core/search/emptysearch.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ReplyReceiver;
+
+// The searches on one or several addresses at once, for the window and the
+// command line alike: one DiscoverySearch per address (its own receiver and
+// request schedule), their cycles started and ended together, and their
+// devices in one list in the order they arrived, a device seen on two
+// addresses once for each. A group of one search lists straight into that
+// list, with no copy. Failures are returned, never shown.
+class SearchGroup : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SearchGroup(
+        const QList<InterfaceSelection::Entry> &entries = { InterfaceSelection::Entry() },
+        const ReceiverLimits &limits = ReceiverLimits(), QObject *parent = nullptr);
+    ~SearchGroup() override;
+
+    // The addresses to search on. With as many as now, each search takes its
+    // new entry as DiscoverySearch::setEntry() does (the host id at once, the
+    // address at the next open); with another number the searches are made
+    // anew, the old ones' receivers stopped. The listed devices stay, each
+    // with the address it was listed on, until the list is emptied.
+    void setEntries(const QList<InterfaceSelection::Entry> &entries);
+    int size() const { return int(m_searches.size()); }
+    DiscoverySearch &at(int index) { return *m_searches.at(size_t(index)); }
+    const DiscoverySearch &at(int index) const { return *m_searches.at(size_t(index)); }
+
+    // The queue bounds of receivers opened from now on.
+    void setReceiverLimits(const ReceiverLimits &limits);
+    // The most devices each address's list holds; list() holds what they
+    // hold together, so at most that many for each address.
+    void setListLimit(int limit);
+
+    // Opens every search with DiscoverySearch::open(), for a run that must
+    // not go on half-open: false at the first that fails, *error naming it.
+    bool open(QString *error);
+    // Opens each search's receiver and request socket, each whatever became
+    // of the other, so that the others go on where one fails: what failed,
+    // each naming its address; empty when all opened.
+    QStringList openEach();
+
+    // Ends the cycles still running (so that cycleEnded() tells of them
+    // first), empties the list and starts a cycle on every address.
+    void startCycle(int durationMs = DiscoverySearch::cycleMs);
+    // Ends every running cycle now; cycleEnded() follows once.
+    void endCycle();
+    // Whether any address's cycle runs.
+    bool isRunning() const;
+
+    // The first search's next request text; raises its sequence number.
+    QByteArray buildRequest();
+    // One datagram, as if the receiver on the address at index took it.
+    DeviceList::Outcome take(const QByteArray &datagram, const QString &sender, int index = 0);
+    // Receivers opened from now on hand their datagrams, with the index of
+    // their address, to handler on context's thread instead of to take().
+    using DatagramHandler = std::function<void(const QByteArray &, const QString &, int)>;
+    void routeDatagramsTo(QObject *context, DatagramHandler handler);
+
+    // Every address's devices in arrival order (or the order of the last
+    // sort), with their model counts; DeviceList::source() is the index of
+    // the address each came from.
+    DeviceList &list() { return m_list; }
+    const DeviceList &list() const { return m_list; }
+    void clearList();
+
+    // Whether the listed devices came from more than one address.
+    bool listsSeveral() const { return m_listedFrom.size() > 1; }
+    // The address a listed device was listed on.
+    const InterfaceSelection::Entry &listedOn(int row) const;
+    // A listed device with its address and sender (no warnings).
+    FoundDevice foundAt(int row) const;
+    // foundAt() of every listed device, in list order.
+    QList<FoundDevice> listed() const;
+
+    // The first search's receiver; null before the first open.
+    const ReplyReceiver *receiver() const { return at(0).receiver(); }
+    // Every address's loss notice for the cycle, each naming its address
+    // when there are several; empty when none lost anything.
+    QString lostNotice() const;
+    // SearchNotices::listFull for each address that left a device out,
+    // naming it when there are several, or empty.
+    QString listFullNotice() const;
+    // Whether the cycle listed nothing on any address.
+    bool listedNothing() const;
+    // What the search at index measured, for telling why it found nothing;
+    // the other addresses it names are those no search of the group covered.
+    EmptySearch::Facts emptySearchFacts(int index) const;
+
+signals:
+    // A device was appended to list() at index.
+    void deviceListed(int index);
+    // A new device was left out: the list is at its bound.
+    void listFull();
+    // Every address's cycle has ended.
+    void cycleEnded();
+
+private:
+    void makeSearches(const QList<InterfaceSelection::Entry> &entries);
+    void listed(int search, int index);
+    void searchEnded();
+    void noteListedFrom();
+
+    // Before the searches, which one search lists into: it goes after them.
+    DeviceList m_list;
+    std::vector<std::unique_ptr<DiscoverySearch>> m_searches;
+    ReceiverLimits m_limits;
+    int m_limit = DeviceList::defaultLimit;
+    QObject *m_routeContext = nullptr;
+    DatagramHandler m_route;
+    // The addresses the listed devices came from, by DeviceList::source():
+    // the searches' entries when the list was last empty.
+    QList<InterfaceSelection::Entry> m_listedFrom;
+};
+
+#endif // SEARCHGROUP_H

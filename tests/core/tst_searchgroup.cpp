@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: MIT
+// The searches on several addresses side by side, fed by hand: no socket is
+// opened, so a cycle sends nothing (an unbound request socket sends no request).
+#include "core/list/devicecolumns.h"
+#include "core/search/searchgroup.h"
+#include "core/search/searchnotices.h"
+#include "replyfactory.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace ReplyFactory;
+
+namespace {
+
+const InterfaceSelection::Entry first { "10.77.0.1", "tool0", "0A0000000001",
+                                        QHostAddress("255.255.255.0") };
+const InterfaceSelection::Entry second { "10.77.1.1", "tool1", "0A0000000002",
+                                         QHostAddress("255.255.255.0") };
+
+// A reply of the device with MAC mac to the search on entry.
+QByteArray replyTo(const InterfaceSelection::Entry &entry, const QString &mac,
+                   const QString &address, const QString &chip = "lq8200a_32m",
+                   const QString &devtype = "encoder")
+{
+    return datagram(entry.hostId, device(1, mac, address, chip, devtype));
+}
+
+QStringList macs(const DeviceList &list)
+{
+    QStringList out;
+    for (const DEVICEINFO &device : list.records())
+        out << device.devmac;
+    return out;
+}
+
+} // namespace
+
+class TestSearchGroup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyAddressListsInArrivalOrder();
+    void aSortCarriesEachRowsAddress();
+    void oneAddressListsStraightIntoTheList();
+    void rowsKeepTheirAddressUntilTheListEmpties();
+    void oneCycleEndOverAllAddresses();
+    void noticesNameTheirAddress_data();
+    void noticesNameTheirAddress();
+};
+
+void TestSearchGroup::everyAddressListsInArrivalOrder()
+{
+    SearchGroup group({ first, second });
+    QCOMPARE(group.size(), 2);
+    QSignalSpy listed(&group, &SearchGroup::deviceListed);
+    QCOMPARE(group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5", 0), DeviceList::Listed);
+    QCOMPARE(
+        group.take(replyTo(second, "AA:02", "10.77.1.5", "lq7100a_16m", "decoder"), "10.77.1.5", 1),
+        DeviceList::Listed);
+    // One device that both cards reach is listed once for each.
+    QCOMPARE(group.take(replyTo(second, "AA:01", "10.77.0.5"), "10.77.1.9", 1), DeviceList::Listed);
+    // A repeat on one card is a duplicate there.
+    QCOMPARE(group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5", 0),
+             DeviceList::Duplicate);
+    // Each card's search answers to its own host id only.
+    QCOMPARE(group.take(replyTo(second, "AA:03", "10.77.0.6"), "10.77.0.6", 0),
+             DeviceList::Refused);
+    QCOMPARE(group.take(replyTo(first, "AA:04", "10.77.0.7"), "10.77.0.7", 2), DeviceList::Refused);
+
+    QCOMPARE(macs(group.list()), QStringList({ "AA:01", "AA:02", "AA:01" }));
+    QCOMPARE(listed.size(), 3);
+    for (int i = 0; i < listed.size(); ++i)
+        QCOMPARE(listed.at(i).at(0).toInt(), i);
+    QCOMPARE(group.list().count(DeviceClassifier::Transmitter), 2);
+    QCOMPARE(group.list().count(DeviceClassifier::Receiver), 1);
+    QCOMPARE(group.list().records().at(1).typeName, QStringLiteral("TVX100R(RX)"));
+    QVERIFY(group.listsSeveral());
+
+    const QList<FoundDevice> found = group.listed();
+    QCOMPARE(found.size(), 3);
+    const QStringList interfaces { "10.77.0.1", "10.77.1.1", "10.77.1.1" };
+    const QStringList senders { "10.77.0.5", "10.77.1.5", "10.77.1.9" };
+    for (int row = 0; row < found.size(); ++row) {
+        QCOMPARE(found.at(row).interfaceAddress, interfaces.at(row));
+        QCOMPARE(found.at(row).sender, senders.at(row));
+        QCOMPARE(group.listedOn(row).interfaceName,
+                 row == 0 ? QStringLiteral("tool0") : QStringLiteral("tool1"));
+    }
+    // Each card's own list is its own: the command line's per-address output.
+    QCOMPARE(macs(group.at(0).list()), QStringList({ "AA:01" }));
+    QCOMPARE(macs(group.at(1).list()), QStringList({ "AA:02", "AA:01" }));
+
+    group.clearList();
+    QVERIFY(group.list().isEmpty());
+    QVERIFY(group.at(0).list().isEmpty() && group.at(1).list().isEmpty());
+    QCOMPARE(group.list().count(DeviceClassifier::Transmitter), 0);
+    // Emptied, each card lists its devices afresh.
+    QCOMPARE(group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5", 0), DeviceList::Listed);
+}
+
+void TestSearchGroup::aSortCarriesEachRowsAddress()
+{
+    SearchGroup group({ first, second });
+    const QStringList order { "10.77.0.9", "10.77.0.3", "10.77.0.7", "10.77.0.1", "10.77.0.5" };
+    QHash<QString, QString> cardOf;
+    for (int i = 0; i < order.size(); ++i) {
+        const InterfaceSelection::Entry &entry = i % 2 ? second : first;
+        const QString mac = QStringLiteral("AA:%1").arg(i, 2, 10, QLatin1Char('0'));
+        QCOMPARE(group.take(replyTo(entry, mac, order.at(i)), order.at(i), i % 2),
+                 DeviceList::Listed);
+        cardOf.insert(mac, entry.address);
+    }
+    int swaps = 0;
+    group.list().sort(DeviceColumns::Ip, Qt::AscendingOrder, [&](int, int) { ++swaps; });
+    QVERIFY(swaps > 0);
+    QStringList sorted;
+    for (int row = 0; row < group.list().size(); ++row) {
+        const FoundDevice found = group.foundAt(row);
+        sorted << found.device.devaddr;
+        QCOMPARE(found.interfaceAddress, cardOf.value(found.device.devmac));
+        QCOMPARE(found.sender, found.device.devaddr);
+    }
+    QCOMPARE(sorted,
+             QStringList({ "10.77.0.1", "10.77.0.3", "10.77.0.5", "10.77.0.7", "10.77.0.9" }));
+}
+
+void TestSearchGroup::oneAddressListsStraightIntoTheList()
+{
+    SearchGroup group({ first });
+    // No copy: the one search's list is the group's.
+    QCOMPARE(&group.at(0).list(), &group.list());
+    QSignalSpy listed(&group, &SearchGroup::deviceListed);
+    QCOMPARE(group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5"), DeviceList::Listed);
+    QCOMPARE(listed.size(), 1);
+    QVERIFY(!group.listsSeveral());
+    QCOMPARE(group.foundAt(0).interfaceAddress, first.address);
+
+    // Another address alone: the same search takes its host id at once.
+    const DiscoverySearch *search = &group.at(0);
+    group.setEntries({ second });
+    QCOMPARE(&group.at(0), search);
+    QCOMPARE(group.take(replyTo(first, "AA:02", "10.77.0.6"), "10.77.0.6"), DeviceList::Refused);
+    QCOMPARE(group.take(replyTo(second, "AA:02", "10.77.1.6"), "10.77.1.6"), DeviceList::Listed);
+}
+
+void TestSearchGroup::rowsKeepTheirAddressUntilTheListEmpties()
+{
+    SearchGroup group({ first, second });
+    QCOMPARE(group.take(replyTo(second, "AA:01", "10.77.1.5"), "10.77.1.5", 1), DeviceList::Listed);
+    // The operator chooses one card after the search: the rows shown still
+    // came from the other.
+    group.setEntries({ first });
+    QCOMPARE(group.size(), 1);
+    QCOMPARE(group.list().size(), 1);
+    QVERIFY(group.listsSeveral());
+    QCOMPARE(group.listedOn(0).address, second.address);
+    // Its search is gone: no sender of another search stands in for it.
+    QVERIFY(group.foundAt(0).sender.isEmpty());
+
+    group.clearList();
+    QVERIFY(!group.listsSeveral());
+    QCOMPARE(&group.at(0).list(), &group.list());
+    QCOMPARE(group.take(replyTo(first, "AA:02", "10.77.0.6"), "10.77.0.6"), DeviceList::Listed);
+    QCOMPARE(group.listedOn(0).address, first.address);
+}
+
+void TestSearchGroup::oneCycleEndOverAllAddresses()
+{
+    SearchGroup group({ first, second });
+    QSignalSpy ended(&group, &SearchGroup::cycleEnded);
+    group.startCycle(300);
+    QVERIFY(group.isRunning());
+    QVERIFY(group.at(0).isRunning() && group.at(1).isRunning());
+    QVERIFY(ended.wait(2000));
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!group.isRunning());
+    // Nothing left unbound: no request went out.
+    QCOMPARE(group.at(0).requestsSent() + group.at(1).requestsSent(), 0);
+
+    // Started again while running: the running cycle ends first, once.
+    group.startCycle(5000);
+    QCOMPARE(group.take(replyTo(second, "AA:01", "10.77.1.5"), "10.77.1.5", 1), DeviceList::Listed);
+    group.startCycle(300);
+    QCOMPARE(ended.size(), 2);
+    QVERIFY(group.list().isEmpty());
+    QVERIFY(group.isRunning());
+    group.endCycle();
+    QCOMPARE(ended.size(), 3);
+    group.endCycle();
+    QCOMPARE(ended.size(), 3);
+    // The ended cycle's timers are spent on nothing.
+    QTest::qWait(500);
+    QCOMPARE(ended.size(), 3);
+}
+
+void TestSearchGroup::noticesNameTheirAddress_data()
+{
+    QTest::addColumn<bool>("several");
+    QTest::newRow("one address") << false;
+    QTest::newRow("two addresses") << true;
+}
+
+void TestSearchGroup::noticesNameTheirAddress()
+{
+    QFETCH(bool, several);
+    SearchGroup group(several ? QList<InterfaceSelection::Entry> { first, second }
+                              : QList<InterfaceSelection::Entry> { second });
+    group.setListLimit(1);
+    QSignalSpy full(&group, &SearchGroup::listFull);
+    const int card = several ? 1 : 0;
+    QCOMPARE(group.take(replyTo(second, "AA:01", "10.77.1.5"), "10.77.1.5", card),
+             DeviceList::Listed);
+    QCOMPARE(group.take(replyTo(second, "AA:02", "10.77.1.6"), "10.77.1.6", card),
+             DeviceList::Unlisted);
+    QCOMPARE(full.size(), 1);
+    // The bound is each address's: the other card still lists.
+    if (several)
+        QCOMPARE(group.take(replyTo(first, "AA:02", "10.77.0.6"), "10.77.0.6", 0),
+                 DeviceList::Listed);
+    QCOMPARE(group.listFullNotice(),
+             several ? QStringLiteral("On 10.77.1.1: ") + SearchNotices::listFull(1)
+                     : SearchNotices::listFull(1));
+    QVERIFY(group.lostNotice().isEmpty());
+    group.clearList();
+    QVERIFY(group.listFullNotice().isEmpty());
+}
+
+QTEST_MAIN(TestSearchGroup)
+#include "tst_searchgroup.moc"
