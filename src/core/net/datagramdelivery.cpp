@@ -17,7 +17,10 @@ DatagramDelivery::DatagramDelivery(ReceiveQueue *queue, QObject *parent)
 
 void DatagramDelivery::announce() { emit announced(QPrivateSignal()); }
 
-void DatagramDelivery::gather() { QTimer::singleShot(gatherMs, this, &DatagramDelivery::deliverPass); }
+void DatagramDelivery::gather()
+{
+    QTimer::singleShot(gatherMs, this, &DatagramDelivery::deliverPass);
+}
 
 void DatagramDelivery::release(int datagrams, qint64 bytes)
 {
