@@ -19,8 +19,9 @@
 // The receiving thread does nothing but drain the sockets into a bounded
 // queue (ReceiveQueue), so a burst of replies waits in memory rather than
 // overflowing the socket. A DatagramDelivery living on this object's thread
-// hands the queue over in batches and slices of limited time; this class
-// has no slots, so none of a thread object runs on another thread.
+// hands the queue over in batches and slices of limited time. This class has
+// no slots: a thread object lives on the thread that made it, so its slots
+// would run there, not on the thread it stands for.
 class ReplyReceiver : public QThread
 {
     Q_OBJECT

@@ -60,7 +60,7 @@ struct ReplyReceiver::Private
     char recvBuf[DiscoveryProtocol::maxDatagramSize];
 
     // Filled by the receiving thread, emptied by the delivery, which lives
-    // on the receiver's own thread and goes before the queue.
+    // on the thread that made the receiver and is destroyed before the queue.
     ReceiveQueue queue;
     DatagramDelivery delivery;
 };
