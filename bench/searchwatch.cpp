@@ -2,6 +2,7 @@
 #include "searchwatch.h"
 
 #include "widget.h"
+#include "core/net/datagramdelivery.h"
 #include "core/net/replyreceiver.h"
 
 #include <QAbstractItemModel>
@@ -172,9 +173,9 @@ void SearchWatch::accountEvent(QObject *receiver, QEvent::Type type, qint64 ns)
     if (!running)
         return;
     // Replies reach the GUI thread as queued calls, to the window or to the
-    // receiver object, whichever way the receiver hands them over.
+    // receiver's delivery object, whichever way the receiver hands them over.
     if (type == QEvent::MetaCall
-        && (receiver == window || receiver == static_cast<const QObject *>(window->receiver()))) {
+        && (receiver == window || qobject_cast<DatagramDelivery *>(receiver))) {
         ++result.deliveries;
         result.deliveryNs += ns;
         result.deliveryMaxNs = qMax(result.deliveryMaxNs, ns);

@@ -2,6 +2,7 @@
 #include "lab/datagrams.h"
 #include "lab/labtest.h"
 #include "lab/netnslab.h"
+#include "core/net/datagramdelivery.h"
 #include "core/net/replyreceiver.h"
 
 #include <QElapsedTimer>
@@ -292,7 +293,7 @@ void TestReceiver::endOfSearchTakesInWhatIsQueued()
     QCOMPARE(reported.size(), sent);
     for (int i = 0; i < sent; ++i)
         QCOMPARE(reported.at(i), numberedPayload(i));
-    QTest::qWait(2 * ReplyReceiver::gatherMs + 50);
+    QTest::qWait(2 * DatagramDelivery::gatherMs + 50);
     QCOMPARE(reported.size(), sent);
     QCOMPARE(receiver.deliverReceived(), 0);
 

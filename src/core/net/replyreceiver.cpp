@@ -5,9 +5,6 @@
 #include "core/net/socketlayer.h"
 #include "core/net/replyreceiver_p.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,7 +31,8 @@ QString ReplyReceiver::Private::setupError(const char *what, const QString &oper
 
 ReplyReceiver::Private::Private(ReplyReceiver *receiver, const ReceiverLimits &limits)
     : q(receiver)
-    , queueLimits(limits)
+    , queue(limits, DiscoveryProtocol::maxDatagramSize)
+    , delivery(&queue)
 {
     std::memset(&localAddr, 0, sizeof localAddr);
     std::memset(&senderAddr, 0, sizeof senderAddr);
@@ -48,10 +46,10 @@ ReplyReceiver::ReplyReceiver(const ReceiverLimits &limits)
     : QThread(nullptr)
     , d(std::make_unique<Private>(this, limits))
 {
-    // A signal rather than a posted functor: the event is then made inside
-    // Qt, whose own locking orders it, for race checkers too.
-    connect(this, &ReplyReceiver::datagramsQueued, this, &ReplyReceiver::scheduleDelivery,
-            Qt::QueuedConnection);
+    connect(&d->delivery, &DatagramDelivery::datagram, this, &ReplyReceiver::sendRecvData);
+    Private *insides = d.get();
+    connect(&d->delivery, &DatagramDelivery::readingResumes, &d->delivery,
+            [insides] { insides->wake(); });
 }
 
 ReplyReceiver::~ReplyReceiver()
@@ -70,7 +68,7 @@ bool ReplyReceiver::isReceiving() const { return d->initDone; }
 
 int ReplyReceiver::receiveBufferSize() const { return d->grantedBufferSize; }
 
-const ReceiverLimits &ReplyReceiver::limits() const { return d->queueLimits; }
+const ReceiverLimits &ReplyReceiver::limits() const { return d->queue.limits(); }
 
 void ReplyReceiver::Private::closeAll()
 {
@@ -83,11 +81,7 @@ void ReplyReceiver::Private::closeAll()
 
 ReceiverCounters ReplyReceiver::counters() const
 {
-    ReceiverCounters result;
-    {
-        std::lock_guard<std::mutex> lock(d->pendingMutex);
-        result = d->counted;
-    }
+    ReceiverCounters result = d->queue.counters();
     result.kernelDrops = SocketLayer::droppedDatagrams(d->recvSock)
         + SocketLayer::droppedDatagrams(d->groupSock);
     result.dropsCounted = SocketLayer::countsDrops();
@@ -126,7 +120,7 @@ bool ReplyReceiver::Private::openSocket(SocketLayer::Handle *handle, const in_ad
 
 bool ReplyReceiver::Private::configure(SocketLayer::Handle handle, QString *error)
 {
-    grantedBufferSize = SocketLayer::raiseReceiveBuffer(handle, queueLimits.receiveBuffer);
+    grantedBufferSize = SocketLayer::raiseReceiveBuffer(handle, queue.limits().receiveBuffer);
     if (grantedBufferSize <= 0) {
         *error = setupError("Setting SO_RCVBUF error",
                             tr("Cannot set the reply socket's receive buffer"));
@@ -210,175 +204,34 @@ void ReplyReceiver::Private::wake()
         warnSocketError("Waking the receiver error");
 }
 
-bool ReplyReceiver::Private::atBound(int datagrams, qint64 bytes) const
-{
-    // Room for one more datagram of the largest size, or none.
-    const qint64 largest = int(sizeof recvBuf) + heldCost(QByteArray());
-    return datagrams >= queueLimits.maxDatagrams || bytes + largest > queueLimits.maxBytes;
-}
-
-void ReplyReceiver::Private::hand(QVector<Datagram> &received, quint64 oversized)
-{
-    bool post = false;
-    {
-        std::lock_guard<std::mutex> lock(pendingMutex);
-        counted.received += quint64(received.size());
-        counted.oversized += oversized;
-        for (const Datagram &datagram : std::as_const(received))
-            heldBytes += heldCost(datagram.bytes);
-        heldDatagrams += received.size();
-        if (atBound(heldDatagrams, heldBytes) && !paused) {
-            paused = true;
-            ++counted.pauses;
-        }
-        if (!received.isEmpty()) {
-            if (pending.isEmpty())
-                pending.swap(received);
-            else
-                pending += received;
-            post = !wakePosted;
-            wakePosted = true;
-        }
-    }
-    received.clear();
-    if (post)
-        emit q->datagramsQueued(QPrivateSignal());
-}
-
-// The GUI thread has let go of what it delivered; reading resumes once the
-// queue is down to half its bounds, so a flood is not read one datagram at a
-// time.
-void ReplyReceiver::Private::release(int datagrams, qint64 bytes)
-{
-    if (datagrams == 0)
-        return;
-    bool resume = false;
-    {
-        std::lock_guard<std::mutex> lock(pendingMutex);
-        heldDatagrams -= datagrams;
-        heldBytes -= bytes;
-        if (paused && heldDatagrams <= queueLimits.maxDatagrams / 2
-            && heldBytes <= queueLimits.maxBytes / 2) {
-            paused = false;
-            resume = true;
-        }
-    }
-    if (resume)
-        wake();
-}
-
-void ReplyReceiver::scheduleDelivery()
-{
-    QTimer::singleShot(gatherMs, this, &ReplyReceiver::deliverPending);
-}
-
 void ReplyReceiver::Private::drain(SocketLayer::Handle handle)
 {
-    int held;
-    qint64 heldSize;
-    {
-        std::lock_guard<std::mutex> lock(pendingMutex);
-        held = heldDatagrams;
-        heldSize = heldBytes;
-    }
-    QVector<Datagram> received;
-    quint64 oversized = 0;
-    qint64 taken = 0;
+    ReceiveQueue::Batch batch = queue.startBatch();
     // Bounded so that one busy socket cannot starve the other or the wake-up.
-    // Only this thread adds to the queue, so what it holds can only shrink
-    // meanwhile: stopping at the bound here keeps it within the bound.
-    for (int i = 0; i < 256; ++i) {
-        if (atBound(held + received.size(), heldSize + taken))
-            break;
+    for (int i = 0; i < 256 && batch.hasRoom(); ++i) {
         int length = 0;
         const SocketLayer::ReceiveResult result = SocketLayer::receive(
             handle, recvBuf, int(sizeof recvBuf), &length, &senderAddr);
         if (result == SocketLayer::WouldBlock)
             break;
         if (result == SocketLayer::Oversized)
-            ++oversized;
+            batch.skipOversized();
         if (result != SocketLayer::Received)
             continue;
-        received.append({ QByteArray(recvBuf, length), senderAddr.sin_addr });
-        taken += heldCost(received.constLast().bytes);
+        batch.add(QByteArray(recvBuf, length), senderAddr.sin_addr.s_addr);
     }
-    hand(received, oversized);
+    if (queue.push(std::move(batch)))
+        delivery.announce();
 }
 
-void ReplyReceiver::deliverPending()
-{
-    QElapsedTimer slice;
-    slice.start();
-    int releasedDatagrams = 0;
-    qint64 releasedBytes = 0;
-    for (;;) {
-        if (d->delivered == d->delivering.size()) {
-            d->delivering.clear();
-            d->delivered = 0;
-            std::unique_lock<std::mutex> lock(d->pendingMutex);
-            d->delivering.swap(d->pending);
-            if (d->delivering.isEmpty()) {
-                d->wakePosted = false;
-                lock.unlock();
-                d->release(releasedDatagrams, releasedBytes);
-                return;
-            }
-        }
-        while (d->delivered < d->delivering.size()) {
-            const Private::Datagram datagram = std::move(d->delivering[d->delivered++]);
-            ++releasedDatagrams;
-            releasedBytes += Private::heldCost(datagram.bytes);
-            d->report(datagram);
-            if (slice.elapsed() >= deliverySliceMs) {
-                d->release(releasedDatagrams, releasedBytes);
-                // Let input and painting in; the rest follows in arrival order.
-                QMetaObject::invokeMethod(this, &ReplyReceiver::deliverPending,
-                                          Qt::QueuedConnection);
-                return;
-            }
-        }
-    }
-}
-
-int ReplyReceiver::deliverReceived()
-{
-    {
-        std::lock_guard<std::mutex> lock(d->pendingMutex);
-        d->delivering += d->pending;
-        d->pending.clear();
-    }
-    // A delivery already posted finds nothing left and stands down.
-    int datagrams = 0;
-    qint64 bytes = 0;
-    while (d->delivered < d->delivering.size()) {
-        const Private::Datagram datagram = std::move(d->delivering[d->delivered++]);
-        ++datagrams;
-        bytes += Private::heldCost(datagram.bytes);
-        d->report(datagram);
-    }
-    d->delivering.clear();
-    d->delivered = 0;
-    d->release(datagrams, bytes);
-    return datagrams;
-}
-
-void ReplyReceiver::Private::report(const Datagram &datagram)
-{
-    char sender[INET_ADDRSTRLEN];
-    SocketLayer::formatIpv4(datagram.sender, sender, int(sizeof sender));
-    emit q->sendRecvData(datagram.bytes, QString::fromLatin1(sender));
-}
+int ReplyReceiver::deliverReceived() { return d->delivery.deliverAll(); }
 
 void ReplyReceiver::run()
 {
     bool readable[SocketLayer::ReadinessWait::maxSockets];
     bool failedBefore = false;
     while (!isInterruptionRequested()) {
-        bool reading;
-        {
-            std::lock_guard<std::mutex> lock(d->pendingMutex);
-            reading = !d->paused;
-        }
+        const bool reading = !d->queue.isPaused();
         // While the queue is full the sockets are left alone, and the system
         // drops what overflows them.
         const auto result = d->readiness.wait(reading, readable);

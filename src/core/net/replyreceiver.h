@@ -17,9 +17,11 @@
 // order. Deleting it stops and joins the thread.
 //
 // The receiving thread does nothing but drain the sockets into a bounded
-// queue, so a burst of replies waits in memory rather than overflowing the
-// socket. The queue is handed over in slices of limited time, so a long
-// burst never keeps the GUI thread from input and painting for long.
+// queue (ReceiveQueue), so a burst of replies waits in memory rather than
+// overflowing the socket. A DatagramDelivery living on this object's thread
+// hands the queue over in batches and slices of limited time. This class has
+// no slots: a thread object lives on the thread that made it, so its slots
+// would run there, not on the thread it stands for.
 class ReplyReceiver : public QThread
 {
     Q_OBJECT
@@ -42,28 +44,15 @@ public:
     ReceiverCounters counters() const;
 
     // Reports at once, on the thread the object lives on, every datagram
-    // received so far and not yet reported, so that the end of a search
-    // takes in what it was sent instead of leaving it queued. What arrives
-    // meanwhile waits for the next delivery. Returns how many it reported.
+    // received so far and not yet reported (DatagramDelivery::deliverAll()).
+    // Returns how many it reported.
     int deliverReceived();
-
-    // How long one slice of deliveries may keep the GUI thread busy.
-    static constexpr int deliverySliceMs = 8;
-    // How long the first datagram of a batch waits for others: a table that
-    // grows row by row would be repainted for every single reply.
-    static constexpr int gatherMs = 15;
 
 signals:
     void sendRecvData(QByteArray ByteArray, QString recvIp);
-    // From the receiving thread: datagrams wait for delivery.
-    void datagramsQueued(QPrivateSignal);
 
 protected:
     void run() override;
-
-private slots:
-    void scheduleDelivery();
-    void deliverPending();
 
 private:
     // The sockets, the queue and what the system needs of them, kept out of

@@ -7,25 +7,15 @@
 // include it: it brings in the system's socket headers.
 
 #include "core/protocol/discoveryprotocol.h"
+#include "core/net/datagramdelivery.h"
+#include "core/net/receivequeue.h"
 #include "core/net/replyreceiver.h"
 #include "core/net/socketlayer.h"
 
-#include <QVector>
-
 #include <atomic>
-#include <mutex>
 
 struct ReplyReceiver::Private
 {
-    struct Datagram
-    {
-        QByteArray bytes;
-        in_addr sender; // made text on the GUI thread, off the receiving path
-    };
-    // What one held datagram counts against maxBytes: its payload and the
-    // byte array's header and heap bookkeeping.
-    static qint64 heldCost(const QByteArray &bytes) { return bytes.size() + 64; }
-
     Private(ReplyReceiver *receiver, const ReceiverLimits &limits);
 
     // The operator's text with the system's reason, logged as well: a
@@ -46,20 +36,12 @@ struct ReplyReceiver::Private
                    QString *error);
     // The thread waits on these sockets and a wake-up event together.
     bool watch(const SocketLayer::Handle *sockets, int count, QString *error);
+    // Reads what the socket holds into the queue, as far as it has room.
     void drain(SocketLayer::Handle handle);
-    // Whether a queue holding this much has no room for another datagram.
-    bool atBound(int datagrams, qint64 bytes) const;
-    // Queues what was received, and stops reading when the queue is at its
-    // bound; takes pendingMutex.
-    void hand(QVector<Datagram> &received, quint64 oversized);
-    void release(int datagrams, qint64 bytes);
-    // Reports one datagram through sendRecvData().
-    void report(const Datagram &datagram);
     void wake();
     void closeAll();
 
     ReplyReceiver *const q;
-    const ReceiverLimits queueLimits;
     SocketLayer::Handle recvSock = SocketLayer::InvalidHandle;
     // Linux never hands group datagrams to a socket bound to a unicast
     // address, so the group has a socket of its own there.
@@ -77,20 +59,10 @@ struct ReplyReceiver::Private
     // A longer datagram is no reply: it is skipped as oversized.
     char recvBuf[DiscoveryProtocol::maxDatagramSize];
 
-    // Everything below pendingMutex is guarded by it. pending: received, not
-    // yet taken by the GUI thread; held*: what the receiver holds in all,
-    // pending and the batch being delivered. wakePosted: a deliverPending()
-    // call is on its way, so the receiving thread need not post another.
-    mutable std::mutex pendingMutex;
-    QVector<Datagram> pending;
-    int heldDatagrams = 0;
-    qint64 heldBytes = 0;
-    bool paused = false;
-    bool wakePosted = false;
-    ReceiverCounters counted;
-    // The batch being delivered, on the GUI thread only.
-    QVector<Datagram> delivering;
-    int delivered = 0;
+    // Filled by the receiving thread, emptied by the delivery, which lives
+    // on the thread that made the receiver and is destroyed before the queue.
+    ReceiveQueue queue;
+    DatagramDelivery delivery;
 };
 
 #endif // REPLYRECEIVER_P_H
