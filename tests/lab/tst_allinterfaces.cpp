@@ -130,7 +130,10 @@ QStringList TestAllInterfaces::chooseFromMenu(Widget &widget, int row, int colum
 QString TestAllInterfaces::toolTipAt(Widget &widget, int row, int column)
 {
     QTableWidget *view = table(widget);
+    // A tooltip fades out: the last one's text must not pass for this one's.
     QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000))
+        return QStringLiteral("(the last tooltip stayed)");
     const QPoint at = view->visualItemRect(view->item(row, column)).center();
     QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
     QApplication::sendEvent(view->viewport(), &help);
