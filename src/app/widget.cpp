@@ -53,6 +53,7 @@ Widget::Widget(QWidget *parent)
             &Widget::hearSortChange);
     // After the sort's connection: the filter looks at the sorted rows.
     setUpSurvey();
+    setUpRepeat();
 
     connect(search, &DiscoverySearch::deviceListed, this, &Widget::deviceListedSlot);
     connect(search, &DiscoverySearch::listFull, this,

@@ -4,6 +4,7 @@
 
 #include "core/survey/devicecomparison.h"
 #include "core/list/devicelist.h"
+#include "core/list/devicetracker.h"
 #include "core/search/discoverysearch.h"
 #include "core/net/interfaceselection.h"
 
@@ -15,10 +16,15 @@
 #include <QVector>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QMessageBox;
 class IpLinkDelegate;
 class SurveyBar;
+class RepeatBar;
+class EventLogPane;
+class WatchLog;
 
 namespace Ui {
 class Widget;
@@ -76,6 +82,14 @@ public:
     void stopComparing();
     bool isComparing() const { return !comparedList.isEmpty(); }
 
+    // For tests and benchmarks: how long each search runs, from the next on.
+    void setCycleMs(int ms) { cycleMs = ms; }
+    // Whether Repeat is on, and the searches its watch has ended since it
+    // started or was cleared.
+    bool isRepeating() const { return watchTracker != nullptr; }
+    int watchSearches() const { return watchSearchCount; }
+    const WatchLog &watchLog() const;
+
 public slots:
     void hearSortChange(int index, Qt::SortOrder order);
     // Each datagram the search's receiver takes: handed to processReply().
@@ -128,6 +142,17 @@ private:
     void indexForFilter();
     void updateShownCount();
     void repaintRows();
+    // Repeat (src/discovery/searchrepeat.cpp): the watch drives the search
+    // through startWatchCycle(), watchCycleEnded() and the devices that
+    // answered the cycle; the table shows its events (src/devices/watchview.cpp).
+    void setUpRepeat();
+    void repeatToggledSlot(bool on);
+    void repeatTimerSlot();
+    void startWatchCycle();
+    void watchCycleEnded();
+    void resetWatch();
+    void showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs);
+    void updateWatchStatus();
 
     Ui::Widget *ui;
     // The interface box's entries by their text.
@@ -164,6 +189,18 @@ private:
     QVector<QString> filterIndex;
     // Listed rows the filter shows.
     int shownRows = 0;
+
+    int cycleMs = DiscoverySearch::cycleMs;
+    RepeatBar *repeatBar = nullptr;
+    EventLogPane *eventLogPane = nullptr;
+    QTimer repeatTimer;
+    // While Repeat is on: what the watch has seen; null when off.
+    std::unique_ptr<DeviceTracker> watchTracker;
+    int watchSearchCount = 0;
+    // When the watch's first search (since it started or was cleared) began.
+    qint64 watchSinceMs = 0;
+    // A search was due while one still ran: it starts when that one ends.
+    bool watchCycleDue = false;
 };
 
 #endif // WIDGET_H

@@ -13,6 +13,11 @@ void Widget::on_searchBtn_clicked()
                      "this computer is up and able to multicast."));
         return;
     }
+    // While repeating, Search is the watch's next search, now: the list stays.
+    if (isRepeating()) {
+        startWatchCycle();
+        return;
+    }
 
     rememberInterface();
     ui->searchBtn->setEnabled(false);
@@ -35,7 +40,7 @@ void Widget::on_searchBtn_clicked()
     // Emptied only now: the new receiver may list replies while a box is
     // open, and startCycle() empties the list, so the table goes with it.
     on_clearBtn_clicked();
-    search->startCycle();
+    search->startCycle(cycleMs);
 }
 
 void Widget::enableTimerOutSlot()
@@ -45,6 +50,7 @@ void Widget::enableTimerOutSlot()
     const QString lost = search->lostNotice();
     if (!lost.isEmpty())
         showNotice(lost);
+    watchCycleEnded();
     cycleEnded();
 }
 

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "widget.h"
+#include "ui_widget.h"
+
+#include "core/list/devicecolumns.h"
+#include "devicecell.h"
+#include "eventlogpane.h"
+#include "repeatbar.h"
+#include "surveybar.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace {
+
+void markRowCells(QTableWidget *table, int row, DeviceCell::Mark mark, const QString &tip = {})
+{
+    for (int column = 0; column < DeviceColumns::Count; ++column)
+        static_cast<DeviceCell *>(table->item(row, column))->setMark(mark, tip);
+}
+
+void markChangedCells(QTableWidget *table, int row, const DEVICEINFO &before,
+                      const DEVICEINFO &now)
+{
+    for (int column = 0; column < DeviceColumns::Count; ++column) {
+        const QString was = DeviceColumns::text(before, column);
+        if (was != DeviceColumns::text(now, column))
+            static_cast<DeviceCell *>(table->item(row, column))
+                ->setMark(DeviceCell::Mark::Changed, was);
+    }
+}
+
+QHash<DeviceIdentity, int> rowsOf(const QList<DEVICEINFO> &records)
+{
+    QHash<DeviceIdentity, int> rows;
+    rows.reserve(records.size());
+    for (int row = 0; row < records.size(); ++row)
+        rows.insert(DeviceIdentity { records.at(row) }, row);
+    return rows;
+}
+
+} // namespace
+
+void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs)
+{
+    // The first search of a watch lists what is there: nothing happened yet.
+    const bool firstSearch = watchSearchCount == 0;
+    if (!firstSearch)
+        eventLogPane->add(atMs, events);
+    if (events.isEmpty())
+        return;
+    QTableWidget *table = ui->tableWidget;
+    const QString at = QDateTime::fromMSecsSinceEpoch(atMs).toString(QStringLiteral("HH:mm:ss"));
+    QHash<DeviceIdentity, int> rows = rowsOf(deviceList.records());
+
+    // A changed device was listed again, as a new record, at the end: it
+    // takes its old row's place, and the new row goes.
+    struct Move
+    {
+        int from;
+        int into;
+    };
+    QVector<Move> moves;
+    for (const DeviceTracker::Event &event : events) {
+        if (event.change == DeviceTracker::Gone
+            || (event.change == DeviceTracker::New && !event.back))
+            continue;
+        const int from = rows.value(DeviceIdentity { event.device.device }, -1);
+        const int into = rows.value(DeviceIdentity { event.before.device }, -1);
+        if (from >= 0 && into >= 0 && from != into)
+            moves << Move { from, into };
+    }
+    for (int m = 0; m < moves.size(); ++m) {
+        const Move move = moves.at(m);
+        search->moveOnto(move.from, move.into);
+        table->removeRow(move.from);
+        const int into = move.into > move.from ? move.into - 1 : move.into;
+        fillRow(into, deviceList.records().at(into));
+        for (int later = m + 1; later < moves.size(); ++later) {
+            Move &next = moves[later];
+            next.from -= next.from > move.from ? 1 : 0;
+            next.into -= next.into > move.from ? 1 : 0;
+        }
+    }
+    if (!moves.isEmpty()) {
+        rows = rowsOf(deviceList.records());
+        updateCountLabel();
+        if (surveyBar->isFilterOpen()) {
+            indexForFilter();
+            refilter(false);
+        }
+    }
+
+    // A comparison marks new and changed rows itself; the watch greys the gone.
+    const bool marksNews = !isComparing();
+    const int goneAfter = repeatBar->settings().goneAfter;
+    for (const DeviceTracker::Event &event : events) {
+        const int row = rows.value(DeviceIdentity { event.device.device }, -1);
+        if (row < 0)
+            continue;
+        switch (event.change) {
+        case DeviceTracker::New:
+            if (event.back) {
+                markRowCells(table, row, DeviceCell::Mark::None);
+                if (marksNews)
+                    markChangedCells(table, row, event.before.device, event.device.device);
+            } else if (!firstSearch && marksNews) {
+                markRowCells(table, row, DeviceCell::Mark::Arrived,
+                             tr("New: first answered the search that ended at %1").arg(at));
+            }
+            break;
+        case DeviceTracker::Changed:
+            if (marksNews)
+                markChangedCells(table, row, event.before.device, event.device.device);
+            break;
+        case DeviceTracker::Gone:
+            markRowCells(table, row, DeviceCell::Mark::Gone,
+                         tr("Gone: no answer to %n search(es) in a row, the last ended at %1",
+                            nullptr, goneAfter)
+                             .arg(at));
+            break;
+        }
+    }
+    repaintRows();
+}

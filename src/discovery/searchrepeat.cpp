@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+#include "widget.h"
+#include "ui_widget.h"
+
+#include "core/platform/repeatmemory.h"
+#include "eventlogpane.h"
+#include "repeatbar.h"
+
+#include <QDateTime>
+
+static_assert(RepeatMemory::maxGoneAfter <= DeviceTracker::maxGoneAfter,
+              "the tracker follows as many missed searches as the window offers");
+
+void Widget::setUpRepeat()
+{
+    repeatBar = new RepeatBar(this);
+    repeatBar->setSettings(RepeatMemory::recalled());
+    // Where the form's spacer stood, between the interface box and the counts;
+    // the bar keeps the spacer's stretch at its left.
+    ui->gridLayout->removeItem(ui->horizontalSpacer);
+    delete ui->horizontalSpacer;
+    ui->horizontalSpacer = nullptr;
+    ui->gridLayout->addWidget(repeatBar, 0, 1);
+    connect(repeatBar, &RepeatBar::toggled, this, &Widget::repeatToggledSlot);
+    connect(repeatBar, &RepeatBar::settingsChanged, this,
+            [this] { RepeatMemory::remember(repeatBar->settings()); });
+
+    // Under the table and the survey bar; shown once a watch has started.
+    eventLogPane = new EventLogPane(this);
+    ui->gridLayout->addWidget(eventLogPane, 3, 0, 1, 6);
+    eventLogPane->hide();
+
+    repeatTimer.setSingleShot(true);
+    connect(&repeatTimer, &QTimer::timeout, this, &Widget::repeatTimerSlot);
+}
+
+const WatchLog &Widget::watchLog() const { return eventLogPane->log(); }
+
+void Widget::repeatToggledSlot(bool on)
+{
+    if (!on) {
+        // A running search ends as any search does; nothing is searched after it.
+        repeatTimer.stop();
+        watchTracker.reset();
+        watchCycleDue = false;
+        search->setKeepsList(false);
+        if (!search->isRunning())
+            ui->networkInterfaceComboBox->setEnabled(true);
+        updateWatchStatus();
+        return;
+    }
+    RepeatMemory::remember(repeatBar->settings());
+    // The watch's first search starts afresh, on newly opened sockets, as
+    // Search does; one that runs already is that search.
+    if (!search->isRunning())
+        on_searchBtn_clicked();
+    if (!search->isRunning()) {
+        // No interface: Search has said so.
+        repeatBar->turnOff();
+        return;
+    }
+    search->setKeepsList(true);
+    ui->networkInterfaceComboBox->setEnabled(false);
+    resetWatch();
+    eventLogPane->show();
+    repeatTimer.start(repeatBar->settings().seconds * 1000);
+}
+
+void Widget::resetWatch()
+{
+    watchTracker.reset(new DeviceTracker(repeatBar->settings().goneAfter));
+    watchSearchCount = 0;
+    watchCycleDue = false;
+    watchSinceMs = QDateTime::currentMSecsSinceEpoch();
+    updateWatchStatus();
+}
+
+void Widget::repeatTimerSlot()
+{
+    if (!isRepeating())
+        return;
+    // A search held up by a box the operator has not closed yet.
+    if (search->isRunning()) {
+        watchCycleDue = true;
+        return;
+    }
+    startWatchCycle();
+}
+
+void Widget::startWatchCycle()
+{
+    if (!isRepeating() || search->isRunning())
+        return;
+    watchCycleDue = false;
+    ui->searchBtn->setEnabled(false);
+    // On the sockets the watch's first search opened: the receiver goes on
+    // taking replies between searches, and the list stays.
+    search->startCycle(cycleMs);
+    // Every period from a search's start; Search pressed meanwhile restarts it.
+    repeatTimer.start(repeatBar->settings().seconds * 1000);
+    updateWatchStatus();
+}
+
+void Widget::watchCycleEnded()
+{
+    if (!isRepeating())
+        return;
+    // The interface stays as the watch's devices were found on.
+    ui->networkInterfaceComboBox->setEnabled(false);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    showWatchEvents(watchTracker->update(search->answered()), now);
+    ++watchSearchCount;
+    updateWatchStatus();
+    // After the rest of this search's end has been told (its notices read
+    // the search's tally, which the next search starts again).
+    if (watchCycleDue)
+        QTimer::singleShot(0, this, &Widget::startWatchCycle);
+}
+
+void Widget::updateWatchStatus()
+{
+    const auto time = [](qint64 ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
+    };
+    if (!isRepeating()) {
+        if (watchSinceMs > 0)
+            eventLogPane->setStatus(tr("Repeat stopped at %1 after %n search(es).", nullptr,
+                                       watchSearchCount)
+                                        .arg(time(QDateTime::currentMSecsSinceEpoch())));
+        return;
+    }
+    const int seconds = repeatBar->settings().seconds;
+    if (watchSearchCount == 0) {
+        eventLogPane->setStatus(
+            tr("Repeating every %1 s since %2: the first search lists what is there.")
+                .arg(seconds)
+                .arg(time(watchSinceMs)));
+        return;
+    }
+    eventLogPane->setStatus(tr("Repeating every %1 s since %2: %n search(es), ", nullptr,
+                               watchSearchCount)
+                                .arg(seconds)
+                                .arg(time(watchSinceMs))
+                            + tr("%1 answering, %2 gone").arg(watchTracker->size())
+                                  .arg(watchTracker->goneRemembered()));
+}
