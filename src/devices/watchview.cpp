@@ -19,8 +19,7 @@ void markRowCells(QTableWidget *table, int row, DeviceCell::Mark mark, const QSt
         static_cast<DeviceCell *>(table->item(row, column))->setMark(mark, tip);
 }
 
-void markChangedCells(QTableWidget *table, int row, const DEVICEINFO &before,
-                      const DEVICEINFO &now)
+void markChangedCells(QTableWidget *table, int row, const DEVICEINFO &before, const DEVICEINFO &now)
 {
     for (int column = 0; column < DeviceColumns::Count; ++column) {
         const QString was = DeviceColumns::text(before, column);

@@ -124,9 +124,9 @@ void Widget::updateWatchStatus()
     };
     if (!isRepeating()) {
         if (watchSinceMs > 0)
-            eventLogPane->setStatus(tr("Repeat stopped at %1 after %n search(es).", nullptr,
-                                       watchSearchCount)
-                                        .arg(time(QDateTime::currentMSecsSinceEpoch())));
+            eventLogPane->setStatus(
+                tr("Repeat stopped at %1 after %n search(es).", nullptr, watchSearchCount)
+                    .arg(time(QDateTime::currentMSecsSinceEpoch())));
         return;
     }
     const int seconds = repeatBar->settings().seconds;
@@ -137,10 +137,9 @@ void Widget::updateWatchStatus()
                 .arg(time(watchSinceMs)));
         return;
     }
-    eventLogPane->setStatus(tr("Repeating every %1 s since %2: %n search(es), ", nullptr,
-                               watchSearchCount)
-                                .arg(seconds)
-                                .arg(time(watchSinceMs))
-                            + tr("%1 answering, %2 gone").arg(watchTracker->size())
-                                  .arg(watchTracker->goneRemembered()));
+    eventLogPane->setStatus(
+        tr("Repeating every %1 s since %2: %n search(es), ", nullptr, watchSearchCount)
+            .arg(seconds)
+            .arg(time(watchSinceMs))
+        + tr("%1 answering, %2 gone").arg(watchTracker->size()).arg(watchTracker->goneRemembered()));
 }

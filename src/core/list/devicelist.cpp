@@ -29,8 +29,8 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
         ++m_counters.duplicates;
         if (answered) {
             *answered = record;
-            answered->typeName =
-                DeviceClassifier::label(DeviceClassifier::classify(record.chip, record.devtype));
+            answered->typeName = DeviceClassifier::label(
+                DeviceClassifier::classify(record.chip, record.devtype));
         }
         return Duplicate;
     }

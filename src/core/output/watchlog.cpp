@@ -114,9 +114,14 @@ QByteArray WatchLog::text() const
                    .toUtf8()
             + '\n';
     for (const Entry &entry : m_entries) {
-        QStringList cells { timeText(entry.msSinceEpoch), kindName(entry.kind),
-                            entry.interfaceAddress, entry.mac, entry.ip, entry.typeName,
-                            entry.name, changesText(entry) };
+        QStringList cells { timeText(entry.msSinceEpoch),
+                            kindName(entry.kind),
+                            entry.interfaceAddress,
+                            entry.mac,
+                            entry.ip,
+                            entry.typeName,
+                            entry.name,
+                            changesText(entry) };
         for (QString &cell : cells)
             cell = OutsideText::escaped(cell);
         while (!cells.isEmpty() && cells.constLast().isEmpty())
@@ -128,19 +133,23 @@ QByteArray WatchLog::text() const
 
 QStringList WatchLog::csvTitles()
 {
-    return { QStringLiteral("Time"),       QStringLiteral("Event"),   QStringLiteral("Interface"),
-             QStringLiteral("MAC Address"), QStringLiteral("IP Address"), QStringLiteral("Type"),
-             QStringLiteral("Name"),       QStringLiteral("Field"),   QStringLiteral("Before"),
-             QStringLiteral("After") };
+    return { QStringLiteral("Time"),       QStringLiteral("Event"),
+             QStringLiteral("Interface"),  QStringLiteral("MAC Address"),
+             QStringLiteral("IP Address"), QStringLiteral("Type"),
+             QStringLiteral("Name"),       QStringLiteral("Field"),
+             QStringLiteral("Before"),     QStringLiteral("After") };
 }
 
 QByteArray WatchLog::csv() const
 {
     QByteArray out = DeviceExport::csvLine(csvTitles());
     for (const Entry &entry : m_entries) {
-        const QStringList device { timeText(entry.msSinceEpoch), kindName(entry.kind),
-                                   entry.interfaceAddress,       entry.mac,
-                                   entry.ip,                     entry.typeName,
+        const QStringList device { timeText(entry.msSinceEpoch),
+                                   kindName(entry.kind),
+                                   entry.interfaceAddress,
+                                   entry.mac,
+                                   entry.ip,
+                                   entry.typeName,
                                    entry.name };
         if (entry.changes.isEmpty()) {
             out += DeviceExport::csvLine(device + QStringList { QString(), QString(), QString() });
