@@ -42,7 +42,8 @@ QStringList told(const WatchLog &log)
     QStringList lines;
     for (int i = 0; i < log.size(); ++i) {
         const WatchLog::Entry &entry = log.at(i);
-        QString line = WatchLog::kindName(entry.kind) + ' ' + QString::number(entry.mac.right(2).toInt());
+        QString line = WatchLog::kindName(entry.kind) + ' '
+            + QString::number(entry.mac.right(2).toInt());
         if (!entry.changes.isEmpty())
             line += ' ' + WatchLog::changesText(entry);
         lines << line;
@@ -204,9 +205,10 @@ void TestRepeat::aWatchKeepsRowsInPlace_data()
         << QStringList { "1", "2:2 was renamed,4 was 10.77.0.102", "3" }
         << QStringList { "changed 2 name: dev-2 -> renamed",
                          "changed 2 name: renamed -> dev-2; ip: 10.77.0.102 -> 10.77.0.99" };
-    QTest::newRow("back changed")
-        << QStringList { "1 3", "1 3", "1 2*ip 3" } << QStringList { "1", "2:4 was 10.77.0.102", "3" }
-        << QStringList { "gone 2", "back 2 ip: 10.77.0.102 -> 10.77.0.99" };
+    QTest::newRow("back changed") << QStringList { "1 3", "1 3", "1 2*ip 3" }
+                                  << QStringList { "1", "2:4 was 10.77.0.102", "3" }
+                                  << QStringList { "gone 2",
+                                                   "back 2 ip: 10.77.0.102 -> 10.77.0.99" };
     QTest::newRow("all gone, then all back")
         << QStringList { "", "", "3 2 1" } << QStringList { "1", "2", "3" }
         << QStringList { "gone 1", "gone 2", "gone 3", "back 3", "back 2", "back 1" };

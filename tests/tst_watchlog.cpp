@@ -64,18 +64,18 @@ void TestWatchLog::comingBackIsTold_data()
     QTest::addColumn<QList<QStringList>>("searches");
     QTest::addColumn<int>("goneAfter");
     QTest::addColumn<QStringList>("log");
-    QTest::newRow("gone, then back as it was")
-        << QList<QStringList> { { "A/1/a", "B/2/b" }, { "A/1/a" }, { "A/1/a" }, { "A/1/a", "B/2/b" } }
-        << 2 << QStringList { "new A", "new B", "gone B", "back B" };
+    QTest::newRow("gone, then back as it was") << QList<QStringList> {
+        { "A/1/a", "B/2/b" }, { "A/1/a" }, { "A/1/a" }, { "A/1/a", "B/2/b" }
+    } << 2 << QStringList { "new A", "new B", "gone B", "back B" };
     QTest::newRow("back with a new address and name")
         << QList<QStringList> { { "B/2/b" }, {}, { "B/7/z" } } << 1
         << QStringList { "new B", "gone B", "back B name: b -> z; ip: 10.0.0.2 -> 10.0.0.7" };
     QTest::newRow("a miss short of gone tells nothing")
         << QList<QStringList> { { "B/2/b" }, {}, {}, { "B/2/b" } } << 3 << QStringList { "new B" };
     QTest::newRow("changed, gone and back twice")
-        << QList<QStringList> { { "B/2/b" }, { "B/2/c" }, {}, { "B/2/c" }, {}, { "B/2/c" } } << 1
-        << QStringList { "new B",  "changed B name: b -> c", "gone B", "back B", "gone B",
-                         "back B" };
+        << QList<QStringList> { { "B/2/b" }, { "B/2/c" }, {}, { "B/2/c" }, {}, { "B/2/c" } }
+        << 1 << QStringList { "new B", "changed B name: b -> c", "gone B", "back B", "gone B",
+                              "back B" };
     QTest::newRow("MAC case and separators: the same device back")
         << QList<QStringList> { { "aa:bb/1/a" }, {}, { "AA-BB/1/a" } } << 1
         << QStringList { "new aa:bb", "gone aa:bb", "back AA-BB mac: aa:bb -> AA-BB" };
@@ -104,7 +104,8 @@ void TestWatchLog::comingBackIsTold()
     }
     QCOMPARE(told(watchLog), log);
     QCOMPARE(backs, int(log.filter(QRegularExpression("^back ")).size()));
-    QCOMPARE(tracker.goneRemembered(), int(log.filter(QRegularExpression("^gone ")).size()) - backs);
+    QCOMPARE(tracker.goneRemembered(),
+             int(log.filter(QRegularExpression("^gone ")).size()) - backs);
 }
 
 void TestWatchLog::goneMemoryIsBounded()
@@ -161,8 +162,9 @@ void TestWatchLog::textAndCsvForms()
     log.add(at, tracker.update(searchOf({ "A/1/z" })));
     log.add(at + 1000, tracker.update(searchOf({ "A/1/z", "B/2/b" })));
     const QString time = WatchLog::timeText(at);
-    QVERIFY2(QRegularExpression("^2027-01-02T23:04:05([+-]\\d\\d:\\d\\d|Z)$").match(time).hasMatch(),
-             qPrintable(time));
+    QVERIFY2(
+        QRegularExpression("^2027-01-02T23:04:05([+-]\\d\\d:\\d\\d|Z)$").match(time).hasMatch(),
+        qPrintable(time));
     const QString later = WatchLog::timeText(at + 1000);
     QCOMPARE(log.text(),
              (time + "\tchanged\t10.0.0.1\tA\t10.0.0.1\tTVX100T(TX)\tz\tname: a -> z\n" + time
@@ -185,8 +187,8 @@ void TestWatchLog::outsideTextIsHarmless_data()
     QTest::addColumn<QByteArray>("inCsv");
     QTest::newRow("a formula") << "=HYPERLINK(\"x\")" << QByteArray("=HYPERLINK(\"x\")")
                                << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"");
-    QTest::newRow("a terminal's escape") << QString("a\x1b[2Jb") << QByteArray("a\\x1b[2Jb")
-                                         << QByteArray("a\xe2\x90\x9b[2Jb");
+    QTest::newRow("a terminal's escape")
+        << QString("a\x1b[2Jb") << QByteArray("a\\x1b[2Jb") << QByteArray("a\xe2\x90\x9b[2Jb");
     QTest::newRow("a line break") << "two\nlines" << QByteArray("two\\x0alines")
                                   << QByteArray("\"two\nlines\"");
     QTest::newRow("a tab") << "a\tb" << QByteArray("a\\x09b") << QByteArray("a\tb");

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -126,11 +127,22 @@ EventLogPane::EventLogPane(QWidget *parent)
     m_view->setWordWrap(false);
     m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setStretchLastSection(true);
-    m_view->setColumnWidth(WatchLogModel::Time, 80);
-    m_view->setColumnWidth(WatchLogModel::Event, 70);
-    m_view->setColumnWidth(WatchLogModel::Device, 420);
-    // A glance at the latest events; the table keeps the room.
-    m_view->setFixedHeight(150);
+    // Wide enough for their usual texts at any scale: a time, "changed", a
+    // MAC, an address, a type and a name.
+    const QFontMetrics metrics(m_view->font());
+    const int padding = metrics.horizontalAdvance(QStringLiteral("MM"));
+    m_view->setColumnWidth(WatchLogModel::Time,
+                           metrics.horizontalAdvance(QStringLiteral("00:00:00")) + padding);
+    m_view->setColumnWidth(WatchLogModel::Event,
+                           metrics.horizontalAdvance(QStringLiteral("changed")) + padding);
+    m_view->setColumnWidth(WatchLogModel::Device,
+                           metrics.horizontalAdvance(QStringLiteral(
+                               "AA:BB:CC:DD:EE:FF  255.255.255.255  TVX100P(WTX)  WTX-00000"))
+                               + padding);
+    // A glance at the latest events, six lines of them; the table keeps the room.
+    m_view->setFixedHeight(m_view->horizontalHeader()->sizeHint().height()
+                           + 6 * m_view->verticalHeader()->defaultSectionSize()
+                           + 2 * m_view->frameWidth());
 
     auto *head = new QHBoxLayout;
     head->setContentsMargins(0, 0, 0, 0);
@@ -179,7 +191,8 @@ void EventLogPane::setExpanded(bool expanded)
 void EventLogPane::updateTitle()
 {
     const WatchLog &log = m_model->log();
-    QString title = tr("Event log: %n event(s)", nullptr, log.size());
+    QString title = log.size() == 1 ? tr("Event log: 1 event")
+                                    : tr("Event log: %1 events").arg(log.size());
     if (log.dropped() > 0)
         title += tr(", %1 older dropped").arg(log.dropped());
     m_title->setText(title);

@@ -114,8 +114,10 @@ void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 a
             break;
         case DeviceTracker::Gone:
             markRowCells(table, row, DeviceCell::Mark::Gone,
-                         tr("Gone: no answer to %n search(es) in a row, the last ended at %1",
-                            nullptr, goneAfter)
+                         (goneAfter == 1
+                              ? tr("Gone: no answer to the search that ended at %1")
+                              : tr("Gone: no answer to %1 searches in a row, the last ended at %2")
+                                    .arg(goneAfter))
                              .arg(at));
             break;
         }

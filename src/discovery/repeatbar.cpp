@@ -38,13 +38,10 @@ RepeatBar::RepeatBar(QWidget *parent)
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The bar stands where the form's spacer stood: it keeps its room at its left.
-    layout->addStretch(1);
     layout->addWidget(m_repeat);
     layout->addWidget(m_seconds);
     layout->addWidget(goneLabel);
     layout->addWidget(m_goneAfter);
-    layout->addSpacing(12);
 
     connect(m_repeat, &QCheckBox::toggled, this, [this](bool on) {
         // Only a watch's start reads the numbers: they are fixed while it runs.

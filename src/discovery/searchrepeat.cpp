@@ -7,6 +7,7 @@
 #include "repeatbar.h"
 
 #include <QDateTime>
+#include <QHBoxLayout>
 
 static_assert(RepeatMemory::maxGoneAfter <= DeviceTracker::maxGoneAfter,
               "the tracker follows as many missed searches as the window offers");
@@ -15,12 +16,16 @@ void Widget::setUpRepeat()
 {
     repeatBar = new RepeatBar(this);
     repeatBar->setSettings(RepeatMemory::recalled());
-    // Where the form's spacer stood, between the interface box and the counts;
-    // the bar keeps the spacer's stretch at its left.
-    ui->gridLayout->removeItem(ui->horizontalSpacer);
-    delete ui->horizontalSpacer;
-    ui->horizontalSpacer = nullptr;
-    ui->gridLayout->addWidget(repeatBar, 0, 1);
+    // Just before the counts, in their cell: the form's spacer keeps
+    // sharing out the row's room as it always has.
+    ui->gridLayout->removeWidget(ui->countLabel);
+    auto *counts = new QHBoxLayout;
+    counts->setSpacing(12);
+    counts->addWidget(repeatBar);
+    counts->addWidget(ui->countLabel);
+    ui->gridLayout->addLayout(counts, 0, 2);
+    // The table takes what room the rows under it leave.
+    ui->gridLayout->setRowStretch(1, 1);
     connect(repeatBar, &RepeatBar::toggled, this, &Widget::repeatToggledSlot);
     connect(repeatBar, &RepeatBar::settingsChanged, this,
             [this] { RepeatMemory::remember(repeatBar->settings()); });
@@ -122,11 +127,12 @@ void Widget::updateWatchStatus()
     const auto time = [](qint64 ms) {
         return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
     };
+    const QString searches = watchSearchCount == 1 ? tr("1 search")
+                                                   : tr("%1 searches").arg(watchSearchCount);
     if (!isRepeating()) {
         if (watchSinceMs > 0)
-            eventLogPane->setStatus(
-                tr("Repeat stopped at %1 after %n search(es).", nullptr, watchSearchCount)
-                    .arg(time(QDateTime::currentMSecsSinceEpoch())));
+            eventLogPane->setStatus(tr("Repeat stopped at %1 after %2.")
+                                        .arg(time(QDateTime::currentMSecsSinceEpoch()), searches));
         return;
     }
     const int seconds = repeatBar->settings().seconds;
@@ -137,9 +143,9 @@ void Widget::updateWatchStatus()
                 .arg(time(watchSinceMs)));
         return;
     }
-    eventLogPane->setStatus(
-        tr("Repeating every %1 s since %2: %n search(es), ", nullptr, watchSearchCount)
-            .arg(seconds)
-            .arg(time(watchSinceMs))
-        + tr("%1 answering, %2 gone").arg(watchTracker->size()).arg(watchTracker->goneRemembered()));
+    eventLogPane->setStatus(tr("Repeating every %1 s since %2: %3, %4 answering, %5 gone")
+                                .arg(seconds)
+                                .arg(time(watchSinceMs), searches)
+                                .arg(watchTracker->size())
+                                .arg(watchTracker->goneRemembered()));
 }
