@@ -5,6 +5,9 @@
 
 void Widget::explainEmptySearch()
 {
+    // A watch tells it by its gone rows, instead of a box every search.
+    if (isRepeating() && !deviceList.isEmpty())
+        return;
     // Without a receiver nothing could be heard: its failure has been told,
     // and a guess at the network's causes would only mislead.
     if (!search->receiver() || !search->receiver()->isReceiving())

@@ -113,7 +113,10 @@ void Widget::watchCycleEnded()
     // The interface stays as the watch's devices were found on.
     ui->networkInterfaceComboBox->setEnabled(false);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    showWatchEvents(watchTracker->update(search->answered()), now);
+    // The watch's first search started with an empty list, as Search does:
+    // what it lists is what answered it.
+    showWatchEvents(
+        watchTracker->update(watchSearchCount == 0 ? search->found() : search->answered()), now);
     ++watchSearchCount;
     updateWatchStatus();
     // After the rest of this search's end has been told (its notices read

@@ -137,7 +137,7 @@ DeviceList::Outcome DiscoverySearch::take(const QByteArray &datagram, const QStr
     ReplyRefusal::Verdict refusal;
     DEVICEINFO answer;
     const DeviceList::Outcome outcome = m_list.take(datagram, m_entry.hostId, &refusal, &answer);
-    if (outcome == DeviceList::Listed || outcome == DeviceList::Duplicate) {
+    if (m_keepsList && (outcome == DeviceList::Listed || outcome == DeviceList::Duplicate)) {
         // The text is the list's to keep; who answered needs the fields alone.
         answer.deviceJson = QByteArray();
         if (!m_answeredIds.contains(DeviceIdentity { answer })) {

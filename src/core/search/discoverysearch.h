@@ -98,10 +98,10 @@ public:
     // The listed devices with their interface, sender and warnings; the
     // addresses and MACs several of them share in *conflicts, if given.
     QList<FoundDevice> found(QStringList *conflicts = nullptr) const;
-    // The devices that answered since the cycle started (or the list was
-    // cleared), listed now or repeating a listed one, in the order first
-    // heard, with the interface and sender; without their JSON text. As
-    // bounded as the list: each is a listed device.
+    // While keepsList(): the devices that answered since the cycle started
+    // (or the list was cleared), listed now or repeating a listed one, in
+    // the order first heard, with the interface and sender; without their
+    // JSON text. As bounded as the list: each is a listed device.
     const QList<FoundDevice> &answered() const { return m_answered; }
     // DeviceList::moveOnto(): the device at index takes the place of the one
     // at into.
