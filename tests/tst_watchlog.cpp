@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "core/list/devicetracker.h"
 #include "core/output/watchlog.h"
+#include "core/search/discoverysearch.h"
 #include "devicerecords.h"
+#include "replyfactory.h"
 
 #include <QDateTime>
 #include <QtTest>
@@ -56,6 +58,7 @@ private slots:
     void textAndCsvForms();
     void outsideTextIsHarmless_data();
     void outsideTextIsHarmless();
+    void aKeptListTellsWhoAnswered();
 };
 
 void TestWatchLog::comingBackIsTold_data()
@@ -211,5 +214,73 @@ void TestWatchLog::outsideTextIsHarmless()
     QVERIFY2(csv.endsWith("," + inCsv + ",name,plain," + inCsv + "\r\n"), csv.constData());
 }
 
-QTEST_APPLESS_MAIN(TestWatchLog)
+void TestWatchLog::aKeptListTellsWhoAnswered()
+{
+    // A search that keeps its list across cycles, as a watch runs it; no
+    // socket is opened, so nothing is sent.
+    InterfaceSelection::Entry entry;
+    entry.address = QStringLiteral("10.0.0.1");
+    entry.netmask = QStringLiteral("255.255.255.0");
+    entry.hostId = QStringLiteral("AABBCCDDEEFF");
+    DiscoverySearch search(entry);
+    search.setKeepsList(true);
+    const auto reply = [&](int id, const QString &name) {
+        return ReplyFactory::datagram(
+            entry.hostId,
+            ReplyFactory::with(ReplyFactory::device(id,
+                                                    QStringLiteral("AA:00:00:00:00:0%1").arg(id),
+                                                    QStringLiteral("10.0.0.%1").arg(10 + id)),
+                               "alias", name));
+    };
+    const auto answered = [&] {
+        QStringList names;
+        // Kept without its JSON; on the search's interface.
+        for (const FoundDevice &found : search.answered())
+            names << found.device.alias + '@' + found.sender
+                    + (found.device.deviceJson.isEmpty() ? "" : " with JSON")
+                    + (found.interfaceAddress == entry.address ? "" : " elsewhere");
+        return names;
+    };
+    const auto listed = [&] {
+        QStringList names;
+        for (const DEVICEINFO &device : search.list().records())
+            names << device.alias;
+        return names;
+    };
+    QCOMPARE(search.take(reply(1, "a"), "10.0.0.11"), DeviceList::Listed);
+    QCOMPARE(search.take(reply(2, "b"), "10.0.0.12"), DeviceList::Listed);
+    QCOMPARE(search.take(reply(1, "a"), "10.0.0.11"), DeviceList::Duplicate);
+    QCOMPARE(answered(), QStringList({ "a@10.0.0.11", "b@10.0.0.12" }));
+
+    // The next cycle keeps the list; who answers is told afresh, each once,
+    // a repeat of a listed device as well as a new one.
+    search.startCycle(60000);
+    QCOMPARE(answered(), QStringList());
+    QCOMPARE(search.take(reply(2, "b"), "10.0.0.12"), DeviceList::Duplicate);
+    QCOMPARE(search.take(reply(3, "c"), "10.0.0.13"), DeviceList::Listed);
+    QCOMPARE(search.take(reply(2, "b"), "10.0.0.12"), DeviceList::Duplicate);
+    QCOMPARE(answered(), QStringList({ "b@10.0.0.12", "c@10.0.0.13" }));
+    QCOMPARE(listed(), QStringList({ "a", "b", "c" }));
+
+    // Device 2 renamed is listed anew; it takes its old row's place.
+    QCOMPARE(search.take(reply(2, "B"), "10.0.0.12"), DeviceList::Listed);
+    search.moveOnto(3, 1);
+    QCOMPARE(listed(), QStringList({ "a", "B", "c" }));
+    QCOMPARE(search.list().count(DeviceClassifier::Transmitter), 3);
+    QCOMPARE(search.found().at(1).sender, QStringLiteral("10.0.0.12"));
+    // The old name is no longer listed, so it may come back; the new one repeats.
+    QCOMPARE(search.take(reply(2, "B"), "10.0.0.12"), DeviceList::Duplicate);
+    QCOMPARE(search.take(reply(2, "b"), "10.0.0.12"), DeviceList::Listed);
+    search.endCycle();
+
+    // A search that does not keep its list gathers nothing of the kind.
+    search.setKeepsList(false);
+    search.startCycle(60000);
+    QCOMPARE(search.list().size(), 0);
+    QCOMPARE(search.take(reply(1, "a"), "10.0.0.11"), DeviceList::Listed);
+    QCOMPARE(answered(), QStringList());
+    search.endCycle();
+}
+
+QTEST_GUILESS_MAIN(TestWatchLog)
 #include "tst_watchlog.moc"
