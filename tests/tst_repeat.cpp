@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -321,12 +322,22 @@ void TestRepeat::theLogIsSavedAsTextAndCsv()
              qPrintable(m_catcher->seen.constFirst()));
     QVERIFY(m_catcher->seen.constFirst().contains("no/such/folder/events.csv"));
 
+    // In the pane, a device's text is shown, never obeyed: controls escaped,
+    // markup as text, and escaped again for the rich-text tooltip.
+    QVERIFY(watchSearch({ site(1), hostile, with(site(4), "alias", "\x1b[2J<b>x</b>") }));
+    auto *view = m_widget->findChild<QTableView *>("eventLogView");
+    const QModelIndex device = view->model()->index(view->model()->rowCount() - 1, 2);
+    QVERIFY2(device.data().toString().endsWith("\\x1b[2J<b>x</b>"),
+             qPrintable(device.data().toString()));
+    QVERIFY2(device.data(Qt::ToolTipRole).toString().endsWith("\\x1b[2J&lt;b&gt;x&lt;/b&gt;"),
+             qPrintable(device.data(Qt::ToolTipRole).toString()));
+
     // Clear log empties the pane; the watch goes on.
     m_widget->findChild<QPushButton *>("clearLogBtn")->click();
     QCOMPARE(m_widget->watchLog().size(), 0);
     QVERIFY(!m_widget->findChild<QPushButton *>("saveLogBtn")->isEnabled());
     QVERIFY(watchSearch({ site(1), site(2), hostile }));
-    QCOMPARE(told(m_widget->watchLog()), QStringList({ "back 2" }));
+    QCOMPARE(told(m_widget->watchLog()), QStringList({ "back 2", "gone 4" }));
 }
 
 void TestRepeat::settingsAreRememberedWithinBounds_data()
