@@ -27,7 +27,10 @@ namespace {
 QByteArray reply(const QString &hostId, int n, bool upgraded)
 {
     QJsonObject device = ReplyFactory::device(
-        n, QStringLiteral("AA:BB:00:00:%1:%2").arg(n >> 8, 2, 16, QChar('0')).arg(n & 255, 2, 16, QChar('0')),
+        n,
+        QStringLiteral("AA:BB:00:00:%1:%2")
+            .arg(n >> 8, 2, 16, QChar('0'))
+            .arg(n & 255, 2, 16, QChar('0')),
         QStringLiteral("10.78.%1.%2").arg(n / 250).arg(n % 250 + 1));
     if (upgraded)
         device = ReplyFactory::with(device, QStringLiteral("version"), QStringLiteral("V1.0.1"));
@@ -76,7 +79,8 @@ int main(int argc, char **argv)
     auto *box = window.findChild<QComboBox *>(QStringLiteral("networkInterfaceComboBox"));
     box->setCurrentIndex(box->findText(QStringLiteral("10.77.0.1"), Qt::MatchStartsWith));
     if (window.localAddress() != QLatin1String("10.77.0.1")) {
-        std::fprintf(stderr, "watch_bench: no lab address 10.77.0.1: run it by bench/watch_cycles.sh\n");
+        std::fprintf(stderr,
+                     "watch_bench: no lab address 10.77.0.1: run it by bench/watch_cycles.sh\n");
         return 2;
     }
     // Searches of a moment: the bench measures what each leaves behind.
@@ -87,9 +91,9 @@ int main(int argc, char **argv)
         for (int n = 0; n < devices; ++n) {
             if (away && n < churn)
                 continue;
-            window.processReply(reply(window.hostIdentifier(), n,
-                                      away && n >= churn && n < 2 * churn),
-                                QStringLiteral("10.77.0.2"));
+            window.processReply(
+                reply(window.hostIdentifier(), n, away && n >= churn && n < 2 * churn),
+                QStringLiteral("10.77.0.2"));
         }
     };
     window.findChild<QCheckBox *>(QStringLiteral("repeatCheck"))->setChecked(true);

@@ -46,7 +46,9 @@ void Widget::on_searchBtn_clicked()
 void Widget::enableTimerOutSlot()
 {
     ui->searchBtn->setEnabled(true);
-    ui->networkInterfaceComboBox->setEnabled(true);
+    // A watch keeps its interface: the box is not even enabled for a moment
+    // (each change of state is drawn anew and cached by the style sheet).
+    ui->networkInterfaceComboBox->setEnabled(!isRepeating());
     const QString lost = search->lostNotice();
     if (!lost.isEmpty())
         showNotice(lost);

@@ -110,8 +110,6 @@ void Widget::watchCycleEnded()
 {
     if (!isRepeating())
         return;
-    // The interface stays as the watch's devices were found on.
-    ui->networkInterfaceComboBox->setEnabled(false);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // The watch's first search started with an empty list, as Search does:
     // what it lists is what answered it.
