@@ -220,7 +220,7 @@ void TestWatchLog::aKeptListTellsWhoAnswered()
     // socket is opened, so nothing is sent.
     InterfaceSelection::Entry entry;
     entry.address = QStringLiteral("10.0.0.1");
-    entry.netmask = QStringLiteral("255.255.255.0");
+    entry.netmask = QHostAddress(QStringLiteral("255.255.255.0"));
     entry.hostId = QStringLiteral("AABBCCDDEEFF");
     DiscoverySearch search(entry);
     search.setKeepsList(true);
