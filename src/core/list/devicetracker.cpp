@@ -93,12 +93,12 @@ QList<DeviceTracker::Event> DeviceTracker::update(const QList<FoundDevice> &devi
 
 void DeviceTracker::remember(const QString &key, const FoundDevice &device)
 {
-    if (m_gone.size() >= m_limit && !m_goneOrder.isEmpty()) {
+    if (m_limit < 1)
+        return;
+    if (m_gone.size() >= m_limit) {
         m_gone.remove(m_goneOrder.first());
         m_goneOrder.erase(m_goneOrder.begin());
     }
-    if (m_limit < 1)
-        return;
     // seenIn holds the order it went in.
     const quint64 order = ++m_goneCount;
     m_gone.insert(key, Tracked { device, 0, order });

@@ -2,33 +2,10 @@
 #include "core/output/watchlog.h"
 
 #include "core/output/deviceexport.h"
-#include "core/output/deviceoutput.h"
 #include "core/output/outsidetext.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-
-namespace {
-
-QString valueText(const QJsonValue &value)
-{
-    return value.isDouble() ? QString::number(value.toInt()) : value.toString();
-}
-
-QVector<WatchLog::FieldChange> changesBetween(const FoundDevice &before, const FoundDevice &after)
-{
-    const auto old = DeviceOutput::fields(before);
-    const auto now = DeviceOutput::fields(after);
-    QVector<WatchLog::FieldChange> changes;
-    for (int i = 0; i < now.size(); ++i) {
-        if (old.at(i).second != now.at(i).second)
-            changes << WatchLog::FieldChange { now.at(i).first, valueText(old.at(i).second),
-                                               valueText(now.at(i).second) };
-    }
-    return changes;
-}
-
-} // namespace
 
 WatchLog::WatchLog(int limit)
     : m_limit(qMax(1, limit))
@@ -43,11 +20,11 @@ void WatchLog::add(qint64 msSinceEpoch, const QList<DeviceTracker::Event> &event
         case DeviceTracker::New:
             entry.kind = event.back ? Back : New;
             if (event.back)
-                entry.changes = changesBetween(event.before, event.device);
+                entry.changes = DeviceOutput::changedFields(event.before, event.device);
             break;
         case DeviceTracker::Changed:
             entry.kind = Changed;
-            entry.changes = changesBetween(event.before, event.device);
+            entry.changes = DeviceOutput::changedFields(event.before, event.device);
             break;
         case DeviceTracker::Gone:
             entry.kind = Gone;

@@ -3,6 +3,7 @@
 #define WATCHLOG_H
 
 #include "core/list/devicetracker.h"
+#include "core/output/deviceoutput.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,13 +23,7 @@ public:
     static constexpr int defaultLimit = 10000;
 
     enum Kind { New, Changed, Gone, Back };
-    struct FieldChange
-    {
-        // The key of DeviceOutput::fields().
-        QString key;
-        QString before;
-        QString after;
-    };
+    using FieldChange = DeviceOutput::FieldChange;
     struct Entry
     {
         qint64 msSinceEpoch = 0;
