@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QColor>
+#include <QFont>
 #include <QTableWidgetItem>
 
 #include <utility>
@@ -27,8 +28,11 @@ public:
     static constexpr int alignment = Qt::AlignHCenter | Qt::AlignVCenter;
 
     // How a comparison with a saved list shows the cell: part of a new row,
-    // a changed value (before: what the list showed), part of a missing row.
-    enum class Mark : quint8 { None, New, Changed, Missing };
+    // a changed value (before: what the list showed), part of a missing row;
+    // how a watch shows it: part of a row that came after its first search,
+    // part of a gone row (greyed and struck through, so not by colour
+    // alone). For Arrived and Gone, before is the tooltip.
+    enum class Mark : quint8 { None, New, Changed, Missing, Arrived, Gone };
     void setMark(Mark mark, const QString &before = QString())
     {
         m_mark = mark;
@@ -55,6 +59,7 @@ public:
         case Qt::BackgroundRole:
         case Qt::ForegroundRole:
         case Qt::ToolTipRole:
+        case Qt::FontRole:
             if (m_mark != Mark::None)
                 return markData(role);
             return QTableWidgetItem::data(role);
@@ -92,13 +97,24 @@ private:
     {
         switch (role) {
         case Qt::BackgroundRole:
-            if (m_mark == Mark::New)
+            if (m_mark == Mark::New || m_mark == Mark::Arrived)
                 return QColor(0x1e, 0x5a, 0x32);
             if (m_mark == Mark::Changed)
                 return QColor(0x7a, 0x5a, 0x00);
             return QVariant();
         case Qt::ForegroundRole:
-            return m_mark == Mark::Missing ? QVariant(QColor(0x80, 0x80, 0x80)) : QVariant();
+            return m_mark == Mark::Missing || m_mark == Mark::Gone
+                ? QVariant(QColor(0x80, 0x80, 0x80))
+                : QVariant();
+        case Qt::FontRole: {
+            if (m_mark != Mark::Gone)
+                return QVariant();
+            // Only these two set: the view's own font gives the rest.
+            QFont font;
+            font.setStrikeOut(true);
+            font.setItalic(true);
+            return font;
+        }
         default:
             break;
         }
@@ -113,6 +129,9 @@ private:
         case Mark::Missing:
             return QCoreApplication::translate(
                 "DeviceCell", "Missing: in the saved list, not found by this search");
+        case Mark::Arrived:
+        case Mark::Gone:
+            return m_before;
         case Mark::None:
             break;
         }
@@ -140,8 +159,10 @@ public:
 
     QVariant data(int role) const override
     {
+        // A gone device's page is shown as text: it answered nothing lately.
         if (role == IpLinkDelegate::LinkRole)
-            return DeviceLink::webPageUrl(text(), m_httpPort);
+            return mark() == Mark::Gone ? QVariant()
+                                        : QVariant(DeviceLink::webPageUrl(text(), m_httpPort));
         return DeviceCell::data(role);
     }
 

@@ -132,12 +132,17 @@ void Widget::problemsListed(int row)
 
 void Widget::problemsReordered()
 {
-    // The cells' marks moved with their records; the index follows the rows.
+    // The index follows the rows, and the marks the index: a watch's changed
+    // device takes its old row's place, drawn anew.
     warningIndex.clear();
+    QTableWidget *table = ui->tableWidget;
     for (int row = 0; row < deviceList.size(); ++row) {
         const FoundDevice found = foundAt(row);
         warningIndex.append(found, entryOf(found.interfaceAddress).netmask);
     }
+    for (int row = 0; row < deviceList.size() && row < table->rowCount(); ++row)
+        static_cast<DeviceCell *>(table->item(row, 0))->setWarned(warningIndex.concerns(row));
+    surveyBar->setAttentionCount(warningIndex.concerned());
 }
 
 void Widget::problemsCleared()

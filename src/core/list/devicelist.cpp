@@ -4,7 +4,7 @@
 #include "core/protocol/discoveryprotocol.h"
 
 DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &hostId,
-                                     ReplyRefusal::Verdict *refusal)
+                                     ReplyRefusal::Verdict *refusal, DEVICEINFO *answered)
 {
     // Another operator's search fills the network with replies to its own
     // host id: they are turned away before the parse, which costs far more.
@@ -27,6 +27,11 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
     DeviceIdentity identity { record };
     if (m_identities.contains(identity)) {
         ++m_counters.duplicates;
+        if (answered) {
+            *answered = record;
+            answered->typeName = DeviceClassifier::label(
+                DeviceClassifier::classify(record.chip, record.devtype));
+        }
         return Duplicate;
     }
     // Everything listed stays; only new devices are turned away.
@@ -42,6 +47,8 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
     m_records.append(record);
     if (!m_sources.isEmpty())
         m_sources.append(0);
+    if (answered)
+        *answered = record;
     return Listed;
 }
 
@@ -53,6 +60,22 @@ void DeviceList::append(const DEVICEINFO &listed, int source)
     ++m_counts[DeviceClassifier::classify(listed.chip, listed.devtype)];
     m_records.append(listed);
     m_sources.append(source);
+}
+
+void DeviceList::moveOnto(int index, int into)
+{
+    Q_ASSERT(index >= 0 && index < m_records.size() && into >= 0 && into < m_records.size());
+    if (index == into)
+        return;
+    const DEVICEINFO &replaced = m_records.at(into);
+    m_identities.remove(DeviceIdentity { replaced });
+    --m_counts[DeviceClassifier::classify(replaced.chip, replaced.devtype)];
+    m_records[into] = m_records.at(index);
+    m_records.removeAt(index);
+    if (!m_sources.isEmpty()) {
+        m_sources[into] = m_sources.at(index);
+        m_sources.removeAt(index);
+    }
 }
 
 void DeviceList::clear()
