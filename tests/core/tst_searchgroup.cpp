@@ -46,6 +46,8 @@ private slots:
     void oneAddressListsStraightIntoTheList();
     void rowsKeepTheirAddressUntilTheListEmpties();
     void oneCycleEndOverAllAddresses();
+    void aWatchKeepsTheListOnEveryAddress_data();
+    void aWatchKeepsTheListOnEveryAddress();
     void noticesNameTheirAddress_data();
     void noticesNameTheirAddress();
 };
@@ -193,6 +195,56 @@ void TestSearchGroup::oneCycleEndOverAllAddresses()
     // The ended cycle's timers are spent on nothing.
     QTest::qWait(500);
     QCOMPARE(ended.size(), 3);
+}
+
+void TestSearchGroup::aWatchKeepsTheListOnEveryAddress_data()
+{
+    QTest::addColumn<bool>("both");
+    QTest::newRow("one address") << false;
+    QTest::newRow("two addresses") << true;
+}
+
+// A watch's cycles keep what was listed and tell who answered each; a
+// changed device takes its old row, on its address's own list too, so that
+// its old values are listed again when it goes back to them.
+void TestSearchGroup::aWatchKeepsTheListOnEveryAddress()
+{
+    QFETCH(bool, both);
+    SearchGroup group(both ? QList<InterfaceSelection::Entry> { first, second }
+                           : QList<InterfaceSelection::Entry> { first });
+    group.setKeepsList(true);
+    const int last = both ? 1 : 0;
+    const InterfaceSelection::Entry &lastEntry = both ? second : first;
+    group.startCycle();
+    group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5", 0);
+    group.take(replyTo(lastEntry, "AA:02", "10.77.1.5"), "10.77.1.5", last);
+    group.endCycle();
+    QCOMPARE(group.answered().size(), 2);
+
+    group.startCycle();
+    QCOMPARE(macs(group.list()), QStringList({ "AA:01", "AA:02" }));
+    QVERIFY(group.answered().isEmpty());
+    // AA:02 answers with another address: listed anew, then moved onto its row.
+    QCOMPARE(group.take(replyTo(lastEntry, "AA:02", "10.77.1.6"), "10.77.1.6", last),
+             DeviceList::Listed);
+    group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5", 0);
+    QCOMPARE(group.answered().size(), 2);
+    group.moveOnto(2, 1);
+    QCOMPARE(macs(group.list()), QStringList({ "AA:01", "AA:02" }));
+    QCOMPARE(group.list().records().at(1).devaddr, QStringLiteral("10.77.1.6"));
+    QCOMPARE(group.foundAt(1).interfaceAddress, lastEntry.address);
+    QCOMPARE(group.foundAt(1).sender, QStringLiteral("10.77.1.6"));
+    QCOMPARE(group.at(last).list().size(), both ? 1 : 2);
+    group.endCycle();
+
+    // Back to its old address: a change again, not a duplicate of a row gone.
+    group.startCycle();
+    QCOMPARE(group.take(replyTo(lastEntry, "AA:02", "10.77.1.5"), "10.77.1.5", last),
+             DeviceList::Listed);
+    QCOMPARE(group.list().size(), 3);
+    group.setKeepsList(false);
+    group.startCycle();
+    QVERIFY(group.list().isEmpty());
 }
 
 void TestSearchGroup::noticesNameTheirAddress_data()
