@@ -21,7 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTableWidget>
+#include <QTableView>
 #include <QThread>
 
 #include <cstdio>
@@ -266,8 +266,8 @@ int main(int argc, char *argv[])
     const double rssPeakRun = statusMiB("VmHWM");
 
     QString sorts;
-    auto *table = window.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
-    for (int column = 0; column < table->columnCount(); ++column) {
+    auto *table = window.findChild<QTableView *>(QStringLiteral("tableWidget"));
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
         if (DeviceSorter::isSortable(column)) {
             sorts += timed(QStringLiteral("sort%1").arg(column),
                            [&] { window.hearSortChange(column, Qt::AscendingOrder); });

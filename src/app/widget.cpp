@@ -6,6 +6,7 @@
 #include "core/list/devicelink.h"
 #include "core/discoverylog.h"
 #include "core/discoveryversion.h"
+#include "devicetablemodel.h"
 #include "iplinkdelegate.h"
 #include "core/output/outsidetext.h"
 #include "plaintext.h"
@@ -23,10 +24,10 @@ Widget::Widget(QWidget *parent)
     ui->setupUi(this);
     setWindowTitle(tr("TALVORN Discovery V%1").arg(QStringLiteral(DISCOVERY_VERSION_SHOWN)));
 
-    QTableWidget *table = ui->tableWidget;
-    table->setColumnCount(DeviceColumns::Count);
-    table->setRowCount(0);
-    table->setHorizontalHeaderLabels(DeviceColumns::headers());
+    // A model that reads the list: no item per cell, nothing stored twice.
+    QTableView *table = ui->tableWidget;
+    tableModel = new DeviceTableModel(deviceList, this);
+    table->setModel(tableModel);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::NoSelection);

@@ -17,6 +17,7 @@
 
 class QAction;
 class QMessageBox;
+class DeviceTableModel;
 class IpLinkDelegate;
 class SurveyBar;
 
@@ -108,7 +109,6 @@ private:
     void rememberInterface();
     // After a search that listed nothing: what it heard, and the likely cause.
     void explainEmptySearch();
-    void fillRow(int row, const DEVICEINFO &device);
     void updateCountLabel();
     void loadStyleSheet();
     // The window's boxes: plain text through PlainText, whatever they quote.
@@ -140,6 +140,9 @@ private:
     // The listed devices with their model counts: the search's list, which
     // the table shows row for row.
     DeviceList &deviceList;
+    // The table's rows, read from deviceList; the comparison's missing rows
+    // follow the listed ones.
+    DeviceTableModel *tableModel = nullptr;
     IpLinkDelegate *ipLinkDelegate = nullptr;
 
     // Non-modal, so that intake goes on while the operator reads it.
@@ -155,8 +158,6 @@ private:
     // Whether the comparison's counts stand for a whole search; a search
     // that runs tells them when it ends.
     bool comparisonSettled = false;
-    // The saved devices shown, greyed, after the listed ones.
-    QList<FoundDevice> missingRows;
     QTimer comparisonTimer;
     QString filterText;
     // DeviceFilter::haystack() of each listed device, in list order, while

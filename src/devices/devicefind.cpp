@@ -3,6 +3,7 @@
 #include "ui_widget.h"
 
 #include "core/survey/devicefilter.h"
+#include "devicetablemodel.h"
 #include "surveybar.h"
 
 #include <QHeaderView>
@@ -36,12 +37,12 @@ void Widget::filterChangedSlot(const QString &text)
 
 void Widget::refilter(bool onlyShown)
 {
-    QTableWidget *table = ui->tableWidget;
+    QTableView *table = ui->tableWidget;
     if (filterIndex.size() != deviceList.size())
         indexForFilter();
     const QString needle = DeviceFilter::needle(filterText);
     const int listed = deviceList.size();
-    const int rowCount = table->rowCount();
+    const int rowCount = tableModel->rowCount();
     QVector<bool> show(rowCount, false);
     int showing = 0;
     int toShow = 0;
@@ -52,7 +53,8 @@ void Widget::refilter(bool onlyShown)
             continue;
         show[row] = row < listed
             ? filterIndex.at(row).contains(needle)
-            : DeviceFilter::matches(missingRows.at(row - listed).device, filterText);
+            : DeviceFilter::matches(tableModel->missingRows().at(row - listed).device,
+                                    filterText);
         showing += show[row] ? 1 : 0;
         toShow += show[row] && hidden ? 1 : 0;
         shownRows += show[row] && row < listed ? 1 : 0;

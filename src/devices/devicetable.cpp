@@ -2,8 +2,7 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "devicecell.h"
-#include "core/list/devicecolumns.h"
+#include "devicetablemodel.h"
 
 #include <QHeaderView>
 #include <QMutexLocker>
@@ -14,17 +13,6 @@ QString Widget::countText(int tx, int rx, int wtx)
                              wtx);
 }
 
-void Widget::fillRow(int row, const DEVICEINFO &device)
-{
-    QTableWidget *table = ui->tableWidget;
-    for (int column = 0; column < DeviceColumns::Count; ++column) {
-        const QString text = DeviceColumns::text(device, column);
-        table->setItem(row, column,
-                       column == DeviceColumns::Ip ? new DeviceAddressCell(text, device.httpport)
-                                                   : new DeviceCell(text));
-    }
-}
-
 void Widget::updateCountLabel()
 {
     ui->countLabel->setText(countText(transmitterCount(), receiverCount(), wallPlateCount()));
@@ -32,9 +20,8 @@ void Widget::updateCountLabel()
 
 void Widget::on_clearBtn_clicked()
 {
-    // Removing the rows deletes their items too; clearing the contents first
-    // would only add a model reset.
-    ui->tableWidget->setRowCount(0);
+    // The rows go before the records they read.
+    tableModel->clear();
     search->clearList();
     listCleared();
     updateCountLabel();
