@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/list/devicelist.h"
+#include "core/list/devicecolumns.h"
 #include "core/discoverylog.h"
 #include "core/search/discoverysearch.h"
 #include "devicerecords.h"
@@ -95,6 +96,8 @@ private slots:
     void listedRecordIsWhatTheDeviceSent();
     void keyedHashMatchesPublishedVectors();
     void collidingNamesSpreadOverTheTable();
+    void sortKeepsIdentitiesAndSenders_data();
+    void sortKeepsIdentitiesAndSenders();
     void intakeLeavesADebugTrail();
 };
 
@@ -357,6 +360,58 @@ void TestDeviceList::collidingNamesSpreadOverTheTable()
     const auto distinct = std::unique(hashes.begin(), hashes.end()) - hashes.begin();
     // 32-bit values of a keyed hash: a chance coincidence or two at most.
     QVERIFY2(distinct >= names.size() - 2, qPrintable(QString::number(distinct)));
+}
+
+void TestDeviceList::sortKeepsIdentitiesAndSenders_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::newRow("ID, descending") << int(DeviceColumns::Id) << Qt::DescendingOrder;
+    QTest::newRow("MAC, descending") << int(DeviceColumns::Mac) << Qt::DescendingOrder;
+    QTest::newRow("IP, descending") << int(DeviceColumns::Ip) << Qt::DescendingOrder;
+}
+
+// The list finds a repeated device through a table of record indexes, and
+// keeps each record's sender beside it: a sort that moved the records but
+// not the two would list a device twice or give it another's sender.
+void TestDeviceList::sortKeepsIdentitiesAndSenders()
+{
+    QFETCH(int, column);
+    QFETCH(Qt::SortOrder, order);
+    // Enough devices for the table to grow several times; three senders,
+    // each behind a run of devices.
+    const int devices = 70;
+    const auto senderOf = [](int n) { return QStringLiteral("10.1.0.%1").arg(n / 25); };
+    DeviceList list;
+    for (int n = 1; n <= devices; ++n) {
+        DEVICEINFO device = record(n);
+        device.id = (n * 37) % devices;
+        QCOMPARE(list.take(reply(DeviceRecords::replyDevice(device)), ourId, senderOf(n)),
+                 DeviceList::Listed);
+    }
+    int swaps = 0;
+    list.sort(column, order, [&](int, int) { ++swaps; });
+    QVERIFY(swaps > 0);
+
+    for (int i = 0; i < list.size(); ++i) {
+        const int n = list.records().at(i).devaddr.section(QLatin1Char('.'), 3).toInt();
+        QCOMPARE(list.sender(i), senderOf(n));
+    }
+    for (int n = 1; n <= devices; ++n) {
+        DEVICEINFO device = record(n);
+        device.id = (n * 37) % devices;
+        QCOMPARE(list.take(reply(DeviceRecords::replyDevice(device)), ourId, QStringLiteral("x")),
+                 DeviceList::Duplicate);
+    }
+    QCOMPARE(list.take(reply(devices + 1), ourId, QStringLiteral("10.1.0.9")), DeviceList::Listed);
+    QCOMPARE(list.sender(devices), QStringLiteral("10.1.0.9"));
+    QCOMPARE(list.size(), devices + 1);
+    QCOMPARE(list.counters().duplicates, quint64(devices));
+
+    // Emptied, nothing it held counts as listed.
+    list.clear();
+    QCOMPARE(list.take(reply(1), ourId), DeviceList::Listed);
+    QCOMPARE(list.sender(0), QString());
 }
 
 // Switched on by the logging rules, each datagram the search takes leaves one

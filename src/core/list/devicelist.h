@@ -8,7 +8,8 @@
 #include "core/protocol/replyrefusal.h"
 
 #include <QList>
-#include <QSet>
+#include <QString>
+#include <QVector>
 
 // What became of the datagrams handed to a list since it was last emptied,
 // beyond those listed.
@@ -37,12 +38,20 @@ public:
 
     // One received datagram: decoded, screened and checked as an answer to
     // hostId, dropped when it repeats a listed device or the list is full,
-    // else classified, counted and appended (records().constLast()). When
-    // refused and refusal is given, *refusal tells why.
-    Outcome take(const QByteArray &datagram, const QString &hostId,
+    // else classified, counted and appended (records().constLast()) with the
+    // address it came from. When refused and refusal is given, *refusal
+    // tells why.
+    Outcome take(const QByteArray &datagram, const QString &hostId, const QString &sender,
                  ReplyRefusal::Verdict *refusal = nullptr);
+    Outcome take(const QByteArray &datagram, const QString &hostId,
+                 ReplyRefusal::Verdict *refusal = nullptr)
+    {
+        return take(datagram, hostId, QString(), refusal);
+    }
 
     const QList<DEVICEINFO> &records() const { return m_records; }
+    // The address the reply that listed records().at(index) came from.
+    const QString &sender(int index) const { return m_senders.at(index); }
     int size() const { return m_records.size(); }
     bool isEmpty() const { return m_records.isEmpty(); }
     int count(DeviceClassifier::Kind kind) const { return m_counts[kind]; }
@@ -61,13 +70,32 @@ public:
         DeviceSorter::permute(DeviceSorter::sortedOrder(m_records, column, order),
                               [&](int a, int b) {
                                   m_records.swapItemsAt(a, b);
+                                  m_senders.swapItemsAt(a, b);
+                                  m_hashes.swapItemsAt(a, b);
                                   also(a, b);
                               });
+        rehash(m_slots.size());
     }
 
 private:
+    // The slot of m_slots that holds the record identical to record (whose
+    // identity hashes to hash), or else the free slot where it would go.
+    int slotOf(const DEVICEINFO &record, uint hash) const;
+    // Makes m_slots of the given size (a power of two) from m_hashes.
+    void rehash(int size);
+
     QList<DEVICEINFO> m_records;
-    QSet<DeviceIdentity> m_identities;
+    // Beside each record: the address its reply came from (one string shared
+    // by the devices behind one sender) and its identity's keyed hash
+    // (qHash(DeviceIdentity)).
+    QVector<QString> m_senders;
+    QVector<uint> m_hashes;
+    // The identities of the records, so that a repeated device is found
+    // without walking the list: an open-addressed table of record indexes
+    // (index + 1; 0 is a free slot) under their keyed hashes, at most half
+    // full. An index per device instead of a copy of its record in a hash
+    // set; the keyed hash keeps replies from choosing the slots they probe.
+    QVector<int> m_slots;
     int m_counts[DeviceClassifier::KindCount] = {};
     IntakeCounters m_counters;
     int m_limit = defaultLimit;

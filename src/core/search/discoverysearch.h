@@ -122,9 +122,8 @@ private:
     QObject *m_routeContext = nullptr;
     DatagramHandler m_route;
     QUdpSocket *m_requestSocket = nullptr;
+    // The listed devices with the sender of each.
     DeviceList m_list;
-    // Who sent each listed device; as bounded as the list.
-    QHash<DeviceIdentity, QString> m_senders;
     ReceiverCounters m_atCycleStart;
     IntakeTally m_tally;
     int m_requestsSent = 0;
