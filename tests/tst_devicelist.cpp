@@ -98,6 +98,7 @@ private slots:
     void collidingNamesSpreadOverTheTable();
     void sortKeepsIdentitiesAndSenders_data();
     void sortKeepsIdentitiesAndSenders();
+    void sharedTextsStayEachDevicesOwn();
     void intakeLeavesADebugTrail();
 };
 
@@ -412,6 +413,36 @@ void TestDeviceList::sortKeepsIdentitiesAndSenders()
     list.clear();
     QCOMPARE(list.take(reply(1), ourId), DeviceList::Listed);
     QCOMPARE(list.sender(0), QString());
+}
+
+// Texts that devices have alike are held once; past the bound of kept texts
+// each device keeps its own. Either way every record shows what its device
+// sent.
+void TestDeviceList::sharedTextsStayEachDevicesOwn()
+{
+    const int devices = DeviceList::maxSharedTexts + 40;
+    const auto firmware = [](int n) { return QStringLiteral("V1.%1").arg(n); };
+    const auto gateway = [](int n) { return QStringLiteral("10.0.%1.254").arg(n % 3); };
+    DeviceList list;
+    for (int n = 1; n <= devices; ++n) {
+        QJsonObject device = sent(n, QStringLiteral("version"), firmware(n));
+        device = ReplyFactory::with(device, QStringLiteral("devgateway"), gateway(n));
+        device = ReplyFactory::with(device, QStringLiteral("alias"), QStringLiteral("dev"));
+        QCOMPARE(list.take(reply(device), ourId), DeviceList::Listed);
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        const DEVICEINFO &d = list.records().at(i);
+        QCOMPARE(d.version, firmware(i + 1));
+        QCOMPARE(d.devgateway, gateway(i + 1));
+        QCOMPARE(d.alias, QStringLiteral("dev"));
+        QCOMPARE(d.devnetmask, record(i + 1).devnetmask);
+    }
+    // Alike texts are one text: the gateways of the last devices, whose
+    // firmware came past the bound, too.
+    QVERIFY(list.records().at(devices - 1).devgateway.constData()
+            == list.records().at(devices - 4).devgateway.constData());
+    QVERIFY(list.records().at(0).devgateway.constData()
+            != list.records().at(1).devgateway.constData());
 }
 
 // Switched on by the logging rules, each datagram the search takes leaves one

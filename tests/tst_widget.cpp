@@ -15,6 +15,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -42,6 +43,7 @@ private slots:
     void styledTextIsReadable_data();
     void styledTextIsReadable();
     void headerStandsApartFromTheRows();
+    void repaintsFindTheirImagesAgain();
     void disabledSearchLooksDisabled();
     void missingStyleSheetIsReported();
     void tabVisitsOnlyTheButtons();
@@ -334,6 +336,30 @@ void TestWidget::headerStandsApartFromTheRows()
 
 // During a search the Search button is disabled, and must look it: its
 // text fainter by a third at least.
+// The style sheet hands every section of the headers a palette of its own
+// making. Each paint must still find the images the last one cached, or
+// every paint adds images to Qt's pixmap cache until it is full: an image
+// cached before the paints, never used again, must still be there.
+void TestWidget::repaintsFindTheirImagesAgain()
+{
+    listFleet();
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    QPixmapCache::clear();
+    const int limitKiB = QPixmapCache::cacheLimit();
+    // Room for the images of a few paints, far from sixty paints' worth.
+    QPixmapCache::setCacheLimit(2048);
+    QPixmap marker(8, 8);
+    marker.fill(Qt::red);
+    const QPixmapCache::Key key = QPixmapCache::insert(marker);
+    for (int paint = 0; paint < 60; ++paint)
+        m_widget->grab();
+    QPixmap found;
+    const bool kept = QPixmapCache::find(key, &found);
+    QPixmapCache::setCacheLimit(limitKiB);
+    QVERIFY(kept);
+}
+
 void TestWidget::disabledSearchLooksDisabled()
 {
     m_widget->show();

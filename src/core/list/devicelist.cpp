@@ -39,6 +39,9 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
     const DeviceClassifier::Kind kind = DeviceClassifier::classify(record.chip, record.devtype);
     record.typeName = DeviceClassifier::label(kind);
     ++m_counts[kind];
+    for (QString *text :
+         { &record.devnetmask, &record.devgateway, &record.version, &record.chip, &record.devtype })
+        share(*text);
     m_records.append(record);
     m_hashes.append(hash);
     // Devices behind one sender share its text.
@@ -52,6 +55,15 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
         m_slots[slot] = m_records.size();
     }
     return Listed;
+}
+
+void DeviceList::share(QString &text)
+{
+    const auto kept = m_sharedTexts.constFind(text);
+    if (kept != m_sharedTexts.constEnd())
+        text = *kept;
+    else if (m_sharedTexts.size() < maxSharedTexts)
+        m_sharedTexts.insert(text);
 }
 
 int DeviceList::slotOf(const DEVICEINFO &record, uint hash) const
@@ -85,6 +97,7 @@ void DeviceList::clear()
     m_senders = QVector<QString>();
     m_hashes = QVector<uint>();
     m_slots = QVector<int>();
+    m_sharedTexts = QSet<QString>();
     std::fill(std::begin(m_counts), std::end(m_counts), 0);
     m_counters = IntakeCounters();
 }

@@ -8,6 +8,7 @@
 #include "core/protocol/replyrefusal.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -35,6 +36,8 @@ public:
     // The most devices one list holds: enough for any real site, and a
     // bound on what forged replies can make the tool keep.
     static constexpr int defaultLimit = 50000;
+    // The most distinct texts kept for records to share (see m_sharedTexts).
+    static constexpr int maxSharedTexts = 256;
 
     // One received datagram: decoded, screened and checked as an answer to
     // hostId, dropped when it repeats a listed device or the list is full,
@@ -83,6 +86,8 @@ private:
     int slotOf(const DEVICEINFO &record, uint hash) const;
     // Makes m_slots of the given size (a power of two) from m_hashes.
     void rehash(int size);
+    // Makes text a copy of an equal text kept before, or keeps it.
+    void share(QString &text);
 
     QList<DEVICEINFO> m_records;
     // Beside each record: the address its reply came from (one string shared
@@ -96,6 +101,10 @@ private:
     // full. An index per device instead of a copy of its record in a hash
     // set; the keyed hash keeps replies from choosing the slots they probe.
     QVector<int> m_slots;
+    // Texts that the devices of a site mostly have alike (netmask, gateway,
+    // firmware, chip, type), each held once for all records that show it;
+    // the first maxSharedTexts distinct ones.
+    QSet<QString> m_sharedTexts;
     int m_counts[DeviceClassifier::KindCount] = {};
     IntakeCounters m_counters;
     int m_limit = defaultLimit;
