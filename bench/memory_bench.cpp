@@ -35,8 +35,8 @@ QByteArray reply(const QString &hostId, int i)
     const QJsonObject device = ReplyFactory::device(
         (i * 7919) % 100000,
         QString::asprintf("02:00:00:%02X:%02X:%02X", i >> 16 & 255, i >> 8 & 255, i & 255),
-        QStringLiteral("10.78.%1.%2").arg(i >> 8 & 255).arg(i & 255),
-        QLatin1String(chips[i % 3]), QLatin1String(i % 3 == 1 ? "decoder" : "encoder"));
+        QStringLiteral("10.78.%1.%2").arg(i >> 8 & 255).arg(i & 255), QLatin1String(chips[i % 3]),
+        QLatin1String(i % 3 == 1 ? "decoder" : "encoder"));
     return ReplyFactory::datagram(hostId, device);
 }
 

@@ -116,8 +116,8 @@ bool parseOptions(const QStringList &arguments, Options *options)
     if (parser.isSet(QStringLiteral("searches")))
         options->searches = parser.value(QStringLiteral("searches")).toInt(&ok[5]);
     if (options->address.isEmpty() || !ok[0] || !ok[1] || !ok[2] || !ok[3] || !ok[4] || !ok[5]
-        || options->searches <= 0 || options->count <= 0 || options->timeoutMs <= 0 || options->quietMs < 0
-        || options->durationMs < 0 || options->memoryLimitMiB < 0) {
+        || options->searches <= 0 || options->count <= 0 || options->timeoutMs <= 0
+        || options->quietMs < 0 || options->durationMs < 0 || options->memoryLimitMiB < 0) {
         std::fputs("search_bench: --address and a positive --count are required, and "
                    "no option may be negative; see --help\n",
                    stderr);
@@ -319,11 +319,11 @@ int main(int argc, char *argv[])
         heapAfter << QString::number(heapMiB(), 'f', 1);
     }
     const QString afterSearches = QStringLiteral(" searches=%1 listed_after=%2 rss_after_mb=%3 "
-                                            "heap_after_mb=%4")
-                                 .arg(options.searches)
-                                 .arg(listedAfter.join(QLatin1Char(',')),
-                                      rssAfter.join(QLatin1Char(',')),
-                                      heapAfter.join(QLatin1Char(',')));
+                                                 "heap_after_mb=%4")
+                                      .arg(options.searches)
+                                      .arg(listedAfter.join(QLatin1Char(',')),
+                                           rssAfter.join(QLatin1Char(',')),
+                                           heapAfter.join(QLatin1Char(',')));
 
     // What a run beside a flood adds: the receiver's and the intake's own
     // counts, and what the window told its user.

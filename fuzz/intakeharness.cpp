@@ -300,9 +300,10 @@ void IntakeHarness::checkInvariants(bool all)
 {
     const QList<DEVICEINFO> &devices = m_widget->devices();
     if (m_table->model()->rowCount() != devices.size())
-        fuzzFailure(
-            "table rows differ from the list",
-            QStringLiteral("%1 rows, %2 records").arg(m_table->model()->rowCount()).arg(devices.size()));
+        fuzzFailure("table rows differ from the list",
+                    QStringLiteral("%1 rows, %2 records")
+                        .arg(m_table->model()->rowCount())
+                        .arg(devices.size()));
     if (all) {
         m_checked = 0;
         m_jsonBytes = 0;

@@ -60,8 +60,9 @@ int measureWindow(int argc, char **argv)
         widths.append(header->sectionSize(column));
         int widest = 0;
         for (int row = 0; row < table->model()->rowCount(); ++row)
-            widest = qMax(widest,
-                          table->fontMetrics().horizontalAdvance(TableCells::text(table, row, column)));
+            widest = qMax(
+                widest,
+                table->fontMetrics().horizontalAdvance(TableCells::text(table, row, column)));
         needed.append(qMax(widest + 2 * margin, header->sectionSizeHint(column)));
     }
     const QJsonObject layout {

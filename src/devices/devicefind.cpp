@@ -53,8 +53,7 @@ void Widget::refilter(bool onlyShown)
             continue;
         show[row] = row < listed
             ? filterIndex.at(row).contains(needle)
-            : DeviceFilter::matches(tableModel->missingRows().at(row - listed).device,
-                                    filterText);
+            : DeviceFilter::matches(tableModel->missingRows().at(row - listed).device, filterText);
         showing += show[row] ? 1 : 0;
         toShow += show[row] && hidden ? 1 : 0;
         shownRows += show[row] && row < listed ? 1 : 0;

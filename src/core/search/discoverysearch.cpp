@@ -169,10 +169,7 @@ void DiscoverySearch::traceIntake(DeviceList::Outcome outcome, const ReplyRefusa
     }
 }
 
-void DiscoverySearch::clearList()
-{
-    m_list.clear();
-}
+void DiscoverySearch::clearList() { m_list.clear(); }
 
 QList<FoundDevice> DiscoverySearch::found(QStringList *conflicts) const
 {
