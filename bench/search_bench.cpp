@@ -283,6 +283,8 @@ int main(int argc, char *argv[])
     const ReplyReceiver *receiver = window.receiver();
     // Taken before the sorts and Clear below, which empty the intake's counts.
     const ReceiverCounters taken = receiver ? receiver->counters() : ReceiverCounters {};
+    // Read now: a further search replaces the receiver.
+    const int receiveBuffer = receiver ? receiver->receiveBufferSize() : 0;
     const IntakeCounters intake = window.intakeCounters();
     const int listed = window.devices().size();
     const int repeated = duplicates(window.devices());
@@ -361,15 +363,14 @@ int main(int argc, char *argv[])
         "timed_out=%d%s%s platform=%s%s%s\n",
         options.count, listed, repeated, qlonglong(queues.read()), f.handed, f.deliveries,
         qlonglong(queues.peakBacklog()), queues.peakQueueBytes() / 1024.0,
-        qlonglong(queues.drops()), receiver ? receiver->receiveBufferSize() : 0, ms(f.clickNs),
-        ms(f.firstListedNs), ms(f.countReachedNs), ms(f.lastListedNs), ms(f.firstHandedNs),
-        ms(f.lastHandedNs), ms(f.cycleOverNs), ms(f.endNs), ms(f.maxStallNs), ms(f.maxStallAtNs),
-        f.maxStallHanded, ms(f.maxStallPaintNs), f.stallsOverFrame, f.stallsOver100, f.ticks,
-        ms(f.deliveryNs), ms(f.deliveryMaxNs), ms(f.paintNs), ms(f.otherNs), guiCpuMs,
-        processCpuMsUsed, queues.cpuMs(), queues.samples(), rssStart, rssEnd, rssPeakRun,
-        statusMiB("VmHWM"), heapEnd, glDriverLibraries, qPrintable(sorts), qPrintable(clear),
-        leftAfterClear, f.timedOut ? 1 : 0, qPrintable(guarded), qPrintable(afterSearches),
-        qPrintable(QGuiApplication::platformName()),
+        qlonglong(queues.drops()), receiveBuffer, ms(f.clickNs), ms(f.firstListedNs),
+        ms(f.countReachedNs), ms(f.lastListedNs), ms(f.firstHandedNs), ms(f.lastHandedNs),
+        ms(f.cycleOverNs), ms(f.endNs), ms(f.maxStallNs), ms(f.maxStallAtNs), f.maxStallHanded,
+        ms(f.maxStallPaintNs), f.stallsOverFrame, f.stallsOver100, f.ticks, ms(f.deliveryNs),
+        ms(f.deliveryMaxNs), ms(f.paintNs), ms(f.otherNs), guiCpuMs, processCpuMsUsed,
+        queues.cpuMs(), queues.samples(), rssStart, rssEnd, rssPeakRun, statusMiB("VmHWM"), heapEnd,
+        glDriverLibraries, qPrintable(sorts), qPrintable(clear), leftAfterClear, f.timedOut ? 1 : 0,
+        qPrintable(guarded), qPrintable(afterSearches), qPrintable(QGuiApplication::platformName()),
         f.modalText.isEmpty() ? "" : qPrintable(QStringLiteral(" modal=\"%1\"").arg(f.modalText)),
         notices.isEmpty() ? "" : qPrintable(QStringLiteral(" notices=\"%1\"").arg(notices)));
     std::fflush(stdout);
