@@ -34,8 +34,12 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= DeviceColumns::Count)
         return QVariant();
     const int row = index.row();
-    if (row < m_listed)
+    if (row < m_listed) {
+        // The list is emptied only after clear(); a row it no longer has shows nothing.
+        if (row >= m_list.size())
+            return QVariant();
         return cellData(m_list.records().at(row), m_rows.at(row), index.column(), role);
+    }
     // A saved device that was not found: its fields greyed, no link to follow.
     if (role == IpLinkDelegate::LinkRole)
         return QVariant();
