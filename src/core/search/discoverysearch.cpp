@@ -78,11 +78,6 @@ void DiscoverySearch::listInto(DeviceList *list)
     m_list = list;
 }
 
-QString DiscoverySearch::senderOf(const DEVICEINFO &device) const
-{
-    return m_senders.value(DeviceIdentity { device });
-}
-
 QVector<int> DiscoverySearch::requestTimes(int durationMs)
 {
     const int span = qMin(durationMs, cycleMs);
@@ -146,12 +141,11 @@ void DiscoverySearch::sendRequest()
 DeviceList::Outcome DiscoverySearch::take(const QByteArray &datagram, const QString &sender)
 {
     ReplyRefusal::Verdict refusal;
-    const DeviceList::Outcome outcome = m_list->take(datagram, m_entry.hostId, &refusal);
+    const DeviceList::Outcome outcome = m_list->take(datagram, m_entry.hostId, sender, &refusal);
     m_tally.count(outcome, refusal, sender);
     if (lcIntake().isDebugEnabled())
         traceIntake(outcome, refusal, datagram.size(), sender);
     if (outcome == DeviceList::Listed) {
-        m_senders.insert(DeviceIdentity { m_list->records().constLast() }, sender);
         emit deviceListed(m_list->size() - 1);
     } else if (outcome == DeviceList::Unlisted && m_list->counters().unlisted == 1) {
         emit listFull();
@@ -186,19 +180,15 @@ void DiscoverySearch::traceIntake(DeviceList::Outcome outcome, const ReplyRefusa
     }
 }
 
-void DiscoverySearch::clearList()
-{
-    m_list->clear();
-    m_senders = QHash<DeviceIdentity, QString>();
-}
+void DiscoverySearch::clearList() { m_list->clear(); }
 
 QList<FoundDevice> DiscoverySearch::found(QStringList *conflicts) const
 {
     QList<FoundDevice> devices;
     devices.reserve(m_list->size());
-    for (const DEVICEINFO &device : m_list->records())
+    for (int i = 0; i < m_list->size(); ++i)
         devices << FoundDevice {
-            device, m_entry.address, m_senders.value(DeviceIdentity { device }), {}, {}
+            m_list->records().at(i), m_entry.address, m_list->sender(i), {}, {}
         };
     const QStringList shared = DeviceWarnings::annotate(devices, m_entry.netmask);
     if (conflicts)
