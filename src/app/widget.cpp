@@ -57,6 +57,7 @@ Widget::Widget(QWidget *parent)
             &Widget::hearSortChange);
     // After the sort's connection: the filter looks at the sorted rows.
     setUpSurvey();
+    setUpRepeat();
 
     connect(search, &SearchGroup::deviceListed, this, &Widget::deviceListedSlot);
     connect(search, &SearchGroup::listFull, this, [this] { showNotice(search->listFullNotice()); });

@@ -5,6 +5,7 @@
 #include "core/survey/devicecomparison.h"
 #include "core/list/devicelist.h"
 #include "core/output/subnetfix.h"
+#include "core/list/devicetracker.h"
 #include "core/list/warningindex.h"
 #include "core/search/searchgroup.h"
 #include "core/net/interfaceselection.h"
@@ -17,12 +18,17 @@
 #include <QVector>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QMenu;
 class QMessageBox;
 class DeviceTableModel;
 class IpLinkDelegate;
 class SurveyBar;
+class RepeatBar;
+class EventLogPane;
+class WatchLog;
 
 namespace Ui {
 class Widget;
@@ -94,6 +100,14 @@ public:
     bool isWarned(int row) const;
     QString problemToolTip(int row) const;
     QString reachCommand(int row) const;
+
+    // For tests and benchmarks: how long each search runs, from the next on.
+    void setCycleMs(int ms) { cycleMs = ms; }
+    // Whether Repeat is on, and the searches its watch has ended since it
+    // started or was cleared.
+    bool isRepeating() const { return watchTracker != nullptr; }
+    int watchSearches() const { return watchSearchCount; }
+    const WatchLog &watchLog() const;
 
 public slots:
     void hearSortChange(int index, Qt::SortOrder order);
@@ -171,6 +185,18 @@ private:
     SubnetFix::Suggestion reachSuggestion(const DEVICEINFO &device) const;
     QString reachCommand(const FoundDevice &found, const SubnetFix::Suggestion &suggestion) const;
 
+    // Repeat (src/discovery/searchrepeat.cpp): the watch drives the search
+    // through startWatchCycle(), watchCycleEnded() and the devices that
+    // answered the cycle; the table shows its events (src/devices/watchview.cpp).
+    void setUpRepeat();
+    void repeatToggledSlot(bool on);
+    void repeatTimerSlot();
+    void startWatchCycle();
+    void watchCycleEnded();
+    void resetWatch();
+    void showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs);
+    void updateWatchStatus();
+
     Ui::Widget *ui;
     // The interface box's entries by their text.
     QMap<QString, InterfaceSelection::Entry> interfaceMap;
@@ -211,6 +237,18 @@ private:
     // Which listed rows draw a warning, in list order; whether only they show.
     WarningIndex warningIndex;
     bool attentionOnly = false;
+
+    int cycleMs = DiscoverySearch::cycleMs;
+    RepeatBar *repeatBar = nullptr;
+    EventLogPane *eventLogPane = nullptr;
+    QTimer repeatTimer;
+    // While Repeat is on: what the watch has seen; null when off.
+    std::unique_ptr<DeviceTracker> watchTracker;
+    int watchSearchCount = 0;
+    // When the watch's first search (since it started or was cleared) began.
+    qint64 watchSinceMs = 0;
+    // A search was due while one still ran: it starts when that one ends.
+    bool watchCycleDue = false;
 };
 
 #endif // WIDGET_H

@@ -116,12 +116,14 @@ void Widget::problemsListed(int row)
 
 void Widget::problemsReordered()
 {
-    // The index follows the rows, which the marks are read from.
+    // The index follows the rows, which the marks are read from: a watch's
+    // changed device takes its old row's place, drawn anew.
     warningIndex.clear();
     for (int row = 0; row < deviceList.size(); ++row) {
         const FoundDevice found = foundAt(row);
         warningIndex.append(found, entryOf(found.interfaceAddress).netmask);
     }
+    surveyBar->setAttentionCount(warningIndex.concerned());
 }
 
 void Widget::problemsCleared()

@@ -25,6 +25,9 @@ void Widget::on_clearBtn_clicked()
     tableModel->clear();
     search->clearList();
     listCleared();
+    // A watch starts over from what answers next; its log stays.
+    if (isRepeating())
+        resetWatch();
     updateCountLabel();
     // Emits sortIndicatorChanged(-1, ...) when the indicator stood elsewhere,
     // which rebuilds the (now empty) table.

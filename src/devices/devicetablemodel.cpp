@@ -8,7 +8,10 @@
 #include "warningicon.h"
 
 #include <QColor>
+#include <QFont>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,7 +53,11 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
     // A saved device that was not found: its fields greyed, no link to follow.
     if (role == IpLinkDelegate::LinkRole)
         return QVariant();
-    static const Row missing { Mark::Missing, {} };
+    static const Row missing = [] {
+        Row r;
+        r.mark = Mark::Missing;
+        return r;
+    }();
     return cellData(m_missing.at(row - m_listed).device, missing, Asked(), index.column(), role);
 }
 
@@ -86,18 +93,24 @@ QVariant DeviceTableModel::cellData(const DEVICEINFO &device, const Row &row, co
     case Qt::DecorationRole:
         return asked.warned && column == 0 ? QVariant(WarningIcon::icon()) : QVariant();
     case IpLinkDelegate::LinkRole:
-        // Worked out for the rows on screen only, never stored.
-        if (column == DeviceColumns::Ip)
+        // Worked out for the rows on screen only, never stored. A gone
+        // device's page is shown as text: it answered nothing lately.
+        if (column == DeviceColumns::Ip && row.mark != Mark::Gone)
             return DeviceLink::webPageUrl(device.devaddr, device.httpport);
         return QVariant();
     case Qt::BackgroundRole:
-    case Qt::ForegroundRole: {
+    case Qt::ForegroundRole:
+    case Qt::FontRole: {
         QString before;
-        return markData(markOf(row, column, &before), before, role);
+        return markData(row, markOf(row, column, &before), before, role);
+    }
+    case MarkToolTipRole: {
+        QString before;
+        return markData(row, markOf(row, column, &before), before, Qt::ToolTipRole);
     }
     case Qt::ToolTipRole: {
         QString before;
-        const QVariant own = markData(markOf(row, column, &before), before, role);
+        const QVariant own = markData(row, markOf(row, column, &before), before, role);
         if (asked.toolTip.isEmpty())
             return own;
         // The window's lines first, then the comparison's, as one rich text.
@@ -125,20 +138,31 @@ DeviceTableModel::Mark DeviceTableModel::markOf(const Row &row, int column, QStr
     return row.mark;
 }
 
-QVariant DeviceTableModel::markData(Mark mark, const QString &before, int role)
+QVariant DeviceTableModel::markData(const Row &row, Mark mark, const QString &before, int role)
 {
     switch (role) {
     case Qt::BackgroundRole:
-        if (mark == Mark::New)
+        if (mark == Mark::New || mark == Mark::Arrived)
             return QColor(0x1e, 0x5a, 0x32);
         if (mark == Mark::Changed)
             return QColor(0x7a, 0x5a, 0x00);
         return QVariant();
     case Qt::ForegroundRole:
-        return mark == Mark::Missing ? QVariant(QColor(0x80, 0x80, 0x80)) : QVariant();
+        return mark == Mark::Missing || mark == Mark::Gone ? QVariant(QColor(0x80, 0x80, 0x80))
+                                                           : QVariant();
+    case Qt::FontRole: {
+        if (mark != Mark::Gone)
+            return QVariant();
+        // Only these two set: the view's own font gives the rest.
+        QFont font;
+        font.setStrikeOut(true);
+        font.setItalic(true);
+        return font;
+    }
     default:
         break;
     }
+    const QString at = row.at.toString(QStringLiteral("HH:mm:ss"));
     switch (mark) {
     case Mark::New:
         return tr("New: not in the saved list");
@@ -148,6 +172,14 @@ QVariant DeviceTableModel::markData(Mark mark, const QString &before, int role)
             .arg(tr("Was: %1").arg(OutsideText::html(before)));
     case Mark::Missing:
         return tr("Missing: in the saved list, not found by this search");
+    case Mark::Arrived:
+        return tr("New: first answered the search that ended at %1").arg(at);
+    case Mark::Gone:
+        return (row.searches == 1
+                    ? tr("Gone: no answer to the search that ended at %1")
+                    : tr("Gone: no answer to %1 searches in a row, the last ended at %2")
+                          .arg(row.searches))
+            .arg(at);
     case Mark::None:
         break;
     }
@@ -168,6 +200,40 @@ void DeviceTableModel::setComparison(int row, const DeviceComparison::Entry &ent
     Row &r = m_rows[row];
     r.mark = entry.status == DeviceComparison::New ? Mark::New : Mark::None;
     r.changes = entry.changes;
+}
+
+void DeviceTableModel::setWatchMark(int row, Mark mark, const QTime &at, int searches)
+{
+    Row &r = m_rows[row];
+    r.mark = mark;
+    r.at = at;
+    r.searches = quint16(qBound(0, searches, 0xffff));
+    r.changes = QVector<DeviceComparison::Change>();
+}
+
+void DeviceTableModel::addChanges(int row, const QVector<DeviceComparison::Change> &changes)
+{
+    QVector<DeviceComparison::Change> &kept = m_rows[row].changes;
+    for (const DeviceComparison::Change &change : changes) {
+        auto same = std::find_if(kept.begin(), kept.end(), [&](const DeviceComparison::Change &c) {
+            return c.column == change.column;
+        });
+        if (same != kept.end())
+            *same = change;
+        else
+            kept << change;
+    }
+}
+
+void DeviceTableModel::moveListedOnto(int from, int into, const FoundDevice &found)
+{
+    beginRemoveRows(QModelIndex(), from, from);
+    m_rows.removeAt(from);
+    --m_listed;
+    endRemoveRows();
+    const int now = into > from ? into - 1 : into;
+    m_rows[now] = rowFrom(found);
+    emit dataChanged(index(now, 0), index(now, DeviceColumns::Count - 1));
 }
 
 void DeviceTableModel::setMissingRows(const QList<FoundDevice> &missing)

@@ -5,9 +5,11 @@
 #include "core/list/devicelist.h"
 #include "core/list/founddevice.h"
 #include "core/survey/devicecomparison.h"
+#include "iplinkdelegate.h"
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QTime>
 #include <QVector>
 
 #include <functional>
@@ -24,8 +26,14 @@ class DeviceTableModel : public QAbstractTableModel
 
 public:
     // How a comparison with a saved list shows a cell: part of a new row, a
-    // changed value, part of a saved device that was not found.
-    enum class Mark : quint8 { None, New, Changed, Missing };
+    // changed value, part of a saved device that was not found; how a watch
+    // shows it: part of a row that came after its first search, part of a
+    // gone row (greyed and struck through, so not by colour alone).
+    enum class Mark : quint8 { None, New, Changed, Missing, Arrived, Gone };
+
+    // A cell's own mark in words (a comparison's or a watch's), which its
+    // tooltip (Qt::ToolTipRole) ends with after the window's lines.
+    enum Role { MarkToolTipRole = IpLinkDelegate::LinkRole + 1 };
 
     explicit DeviceTableModel(const DeviceList &list, QObject *parent = nullptr);
 
@@ -55,6 +63,17 @@ public:
     // The comparison's verdict on a listed row. Views are not told: the
     // caller announces once (announceAllChanged()) after marking many rows.
     void setComparison(int row, const DeviceComparison::Entry &entry);
+    // A watch's mark for a whole listed row (None, Arrived or Gone), which
+    // takes the place of its changed cells; at is when the search that
+    // told it ended, searches how many in a row a gone device missed.
+    // Views are not told, as for setComparison().
+    void setWatchMark(int row, Mark mark, const QTime &at = QTime(), int searches = 0);
+    // A watch found these cells of a listed row changed; each keeps its
+    // mark until the row's next setWatchMark() or setComparison().
+    void addChanges(int row, const QVector<DeviceComparison::Change> &changes);
+    // The list moved its record at from onto into (DeviceList::moveOnto()):
+    // the row at from goes, and the row that shows found now is made anew.
+    void moveListedOnto(int from, int into, const FoundDevice &found);
     // The saved devices this search did not find, after the listed rows.
     void setMissingRows(const QList<FoundDevice> &missing);
     void removeMissingRow(int index);
@@ -72,9 +91,13 @@ private:
     // What a row shows beyond its device's own fields.
     struct Row
     {
-        // The comparison's mark for the whole row (None or New), and the
-        // cells it found changed with what the saved list showed.
+        // The mark for the whole row (a comparison's None or New, a watch's
+        // Arrived or Gone), with when the watch's search ended and how many
+        // a gone device missed; and the cells found changed, with what they
+        // showed before.
         Mark mark = Mark::None;
+        quint16 searches = 0;
+        QTime at;
         QVector<DeviceComparison::Change> changes;
     };
 
@@ -93,7 +116,7 @@ private:
                              int column, int role);
     // The comparison's mark of a cell, with what the saved list showed.
     static Mark markOf(const Row &row, int column, QString *before);
-    static QVariant markData(Mark mark, const QString &before, int role);
+    static QVariant markData(const Row &row, Mark mark, const QString &before, int role);
 
     const DeviceList &m_list;
     int m_listed = 0;

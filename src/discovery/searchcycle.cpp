@@ -14,6 +14,11 @@ void Widget::on_searchBtn_clicked()
                      "this computer is up and able to multicast."));
         return;
     }
+    // While repeating, Search is the watch's next search, now: the list stays.
+    if (isRepeating()) {
+        startWatchCycle();
+        return;
+    }
 
     rememberInterface();
     ui->searchBtn->setEnabled(false);
@@ -29,7 +34,7 @@ void Widget::on_searchBtn_clicked()
         // replies come in meanwhile.
         const QStringList failures = search->openEach();
         on_clearBtn_clicked();
-        search->startCycle();
+        search->startCycle(cycleMs);
         if (!failures.isEmpty())
             showNotice(failures.join(QStringLiteral("\n\n")));
         return;
@@ -47,16 +52,19 @@ void Widget::on_searchBtn_clicked()
     // Emptied only now: the new receiver may list replies while a box is
     // open, and startCycle() empties the list, so the table goes with it.
     on_clearBtn_clicked();
-    search->startCycle();
+    search->startCycle(cycleMs);
 }
 
 void Widget::enableTimerOutSlot()
 {
     ui->searchBtn->setEnabled(true);
-    ui->networkInterfaceComboBox->setEnabled(true);
+    // A watch keeps its interface: the box is not even enabled for a moment
+    // (each change of state is drawn anew and cached by the style sheet).
+    ui->networkInterfaceComboBox->setEnabled(!isRepeating());
     const QString lost = search->lostNotice();
     if (!lost.isEmpty())
         showNotice(lost);
+    watchCycleEnded();
     cycleEnded();
 }
 

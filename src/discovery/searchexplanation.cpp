@@ -5,6 +5,9 @@
 
 void Widget::explainEmptySearch()
 {
+    // A watch tells it by its gone rows, instead of a box every search.
+    if (isRepeating() && !deviceList.isEmpty())
+        return;
     if (!search->listedNothing())
         return;
     // Each address for itself: one that listed nothing among others that

@@ -13,6 +13,7 @@
 #include "lab/netnslab.h"
 #include "replyfactory.h"
 #include "widget.h"
+#include "devicetablemodel.h"
 #include "tablecells.h"
 
 #include <QComboBox>
@@ -319,8 +320,12 @@ void TestFleetSurvey::windowComparesWithTheSavedList()
     auto *table = widget.findChild<QTableView *>("tableWidget");
     QCOMPARE(widget.devices().size(), 6);
     QCOMPARE(table->model()->rowCount(), 7);
+    // Each cell's own mark; its tooltip shows the mark after any warnings.
     const auto tip = [&](int row, int column) {
-        return TableCells::data(table, row, column, Qt::ToolTipRole).toString();
+        const QString mark =
+            TableCells::data(table, row, column, DeviceTableModel::MarkToolTipRole).toString();
+        const QString shown = TableCells::data(table, row, column, Qt::ToolTipRole).toString();
+        return shown.contains(mark) ? mark : QStringLiteral("hidden: ") + mark;
     };
     QStringList rows;
     for (int row = 0; row < table->model()->rowCount(); ++row) {

@@ -4,7 +4,8 @@
 #include "core/protocol/discoveryprotocol.h"
 
 DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &hostId,
-                                     const QString &sender, ReplyRefusal::Verdict *refusal)
+                                     const QString &sender, ReplyRefusal::Verdict *refusal,
+                                     DEVICEINFO *answered)
 {
     // Another operator's search fills the network with replies to its own
     // host id: they are turned away before the parse, which costs far more.
@@ -28,6 +29,11 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
     int slot = m_slots.isEmpty() ? -1 : slotOf(record, hash);
     if (slot >= 0 && m_slots.at(slot) != 0) {
         ++m_counters.duplicates;
+        if (answered) {
+            *answered = record;
+            answered->typeName = DeviceClassifier::label(
+                DeviceClassifier::classify(record.chip, record.devtype));
+        }
         return Duplicate;
     }
     // Everything listed stays; only new devices are turned away.
@@ -56,6 +62,8 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
     }
     if (!m_sources.isEmpty())
         m_sources.append(takenSource);
+    if (answered)
+        *answered = record;
     return Listed;
 }
 
@@ -95,7 +103,7 @@ int DeviceList::slotOf(const DEVICEINFO &record, uint hash) const
 void DeviceList::rehash(int size)
 {
     m_slots = QVector<int>();
-    if (m_records.isEmpty())
+    if (m_records.isEmpty() || size == 0)
         return;
     m_slots.fill(0, size);
     const int mask = size - 1;
@@ -107,6 +115,28 @@ void DeviceList::rehash(int size)
             slot = (slot + 1) & mask;
         m_slots[slot] = i + 1;
     }
+}
+
+void DeviceList::moveOnto(int index, int into)
+{
+    Q_ASSERT(index >= 0 && index < m_records.size() && into >= 0 && into < m_records.size());
+    if (index == into)
+        return;
+    const DEVICEINFO &replaced = m_records.at(into);
+    --m_counts[DeviceClassifier::classify(replaced.chip, replaced.devtype)];
+    m_records[into] = m_records.at(index);
+    m_records.removeAt(index);
+    m_senders[into] = m_senders.at(index);
+    m_senders.removeAt(index);
+    m_hashes[into] = m_hashes.at(index);
+    m_hashes.removeAt(index);
+    if (!m_sources.isEmpty()) {
+        m_sources[into] = m_sources.at(index);
+        m_sources.removeAt(index);
+    }
+    // The records after index moved up a place: the table is made anew, and
+    // the replaced device's identity is in it no more.
+    rehash(m_slots.size());
 }
 
 void DeviceList::clear()

@@ -45,9 +45,10 @@ public:
     // hostId, dropped when it repeats a listed device or the list is full,
     // else classified, counted and appended (records().constLast()) with the
     // address it came from. When refused and refusal is given, *refusal
-    // tells why.
+    // tells why. When listed or a duplicate and answered is given,
+    // *answered is the device it stands for.
     Outcome take(const QByteArray &datagram, const QString &hostId, const QString &sender,
-                 ReplyRefusal::Verdict *refusal = nullptr);
+                 ReplyRefusal::Verdict *refusal = nullptr, DEVICEINFO *answered = nullptr);
     Outcome take(const QByteArray &datagram, const QString &hostId,
                  ReplyRefusal::Verdict *refusal = nullptr)
     {
@@ -75,6 +76,11 @@ public:
 
     // Forgets every device, count and counter; the limit stays.
     void clear();
+
+    // The device at index (0 <= index < size()) takes the place of the one
+    // at into, with its model counted for it; the row at index goes. For a
+    // watch that keeps a changed device where it was listed.
+    void moveOnto(int index, int into);
 
     // Sorts by a header column (DeviceSorter's rules) and calls also(a, b)
     // for every exchange of two records, so a view can follow in one pass.

@@ -58,8 +58,15 @@ QList<DeviceTracker::Event> DeviceTracker::update(const QList<FoundDevice> &devi
                 ++m_untrackedOn[found.interfaceAddress];
                 continue;
             }
+            const auto gone = m_gone.find(k);
+            if (gone == m_gone.end()) {
+                events << Event { New, found, FoundDevice(), false };
+            } else {
+                events << Event { New, found, gone->device, true };
+                m_goneOrder.remove(gone->seenIn);
+                m_gone.erase(gone);
+            }
             m_tracked.insert(k, Tracked { found, 0, now });
-            events << Event { New, found, FoundDevice() };
             continue;
         }
         if (it->seenIn == now)
@@ -69,18 +76,33 @@ QList<DeviceTracker::Event> DeviceTracker::update(const QList<FoundDevice> &devi
         if (std::binary_search(ambiguous.cbegin(), ambiguous.cend(), k))
             continue;
         if (!isSameDevice(it->device.device, found.device))
-            events << Event { Changed, found, it->device };
+            events << Event { Changed, found, it->device, false };
         it->device = found;
     }
     for (auto it = m_tracked.begin(); it != m_tracked.end();) {
         if (it->seenIn != now && ++it->missed >= m_goneAfter) {
-            events << Event { Gone, it->device, FoundDevice() };
+            events << Event { Gone, it->device, FoundDevice(), false };
+            remember(it.key(), it->device);
             it = m_tracked.erase(it);
         } else {
             ++it;
         }
     }
     return events;
+}
+
+void DeviceTracker::remember(const QString &key, const FoundDevice &device)
+{
+    if (m_limit < 1)
+        return;
+    if (m_gone.size() >= m_limit) {
+        m_gone.remove(m_goneOrder.first());
+        m_goneOrder.erase(m_goneOrder.begin());
+    }
+    // seenIn holds the order it went in.
+    const quint64 order = ++m_goneCount;
+    m_gone.insert(key, Tracked { device, 0, order });
+    m_goneOrder.insert(order, key);
 }
 
 QList<FoundDevice> DeviceTracker::devices() const

@@ -16,7 +16,9 @@
 // one that reports no MAC is known by its IP address instead. It has changed
 // when any field of its identity (isSameDevice()) differs from the last
 // search that saw it, and it is gone once it has missed goneAfter searches
-// in a row.
+// in a row. A gone device is remembered (as many as are followed, the
+// longest gone forgotten first), so that one which answers again is told as
+// New with back set and how it was last seen.
 //
 // Two different records under one key in one search (a MAC that two
 // devices report, or a forger reusing a real device's MAC) tell nothing
@@ -33,8 +35,11 @@ public:
     {
         Change change;
         FoundDevice device;
-        // For Changed: the device as the search before saw it.
+        // For Changed: the device as the search before saw it; for New with
+        // back: as it was last seen before it went.
         FoundDevice before;
+        // For New: the device had gone and answers again.
+        bool back = false;
     };
 
     // The most searches a device may miss before it is gone: with every
@@ -64,15 +69,20 @@ public:
     }
     // The devices present, as last seen, in key order.
     QList<FoundDevice> devices() const;
+    // Gone devices remembered, to tell them back: at most limit().
+    int goneRemembered() const { return m_gone.size(); }
 
     static QString changeName(Change change);
 
 private:
+    void remember(const QString &key, const FoundDevice &device);
+
     struct Tracked
     {
         FoundDevice device;
         int missed = 0;
-        // The update() that last saw it.
+        // The update() that last saw it; for a gone device, its place in
+        // m_goneOrder.
         quint64 seenIn = 0;
     };
     QMap<QString, Tracked> m_tracked;
@@ -82,6 +92,10 @@ private:
     // By local address: ours, not the network's.
     QHash<QString, int> m_untrackedOn;
     quint64 m_updates = 0;
+    // Gone devices by key, and their keys in the order they went.
+    QMap<QString, Tracked> m_gone;
+    QMap<quint64, QString> m_goneOrder;
+    quint64 m_goneCount = 0;
 };
 
 #endif // DEVICETRACKER_H

@@ -150,44 +150,49 @@ QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInt
     return DeviceExport::text(recordsOf(devices));
 }
 
-QStringList changedKeys(const FoundDevice &before, const FoundDevice &after)
+QVector<FieldChange> changedFields(const FoundDevice &before, const FoundDevice &after)
 {
     const auto old = fields(before);
     const auto now = fields(after);
-    QStringList keys;
+    QVector<FieldChange> changes;
     for (int i = 0; i < now.size(); ++i) {
         if (old.at(i).second != now.at(i).second)
-            keys << now.at(i).first;
+            changes << FieldChange { now.at(i).first, shown(old.at(i).second),
+                                     shown(now.at(i).second) };
     }
+    return changes;
+}
+
+QStringList changedKeys(const FoundDevice &before, const FoundDevice &after)
+{
+    QStringList keys;
+    for (const FieldChange &change : changedFields(before, after))
+        keys << change.key;
     return keys;
 }
 
 QByteArray eventLine(const DeviceTracker::Event &event, bool json)
 {
     const QString name = DeviceTracker::changeName(event.change);
-    const QStringList changed = event.change == DeviceTracker::Changed
-        ? changedKeys(event.before, event.device)
-        : QStringList();
+    const QVector<FieldChange> changes = event.change == DeviceTracker::Changed
+        ? changedFields(event.before, event.device)
+        : QVector<FieldChange>();
     if (json) {
         QJsonObject line = object(event.device);
         line.insert(QStringLiteral("event"), name);
-        if (event.change == DeviceTracker::Changed)
-            line.insert(QStringLiteral("changed"), QJsonArray::fromStringList(changed));
+        if (event.change == DeviceTracker::Changed) {
+            QJsonArray keys;
+            for (const FieldChange &change : changes)
+                keys.append(change.key);
+            line.insert(QStringLiteral("changed"), keys);
+        }
         return OutsideText::jsonLine(line);
     }
     const DEVICEINFO &d = event.device.device;
     QStringList cells { name,   event.device.interfaceAddress, d.devmac, d.devaddr, d.typeName,
                         d.alias };
-    if (!changed.isEmpty()) {
-        const auto old = fields(event.before);
-        const auto now = fields(event.device);
-        for (int i = 0; i < now.size(); ++i) {
-            if (changed.contains(now.at(i).first))
-                cells << QStringLiteral("%1: %2 -> %3")
-                             .arg(now.at(i).first, shown(old.at(i).second),
-                                  shown(now.at(i).second));
-        }
-    }
+    for (const FieldChange &change : changes)
+        cells << QStringLiteral("%1: %2 -> %3").arg(change.key, change.before, change.after);
     return forTerminal(cells).join(QLatin1Char('\t')).toUtf8() + '\n';
 }
 

@@ -48,7 +48,16 @@ QString tabSeparated(const QList<FoundDevice> &devices, bool withTitles, bool wi
 // The devices in the chosen format; Export is DeviceExport::text().
 QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface);
 
-// The keys of fields() whose values differ between two sightings.
+// A field of fields() whose value differs between two sightings, with
+// both values as text.
+struct FieldChange
+{
+    QString key;
+    QString before;
+    QString after;
+};
+QVector<FieldChange> changedFields(const FoundDevice &before, const FoundDevice &after);
+// The keys of changedFields().
 QStringList changedKeys(const FoundDevice &before, const FoundDevice &after);
 
 // One watch event as a line ending in LF. As text: the event, interface,

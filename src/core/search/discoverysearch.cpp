@@ -89,7 +89,12 @@ QVector<int> DiscoverySearch::requestTimes(int durationMs)
 
 void DiscoverySearch::startCycle(int durationMs)
 {
-    clearList();
+    if (m_keepsList) {
+        m_answered = QList<FoundDevice>();
+        m_answeredIds = QSet<DeviceIdentity>();
+    } else {
+        clearList();
+    }
     m_tally.clear();
     m_requestsSent = 0;
     m_atCycleStart = m_receiver ? m_receiver->counters() : ReceiverCounters();
@@ -141,7 +146,17 @@ void DiscoverySearch::sendRequest()
 DeviceList::Outcome DiscoverySearch::take(const QByteArray &datagram, const QString &sender)
 {
     ReplyRefusal::Verdict refusal;
-    const DeviceList::Outcome outcome = m_list->take(datagram, m_entry.hostId, sender, &refusal);
+    DEVICEINFO answer;
+    const DeviceList::Outcome outcome = m_list->take(datagram, m_entry.hostId, sender, &refusal,
+                                                     &answer);
+    if (m_keepsList && (outcome == DeviceList::Listed || outcome == DeviceList::Duplicate)) {
+        // The text is the list's to keep; who answered needs the fields alone.
+        answer.deviceJson = QByteArray();
+        if (!m_answeredIds.contains(DeviceIdentity { answer })) {
+            m_answeredIds.insert(DeviceIdentity { answer });
+            m_answered << FoundDevice { answer, m_entry.address, sender, {}, {} };
+        }
+    }
     m_tally.count(outcome, refusal, sender);
     if (lcIntake().isDebugEnabled())
         traceIntake(outcome, refusal, datagram.size(), sender);
@@ -180,7 +195,19 @@ void DiscoverySearch::traceIntake(DeviceList::Outcome outcome, const ReplyRefusa
     }
 }
 
-void DiscoverySearch::clearList() { m_list->clear(); }
+void DiscoverySearch::clearList()
+{
+    m_list->clear();
+    m_answered = QList<FoundDevice>();
+    m_answeredIds = QSet<DeviceIdentity>();
+}
+
+void DiscoverySearch::moveOnto(int index, int into)
+{
+    if (index == into)
+        return;
+    m_list->moveOnto(index, into);
+}
 
 QList<FoundDevice> DiscoverySearch::found(QStringList *conflicts) const
 {

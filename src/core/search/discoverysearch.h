@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
@@ -58,9 +59,14 @@ public:
     // What open() says when the receiver cannot receive, for reason.
     QString receiverFailure(const QString &reason) const;
 
-    // Forgets the last cycle's devices and starts a cycle of durationMs: the
-    // requests at requestTimes(durationMs), cycleEnded() at its end.
+    // Forgets the last cycle's devices (unless keepsList()) and starts a
+    // cycle of durationMs: the requests at requestTimes(durationMs),
+    // cycleEnded() at its end.
     void startCycle(int durationMs = cycleMs);
+    // For a watch: cycles keep the list, so that a device is listed once
+    // across them; answered() tells who answered each one.
+    void setKeepsList(bool keeps) { m_keepsList = keeps; }
+    bool keepsList() const { return m_keepsList; }
     // Ends a running cycle now: what the receiver holds is taken in, then
     // cycleEnded() is emitted.
     void endCycle();
@@ -99,6 +105,14 @@ public:
     // The listed devices with their interface, sender and warnings; the
     // addresses and MACs several of them share in *conflicts, if given.
     QList<FoundDevice> found(QStringList *conflicts = nullptr) const;
+    // While keepsList(): the devices that answered since the cycle started
+    // (or the list was cleared), listed now or repeating a listed one, in
+    // the order first heard, with the interface and sender; without their
+    // JSON text. As bounded as the list: each is a listed device.
+    const QList<FoundDevice> &answered() const { return m_answered; }
+    // DeviceList::moveOnto(): the device at index takes the place of the one
+    // at into.
+    void moveOnto(int index, int into);
     // The loss notice for the cycle (SearchNotices::lostReplies), or empty.
     QString lostNotice() const;
     // SearchNotices::listFull when a device was left out, or empty.
@@ -132,6 +146,9 @@ private:
     DeviceList m_ownList;
     // m_ownList, or the list given to listInto(); it keeps each device's sender.
     DeviceList *m_list = &m_ownList;
+    QList<FoundDevice> m_answered;
+    QSet<DeviceIdentity> m_answeredIds;
+    bool m_keepsList = false;
     ReceiverCounters m_atCycleStart;
     IntakeTally m_tally;
     int m_requestsSent = 0;

@@ -22,6 +22,7 @@ void SearchGroup::makeSearches(const QList<InterfaceSelection::Entry> &entries)
         // Children too, so the group's object tree holds their sockets.
         auto search = std::make_unique<DiscoverySearch>(entries.at(i), m_limits, this);
         search->setListLimit(m_limit);
+        search->setKeepsList(m_keepsList);
         if (entries.size() == 1)
             search->listInto(&m_list);
         if (m_route) {
@@ -100,9 +101,54 @@ QStringList SearchGroup::openEach()
 void SearchGroup::startCycle(int durationMs)
 {
     endCycle();
-    clearList();
+    if (!m_keepsList)
+        clearList();
     for (const auto &search : m_searches)
         search->startCycle(durationMs);
+}
+
+void SearchGroup::setKeepsList(bool keeps)
+{
+    m_keepsList = keeps;
+    for (const auto &search : m_searches)
+        search->setKeepsList(keeps);
+}
+
+QList<FoundDevice> SearchGroup::answered() const
+{
+    QList<FoundDevice> devices;
+    for (const auto &search : m_searches)
+        devices += search->answered();
+    return devices;
+}
+
+void SearchGroup::moveOnto(int index, int into)
+{
+    if (index == into)
+        return;
+    // One search lists into m_list itself.
+    if (size() == 1) {
+        at(0).moveOnto(index, into);
+        return;
+    }
+    const int source = m_list.source(index);
+    if (source < size() && source == m_list.source(into)) {
+        // Its address's own list holds both: a change is rare, so a look
+        // along that list costs what the move along this one does.
+        DiscoverySearch &search = at(source);
+        const QList<DEVICEINFO> &records = search.list().records();
+        int from = -1;
+        int onto = -1;
+        for (int i = 0; i < records.size() && (from < 0 || onto < 0); ++i) {
+            if (from < 0 && isSameDevice(records.at(i), m_list.records().at(index)))
+                from = i;
+            else if (onto < 0 && isSameDevice(records.at(i), m_list.records().at(into)))
+                onto = i;
+        }
+        if (from >= 0 && onto >= 0)
+            search.moveOnto(from, onto);
+    }
+    m_list.moveOnto(index, into);
 }
 
 void SearchGroup::endCycle()

@@ -60,8 +60,19 @@ public:
     QStringList openEach();
 
     // Ends the cycles still running (so that cycleEnded() tells of them
-    // first), empties the list and starts a cycle on every address.
+    // first), empties the list unless keepsList() and starts a cycle on
+    // every address.
     void startCycle(int durationMs = DiscoverySearch::cycleMs);
+    // Whether startCycle() keeps the list (a watch: each search's devices
+    // stay, and answered() tells who answered it), on every address.
+    void setKeepsList(bool keeps);
+    bool keepsList() const { return m_keepsList; }
+    // While keepsList(): every address's devices that answered since the
+    // cycle started, each once, in the order of the addresses.
+    QList<FoundDevice> answered() const;
+    // DeviceList::moveOnto() on the listed rows: the device at index takes
+    // the place of the one at into, on its address's list too.
+    void moveOnto(int index, int into);
     // Ends every running cycle now; cycleEnded() follows once.
     void endCycle();
     // Whether any address's cycle runs.
@@ -125,6 +136,7 @@ private:
     std::vector<std::unique_ptr<DiscoverySearch>> m_searches;
     ReceiverLimits m_limits;
     int m_limit = DeviceList::defaultLimit;
+    bool m_keepsList = false;
     QObject *m_routeContext = nullptr;
     DatagramHandler m_route;
     // The addresses the listed devices came from, by DeviceList::source():

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
+# Remakes docs/window-event-log.png: the window repeating its search on a
+# private Xvfb, in a lab of its own, while the fleet changes under it: two
+# devices leave, two get newer firmware and two join, then the site is as it
+# was again, so the table and the event log show every kind of event.
+# DPI shows the window on a display scaled as DPI / 96 (144: 150 %).
+# Needs root (the lab) and a build: cmake --build build
+# Usage: scripts/dev/watch-screenshot.sh [OUTPUT.png [DPI]]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+out=${1:-$top/docs/window-event-log.png}
+dpi=${2:-96}
+px() { echo $(($1 * dpi / 96)); }
+[ "$(id -u)" -eq 0 ] || { echo "watch-screenshot.sh: must run as root (the lab)" >&2; exit 1; }
+for tool in Xvfb xdotool import; do
+    command -v "$tool" > /dev/null || { echo "watch-screenshot.sh: $tool is missing" >&2; exit 1; }
+done
+
+export LAB_PREFIX=dt$$-watchshot
+lab="$top/scripts/dev/lab.sh"
+work=$(mktemp -d)
+# Settings of its own: a search every 10 s, gone after one missed.
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME/TALVORN"
+printf '[repeat]\nseconds=10\ngoneAfter=1\n' > "$XDG_CONFIG_HOME/TALVORN/talvorn-discovery.conf"
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
+    "$lab" down > /dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# shellcheck source=scripts/lib/xvfb.sh
+. "$top/scripts/lib/xvfb.sh"
+xvfb_start "$work" -screen 0 "$(px 1300)x$(px 720)x24" -dpi "$dpi" || exit 1
+pids+=("$XVFB_PID")
+export DISPLAY=$XVFB_DISPLAY
+"$lab" up > /dev/null
+
+# shellcheck disable=SC2054 # 2,2,1 is one argument
+site=(--count 14 --mix 2,2,1 --seed 7 --spread 200)
+fleet_pid=
+fleet() {
+    if [ -n "$fleet_pid" ]; then
+        kill "$fleet_pid" 2> /dev/null || true
+        wait "$fleet_pid" 2> /dev/null || true
+    fi
+    "$lab" run-fleet "${site[@]}" --exit-after 600000 "$@" > "$work/fleet.log" 2>&1 &
+    fleet_pid=$!
+    pids+=("$fleet_pid")
+    sleep 0.5
+}
+
+fleet
+"$lab" run-tool > "$work/tool.log" 2>&1 &
+pids+=($!)
+win=$(timeout 30 xdotool search --sync --name 'TALVORN Discovery' | head -1) || {
+    cat "$work/tool.log" >&2
+    exit 1
+}
+xdotool windowmove --sync "$win" 0 0
+xdotool windowfocus --sync "$win"
+sleep 1
+# Repeat on (Alt+R): its first search lists the site; one more finds it the same.
+xdotool key --window "$win" alt+r
+sleep 19
+# The next visit, found by the third search...
+fleet --change add=2,remove=2,firmware=2
+sleep 10
+# ...and the site as it was, by the fourth.
+fleet
+sleep 11
+# The table scrolled to its end, where the two that joined and left again are.
+xdotool mousemove --window "$win" "$(px 640)" "$(px 200)"
+for _ in 1 2 3 4 5; do xdotool click 5; done
+xdotool mousemove "$(px 1295)" "$(px 715)"
+sleep 1
+import -window root "$out"
+echo "watch-screenshot.sh: wrote $out"

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+#include "widget.h"
+#include "ui_widget.h"
+
+#include "core/list/devicecolumns.h"
+#include "devicetablemodel.h"
+#include "eventlogpane.h"
+#include "repeatbar.h"
+#include "surveybar.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QTime>
+
+namespace {
+
+// The cells whose text differs between before and now, with what they showed.
+QVector<DeviceComparison::Change> changesOf(const DEVICEINFO &before, const DEVICEINFO &now)
+{
+    QVector<DeviceComparison::Change> changes;
+    for (int column = 0; column < DeviceColumns::Count; ++column) {
+        const QString was = DeviceColumns::text(before, column);
+        if (was != DeviceColumns::text(now, column))
+            changes << DeviceComparison::Change { column, was };
+    }
+    return changes;
+}
+
+// A listed row by its device and the address it answered on: a device
+// heard on two cards has a row on each.
+using RowKey = QPair<QString, DeviceIdentity>;
+
+RowKey keyOf(const FoundDevice &found)
+{
+    return { found.interfaceAddress, DeviceIdentity { found.device } };
+}
+
+QHash<RowKey, int> rowsOf(const QList<FoundDevice> &listed)
+{
+    QHash<RowKey, int> rows;
+    rows.reserve(listed.size());
+    for (int row = 0; row < listed.size(); ++row)
+        rows.insert(keyOf(listed.at(row)), row);
+    return rows;
+}
+
+} // namespace
+
+void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs)
+{
+    // The first search of a watch lists what is there: nothing happened yet.
+    const bool firstSearch = watchSearchCount == 0;
+    if (!firstSearch)
+        eventLogPane->add(atMs, events);
+    if (events.isEmpty())
+        return;
+    const QTime at = QDateTime::fromMSecsSinceEpoch(atMs).time();
+    QHash<RowKey, int> rows = rowsOf(search->listed());
+
+    // A changed device was listed again, as a new record, at the end: it
+    // takes its old row's place, and the new row goes.
+    struct Move
+    {
+        int from;
+        int into;
+    };
+    QVector<Move> moves;
+    for (const DeviceTracker::Event &event : events) {
+        if (event.change == DeviceTracker::Gone
+            || (event.change == DeviceTracker::New && !event.back))
+            continue;
+        const int from = rows.value(keyOf(event.device), -1);
+        const int into = rows.value(keyOf(event.before), -1);
+        if (from >= 0 && into >= 0 && from != into)
+            moves << Move { from, into };
+    }
+    for (int m = 0; m < moves.size(); ++m) {
+        const Move move = moves.at(m);
+        search->moveOnto(move.from, move.into);
+        const int into = move.into > move.from ? move.into - 1 : move.into;
+        tableModel->moveListedOnto(move.from, move.into, foundAt(into));
+        for (int later = m + 1; later < moves.size(); ++later) {
+            Move &next = moves[later];
+            next.from -= next.from > move.from ? 1 : 0;
+            next.into -= next.into > move.from ? 1 : 0;
+        }
+    }
+    if (!moves.isEmpty()) {
+        rows = rowsOf(search->listed());
+        problemsReordered();
+        updateCountLabel();
+        if (surveyBar->isFilterOpen()) {
+            indexForFilter();
+            refilter(false);
+        }
+    }
+
+    // A comparison marks new and changed rows itself; the watch greys the gone.
+    const bool marksNews = !isComparing();
+    const int goneAfter = repeatBar->settings().goneAfter;
+    for (const DeviceTracker::Event &event : events) {
+        const int row = rows.value(keyOf(event.device), -1);
+        if (row < 0)
+            continue;
+        using Mark = DeviceTableModel::Mark;
+        switch (event.change) {
+        case DeviceTracker::New:
+            if (event.back) {
+                tableModel->setWatchMark(row, Mark::None);
+                if (marksNews)
+                    tableModel->addChanges(row,
+                                           changesOf(event.before.device, event.device.device));
+            } else if (!firstSearch && marksNews) {
+                tableModel->setWatchMark(row, Mark::Arrived, at);
+            }
+            break;
+        case DeviceTracker::Changed:
+            if (marksNews)
+                tableModel->addChanges(row, changesOf(event.before.device, event.device.device));
+            break;
+        case DeviceTracker::Gone:
+            tableModel->setWatchMark(row, Mark::Gone, at, goneAfter);
+            break;
+        }
+    }
+    repaintRows();
+}
