@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <cstdio>
@@ -31,10 +31,10 @@ QByteArray reply(const QString &hostId, int i)
     return ReplyFactory::datagram(hostId, device);
 }
 
-int shownRows(const QTableWidget *table)
+int shownRows(const QTableView *table)
 {
     int shown = 0;
-    for (int row = 0; row < table->rowCount(); ++row)
+    for (int row = 0; row < table->model()->rowCount(); ++row)
         shown += table->isRowHidden(row) ? 0 : 1;
     return shown;
 }
@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < count; ++i)
         widget.processReply(reply(host, i));
     QApplication::processEvents();
-    auto *table = widget.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    auto *table = widget.findChild<QTableView *>(QStringLiteral("tableWidget"));
     auto *filter = widget.findChild<QLineEdit *>(QStringLiteral("filterEdit"));
     std::printf("%d devices listed\n", int(widget.devices().size()));
 

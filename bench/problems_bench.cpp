@@ -15,7 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <cstdio>
@@ -141,13 +141,13 @@ int main(int argc, char *argv[])
         std::printf("tooltip of a device behind a relay:      %.3f ms\n",
                     msOf([&] { widget.problemToolTip(5); }));
         auto *button = widget.findChild<QPushButton *>(QStringLiteral("attentionBtn"));
-        auto *table = widget.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        auto *table = widget.findChild<QTableView *>(QStringLiteral("tableWidget"));
         std::printf("show only those:                          %.1f ms\n", msOf([&] {
                         button->click();
                         QApplication::processEvents();
                     }));
         int shown = 0;
-        for (int row = 0; row < table->rowCount(); ++row)
+        for (int row = 0; row < table->model()->rowCount(); ++row)
             shown += table->isRowHidden(row) ? 0 : 1;
         std::printf("  rows shown:                             %d\n", shown);
         std::printf("show all again:                           %.1f ms\n", msOf([&] {

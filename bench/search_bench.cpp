@@ -21,11 +21,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTableWidget>
+#include <QTableView>
 #include <QThread>
 
 #include <cstdio>
 #include <ctime>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -63,6 +67,7 @@ struct Options
     int quietMs = 1000;
     int durationMs = 0;
     int memoryLimitMiB = 0;
+    int searches = 1;
 };
 
 bool parseOptions(const QStringList &arguments, Options *options)
@@ -86,6 +91,11 @@ bool parseOptions(const QStringList &arguments, Options *options)
           QStringLiteral("Instead, the run ends MS ms after the press, quiet or not: for "
                          "searches beside a flood, which never goes quiet."),
           QStringLiteral("MS") },
+        { QStringLiteral("searches"),
+          QStringLiteral("After the first search and its sorts, search K - 1 more times in "
+                         "the same window, each until quiet, noting the memory after each "
+                         "(default 1)."),
+          QStringLiteral("K") },
         { QStringLiteral("memory-limit"),
           QStringLiteral("End the run early once the window's resident memory passes MIB "
                          "MiB (default: no limit)."),
@@ -93,7 +103,7 @@ bool parseOptions(const QStringList &arguments, Options *options)
     });
     parser.process(arguments);
     options->address = parser.value(QStringLiteral("address"));
-    bool ok[5] = { true, true, true, true, true };
+    bool ok[6] = { true, true, true, true, true, true };
     options->count = parser.value(QStringLiteral("count")).toInt(&ok[0]);
     if (parser.isSet(QStringLiteral("timeout")))
         options->timeoutMs = parser.value(QStringLiteral("timeout")).toInt(&ok[1]);
@@ -103,9 +113,11 @@ bool parseOptions(const QStringList &arguments, Options *options)
         options->durationMs = parser.value(QStringLiteral("duration")).toInt(&ok[3]);
     if (parser.isSet(QStringLiteral("memory-limit")))
         options->memoryLimitMiB = parser.value(QStringLiteral("memory-limit")).toInt(&ok[4]);
-    if (options->address.isEmpty() || !ok[0] || !ok[1] || !ok[2] || !ok[3] || !ok[4]
-        || options->count <= 0 || options->timeoutMs <= 0 || options->quietMs < 0
-        || options->durationMs < 0 || options->memoryLimitMiB < 0) {
+    if (parser.isSet(QStringLiteral("searches")))
+        options->searches = parser.value(QStringLiteral("searches")).toInt(&ok[5]);
+    if (options->address.isEmpty() || !ok[0] || !ok[1] || !ok[2] || !ok[3] || !ok[4] || !ok[5]
+        || options->searches <= 0 || options->count <= 0 || options->timeoutMs <= 0
+        || options->quietMs < 0 || options->durationMs < 0 || options->memoryLimitMiB < 0) {
         std::fputs("search_bench: --address and a positive --count are required, and "
                    "no option may be negative; see --help\n",
                    stderr);
@@ -174,6 +186,18 @@ int duplicates(const QList<DEVICEINFO> &devices)
     for (const DEVICEINFO &d : devices)
         seen.insert({ d });
     return devices.size() - seen.size();
+}
+
+// The heap's bytes in use (glibc's count: small blocks and mapped ones), in
+// MiB; -1 where the C library does not tell.
+double heapMiB()
+{
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return (info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#else
+    return -1;
+#endif
 }
 
 double ms(qint64 ns) { return ns < 0 ? -1 : ns / 1e6; }
@@ -259,15 +283,18 @@ int main(int argc, char *argv[])
     const ReplyReceiver *receiver = window.receiver();
     // Taken before the sorts and Clear below, which empty the intake's counts.
     const ReceiverCounters taken = receiver ? receiver->counters() : ReceiverCounters {};
+    // Read now: a further search replaces the receiver.
+    const int receiveBuffer = receiver ? receiver->receiveBufferSize() : 0;
     const IntakeCounters intake = window.intakeCounters();
     const int listed = window.devices().size();
     const int repeated = duplicates(window.devices());
     const double rssEnd = statusMiB("VmRSS");
+    const double heapEnd = heapMiB();
     const double rssPeakRun = statusMiB("VmHWM");
 
     QString sorts;
-    auto *table = window.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
-    for (int column = 0; column < table->columnCount(); ++column) {
+    auto *table = window.findChild<QTableView *>(QStringLiteral("tableWidget"));
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
         if (DeviceSorter::isSortable(column)) {
             sorts += timed(QStringLiteral("sort%1").arg(column),
                            [&] { window.hearSortChange(column, Qt::AscendingOrder); });
@@ -276,6 +303,29 @@ int main(int argc, char *argv[])
     auto *clearButton = window.findChild<QPushButton *>(QStringLiteral("clearBtn"));
     const QString clear = timed(QStringLiteral("clear"), [&] { clearButton->click(); });
     const int leftAfterClear = window.devices().size();
+
+    // Searches again in the same window: what each search leaves behind.
+    QStringList listedAfter { QString::number(listed) };
+    QStringList rssAfter { QString::number(rssEnd, 'f', 1) };
+    QStringList heapAfter { QString::number(heapEnd, 'f', 1) };
+    for (int search = 1; search < options.searches; ++search) {
+        SearchWatch next(&window, options.count, options.timeoutMs, options.quietMs);
+        app.watch = &next;
+        QObject::connect(&next, &SearchWatch::finished, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        next.start();
+        app.exec();
+        app.watch = nullptr;
+        listedAfter << QString::number(window.devices().size());
+        rssAfter << QString::number(statusMiB("VmRSS"), 'f', 1);
+        heapAfter << QString::number(heapMiB(), 'f', 1);
+    }
+    const QString afterSearches = QStringLiteral(" searches=%1 listed_after=%2 rss_after_mb=%3 "
+                                                 "heap_after_mb=%4")
+                                      .arg(options.searches)
+                                      .arg(listedAfter.join(QLatin1Char(',')),
+                                           rssAfter.join(QLatin1Char(',')),
+                                           heapAfter.join(QLatin1Char(',')));
 
     // What a run beside a flood adds: the receiver's and the intake's own
     // counts, and what the window told its user.
@@ -309,18 +359,18 @@ int main(int argc, char *argv[])
         "delivery_ms=%.1f delivery_max_ms=%.2f paint_ms=%.1f other_ms=%.1f gui_cpu_ms=%.1f "
         "process_cpu_ms=%.1f sampler_cpu_ms=%.1f samples=%d rss_start_mb=%.1f rss_end_mb=%.1f "
         "rss_peak_run_mb=%.1f "
-        "rss_peak_mb=%.1f gl_driver_libs=%d%s%s left_after_clear=%d timed_out=%d%s "
-        "platform=%s%s%s\n",
+        "rss_peak_mb=%.1f heap_end_mb=%.1f gl_driver_libs=%d%s%s left_after_clear=%d "
+        "timed_out=%d%s%s platform=%s%s%s\n",
         options.count, listed, repeated, qlonglong(queues.read()), f.handed, f.deliveries,
         qlonglong(queues.peakBacklog()), queues.peakQueueBytes() / 1024.0,
-        qlonglong(queues.drops()), receiver ? receiver->receiveBufferSize() : 0, ms(f.clickNs),
-        ms(f.firstListedNs), ms(f.countReachedNs), ms(f.lastListedNs), ms(f.firstHandedNs),
-        ms(f.lastHandedNs), ms(f.cycleOverNs), ms(f.endNs), ms(f.maxStallNs), ms(f.maxStallAtNs),
-        f.maxStallHanded, ms(f.maxStallPaintNs), f.stallsOverFrame, f.stallsOver100, f.ticks,
-        ms(f.deliveryNs), ms(f.deliveryMaxNs), ms(f.paintNs), ms(f.otherNs), guiCpuMs,
-        processCpuMsUsed, queues.cpuMs(), queues.samples(), rssStart, rssEnd, rssPeakRun,
-        statusMiB("VmHWM"), glDriverLibraries, qPrintable(sorts), qPrintable(clear), leftAfterClear,
-        f.timedOut ? 1 : 0, qPrintable(guarded), qPrintable(QGuiApplication::platformName()),
+        qlonglong(queues.drops()), receiveBuffer, ms(f.clickNs), ms(f.firstListedNs),
+        ms(f.countReachedNs), ms(f.lastListedNs), ms(f.firstHandedNs), ms(f.lastHandedNs),
+        ms(f.cycleOverNs), ms(f.endNs), ms(f.maxStallNs), ms(f.maxStallAtNs), f.maxStallHanded,
+        ms(f.maxStallPaintNs), f.stallsOverFrame, f.stallsOver100, f.ticks, ms(f.deliveryNs),
+        ms(f.deliveryMaxNs), ms(f.paintNs), ms(f.otherNs), guiCpuMs, processCpuMsUsed,
+        queues.cpuMs(), queues.samples(), rssStart, rssEnd, rssPeakRun, statusMiB("VmHWM"), heapEnd,
+        glDriverLibraries, qPrintable(sorts), qPrintable(clear), leftAfterClear, f.timedOut ? 1 : 0,
+        qPrintable(guarded), qPrintable(afterSearches), qPrintable(QGuiApplication::platformName()),
         f.modalText.isEmpty() ? "" : qPrintable(QStringLiteral(" modal=\"%1\"").arg(f.modalText)),
         notices.isEmpty() ? "" : qPrintable(QStringLiteral(" notices=\"%1\"").arg(notices)));
     std::fflush(stdout);

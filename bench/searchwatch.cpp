@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <cstdio>
 
@@ -48,7 +48,7 @@ SearchWatch::SearchWatch(Widget *window, int expected, int timeoutMs, int quietM
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(tickMs);
     connect(&ticker, &QTimer::timeout, this, &SearchWatch::tick);
-    auto *table = window->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    auto *table = window->findChild<QTableView *>(QStringLiteral("tableWidget"));
     Q_ASSERT(table);
     connect(table->model(), &QAbstractItemModel::rowsInserted, this, &SearchWatch::rowsListed);
 }

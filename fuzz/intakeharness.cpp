@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "intakeharness.h"
 #include "core/protocol/jsonkeys.h"
+#include "tablecells.h"
 
 #include "application.h"
 #include "core/list/devicelink.h"
@@ -13,7 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include <QTableView>
 #include <QUrl>
 
 #include <algorithm>
@@ -200,7 +201,7 @@ IntakeHarness::IntakeHarness()
     new QApplication(argc, argv);
     setUpApplication();
     m_widget = new Widget;
-    m_table = m_widget->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    m_table = m_widget->findChild<QTableView *>(QStringLiteral("tableWidget"));
     m_countLabel = m_widget->findChild<QLabel *>(QStringLiteral("countLabel"));
     m_hostId = m_widget->hostIdentifier();
     std::fprintf(stderr, "fuzz harness: host identifier \"%s\"\n", qPrintable(m_hostId));
@@ -273,20 +274,21 @@ void IntakeHarness::checkRow(int row)
     const QString cells[8] = { QString::number(d.id), d.typeName,   d.alias,  d.devmac, d.devaddr,
                                d.devnetmask,          d.devgateway, d.version };
     for (int column = 0; column < 8; ++column) {
-        const QTableWidgetItem *item = m_table->item(row, column);
-        if (!item)
+        const QModelIndex cell = TableCells::at(m_table, row, column);
+        if (!cell.isValid())
             fuzzFailure("table cell missing",
                         QStringLiteral("row %1 column %2").arg(row).arg(column));
-        if (item->text() != cells[column])
+        const QString text = cell.data().toString();
+        if (text != cells[column])
             fuzzFailure("table cell does not show the record",
                         QStringLiteral("row %1 column %2: \"%3\" instead of \"%4\"")
                             .arg(row)
                             .arg(column)
-                            .arg(item->text(), cells[column]));
-        if (m_table->cellWidget(row, column))
+                            .arg(text, cells[column]));
+        if (TableCells::widget(m_table, row, column))
             fuzzFailure("table cell holds a widget", QStringLiteral("row %1").arg(row));
     }
-    const QUrl link = m_table->item(row, 4)->data(IpLinkDelegate::LinkRole).toUrl();
+    const QUrl link = TableCells::data(m_table, row, 4, IpLinkDelegate::LinkRole).toUrl();
     if (!link.isEmpty() && !DeviceLink::isWebPageUrl(link))
         fuzzFailure("IP cell links somewhere the tool must not open", link.toString());
     if (link != expectedLink(d))
@@ -297,10 +299,11 @@ void IntakeHarness::checkRow(int row)
 void IntakeHarness::checkInvariants(bool all)
 {
     const QList<DEVICEINFO> &devices = m_widget->devices();
-    if (m_table->rowCount() != devices.size())
-        fuzzFailure(
-            "table rows differ from the list",
-            QStringLiteral("%1 rows, %2 records").arg(m_table->rowCount()).arg(devices.size()));
+    if (m_table->model()->rowCount() != devices.size())
+        fuzzFailure("table rows differ from the list",
+                    QStringLiteral("%1 rows, %2 records")
+                        .arg(m_table->model()->rowCount())
+                        .arg(devices.size()));
     if (all) {
         m_checked = 0;
         m_jsonBytes = 0;

@@ -11,7 +11,7 @@
 #include <QString>
 
 class QLabel;
-class QTableWidget;
+class QTableView;
 class Widget;
 
 // Drives the reply intake of one real, hidden main window for the fuzz
@@ -58,7 +58,7 @@ private:
     void checkRow(int row);
 
     Widget *m_widget = nullptr;
-    const QTableWidget *m_table = nullptr;
+    const QTableView *m_table = nullptr;
     const QLabel *m_countLabel = nullptr;
     QString m_hostId;
     int m_checked = 0;

@@ -3,6 +3,7 @@
 #include "core/discoverylog.h"
 #include "core/discoveryversion.h"
 #include "resources.h"
+#include "steadypalettestyle.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -95,6 +96,8 @@ void setUpEnvironment()
 void setUpApplication()
 {
     tuneHeap();
+    // First: setting a style sets the palette and the fonts anew.
+    installSteadyPaletteStyle();
     initDiscoveryResources();
     QApplication::setFont(QFont(QStringLiteral("Arial"), 9, QFont::Normal, false));
 }

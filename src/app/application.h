@@ -8,8 +8,8 @@
 void setUpEnvironment();
 
 // What the program sets up before its window exists: the heap's handling of
-// small blocks, the compiled-in resources and the application-wide Arial 9
-// font.
+// small blocks, the style (SteadyPaletteStyle over the platform's), the
+// compiled-in resources and the application-wide Arial 9 font.
 void setUpApplication();
 
 // The window parses what any host on the network sends, opens a browser and

@@ -6,7 +6,7 @@
 #include "core/list/devicelink.h"
 #include "core/discoverylog.h"
 #include "core/discoveryversion.h"
-#include "interfacetip.h"
+#include "devicetablemodel.h"
 #include "iplinkdelegate.h"
 #include "core/output/outsidetext.h"
 #include "plaintext.h"
@@ -24,10 +24,10 @@ Widget::Widget(QWidget *parent)
     ui->setupUi(this);
     setWindowTitle(tr("TALVORN Discovery V%1").arg(QStringLiteral(DISCOVERY_VERSION_SHOWN)));
 
-    QTableWidget *table = ui->tableWidget;
-    table->setColumnCount(DeviceColumns::Count);
-    table->setRowCount(0);
-    table->setHorizontalHeaderLabels(DeviceColumns::headers());
+    // A model that reads the list: no item per cell, nothing stored twice.
+    QTableView *table = ui->tableWidget;
+    tableModel = new DeviceTableModel(deviceList, this);
+    table->setModel(tableModel);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -41,14 +41,9 @@ Widget::Widget(QWidget *parent)
     ipLinkDelegate = new IpLinkDelegate(table);
     table->setItemDelegateForColumn(DeviceColumns::Ip, ipLinkDelegate);
     connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &IpLinkDelegate::openWebPage);
-    // Devices of several addresses name the one each answered on.
-    new InterfaceTip(table, [this](int row) {
-        if (!listsInterfaces() || row >= deviceList.size())
-            return QString();
-        const InterfaceSelection::Entry &entry = search->listedOn(row);
-        return tr("Answered on %1 (%2)")
-            .arg(entry.address, OutsideText::escaped(entry.interfaceName));
-    });
+    // What a row's cells show beyond its record and comparison: asked when painted.
+    tableModel->setNotes(
+        { [this](int row) { return isWarned(row); }, [this](int row) { return rowToolTip(row); } });
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &Widget::tableMenuRequestedSlot);
     // A disabled button ignores its shortcut too: F5 does nothing mid-search.

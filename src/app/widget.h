@@ -23,6 +23,7 @@
 class QAction;
 class QMenu;
 class QMessageBox;
+class DeviceTableModel;
 class IpLinkDelegate;
 class SurveyBar;
 class RepeatBar;
@@ -96,6 +97,7 @@ public:
     // without warnings) and the command that adds an address of its subnet
     // to this computer (empty unless it lies outside the interface's).
     int attentionCount() const { return warningIndex.concerned(); }
+    bool isWarned(int row) const;
     QString problemToolTip(int row) const;
     QString reachCommand(int row) const;
 
@@ -142,7 +144,10 @@ private:
     // Whether the devices listed came from several addresses, which their
     // rows then name (tooltip, copy, CSV).
     bool listsInterfaces() const { return search->listsSeveral(); }
-    void fillRow(int row, const DEVICEINFO &device);
+    // The rich text a listed row's tooltips begin with: the address it
+    // answered on when several were searched, then its warnings; empty for
+    // neither.
+    QString rowToolTip(int row) const;
     void updateCountLabel();
     void loadStyleSheet();
     // The window's boxes: plain text through PlainText, whatever they quote.
@@ -172,6 +177,8 @@ private:
     // Whether showing only the devices that need attention leaves row shown.
     bool attentionShows(int row) const;
     void addProblemActions(QMenu *menu, int row);
+    // problemToolTip() without its <qt> frame, to stand among other lines.
+    QString problemLines(int row) const;
     // The interface box's entry of a local address; an empty one if none.
     InterfaceSelection::Entry entryOf(const QString &address) const;
     QString attentionSummary() const;
@@ -202,6 +209,9 @@ private:
     // The listed devices with their model counts: the search's list, which
     // the table shows row for row.
     DeviceList &deviceList;
+    // The table's rows, read from deviceList; the comparison's missing rows
+    // follow the listed ones.
+    DeviceTableModel *tableModel = nullptr;
     IpLinkDelegate *ipLinkDelegate = nullptr;
 
     // Non-modal, so that intake goes on while the operator reads it.
@@ -217,8 +227,6 @@ private:
     // Whether the comparison's counts stand for a whole search; a search
     // that runs tells them when it ends.
     bool comparisonSettled = false;
-    // The saved devices shown, greyed, after the listed ones.
-    QList<FoundDevice> missingRows;
     QTimer comparisonTimer;
     QString filterText;
     // DeviceFilter::haystack() of each listed device, in list order, while

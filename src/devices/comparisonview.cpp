@@ -2,8 +2,7 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "devicecell.h"
-#include "core/list/devicecolumns.h"
+#include "devicetablemodel.h"
 #include "core/survey/devicefilter.h"
 #include "core/output/outsidetext.h"
 #include "core/survey/savedlist.h"
@@ -95,54 +94,35 @@ FoundDevice Widget::foundAt(int row) const { return search->foundAt(row); }
 
 void Widget::markRow(int row, const DeviceComparison::Entry &entry)
 {
-    QTableWidget *table = ui->tableWidget;
-    for (int column = 0; column < DeviceColumns::Count; ++column) {
-        auto *cell = static_cast<DeviceCell *>(table->item(row, column));
-        cell->setMark(entry.status == DeviceComparison::New ? DeviceCell::Mark::New
-                                                            : DeviceCell::Mark::None);
-    }
-    for (const DeviceComparison::Change &change : entry.changes)
-        static_cast<DeviceCell *>(table->item(row, change.column))
-            ->setMark(DeviceCell::Mark::Changed, change.before);
+    tableModel->setComparison(row, entry);
 }
 
 void Widget::showMissingRows()
 {
-    removeMissingRows();
-    missingRows = comparison.missing();
-    QTableWidget *table = ui->tableWidget;
-    const int listed = deviceList.size();
-    table->setRowCount(listed + missingRows.size());
-    for (int i = 0; i < missingRows.size(); ++i) {
-        // Plain cells: a device that was not found has no link to follow.
-        for (int column = 0; column < DeviceColumns::Count; ++column) {
-            auto *cell = new DeviceCell(DeviceColumns::text(missingRows.at(i).device, column));
-            cell->setMark(DeviceCell::Mark::Missing);
-            table->setItem(listed + i, column, cell);
-        }
-        if (!filterText.isEmpty())
-            table->setRowHidden(listed + i,
-                                !DeviceFilter::matches(missingRows.at(i).device, filterText));
-    }
+    tableModel->setMissingRows(comparison.missing());
+    if (filterText.isEmpty())
+        return;
+    const QList<FoundDevice> &missing = tableModel->missingRows();
+    const int listed = tableModel->listedRows();
+    for (int i = 0; i < missing.size(); ++i)
+        ui->tableWidget->setRowHidden(listed + i,
+                                      !DeviceFilter::matches(missing.at(i).device, filterText));
 }
 
-void Widget::removeMissingRows()
-{
-    ui->tableWidget->setRowCount(deviceList.size());
-    missingRows.clear();
-}
+void Widget::removeMissingRows() { tableModel->removeMissingRows(); }
 
 void Widget::rowListed(int row)
 {
-    QTableWidget *table = ui->tableWidget;
+    QTableView *table = ui->tableWidget;
     if (isComparing()) {
         const FoundDevice found = foundAt(row);
+        // The view reads the new row when it paints it, marks and all.
         markRow(row, comparison.add(found));
         const QString key = comparison.key(found);
-        for (int i = 0; i < missingRows.size(); ++i) {
-            if (comparison.key(missingRows.at(i)) == key) {
-                table->removeRow(deviceList.size() + i);
-                missingRows.removeAt(i);
+        const QList<FoundDevice> &missing = tableModel->missingRows();
+        for (int i = 0; i < missing.size(); ++i) {
+            if (comparison.key(missing.at(i)) == key) {
+                tableModel->removeMissingRow(i);
                 break;
             }
         }
@@ -174,7 +154,6 @@ void Widget::rowListed(int row)
 
 void Widget::listCleared()
 {
-    missingRows.clear();
     filterIndex.clear();
     comparison.reset();
     problemsCleared();
@@ -205,10 +184,4 @@ void Widget::updateComparisonSlot()
                           : tr("Comparing with %1").arg(OutsideText::escaped(comparedList)));
 }
 
-void Widget::repaintRows()
-{
-    QAbstractItemModel *model = ui->tableWidget->model();
-    if (model->rowCount() > 0)
-        emit model->dataChanged(model->index(0, 0),
-                                model->index(model->rowCount() - 1, model->columnCount() - 1));
-}
+void Widget::repaintRows() { tableModel->announceAllChanged(); }

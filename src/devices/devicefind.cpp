@@ -3,6 +3,7 @@
 #include "ui_widget.h"
 
 #include "core/survey/devicefilter.h"
+#include "devicetablemodel.h"
 #include "surveybar.h"
 
 #include <QHeaderView>
@@ -36,14 +37,14 @@ void Widget::filterChangedSlot(const QString &text)
 
 void Widget::refilter(bool onlyShown)
 {
-    QTableWidget *table = ui->tableWidget;
+    QTableView *table = ui->tableWidget;
     // Showing only the devices that need attention needs no index.
     const bool byText = !filterText.isEmpty();
     if (byText && filterIndex.size() != deviceList.size())
         indexForFilter();
     const QString needle = DeviceFilter::needle(filterText);
     const int listed = deviceList.size();
-    const int rowCount = table->rowCount();
+    const int rowCount = tableModel->rowCount();
     QVector<bool> show(rowCount, false);
     int showing = 0;
     int toShow = 0;
@@ -55,7 +56,8 @@ void Widget::refilter(bool onlyShown)
         show[row] = row < listed
             ? attentionShows(row) && (!byText || filterIndex.at(row).contains(needle))
             : !attentionOnly
-                && DeviceFilter::matches(missingRows.at(row - listed).device, filterText);
+                && DeviceFilter::matches(tableModel->missingRows().at(row - listed).device,
+                                         filterText);
         showing += show[row] ? 1 : 0;
         toShow += show[row] && hidden ? 1 : 0;
         shownRows += show[row] && row < listed ? 1 : 0;

@@ -8,7 +8,7 @@
 #include "core/output/subnetfix.h"
 #include "core/output/outsidetext.h"
 #include "core/survey/devicefilter.h"
-#include "devicecell.h"
+#include "devicetablemodel.h"
 #include "surveybar.h"
 
 #include <QApplication>
@@ -16,7 +16,6 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
-#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
@@ -64,27 +63,12 @@ QString htmlList(const QStringList &items)
 
 void Widget::setUpProblems()
 {
-    QTableWidget *table = ui->tableWidget;
+    QTableView *table = ui->tableWidget;
     connect(surveyBar, &SurveyBar::attentionOnlyChanged, this, &Widget::showAttentionOnly);
     // Before the filter's own: it hides rows by what the index says of them.
     connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int index) {
         if (DeviceSorter::isSortable(index))
             problemsReordered();
-    });
-    new ToolTipMaker(table->viewport(), [this, table](const QPoint &pos, QRect *area) {
-        const QModelIndex index = table->indexAt(pos);
-        if (!index.isValid())
-            return QString();
-        const QString problems = problemToolTip(index.row());
-        if (problems.isEmpty())
-            return QString();
-        *area = table->visualRect(index);
-        // A comparison's mark on the same cell is told too.
-        const QString marked = index.data(Qt::ToolTipRole).toString();
-        if (marked.isEmpty())
-            return problems;
-        const QString shown = Qt::mightBeRichText(marked) ? marked : OutsideText::html(marked);
-        return problems + QStringLiteral("<hr>") + shown;
     });
     auto *button = surveyBar->findChild<QWidget *>(QStringLiteral("attentionBtn"));
     new ToolTipMaker(button, [this, button](const QPoint &, QRect *area) {
@@ -108,10 +92,10 @@ void Widget::problemsListed(int row)
     const QList<int> warned = warningIndex.append(found, entryOf(found.interfaceAddress).netmask);
     if (warned.isEmpty())
         return;
-    QTableWidget *table = ui->tableWidget;
+    QTableView *table = ui->tableWidget;
     bool earlier = false;
+    // The rows' marks are the index's: the model asks it (isWarned()).
     for (int at : warned) {
-        static_cast<DeviceCell *>(table->item(at, 0))->setWarned(true);
         if (at == row)
             continue;
         earlier = true;
@@ -132,16 +116,13 @@ void Widget::problemsListed(int row)
 
 void Widget::problemsReordered()
 {
-    // The index follows the rows, and the marks the index: a watch's changed
-    // device takes its old row's place, drawn anew.
+    // The index follows the rows, which the marks are read from: a watch's
+    // changed device takes its old row's place, drawn anew.
     warningIndex.clear();
-    QTableWidget *table = ui->tableWidget;
     for (int row = 0; row < deviceList.size(); ++row) {
         const FoundDevice found = foundAt(row);
         warningIndex.append(found, entryOf(found.interfaceAddress).netmask);
     }
-    for (int row = 0; row < deviceList.size() && row < table->rowCount(); ++row)
-        static_cast<DeviceCell *>(table->item(row, 0))->setWarned(warningIndex.concerns(row));
     surveyBar->setAttentionCount(warningIndex.concerned());
 }
 
@@ -168,9 +149,20 @@ void Widget::showAttentionOnly(bool only)
     refilter(only);
 }
 
+bool Widget::isWarned(int row) const
+{
+    return row >= 0 && row < warningIndex.size() && warningIndex.concerns(row);
+}
+
 QString Widget::problemToolTip(int row) const
 {
-    if (row < 0 || row >= warningIndex.size() || !warningIndex.concerns(row))
+    const QString lines = problemLines(row);
+    return lines.isEmpty() ? QString() : QStringLiteral("<qt>") + lines + QStringLiteral("</qt>");
+}
+
+QString Widget::problemLines(int row) const
+{
+    if (!isWarned(row))
         return QString();
     const FoundDevice found = foundAt(row);
     const QStringList warnings = warningIndex.warnings(
@@ -193,7 +185,7 @@ QString Widget::problemToolTip(int row) const
                        .arg(tr("Right-click the row to copy the command; nothing is run for "
                                "you."));
     }
-    return QStringLiteral("<qt>") + tip + QStringLiteral("</qt>");
+    return tip;
 }
 
 SubnetFix::Suggestion Widget::reachSuggestion(const DEVICEINFO &device) const

@@ -2,8 +2,8 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "devicecell.h"
-#include "core/list/devicecolumns.h"
+#include "core/output/outsidetext.h"
+#include "devicetablemodel.h"
 
 #include <QHeaderView>
 #include <QMutexLocker>
@@ -14,17 +14,6 @@ QString Widget::countText(int tx, int rx, int wtx)
                              wtx);
 }
 
-void Widget::fillRow(int row, const DEVICEINFO &device)
-{
-    QTableWidget *table = ui->tableWidget;
-    for (int column = 0; column < DeviceColumns::Count; ++column) {
-        const QString text = DeviceColumns::text(device, column);
-        table->setItem(row, column,
-                       column == DeviceColumns::Ip ? new DeviceAddressCell(text, device.httpport)
-                                                   : new DeviceCell(text));
-    }
-}
-
 void Widget::updateCountLabel()
 {
     ui->countLabel->setText(countText(transmitterCount(), receiverCount(), wallPlateCount()));
@@ -32,9 +21,8 @@ void Widget::updateCountLabel()
 
 void Widget::on_clearBtn_clicked()
 {
-    // Removing the rows deletes their items too; clearing the contents first
-    // would only add a model reset.
-    ui->tableWidget->setRowCount(0);
+    // The rows go before the records they read.
+    tableModel->clear();
     search->clearList();
     listCleared();
     // A watch starts over from what answers next; its log stays.
@@ -44,4 +32,20 @@ void Widget::on_clearBtn_clicked()
     // Emits sortIndicatorChanged(-1, ...) when the indicator stood elsewhere,
     // which rebuilds the (now empty) table.
     ui->tableWidget->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+QString Widget::rowToolTip(int row) const
+{
+    if (row < 0 || row >= deviceList.size())
+        return QString();
+    QString tip;
+    // Devices of several addresses name the one each answered on.
+    if (listsInterfaces()) {
+        const InterfaceSelection::Entry &entry = search->listedOn(row);
+        tip = QStringLiteral("<p style=\"white-space:pre\">%1</p>")
+                  .arg(OutsideText::html(
+                      tr("Answered on %1 (%2)")
+                          .arg(entry.address, OutsideText::escaped(entry.interfaceName))));
+    }
+    return tip + problemLines(row);
 }

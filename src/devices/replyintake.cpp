@@ -2,6 +2,8 @@
 #include "widget.h"
 #include "ui_widget.h"
 
+#include "devicetablemodel.h"
+
 void Widget::processReply(const QByteArray &datagram, const QString &sender, int card)
 {
     search->take(datagram, sender, card);
@@ -10,8 +12,8 @@ void Widget::processReply(const QByteArray &datagram, const QString &sender, int
 void Widget::deviceListedSlot(int row)
 {
     // After the listed rows: a comparison's missing rows stay last.
-    ui->tableWidget->insertRow(row);
-    fillRow(row, deviceList.records().at(row));
+    Q_ASSERT(row == tableModel->listedRows());
+    tableModel->appendListed(foundAt(row));
     updateCountLabel();
     problemsListed(row);
     rowListed(row);

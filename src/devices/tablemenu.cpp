@@ -14,7 +14,7 @@
 
 void Widget::tableMenuRequestedSlot(const QPoint &pos)
 {
-    QTableWidget *table = ui->tableWidget;
+    QTableView *table = ui->tableWidget;
     const QModelIndex index = table->indexAt(pos);
     const int row = index.isValid() ? index.row() : -1;
     const bool onDevice = row >= 0 && row < deviceList.size();

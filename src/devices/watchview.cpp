@@ -3,30 +3,27 @@
 #include "ui_widget.h"
 
 #include "core/list/devicecolumns.h"
-#include "devicecell.h"
+#include "devicetablemodel.h"
 #include "eventlogpane.h"
 #include "repeatbar.h"
 #include "surveybar.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QTime>
 
 namespace {
 
-void markRowCells(QTableWidget *table, int row, DeviceCell::Mark mark, const QString &tip = {})
+// The cells whose text differs between before and now, with what they showed.
+QVector<DeviceComparison::Change> changesOf(const DEVICEINFO &before, const DEVICEINFO &now)
 {
-    for (int column = 0; column < DeviceColumns::Count; ++column)
-        static_cast<DeviceCell *>(table->item(row, column))->setMark(mark, tip);
-}
-
-void markChangedCells(QTableWidget *table, int row, const DEVICEINFO &before, const DEVICEINFO &now)
-{
+    QVector<DeviceComparison::Change> changes;
     for (int column = 0; column < DeviceColumns::Count; ++column) {
         const QString was = DeviceColumns::text(before, column);
         if (was != DeviceColumns::text(now, column))
-            static_cast<DeviceCell *>(table->item(row, column))
-                ->setMark(DeviceCell::Mark::Changed, was);
+            changes << DeviceComparison::Change { column, was };
     }
+    return changes;
 }
 
 // A listed row by its device and the address it answered on: a device
@@ -57,8 +54,7 @@ void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 a
         eventLogPane->add(atMs, events);
     if (events.isEmpty())
         return;
-    QTableWidget *table = ui->tableWidget;
-    const QString at = QDateTime::fromMSecsSinceEpoch(atMs).toString(QStringLiteral("HH:mm:ss"));
+    const QTime at = QDateTime::fromMSecsSinceEpoch(atMs).time();
     QHash<RowKey, int> rows = rowsOf(search->listed());
 
     // A changed device was listed again, as a new record, at the end: it
@@ -81,9 +77,8 @@ void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 a
     for (int m = 0; m < moves.size(); ++m) {
         const Move move = moves.at(m);
         search->moveOnto(move.from, move.into);
-        table->removeRow(move.from);
         const int into = move.into > move.from ? move.into - 1 : move.into;
-        fillRow(into, deviceList.records().at(into));
+        tableModel->moveListedOnto(move.from, move.into, foundAt(into));
         for (int later = m + 1; later < moves.size(); ++later) {
             Move &next = moves[later];
             next.from -= next.from > move.from ? 1 : 0;
@@ -107,28 +102,24 @@ void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 a
         const int row = rows.value(keyOf(event.device), -1);
         if (row < 0)
             continue;
+        using Mark = DeviceTableModel::Mark;
         switch (event.change) {
         case DeviceTracker::New:
             if (event.back) {
-                markRowCells(table, row, DeviceCell::Mark::None);
+                tableModel->setWatchMark(row, Mark::None);
                 if (marksNews)
-                    markChangedCells(table, row, event.before.device, event.device.device);
+                    tableModel->addChanges(row,
+                                           changesOf(event.before.device, event.device.device));
             } else if (!firstSearch && marksNews) {
-                markRowCells(table, row, DeviceCell::Mark::Arrived,
-                             tr("New: first answered the search that ended at %1").arg(at));
+                tableModel->setWatchMark(row, Mark::Arrived, at);
             }
             break;
         case DeviceTracker::Changed:
             if (marksNews)
-                markChangedCells(table, row, event.before.device, event.device.device);
+                tableModel->addChanges(row, changesOf(event.before.device, event.device.device));
             break;
         case DeviceTracker::Gone:
-            markRowCells(table, row, DeviceCell::Mark::Gone,
-                         (goneAfter == 1
-                              ? tr("Gone: no answer to the search that ended at %1")
-                              : tr("Gone: no answer to %1 searches in a row, the last ended at %2")
-                                    .arg(goneAfter))
-                             .arg(at));
+            tableModel->setWatchMark(row, Mark::Gone, at, goneAfter);
             break;
         }
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/list/devicelist.h"
+#include "core/list/devicecolumns.h"
 #include "core/discoverylog.h"
 #include "core/search/discoverysearch.h"
 #include "devicerecords.h"
@@ -95,6 +96,10 @@ private slots:
     void listedRecordIsWhatTheDeviceSent();
     void keyedHashMatchesPublishedVectors();
     void collidingNamesSpreadOverTheTable();
+    void sortKeepsIdentitiesAndSenders_data();
+    void sortKeepsIdentitiesAndSenders();
+    void gatheredRecordsKeepSourceAndSender();
+    void sharedTextsStayEachDevicesOwn();
     void intakeLeavesADebugTrail();
 };
 
@@ -357,6 +362,118 @@ void TestDeviceList::collidingNamesSpreadOverTheTable()
     const auto distinct = std::unique(hashes.begin(), hashes.end()) - hashes.begin();
     // 32-bit values of a keyed hash: a chance coincidence or two at most.
     QVERIFY2(distinct >= names.size() - 2, qPrintable(QString::number(distinct)));
+}
+
+void TestDeviceList::sortKeepsIdentitiesAndSenders_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::newRow("ID, descending") << int(DeviceColumns::Id) << Qt::DescendingOrder;
+    QTest::newRow("MAC, descending") << int(DeviceColumns::Mac) << Qt::DescendingOrder;
+    QTest::newRow("IP, descending") << int(DeviceColumns::Ip) << Qt::DescendingOrder;
+}
+
+// The list finds a repeated device through a table of record indexes, and
+// keeps each record's sender beside it: a sort that moved the records but
+// not the two would list a device twice or give it another's sender.
+void TestDeviceList::sortKeepsIdentitiesAndSenders()
+{
+    QFETCH(int, column);
+    QFETCH(Qt::SortOrder, order);
+    // Enough devices for the table to grow several times; three senders,
+    // each behind a run of devices.
+    const int devices = 70;
+    const auto senderOf = [](int n) { return QStringLiteral("10.1.0.%1").arg(n / 25); };
+    DeviceList list;
+    for (int n = 1; n <= devices; ++n) {
+        DEVICEINFO device = record(n);
+        device.id = (n * 37) % devices;
+        QCOMPARE(list.take(reply(DeviceRecords::replyDevice(device)), ourId, senderOf(n)),
+                 DeviceList::Listed);
+    }
+    int swaps = 0;
+    list.sort(column, order, [&](int, int) { ++swaps; });
+    QVERIFY(swaps > 0);
+
+    for (int i = 0; i < list.size(); ++i) {
+        const int n = list.records().at(i).devaddr.section(QLatin1Char('.'), 3).toInt();
+        QCOMPARE(list.sender(i), senderOf(n));
+    }
+    for (int n = 1; n <= devices; ++n) {
+        DEVICEINFO device = record(n);
+        device.id = (n * 37) % devices;
+        QCOMPARE(list.take(reply(DeviceRecords::replyDevice(device)), ourId, QStringLiteral("x")),
+                 DeviceList::Duplicate);
+    }
+    QCOMPARE(list.take(reply(devices + 1), ourId, QStringLiteral("10.1.0.9")), DeviceList::Listed);
+    QCOMPARE(list.sender(devices), QStringLiteral("10.1.0.9"));
+    QCOMPARE(list.size(), devices + 1);
+    QCOMPARE(list.counters().duplicates, quint64(devices));
+
+    // Emptied, nothing it held counts as listed.
+    list.clear();
+    QCOMPARE(list.take(reply(1), ourId), DeviceList::Listed);
+    QCOMPARE(list.sender(0), QString());
+}
+
+// A list that gathers other lists' records (a search over several
+// addresses) keeps each one's source and sender beside it through a sort
+// that makes its table anew; take() drops a repeat of what take() listed
+// and of nothing another list judged.
+void TestDeviceList::gatheredRecordsKeepSourceAndSender()
+{
+    const int devices = 40;
+    const auto senderOf = [](int n) { return QStringLiteral("10.2.%1.%2").arg(n % 3).arg(n); };
+    DeviceList list;
+    // The first ten as take() lists them, the rest as other lists did.
+    for (int n = 1; n <= 10; ++n)
+        QCOMPARE(list.take(reply(n), ourId, senderOf(n)), DeviceList::Listed);
+    for (int n = 11; n <= devices; ++n)
+        list.append(record(n), n % 3, senderOf(n));
+    QCOMPARE(list.size(), devices);
+    int swaps = 0;
+    list.sort(DeviceColumns::Ip, Qt::DescendingOrder, [&](int, int) { ++swaps; });
+    QVERIFY(swaps > 0);
+    for (int i = 0; i < list.size(); ++i) {
+        const int n = list.records().at(i).devaddr.section(QLatin1Char('.'), 3).toInt();
+        QCOMPARE(list.sender(i), senderOf(n));
+        QCOMPARE(list.source(i), n <= 10 ? 0 : n % 3);
+    }
+    for (int n = 1; n <= 10; ++n)
+        QCOMPARE(list.take(reply(n), ourId, QStringLiteral("x")), DeviceList::Duplicate);
+    QCOMPARE(list.take(reply(11), ourId, QStringLiteral("10.2.9.9")), DeviceList::Listed);
+    QCOMPARE(list.sender(devices), QStringLiteral("10.2.9.9"));
+    QCOMPARE(list.source(devices), 0);
+}
+
+// Texts that devices have alike are held once; past the bound of kept texts
+// each device keeps its own. Either way every record shows what its device
+// sent.
+void TestDeviceList::sharedTextsStayEachDevicesOwn()
+{
+    const int devices = DeviceList::maxSharedTexts + 40;
+    const auto firmware = [](int n) { return QStringLiteral("V1.%1").arg(n); };
+    const auto gateway = [](int n) { return QStringLiteral("10.0.%1.254").arg(n % 3); };
+    DeviceList list;
+    for (int n = 1; n <= devices; ++n) {
+        QJsonObject device = sent(n, QStringLiteral("version"), firmware(n));
+        device = ReplyFactory::with(device, QStringLiteral("devgateway"), gateway(n));
+        device = ReplyFactory::with(device, QStringLiteral("alias"), QStringLiteral("dev"));
+        QCOMPARE(list.take(reply(device), ourId), DeviceList::Listed);
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        const DEVICEINFO &d = list.records().at(i);
+        QCOMPARE(d.version, firmware(i + 1));
+        QCOMPARE(d.devgateway, gateway(i + 1));
+        QCOMPARE(d.alias, QStringLiteral("dev"));
+        QCOMPARE(d.devnetmask, record(i + 1).devnetmask);
+    }
+    // Alike texts are one text: the gateways of the last devices, whose
+    // firmware came past the bound, too.
+    QVERIFY(list.records().at(devices - 1).devgateway.constData()
+            == list.records().at(devices - 4).devgateway.constData());
+    QVERIFY(list.records().at(0).devgateway.constData()
+            != list.records().at(1).devgateway.constData());
 }
 
 // Switched on by the logging rules, each datagram the search takes leaves one

@@ -158,8 +158,8 @@ void TestSearchGroup::rowsKeepTheirAddressUntilTheListEmpties()
     QCOMPARE(group.list().size(), 1);
     QVERIFY(group.listsSeveral());
     QCOMPARE(group.listedOn(0).address, second.address);
-    // Its search is gone: no sender of another search stands in for it.
-    QVERIFY(group.foundAt(0).sender.isEmpty());
+    // Its search is gone; the row keeps its own sender, and no other search's.
+    QCOMPARE(group.foundAt(0).sender, QStringLiteral("10.77.1.5"));
 
     group.clearList();
     QVERIFY(!group.listsSeveral());

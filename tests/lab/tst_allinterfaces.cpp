@@ -11,6 +11,7 @@
 #include "modalcatcher.h"
 #include "lab/netnslab.h"
 #include "replyfactory.h"
+#include "tablecells.h"
 #include "widget.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
@@ -56,10 +57,7 @@ private:
     {
         return widget.findChild<QComboBox *>(QStringLiteral("networkInterfaceComboBox"));
     }
-    static QTableWidget *table(Widget &widget)
-    {
-        return widget.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
-    }
+    static QTableView *table(Widget &widget) { return TableCells::table(&widget); }
     static QPushButton *searchButton(Widget &widget)
     {
         return widget.findChild<QPushButton *>(QStringLiteral("searchBtn"));
@@ -104,8 +102,8 @@ InterfaceSelection::Entry TestAllInterfaces::entryOf(const char *address)
 QStringList TestAllInterfaces::chooseFromMenu(Widget &widget, int row, int column,
                                               const QString &action)
 {
-    QTableWidget *view = table(widget);
-    const QPoint at = view->visualItemRect(view->item(row, column)).center();
+    QTableView *view = table(widget);
+    const QPoint at = TableCells::rect(view, row, column).center();
     QStringList texts;
     QTimer::singleShot(0, &widget, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
@@ -129,12 +127,12 @@ QStringList TestAllInterfaces::chooseFromMenu(Widget &widget, int row, int colum
 
 QString TestAllInterfaces::toolTipAt(Widget &widget, int row, int column)
 {
-    QTableWidget *view = table(widget);
+    QTableView *view = table(widget);
     // A tooltip fades out: the last one's text must not pass for this one's.
     QToolTip::hideText();
     if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000))
         return QStringLiteral("(the last tooltip stayed)");
-    const QPoint at = view->visualItemRect(view->item(row, column)).center();
+    const QPoint at = TableCells::rect(view, row, column).center();
     QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
     QApplication::sendEvent(view->viewport(), &help);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -216,7 +214,7 @@ void TestAllInterfaces::rowsNameTheirCard()
     QCOMPARE(widget.devices().size(), all ? 3 : 2);
     QCOMPARE(widget.transmitterCount(), all ? 2 : 1);
     QCOMPARE(widget.receiverCount(), 1);
-    QCOMPARE(table(widget)->rowCount(), widget.devices().size());
+    QCOMPARE(TableCells::rows(table(widget)), widget.devices().size());
     QStringList cards;
     for (const FoundDevice &found : widget.listedDevices())
         cards << found.interfaceAddress;
@@ -275,20 +273,20 @@ void TestAllInterfaces::rowsNameTheirCard()
     QVERIFY(filter && filter->isVisible());
     filter->setText(QStringLiteral("AA:03"));
     int shown = 0;
-    for (int r = 0; r < table(widget)->rowCount(); ++r)
+    for (int r = 0; r < TableCells::rows(table(widget)); ++r)
         shown += table(widget)->isRowHidden(r) ? 0 : 1;
     QCOMPARE(shown, all ? 2 : 1);
     QTest::keyClick(filter, Qt::Key_Escape);
 
     // Compared with what was saved: the same devices, none new or missing.
     QVERIFY(widget.compareWith(csv));
-    QCOMPARE(table(widget)->rowCount(), widget.devices().size());
-    for (int r = 0; r < table(widget)->rowCount(); ++r)
-        QVERIFY(table(widget)->item(r, 0)->data(Qt::BackgroundRole).isNull());
+    QCOMPARE(TableCells::rows(table(widget)), widget.devices().size());
+    for (int r = 0; r < TableCells::rows(table(widget)); ++r)
+        QVERIFY(TableCells::data(table(widget), r, 0, Qt::BackgroundRole).isNull());
     widget.stopComparing();
 
     QTest::mouseClick(widget.findChild<QPushButton *>(QStringLiteral("clearBtn")), Qt::LeftButton);
-    QCOMPARE(table(widget)->rowCount(), 0);
+    QCOMPARE(TableCells::rows(table(widget)), 0);
     QVERIFY(widget.listedDevices().isEmpty());
     QCOMPARE(widget.transmitterCount() + widget.receiverCount(), 0);
 }
@@ -333,7 +331,7 @@ void TestAllInterfaces::searchListsBothCards()
         onFirst += found.interfaceAddress == QLatin1String(NetnsLab::toolAddress) ? 1 : 0;
     }
     QCOMPARE(onFirst, 3);
-    QCOMPARE(table(widget)->rowCount(), 7);
+    QCOMPARE(TableCells::rows(table(widget)), 7);
     QVERIFY2(catcher.seen.isEmpty(), qPrintable(catcher.seen.join('\n')));
     QVERIFY2(widget.noticeText().isEmpty(), qPrintable(widget.noticeText()));
 }

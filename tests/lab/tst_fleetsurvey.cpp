@@ -13,6 +13,8 @@
 #include "lab/netnslab.h"
 #include "replyfactory.h"
 #include "widget.h"
+#include "devicetablemodel.h"
+#include "tablecells.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -20,7 +22,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -315,16 +317,20 @@ void TestFleetSurvey::windowComparesWithTheSavedList()
     QVERIFY2(catcher.seen.isEmpty(), qPrintable(catcher.seen.join('\n')));
     QCOMPARE(summary->text(), QStringLiteral("1 new, 1 missing, 1 changed since window-site.txt"));
 
-    auto *table = widget.findChild<QTableWidget *>("tableWidget");
+    auto *table = widget.findChild<QTableView *>("tableWidget");
     QCOMPARE(widget.devices().size(), 6);
-    QCOMPARE(table->rowCount(), 7);
+    QCOMPARE(table->model()->rowCount(), 7);
+    // Each cell's own mark; its tooltip shows the mark after any warnings.
     const auto tip = [&](int row, int column) {
-        return table->item(row, column)->data(Qt::ToolTipRole).toString();
+        const QString mark =
+            TableCells::data(table, row, column, DeviceTableModel::MarkToolTipRole).toString();
+        const QString shown = TableCells::data(table, row, column, Qt::ToolTipRole).toString();
+        return shown.contains(mark) ? mark : QStringLiteral("hidden: ") + mark;
     };
     QStringList rows;
-    for (int row = 0; row < table->rowCount(); ++row) {
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
         QString marks;
-        for (int column = 0; column < table->columnCount(); ++column)
+        for (int column = 0; column < table->model()->columnCount(); ++column)
             marks += tip(row, column).isEmpty() ? QLatin1Char('.') : tip(row, column).at(0);
         rows << marks;
     }
@@ -336,7 +342,7 @@ void TestFleetSurvey::windowComparesWithTheSavedList()
     QCOMPARE(rows.last(), QStringLiteral("MMMMMMMM"));
     const int changedRow = rows.indexOf(".......<");
     QVERIFY2(tip(changedRow, 7).contains("Was: V"), qPrintable(tip(changedRow, 7)));
-    QVERIFY(!tip(changedRow, 7).contains(table->item(changedRow, 7)->text()));
+    QVERIFY(!tip(changedRow, 7).contains(TableCells::text(table, changedRow, 7)));
     // The counts are those of the devices found.
     QCOMPARE(widget.transmitterCount() + widget.receiverCount() + widget.wallPlateCount(), 6);
 }

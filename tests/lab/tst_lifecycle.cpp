@@ -7,12 +7,13 @@
 #include "lab/labtest.h"
 #include "lab/netnslab.h"
 #include "widget.h"
+#include "tablecells.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -121,15 +122,15 @@ void TestLifecycle::cleanupTestCase() { m_lab.reset(); }
 // Table, list, counters and the duplicate rule agree with each other.
 void TestLifecycle::verifyConsistent(const Widget &widget)
 {
-    const auto *table = widget.findChild<QTableWidget *>("tableWidget");
+    const auto *table = widget.findChild<QTableView *>("tableWidget");
     const QList<DEVICEINFO> &devices = widget.devices();
-    QCOMPARE(table->rowCount(), devices.size());
+    QCOMPARE(table->model()->rowCount(), devices.size());
     int counts[4] = {};
     QSet<DeviceIdentity> seen;
     for (int row = 0; row < devices.size(); ++row) {
         const DEVICEINFO &d = devices.at(row);
-        QCOMPARE(table->item(row, 3)->text(), d.devmac);
-        QCOMPARE(table->item(row, 0)->text(), QString::number(d.id));
+        QCOMPARE(TableCells::text(table, row, 3), d.devmac);
+        QCOMPARE(TableCells::text(table, row, 0), QString::number(d.id));
         ++counts[DeviceClassifier::classify(d.chip, d.devtype)];
         QVERIFY2(!seen.contains({ d }), qPrintable(d.alias));
         seen.insert({ d });
@@ -199,7 +200,7 @@ void TestLifecycle::clearAndSortDuringAFlood()
                            "--exit-after", "60000", "--expect-file", expectFile },
                          &error),
              qPrintable(error));
-    auto *header = widget.findChild<QTableWidget *>("tableWidget")->horizontalHeader();
+    auto *header = widget.findChild<QTableView *>("tableWidget")->horizontalHeader();
 
     click(widget, "searchBtn");
     // Clear and sort while replies pour in, up to just before the last request.

@@ -4,10 +4,11 @@
 #include "lab/fleetprocess.h"
 #include "lab/labtest.h"
 #include "lab/netnslab.h"
+#include "tablecells.h"
 #include "widget.h"
 
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -96,11 +97,11 @@ void TestProblemsLab::windowMarksTheDevicesThatNeedAttention()
     QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 15000);
     QCOMPARE(widget.devices().size(), 9);
 
-    auto *table = widget.findChild<QTableWidget *>("tableWidget");
+    QTableView *table = TableCells::table(&widget);
     QStringList marked;
-    for (int row = 0; row < table->rowCount(); ++row) {
+    for (int row = 0; row < TableCells::rows(table); ++row) {
         const DEVICEINFO &d = widget.devices().at(row);
-        if (!table->item(row, 0)->data(Qt::DecorationRole).isNull())
+        if (!TableCells::data(table, row, 0, Qt::DecorationRole).isNull())
             marked << d.devaddr;
     }
     marked.sort();
@@ -111,7 +112,7 @@ void TestProblemsLab::windowMarksTheDevicesThatNeedAttention()
              QStringList({ "10.77.0.30", "10.77.0.30", "10.77.0.31", "10.77.0.32", "10.78.0.40" }));
     QVERIFY(!marked.contains("10.77.0.11") && !marked.contains("10.77.0.12"));
 
-    for (int row = 0; row < table->rowCount(); ++row) {
+    for (int row = 0; row < TableCells::rows(table); ++row) {
         const DEVICEINFO &d = widget.devices().at(row);
         const QString tip = widget.problemToolTip(row);
         if (d.devaddr == "10.77.0.30")
@@ -147,7 +148,7 @@ void TestProblemsLab::windowMarksTheDevicesThatNeedAttention()
     QCOMPARE(attention->text(), QStringLiteral("7 devices need attention"));
     QTest::mouseClick(attention, Qt::LeftButton);
     int shown = 0;
-    for (int row = 0; row < table->rowCount(); ++row) {
+    for (int row = 0; row < TableCells::rows(table); ++row) {
         if (!table->isRowHidden(row)) {
             ++shown;
             QVERIFY(!widget.problemToolTip(row).isEmpty());
@@ -155,7 +156,7 @@ void TestProblemsLab::windowMarksTheDevicesThatNeedAttention()
     }
     QCOMPARE(shown, 7);
     QTest::mouseClick(attention, Qt::LeftButton);
-    for (int row = 0; row < table->rowCount(); ++row)
+    for (int row = 0; row < TableCells::rows(table); ++row)
         QVERIFY(!table->isRowHidden(row));
 
     // A second search finds the same and shows the same; Clear takes it away.

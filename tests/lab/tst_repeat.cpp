@@ -9,6 +9,8 @@
 #include "modalcatcher.h"
 #include "lab/netnslab.h"
 #include "replyfactory.h"
+#include "devicetablemodel.h"
+#include "tablecells.h"
 #include "widget.h"
 
 #include <QCheckBox>
@@ -19,7 +21,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,7 +78,7 @@ private slots:
     void theFleetLeavesComesBackAndChanges();
 
 private:
-    QTableWidget *table() const { return m_widget->findChild<QTableWidget *>("tableWidget"); }
+    QTableView *table() const { return TableCells::table(m_widget.get()); }
     QCheckBox *repeatCheck() const { return m_widget->findChild<QCheckBox *>("repeatCheck"); }
     QPushButton *button(const char *name) const
     {
@@ -152,13 +153,17 @@ bool TestRepeat::watchSearch(const QList<QJsonObject> &answers)
 QStringList TestRepeat::rows() const
 {
     QStringList shown;
-    for (int row = 0; row < table()->rowCount(); ++row) {
-        QString line = table()->item(row, 0)->text();
+    for (int row = 0; row < TableCells::rows(table()); ++row) {
+        QString line = TableCells::text(table(), row, 0);
         QStringList marks;
-        for (int column = 0; column < table()->columnCount(); ++column) {
-            const QTableWidgetItem *cell = table()->item(row, column);
-            const QString tip = cell->data(Qt::ToolTipRole).toString();
-            const bool struck = cell->data(Qt::FontRole).value<QFont>().strikeOut();
+        for (int column = 0; column < table()->model()->columnCount(); ++column) {
+            // The cell's own mark, which its tooltip shows after any warnings.
+            const QString tip =
+                TableCells::data(table(), row, column, DeviceTableModel::MarkToolTipRole).toString();
+            if (!TableCells::data(table(), row, column, Qt::ToolTipRole).toString().contains(tip))
+                marks << "hidden " + tip;
+            const bool struck =
+                TableCells::data(table(), row, column, Qt::FontRole).value<QFont>().strikeOut();
             if (tip.startsWith("Gone:") && struck)
                 marks << "gone";
             else if (tip.startsWith("New:"))
@@ -240,11 +245,12 @@ void TestRepeat::aWatchKeepsRowsInPlace()
     // Row for record: what Save and the count see is what the table shows.
     QCOMPARE(m_widget->devices().size(), rows.size());
     for (int row = 0; row < rows.size(); ++row)
-        QCOMPARE(QString::number(m_widget->devices().at(row).id), table()->item(row, 0)->text());
+        QCOMPARE(QString::number(m_widget->devices().at(row).id),
+                 TableCells::text(table(), row, 0));
     QCOMPARE(m_widget->transmitterCount(), rows.size());
     // A gone device's address is no link; a present one's is.
     for (int row = 0; row < rows.size(); ++row)
-        QCOMPARE(table()->item(row, 4)->data(Qt::UserRole + 1).isValid(),
+        QCOMPARE(TableCells::data(table(), row, 4, Qt::UserRole + 1).isValid(),
                  !rows.at(row).endsWith(":gone"));
 }
 
@@ -259,7 +265,7 @@ void TestRepeat::searchClearAndOffWhileRepeating()
     // Clear: table and watch start over; the next search lists what is
     // there again, unmarked, and the log keeps what it told.
     button("clearBtn")->click();
-    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(TableCells::rows(table()), 0);
     QCOMPARE(m_widget->watchSearches(), 0);
     QVERIFY(watchSearch({ site(2), site(3) }));
     QCOMPARE(rows(), QStringList({ "2", "3" }));
@@ -275,7 +281,7 @@ void TestRepeat::searchClearAndOffWhileRepeating()
     QCOMPARE(rows(), QStringList({ "2", "3", "4:new" }));
     QVERIFY(m_widget->findChild<QLabel *>("eventLogStatus")->text().startsWith("Repeat stopped"));
     button("searchBtn")->click();
-    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(TableCells::rows(table()), 0);
     answer(site(5));
     QTRY_VERIFY(button("searchBtn")->isEnabled());
     QCOMPARE(rows(), QStringList({ "5" }));

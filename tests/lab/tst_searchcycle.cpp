@@ -19,7 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
@@ -199,7 +199,7 @@ void TestSearchCycle::secondSearchStartsAfresh()
 
     // Right after the 8 s mark, by F5; the new receiver must get port 8003
     // at once.
-    QSignalSpy emptied(widget.findChild<QTableWidget *>("tableWidget")->model(),
+    QSignalSpy emptied(widget.findChild<QTableView *>("tableWidget")->model(),
                        &QAbstractItemModel::rowsRemoved);
     QTest::keyClick(&widget, Qt::Key_F5);
     // The shortcut clicks the button as a press of it would show.
@@ -356,7 +356,7 @@ void TestSearchCycle::replyDuringABoxLeavesNoStaleRow()
 
     Widget widget;
     QVERIFY(selectLabAddress(widget));
-    auto *table = widget.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    auto *table = widget.findChild<QTableView *>(QStringLiteral("tableWidget"));
     const QByteArray reply = ReplyFactory::datagram(
         widget.hostIdentifier(),
         ReplyFactory::device(1, QStringLiteral("AA:BB:00:00:00:01"),
@@ -373,7 +373,7 @@ void TestSearchCycle::replyDuringABoxLeavesNoStaleRow()
         answer.stop();
         boxes << box->text();
         shownDuringBox = sendTo(device, reply, NetnsLab::toolAddress, 8003)
-            && QTest::qWaitFor([&] { return table->rowCount() == 1; }, 5000);
+            && QTest::qWaitFor([&] { return table->model()->rowCount() == 1; }, 5000);
         box->done(QMessageBox::Ok);
     });
     answer.start(20);
@@ -385,9 +385,9 @@ void TestSearchCycle::replyDuringABoxLeavesNoStaleRow()
 
     // The cycle starts with its list empty, and the table with it.
     QVERIFY(widget.devices().isEmpty());
-    QCOMPARE(table->rowCount(), 0);
+    QCOMPARE(table->model()->rowCount(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(searchButton(widget)->isEnabled(), 10000);
-    QCOMPARE(table->rowCount(), int(widget.devices().size()));
+    QCOMPARE(table->model()->rowCount(), int(widget.devices().size()));
 }
 
 void TestSearchCycle::lostRepliesAreReported()

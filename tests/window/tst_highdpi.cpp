@@ -3,6 +3,7 @@
 #include "core/list/devicecolumns.h"
 #include "replyfactory.h"
 #include "widget.h"
+#include "tablecells.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -13,7 +14,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QWindow>
 #include <QtTest>
 
@@ -47,7 +48,7 @@ int measureWindow(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(&window))
         return 2;
 
-    auto *table = window.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    auto *table = window.findChild<QTableView *>(QStringLiteral("tableWidget"));
     const QHeaderView *header = table->horizontalHeader();
     // What a cell's text needs: its advance and the margins the item
     // delegate leaves on either side before it elides; and what the header's
@@ -58,13 +59,14 @@ int measureWindow(int argc, char **argv)
     for (int column = 0; column < DeviceColumns::Count; ++column) {
         widths.append(header->sectionSize(column));
         int widest = 0;
-        for (int row = 0; row < table->rowCount(); ++row)
-            widest = qMax(widest,
-                          table->fontMetrics().horizontalAdvance(table->item(row, column)->text()));
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            widest = qMax(
+                widest,
+                table->fontMetrics().horizontalAdvance(TableCells::text(table, row, column)));
         needed.append(qMax(widest + 2 * margin, header->sectionSizeHint(column)));
     }
     const QJsonObject layout {
-        { "rows", table->rowCount() },
+        { "rows", table->model()->rowCount() },
         { "width", window.width() },
         { "height", window.height() },
         { "ratio", window.windowHandle()->devicePixelRatio() },

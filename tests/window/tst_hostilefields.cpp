@@ -10,8 +10,9 @@
 #include "jsoncompare.h"
 #include "resources.h"
 #include "widget.h"
+#include "tablecells.h"
 
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <algorithm>
@@ -91,7 +92,7 @@ private slots:
     void reply();
 
 private:
-    QTableWidget *table() const { return m_widget->findChild<QTableWidget *>("tableWidget"); }
+    QTableView *table() const { return m_widget->findChild<QTableView *>("tableWidget"); }
     QByteArray ackText(const QByteArray &hostId) const;
 
     QString m_host;
@@ -306,7 +307,7 @@ void TestHostileFields::reply()
 
     const QList<DEVICEINFO> &devices = m_widget->devices();
     QCOMPARE(devices.size(), accepted ? 1 : 0);
-    QCOMPARE(table()->rowCount(), devices.size());
+    QCOMPARE(table()->model()->rowCount(), devices.size());
     if (!accepted) {
         QCOMPARE(m_widget->transmitterCount(), 0);
         return;
@@ -314,12 +315,10 @@ void TestHostileFields::reply()
     QCOMPARE(m_widget->transmitterCount(), 1);
 
     for (int column = 0; column < row.size(); ++column) {
-        const QTableWidgetItem *item = table()->item(0, column);
-        QVERIFY(item);
-        QCOMPARE(item->text(), row.at(column));
-        QVERIFY(!table()->cellWidget(0, column));
+        QCOMPARE(TableCells::text(table(), 0, column), row.at(column));
+        QVERIFY(!TableCells::widget(table(), 0, column));
     }
-    QCOMPARE(table()->item(0, Ip)->data(IpLinkDelegate::LinkRole).toUrl(), link);
+    QCOMPARE(TableCells::data(table(), 0, Ip, IpLinkDelegate::LinkRole).toUrl(), link);
 
     // The export (what Save writes, see tst_deviceexport) reads back as the
     // object the device sent.

@@ -2,10 +2,11 @@
 // The table's tooltip line that names the card a device answered on: shown
 // before the cell's own tooltip, and never taken for markup.
 #include "application.h"
-#include "devicecell.h"
-#include "interfacetip.h"
+#include "core/list/devicelist.h"
+#include "core/output/outsidetext.h"
+#include "devicerecords.h"
+#include "devicetablemodel.h"
 
-#include <QTableWidget>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -29,49 +30,66 @@ QString readAs(const QString &tip)
     return document.toPlainText();
 }
 
+// The window's card line, as it makes it: escaped, in a paragraph of its own.
+QString cardLine(const QString &line)
+{
+    return line.isEmpty()
+        ? QString()
+        : QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(OutsideText::html(line));
+}
+
 } // namespace
 
 void TestInterfaceTip::lineComesBeforeTheCellsOwn_data()
 {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<int>("mark");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("shown");
 
-    const int none = int(DeviceCell::Mark::None);
-    QTest::newRow("no line: the table's own tooltip") << QString() << none << ""
+    const int same = int(DeviceComparison::Same);
+    QTest::newRow("no line: the table's own tooltip") << QString() << same << ""
                                                       << "";
-    QTest::newRow("a line alone") << "Answered on 10.77.1.1 (tool1)" << none << ""
+    QTest::newRow("a line alone") << "Answered on 10.77.1.1 (tool1)" << same << ""
                                   << "Answered on 10.77.1.1 (tool1)";
     // A name the system gives is text, even where it reads as markup.
     QTest::newRow("markup in a name")
-        << "Answered on 10.77.1.1 (<b>lan</b> & <img src=x>)" << none << ""
+        << "Answered on 10.77.1.1 (<b>lan</b> & <img src=x>)" << same << ""
         << "Answered on 10.77.1.1 (<b>lan</b> & <img src=x>)";
     QTest::newRow("a plain tooltip of its own")
-        << "Answered on 10.77.0.1 (tool0)" << int(DeviceCell::Mark::New) << ""
+        << "Answered on 10.77.0.1 (tool0)" << int(DeviceComparison::New) << ""
         << "Answered on 10.77.0.1 (tool0)\nNew: not in the saved list";
     QTest::newRow("a rich tooltip of its own")
-        << "Answered on 10.77.0.1 (tool0)" << int(DeviceCell::Mark::Changed) << "<i>V1</i>"
+        << "Answered on 10.77.0.1 (tool0)" << int(DeviceComparison::Changed) << "<i>V1</i>"
         << "Answered on 10.77.0.1 (tool0)\nWas: <i>V1</i>";
 }
 
 void TestInterfaceTip::lineComesBeforeTheCellsOwn()
 {
     QFETCH(QString, line);
-    QFETCH(int, mark);
+    QFETCH(int, status);
     QFETCH(QString, before);
     QFETCH(QString, shown);
 
-    QTableWidget table(2, 2);
-    auto *cell = new DeviceCell(QStringLiteral("V2"));
-    cell->setMark(DeviceCell::Mark(mark), before);
-    table.setItem(1, 1, cell);
+    DeviceList list;
+    DeviceTableModel model(list);
+    for (int n = 0; n < 2; ++n) {
+        list.append(DeviceRecords::device(QStringLiteral("AA:0%1").arg(n),
+                                          QStringLiteral("10.77.0.%1").arg(n + 5)),
+                    0, QString());
+        model.appendListed(FoundDevice { list.records().constLast(), {}, {}, {}, {} });
+    }
+    DeviceComparison::Entry entry;
+    entry.status = DeviceComparison::Status(status);
+    if (entry.status == DeviceComparison::Changed)
+        entry.changes << DeviceComparison::Change { 1, before };
+    model.setComparison(1, entry);
     QList<int> asked;
-    const InterfaceTip tip(&table, [&](int row) {
-        asked << row;
-        return line;
-    });
-    const QString text = tip.textAt(1, 1);
+    model.setNotes({ {}, [&](int row) {
+                        asked << row;
+                        return cardLine(line);
+                    } });
+    const QString text = model.index(1, 1).data(Qt::ToolTipRole).toString();
     QCOMPARE(asked, QList<int> { 1 });
     QCOMPARE(text.isEmpty(), line.isEmpty());
     if (!text.isEmpty()) {

@@ -4,13 +4,14 @@
 #include "iplinkdelegate.h"
 #include "replyfactory.h"
 #include "widget.h"
+#include "tablecells.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QTimer>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 using namespace ReplyFactory;
@@ -163,16 +164,16 @@ void TestIpLink::clickingTheCellOpensThePage()
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
 
-    auto *table = widget.findChild<QTableWidget *>("tableWidget");
-    QCOMPARE(table->item(0, 4)->text(), devaddr);
+    auto *table = widget.findChild<QTableView *>("tableWidget");
+    QCOMPARE(TableCells::text(table, 0, 4), devaddr);
     m_recorder.opened.clear();
-    const QPoint centre = table->visualItemRect(table->item(0, 4)).center();
+    const QPoint centre = TableCells::rect(table, 0, 4).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
     QCOMPARE(m_recorder.opened, opened);
 
     // The cell's edge is outside the link text: no click there opens anything.
     m_recorder.opened.clear();
-    const QRect cell = table->visualItemRect(table->item(0, 4));
+    const QRect cell = TableCells::rect(table, 0, 4);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                       QPoint(cell.left() + 2, cell.center().y()));
     QVERIFY(m_recorder.opened.isEmpty());
@@ -185,11 +186,11 @@ void TestIpLink::linkIsDrawnAsPlainBoldText()
     widget.processReply(datagram(m_host, device(2, "bb", "<b>not-a-link</b>")));
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    auto *table = widget.findChild<QTableWidget *>("tableWidget");
+    auto *table = widget.findChild<QTableView *>("tableWidget");
 
     const QImage image = table->viewport()->grab().toImage();
     auto hasLinkColour = [&](int row) {
-        const QRect cell = table->visualItemRect(table->item(row, 4));
+        const QRect cell = TableCells::rect(table, row, 4);
         for (int y = cell.top(); y <= cell.bottom(); ++y)
             for (int x = cell.left(); x <= cell.right(); ++x)
                 if (image.pixelColor(x, y) == IpLinkDelegate::linkColor())
@@ -199,11 +200,11 @@ void TestIpLink::linkIsDrawnAsPlainBoldText()
     QVERIFY(hasLinkColour(0));
     // Unlinkable text is shown as it is, in the normal text colour.
     QVERIFY(!hasLinkColour(1));
-    QVERIFY(table->item(1, 4)->data(IpLinkDelegate::LinkRole).toUrl().isEmpty());
+    QVERIFY(TableCells::data(table, 1, 4, IpLinkDelegate::LinkRole).toUrl().isEmpty());
 
     QStyleOptionViewItem option;
     option.font = table->font();
-    option.rect = table->visualItemRect(table->item(0, 4));
+    option.rect = TableCells::rect(table, 0, 4);
     const QRect textRect = IpLinkDelegate::linkRect(option, "10.77.0.7");
     QTest::mouseMove(table->viewport(), textRect.center());
     QTRY_COMPARE(table->viewport()->cursor().shape(), Qt::PointingHandCursor);
@@ -257,8 +258,8 @@ void TestIpLink::tableMenu()
         with(with(device(7, "aa:07", "10.77.0.7"), "alias", "lobby\tleft"), "httpport", 8080)));
     widget.processReply(
         datagram(m_host, with(device(8, "aa:08", "bogus", "other"), "alias", "=cmd")));
-    auto *table = widget.findChild<QTableWidget *>("tableWidget");
-    const QPoint at = row >= 0 ? table->visualItemRect(table->item(row, column)).center()
+    auto *table = widget.findChild<QTableView *>("tableWidget");
+    const QPoint at = row >= 0 ? TableCells::rect(table, row, column).center()
                                : QPoint(10, table->viewport()->height() - 5);
 
     QApplication::clipboard()->clear();

@@ -3,6 +3,7 @@
 #include "core/output/subnetfix.h"
 #include "core/net/interfaceselection.h"
 #include "replyfactory.h"
+#include "tablecells.h"
 #include "widget.h"
 
 #include <QAbstractItemModel>
@@ -14,7 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
@@ -61,7 +62,7 @@ private slots:
     void aDeviceOutsideTheSubnetSaysHowToReachIt();
 
 private:
-    QTableWidget *table() const { return m_widget->findChild<QTableWidget *>("tableWidget"); }
+    QTableView *table() const { return TableCells::table(m_widget.get()); }
     QPushButton *attentionButton() const
     {
         return m_widget->findChild<QPushButton *>("attentionBtn");
@@ -74,7 +75,7 @@ private:
     }
     bool marked(int row) const
     {
-        return !table()->item(row, 0)->data(Qt::DecorationRole).value<QIcon>().isNull();
+        return !TableCells::data(table(), row, 0, Qt::DecorationRole).value<QIcon>().isNull();
     }
     // An address of the interface's subnet (host part n), and one outside it.
     QString inside(int n) const;
@@ -165,9 +166,9 @@ void TestProblems::listSite()
 QStringList TestProblems::shownIds() const
 {
     QStringList ids;
-    for (int row = 0; row < table()->rowCount(); ++row) {
+    for (int row = 0; row < TableCells::rows(table()); ++row) {
         if (!table()->isRowHidden(row))
-            ids << table()->item(row, 0)->text();
+            ids << TableCells::text(table(), row, 0);
     }
     return ids;
 }
@@ -245,7 +246,7 @@ void TestProblems::rowsAreMarkedAndTold()
         QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x7f && c.unicode() != 0x202e,
                  qPrintable(tip));
     // Only the first cell carries the mark.
-    QVERIFY(table()->item(row, 1)->data(Qt::DecorationRole).isNull());
+    QVERIFY(TableCells::data(table(), row, 1, Qt::DecorationRole).isNull());
 }
 
 void TestProblems::aHoveredRowShowsItsWarnings()
@@ -306,7 +307,7 @@ void TestProblems::theBarShowsOnlyThoseAndAllAgain()
     QVERIFY(attentionButton()->isChecked());
 
     QTest::mouseClick(attentionButton(), Qt::LeftButton);
-    QCOMPARE(shownIds().size(), table()->rowCount());
+    QCOMPARE(shownIds().size(), TableCells::rows(table()));
     QCOMPARE(attentionText(), QStringLiteral("9 devices need attention"));
 }
 
@@ -332,7 +333,7 @@ void TestProblems::arrivalsSortAndClearKeepTheFilter()
     // Sorted, the same devices show; the filter's text narrows them further.
     table()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     QCOMPARE(shownIds(), QStringList({ "1", "2", "3", "4", "5", "6", "7", "9", "10", "12" }));
-    for (int row = 0; row < table()->rowCount(); ++row)
+    for (int row = 0; row < TableCells::rows(table()); ++row)
         QCOMPARE(marked(row), !table()->isRowHidden(row));
     QTest::keyClick(m_widget.get(), Qt::Key_F, Qt::ControlModifier);
     m_widget->findChild<QLineEdit *>("filterEdit")->setText("dev-1");

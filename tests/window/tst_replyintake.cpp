@@ -4,11 +4,12 @@
 #include "resources.h"
 #include "core/search/searchnotices.h"
 #include "widget.h"
+#include "tablecells.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -40,7 +41,7 @@ private slots:
     void listStopsAtItsBound();
 
 private:
-    QTableWidget *table() const { return m_widget->findChild<QTableWidget *>("tableWidget"); }
+    QTableView *table() const { return m_widget->findChild<QTableView *>("tableWidget"); }
     QString m_host;
     std::unique_ptr<Widget> m_widget;
 };
@@ -106,9 +107,9 @@ void TestReplyIntake::intake()
     QCOMPARE(QList<int>({ m_widget->transmitterCount(), m_widget->receiverCount(),
                           m_widget->wallPlateCount() }),
              counts);
-    QCOMPARE(table()->rowCount(), types.size());
+    QCOMPARE(table()->model()->rowCount(), types.size());
     for (int row = 0; row < types.size(); ++row)
-        QCOMPARE(table()->item(row, 1)->text(), types.at(row));
+        QCOMPARE(TableCells::text(table(), row, 1), types.at(row));
 }
 
 void TestReplyIntake::rowShowsRecord()
@@ -118,22 +119,21 @@ void TestReplyIntake::rowShowsRecord()
     dev.insert("httpport", 8080);
     dev.insert("version", "V2.3.4");
     m_widget->processReply(datagram(m_host, dev));
-    QCOMPARE(table()->rowCount(), 1);
+    QCOMPARE(table()->model()->rowCount(), 1);
 
     const QStringList expected {
         "-5",         RX,      "Lobby <b>RX</b>", "0A:1B:2C:3D:4E:5F", "10.77.0.9", "255.255.255.0",
         "10.0.0.254", "V2.3.4"
     };
     for (int column = 0; column < 8; ++column) {
-        QTableWidgetItem *item = table()->item(0, column);
-        QVERIFY2(item, qPrintable(QString::number(column)));
-        QCOMPARE(item->text(), expected.at(column));
-        QCOMPARE(item->textAlignment(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+        QCOMPARE(TableCells::text(table(), 0, column), expected.at(column));
+        QCOMPARE(TableCells::data(table(), 0, column, Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignHCenter | Qt::AlignVCenter));
     }
-    QCOMPARE(table()->item(0, 4)->data(IpLinkDelegate::LinkRole).toUrl(),
+    QCOMPARE(TableCells::data(table(), 0, 4, IpLinkDelegate::LinkRole).toUrl(),
              QUrl("http://10.77.0.9:8080"));
     // No widget per row: the link is drawn by the column's delegate.
-    QVERIFY(!table()->cellWidget(0, 4));
+    QVERIFY(!TableCells::widget(table(), 0, 4));
     QVERIFY(qobject_cast<IpLinkDelegate *>(table()->itemDelegateForColumn(4)));
     QCOMPARE(m_widget->devices().first().deviceJson,
              QJsonDocument(dev).toJson(QJsonDocument::Compact));
@@ -171,7 +171,7 @@ void TestReplyIntake::clearForgetsListedDevices()
 
     QTest::mouseClick(m_widget->findChild<QPushButton *>("clearBtn"), Qt::LeftButton);
     QCOMPARE(m_widget->devices().size(), 0);
-    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(table()->model()->rowCount(), 0);
     QCOMPARE(label->text(), Widget::countText(0, 0, 0));
 
     m_widget->processReply(reply);
@@ -194,7 +194,7 @@ void TestReplyIntake::repeatedScalarKeyListsQtsValue()
     QCOMPARE(m_widget->devices().first().alias, QStringLiteral("second"));
     QCOMPARE(m_widget->devices().first().deviceJson,
              QJsonDocument(kept).toJson(QJsonDocument::Compact));
-    QCOMPARE(table()->item(0, 2)->text(), QStringLiteral("second"));
+    QCOMPARE(TableCells::text(table(), 0, 2), QStringLiteral("second"));
     QCOMPARE(m_widget->transmitterCount(), 1);
 }
 
@@ -206,8 +206,8 @@ void TestReplyIntake::newDeviceAfterSortGoesToBottom()
     m_widget->processReply(datagram(m_host, device(1, "1", "10.0.0.1")));
 
     QStringList ids;
-    for (int row = 0; row < table()->rowCount(); ++row)
-        ids << table()->item(row, 0)->text();
+    for (int row = 0; row < table()->model()->rowCount(); ++row)
+        ids << TableCells::text(table(), row, 0);
     QCOMPARE(ids, QStringList({ "3", "5", "9", "1" }));
     QCOMPARE(m_widget->devices().last().id, 1);
 }
@@ -232,7 +232,7 @@ void TestReplyIntake::listStopsAtItsBound()
     for (const DEVICEINFO &d : m_widget->devices())
         ids << d.id;
     QCOMPARE(ids, QList<int>({ 1, 2, 3 }));
-    QCOMPARE(table()->rowCount(), 3);
+    QCOMPARE(table()->model()->rowCount(), 3);
     QCOMPARE(m_widget->transmitterCount(), 3);
     QCOMPARE(m_widget->noticeText(), SearchNotices::listFull(3));
     const IntakeCounters counters = m_widget->intakeCounters();

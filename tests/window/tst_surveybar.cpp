@@ -8,6 +8,7 @@
 #include "platformtext.h"
 #include "replyfactory.h"
 #include "widget.h"
+#include "tablecells.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -16,7 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,7 +55,7 @@ private slots:
     void aPortableCopyKeepsItsSettingsBesideIt();
 
 private:
-    QTableWidget *table() const { return m_widget->findChild<QTableWidget *>("tableWidget"); }
+    QTableView *table() const { return m_widget->findChild<QTableView *>("tableWidget"); }
     QLineEdit *filterEdit() const { return m_widget->findChild<QLineEdit *>("filterEdit"); }
     QString label(const char *name) const
     {
@@ -65,7 +66,7 @@ private:
     QStringList shownColumn(int column) const;
     QString tip(int row, int column) const
     {
-        return table()->item(row, column)->data(Qt::ToolTipRole).toString();
+        return TableCells::data(table(), row, column, Qt::ToolTipRole).toString();
     }
     // The site as saved, then as found again: one device gone, one with new
     // firmware, one added.
@@ -95,9 +96,9 @@ void TestSurveyBar::cleanup() { m_widget.reset(); }
 QStringList TestSurveyBar::shownColumn(int column) const
 {
     QStringList texts;
-    for (int row = 0; row < table()->rowCount(); ++row) {
+    for (int row = 0; row < table()->model()->rowCount(); ++row) {
         if (!table()->isRowHidden(row))
-            texts << table()->item(row, column)->text();
+            texts << TableCells::text(table(), row, column);
     }
     return texts;
 }
@@ -130,7 +131,7 @@ void TestSurveyBar::unusedItLooksAsSpecified()
     // The table reaches down to the layout's bottom margin, as the form has it.
     QCOMPARE(table()->geometry().bottom(), m_widget->height() - 11 - 1);
     list(device(1, "AA:BB:00:00:00:01", "10.0.0.1"));
-    QCOMPARE(table()->item(0, 0)->data(Qt::BackgroundRole), QVariant());
+    QCOMPARE(TableCells::data(table(), 0, 0, Qt::BackgroundRole), QVariant());
     QCOMPARE(tip(0, 7), QString());
 }
 
@@ -148,16 +149,16 @@ void TestSurveyBar::comparisonMarksWhatChanged()
     QCOMPARE(m_widget->findChild<QLabel *>("countLabel")->text(), counts);
     for (int column = 0; column < 8; ++column) {
         QVERIFY(tip(0, column).startsWith("New"));
-        QVERIFY(table()->item(0, column)->data(Qt::BackgroundRole).isValid());
+        QVERIFY(TableCells::data(table(), 0, column, Qt::BackgroundRole).isValid());
         QVERIFY(tip(3, column).startsWith("Missing"));
-        QCOMPARE(table()->item(3, column)->data(Qt::ForegroundRole).value<QColor>(),
+        QCOMPARE(TableCells::data(table(), 3, column, Qt::ForegroundRole).value<QColor>(),
                  QColor(0x80, 0x80, 0x80));
         QCOMPARE(tip(2, column), QString());
     }
     // Only the firmware changed; the MAC address is only written otherwise.
     QCOMPARE(tip(1, 3), QString());
     QVERIFY2(tip(1, 7).contains("Was: V1.0.0"), qPrintable(tip(1, 7)));
-    QVERIFY(table()->item(1, 7)->data(Qt::BackgroundRole).isValid());
+    QVERIFY(TableCells::data(table(), 1, 7, Qt::BackgroundRole).isValid());
     QCOMPARE(label("comparisonLabel"),
              QStringLiteral("1 new, 1 missing, 1 changed since site-a.txt"));
     QVERIFY(m_widget->findChild<QPushButton *>("stopComparingBtn")->isVisible());
@@ -188,8 +189,8 @@ void TestSurveyBar::comparisonMarksWhatChanged()
 
     m_widget->stopComparing();
     QCOMPARE(shownColumn(0), QStringList({ "1", "2", "4" }));
-    QCOMPARE(table()->rowCount(), m_widget->devices().size());
-    for (int row = 0; row < table()->rowCount(); ++row)
+    QCOMPARE(table()->model()->rowCount(), m_widget->devices().size());
+    for (int row = 0; row < table()->model()->rowCount(); ++row)
         QCOMPARE(tip(row, 7), QString());
     QVERIFY(!m_widget->findChild<QWidget *>("surveyBar")->isVisible());
 }
@@ -202,14 +203,14 @@ void TestSurveyBar::aLateDeviceIsMissingNoMore()
     // Device 3 answers after all, late: its greyed row goes and the summary follows.
     list(device(3, "AA:BB:00:00:00:03", "10.0.0.3"));
     QCOMPARE(shownColumn(0), QStringList({ "4", "2", "1", "3" }));
-    QCOMPARE(table()->rowCount(), 4);
+    QCOMPARE(table()->model()->rowCount(), 4);
     QCOMPARE(tip(3, 0), QString());
     QTRY_COMPARE(label("comparisonLabel"),
                  QStringLiteral("1 new, 0 missing, 1 changed since site-a.txt"));
 
     // Clear waits for the next search's end before it tells counts again.
     m_widget->findChild<QPushButton *>("clearBtn")->click();
-    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(table()->model()->rowCount(), 0);
     QCOMPARE(label("comparisonLabel"), QStringLiteral("Comparing with site-a.txt"));
 }
 

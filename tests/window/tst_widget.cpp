@@ -8,14 +8,16 @@
 #include "replyfactory.h"
 #include "resources.h"
 #include "widget.h"
+#include "tablecells.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmapCache>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QFileDialog>
 #include <QtTest>
@@ -41,6 +43,7 @@ private slots:
     void styledTextIsReadable_data();
     void styledTextIsReadable();
     void headerStandsApartFromTheRows();
+    void repaintsFindTheirImagesAgain();
     void disabledSearchLooksDisabled();
     void missingStyleSheetIsReported();
     void tabVisitsOnlyTheButtons();
@@ -56,7 +59,7 @@ private slots:
     void ctrlSOffersTextThenCsv();
 
 private:
-    QTableWidget *table() const { return m_widget->findChild<QTableWidget *>("tableWidget"); }
+    QTableView *table() const { return m_widget->findChild<QTableView *>("tableWidget"); }
     QHeaderView *header() const { return table()->horizontalHeader(); }
     void clickHeader(int section);
     QStringList column(int column) const;
@@ -86,8 +89,8 @@ void TestWidget::clickHeader(int section)
 QStringList TestWidget::column(int c) const
 {
     QStringList out;
-    for (int row = 0; row < table()->rowCount(); ++row)
-        out << table()->item(row, c)->text();
+    for (int row = 0; row < table()->model()->rowCount(); ++row)
+        out << TableCells::text(table(), row, c);
     return out;
 }
 
@@ -116,11 +119,11 @@ static QString expectedTitle()
 void TestWidget::startsEmptyWithTheSpecifiedTable()
 {
     QCOMPARE(m_widget->windowTitle(), expectedTitle());
-    QCOMPARE(table()->columnCount(), 8);
-    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(table()->model()->columnCount(), 8);
+    QCOMPARE(table()->model()->rowCount(), 0);
     QStringList labels;
-    for (int c = 0; c < table()->columnCount(); ++c)
-        labels << table()->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < table()->model()->columnCount(); ++c)
+        labels << table()->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(labels,
              QStringList({ "ID *", "Type *", "Name", "MAC Address *", "IP Address *", "Netmask",
                            "Gateway", "Firmware" }));
@@ -306,7 +309,7 @@ void TestWidget::styledTextIsReadable()
     QVERIFY(w);
     QRect area = w->rect();
     if (row >= 0)
-        area = table()->visualItemRect(table()->item(row, section));
+        area = TableCells::rect(table(), row, section);
     else if (section >= 0)
         area = QRect(header()->sectionViewportPosition(section), 0, header()->sectionSize(section),
                      header()->height());
@@ -333,6 +336,30 @@ void TestWidget::headerStandsApartFromTheRows()
 
 // During a search the Search button is disabled, and must look it: its
 // text fainter by a third at least.
+// The style sheet hands every section of the headers a palette of its own
+// making. Each paint must still find the images the last one cached, or
+// every paint adds images to Qt's pixmap cache until it is full: an image
+// cached before the paints, never used again, must still be there.
+void TestWidget::repaintsFindTheirImagesAgain()
+{
+    listFleet();
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    QPixmapCache::clear();
+    const int limitKiB = QPixmapCache::cacheLimit();
+    // Room for the images of a few paints, far from sixty paints' worth.
+    QPixmapCache::setCacheLimit(2048);
+    QPixmap marker(8, 8);
+    marker.fill(Qt::red);
+    const QPixmapCache::Key key = QPixmapCache::insert(marker);
+    for (int paint = 0; paint < 60; ++paint)
+        m_widget->grab();
+    QPixmap found;
+    const bool kept = QPixmapCache::find(key, &found);
+    QPixmapCache::setCacheLimit(limitKiB);
+    QVERIFY(kept);
+}
+
 void TestWidget::disabledSearchLooksDisabled()
 {
     m_widget->show();
@@ -381,13 +408,13 @@ void TestWidget::cellsCannotBeEditedOrSelected()
     listFleet();
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
-    const QRect cell = table()->visualItemRect(table()->item(1, 2));
+    const QRect cell = TableCells::rect(table(), 1, 2);
     QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::keyClicks(table()->viewport(), "x");
     QVERIFY(table()->viewport()->findChildren<QLineEdit *>().isEmpty());
     QVERIFY(table()->selectionModel()->selectedIndexes().isEmpty());
-    QCOMPARE(table()->item(1, 2)->text(), QStringLiteral("dev-1"));
+    QCOMPARE(TableCells::text(table(), 1, 2), QStringLiteral("dev-1"));
 }
 
 void TestWidget::requestSeqRisesAndIsNeverReset()
@@ -445,15 +472,15 @@ void TestWidget::headerClicksSort()
     QCOMPARE(column(shown), secondClick);
 
     // Row i always shows record i, every cell of it.
-    for (int row = 0; row < table()->rowCount(); ++row) {
+    for (int row = 0; row < table()->model()->rowCount(); ++row) {
         const DEVICEINFO &d = m_widget->devices().at(row);
         const QStringList cells {
             QString::number(d.id), d.typeName,   d.alias,  d.devmac, d.devaddr,
             d.devnetmask,          d.devgateway, d.version
         };
         for (int c = 0; c < cells.size(); ++c)
-            QCOMPARE(table()->item(row, c)->text(), cells.at(c));
-        const QUrl link = table()->item(row, 4)->data(IpLinkDelegate::LinkRole).toUrl();
+            QCOMPARE(TableCells::text(table(), row, c), cells.at(c));
+        const QUrl link = TableCells::data(table(), row, 4, IpLinkDelegate::LinkRole).toUrl();
         if (QHostAddress(d.devaddr).isNull())
             QVERIFY(link.isEmpty());
         else
@@ -471,7 +498,7 @@ void TestWidget::headerClicksSort()
         const QModelIndex last = changed.last().at(1).toModelIndex();
         QCOMPARE(QPoint(first.column(), first.row()), QPoint(0, 0));
         QCOMPARE(QPoint(last.column(), last.row()),
-                 QPoint(table()->columnCount() - 1, table()->rowCount() - 1));
+                 QPoint(table()->model()->columnCount() - 1, table()->model()->rowCount() - 1));
     }
 }
 
@@ -503,7 +530,7 @@ void TestWidget::clearResetsIndicator()
     QCOMPARE(spy.first().at(0).toInt(), -1);
     QCOMPARE(header()->sortIndicatorSection(), -1);
     QCOMPARE(header()->sortIndicatorOrder(), Qt::AscendingOrder);
-    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(table()->model()->rowCount(), 0);
     QVERIFY(m_widget->devices().isEmpty());
     QCOMPARE(m_widget->transmitterCount() + m_widget->receiverCount() + m_widget->wallPlateCount(),
              0);

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QString>
 #include <QVector>
 
 #include <utility>
@@ -37,24 +38,35 @@ public:
     // The most devices one list holds: enough for any real site, and a
     // bound on what forged replies can make the tool keep.
     static constexpr int defaultLimit = 50000;
+    // The most distinct texts kept for records to share (see m_sharedTexts).
+    static constexpr int maxSharedTexts = 256;
 
     // One received datagram: decoded, screened and checked as an answer to
     // hostId, dropped when it repeats a listed device or the list is full,
-    // else classified, counted and appended (records().constLast()). When
-    // refused and refusal is given, *refusal tells why. When listed or a
-    // duplicate and answered is given, *answered is the device it stands for.
-    Outcome take(const QByteArray &datagram, const QString &hostId,
+    // else classified, counted and appended (records().constLast()) with the
+    // address it came from. When refused and refusal is given, *refusal
+    // tells why. When listed or a duplicate and answered is given,
+    // *answered is the device it stands for.
+    Outcome take(const QByteArray &datagram, const QString &hostId, const QString &sender,
                  ReplyRefusal::Verdict *refusal = nullptr, DEVICEINFO *answered = nullptr);
+    Outcome take(const QByteArray &datagram, const QString &hostId,
+                 ReplyRefusal::Verdict *refusal = nullptr)
+    {
+        return take(datagram, hostId, QString(), refusal);
+    }
     // For a list that gathers what other lists listed (SearchGroup: one list
     // per address): appends a record as another list's take() listed it,
-    // counted by its model, with the index of that list. It is neither
-    // screened nor bounded again: its own list did that.
-    void append(const DEVICEINFO &listed, int source);
+    // counted by its model, with the index of that list and its sender. It
+    // is neither screened nor bounded again, and no later take() drops a
+    // repeat of it: its own list did that.
+    void append(const DEVICEINFO &listed, int source, const QString &sender);
     // Which list a record came from: what append() was given, 0 for a record
     // take() listed.
-    int source(int index) const { return m_sources.isEmpty() ? 0 : m_sources.at(index); }
+    int source(int index) const { return m_sources.isEmpty() ? 0 : qMax(0, m_sources.at(index)); }
 
     const QList<DEVICEINFO> &records() const { return m_records; }
+    // The address the reply that listed records().at(index) came from.
+    const QString &sender(int index) const { return m_senders.at(index); }
     int size() const { return m_records.size(); }
     bool isEmpty() const { return m_records.isEmpty(); }
     int count(DeviceClassifier::Kind kind) const { return m_counts[kind]; }
@@ -80,16 +92,42 @@ public:
                                   m_records.swapItemsAt(a, b);
                                   if (!m_sources.isEmpty())
                                       std::swap(m_sources[a], m_sources[b]);
+                                  m_senders.swapItemsAt(a, b);
+                                  m_hashes.swapItemsAt(a, b);
                                   also(a, b);
                               });
+        rehash(m_slots.size());
     }
 
 private:
+    // The slot of m_slots that holds the record identical to record (whose
+    // identity hashes to hash), or else the free slot where it would go.
+    int slotOf(const DEVICEINFO &record, uint hash) const;
+    // Makes m_slots of the given size (a power of two) from m_hashes.
+    void rehash(int size);
+    // Makes text a copy of an equal text kept before, or keeps it.
+    void share(QString &text);
+
     QList<DEVICEINFO> m_records;
-    QSet<DeviceIdentity> m_identities;
-    // The source of each record, in step with m_records; empty while every
-    // record is take()'s.
+    // The source of each record, in step with m_records (takenSource for
+    // one take() listed); empty while every record is take()'s.
     QVector<int> m_sources;
+    static constexpr int takenSource = -1;
+    // Beside each record: the address its reply came from (one string shared
+    // by the devices behind one sender) and its identity's keyed hash
+    // (qHash(DeviceIdentity)).
+    QVector<QString> m_senders;
+    QVector<uint> m_hashes;
+    // The identities of the records, so that a repeated device is found
+    // without walking the list: an open-addressed table of record indexes
+    // (index + 1; 0 is a free slot) under their keyed hashes, at most half
+    // full. An index per device instead of a copy of its record in a hash
+    // set; the keyed hash keeps replies from choosing the slots they probe.
+    QVector<int> m_slots;
+    // Texts that the devices of a site mostly have alike (netmask, gateway,
+    // firmware, chip, type), each held once for all records that show it;
+    // the first maxSharedTexts distinct ones.
+    QSet<QString> m_sharedTexts;
     int m_counts[DeviceClassifier::KindCount] = {};
     IntakeCounters m_counters;
     int m_limit = defaultLimit;

@@ -78,11 +78,6 @@ void DiscoverySearch::listInto(DeviceList *list)
     m_list = list;
 }
 
-QString DiscoverySearch::senderOf(const DEVICEINFO &device) const
-{
-    return m_senders.value(DeviceIdentity { device });
-}
-
 QVector<int> DiscoverySearch::requestTimes(int durationMs)
 {
     const int span = qMin(durationMs, cycleMs);
@@ -152,7 +147,8 @@ DeviceList::Outcome DiscoverySearch::take(const QByteArray &datagram, const QStr
 {
     ReplyRefusal::Verdict refusal;
     DEVICEINFO answer;
-    const DeviceList::Outcome outcome = m_list->take(datagram, m_entry.hostId, &refusal, &answer);
+    const DeviceList::Outcome outcome = m_list->take(datagram, m_entry.hostId, sender, &refusal,
+                                                     &answer);
     if (m_keepsList && (outcome == DeviceList::Listed || outcome == DeviceList::Duplicate)) {
         // The text is the list's to keep; who answered needs the fields alone.
         answer.deviceJson = QByteArray();
@@ -165,7 +161,6 @@ DeviceList::Outcome DiscoverySearch::take(const QByteArray &datagram, const QStr
     if (lcIntake().isDebugEnabled())
         traceIntake(outcome, refusal, datagram.size(), sender);
     if (outcome == DeviceList::Listed) {
-        m_senders.insert(DeviceIdentity { m_list->records().constLast() }, sender);
         emit deviceListed(m_list->size() - 1);
     } else if (outcome == DeviceList::Unlisted && m_list->counters().unlisted == 1) {
         emit listFull();
@@ -203,7 +198,6 @@ void DiscoverySearch::traceIntake(DeviceList::Outcome outcome, const ReplyRefusa
 void DiscoverySearch::clearList()
 {
     m_list->clear();
-    m_senders = QHash<DeviceIdentity, QString>();
     m_answered = QList<FoundDevice>();
     m_answeredIds = QSet<DeviceIdentity>();
 }
@@ -212,7 +206,6 @@ void DiscoverySearch::moveOnto(int index, int into)
 {
     if (index == into)
         return;
-    m_senders.remove(DeviceIdentity { m_list->records().at(into) });
     m_list->moveOnto(index, into);
 }
 
@@ -220,9 +213,9 @@ QList<FoundDevice> DiscoverySearch::found(QStringList *conflicts) const
 {
     QList<FoundDevice> devices;
     devices.reserve(m_list->size());
-    for (const DEVICEINFO &device : m_list->records())
+    for (int i = 0; i < m_list->size(); ++i)
         devices << FoundDevice {
-            device, m_entry.address, m_senders.value(DeviceIdentity { device }), {}, {}
+            m_list->records().at(i), m_entry.address, m_list->sender(i), {}, {}
         };
     const QStringList shared = DeviceWarnings::annotate(devices, m_entry.netmask);
     if (conflicts)

@@ -102,9 +102,6 @@ public:
     // The current receiver; null before the first openReceiver().
     const ReplyReceiver *receiver() const { return m_receiver; }
 
-    // The address a listed device's reply came from; empty for a device
-    // handed to take() without one.
-    QString senderOf(const DEVICEINFO &device) const;
     // The listed devices with their interface, sender and warnings; the
     // addresses and MACs several of them share in *conflicts, if given.
     QList<FoundDevice> found(QStringList *conflicts = nullptr) const;
@@ -147,10 +144,8 @@ private:
     DatagramHandler m_route;
     QUdpSocket *m_requestSocket = nullptr;
     DeviceList m_ownList;
-    // m_ownList, or the list given to listInto().
+    // m_ownList, or the list given to listInto(); it keeps each device's sender.
     DeviceList *m_list = &m_ownList;
-    // Who sent each listed device; as bounded as the list.
-    QHash<DeviceIdentity, QString> m_senders;
     QList<FoundDevice> m_answered;
     QSet<DeviceIdentity> m_answeredIds;
     bool m_keepsList = false;

@@ -202,7 +202,8 @@ void SearchGroup::listed(int search, int index)
         emit deviceListed(index);
         return;
     }
-    m_list.append(at(search).list().records().at(index), search);
+    const DeviceList &own = at(search).list();
+    m_list.append(own.records().at(index), search, own.sender(index));
     emit deviceListed(m_list.size() - 1);
 }
 
@@ -226,10 +227,8 @@ FoundDevice SearchGroup::foundAt(int row) const
     FoundDevice found;
     found.device = m_list.records().at(row);
     found.interfaceAddress = listedOn(row).address;
-    const int source = m_list.source(row);
-    // The searches were made anew since: their senders are not this row's.
-    if (source < size() && at(source).entry().address == found.interfaceAddress)
-        found.sender = at(source).senderOf(found.device);
+    // Kept beside the record, also once its search is made anew.
+    found.sender = m_list.sender(row);
     return found;
 }
 

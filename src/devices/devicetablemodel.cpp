@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: MIT
+#include "devicetablemodel.h"
+
+#include "core/list/devicecolumns.h"
+#include "core/list/devicelink.h"
+#include "core/output/outsidetext.h"
+#include "iplinkdelegate.h"
+#include "warningicon.h"
+
+#include <QColor>
+#include <QFont>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int cellAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
+
+} // namespace
+
+DeviceTableModel::DeviceTableModel(const DeviceList &list, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_list(list)
+{ }
+
+int DeviceTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_listed + m_missing.size();
+}
+
+int DeviceTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : DeviceColumns::Count;
+}
+
+QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= DeviceColumns::Count)
+        return QVariant();
+    const int row = index.row();
+    if (row < m_listed) {
+        // The list is emptied only after clear(); a row it no longer has shows nothing.
+        if (row >= m_list.size())
+            return QVariant();
+        Asked asked;
+        if (role == Qt::DecorationRole && index.column() == 0 && m_notes.warned)
+            asked.warned = m_notes.warned(row);
+        else if (role == Qt::ToolTipRole && m_notes.toolTip)
+            asked.toolTip = m_notes.toolTip(row);
+        return cellData(m_list.records().at(row), m_rows.at(row), asked, index.column(), role);
+    }
+    // A saved device that was not found: its fields greyed, no link to follow.
+    if (role == IpLinkDelegate::LinkRole)
+        return QVariant();
+    static const Row missing = [] {
+        Row r;
+        r.mark = Mark::Missing;
+        return r;
+    }();
+    return cellData(m_missing.at(row - m_listed).device, missing, Asked(), index.column(), role);
+}
+
+QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+        && section < DeviceColumns::Count)
+        return DeviceColumns::header(section);
+    // The rows are numbered from 1.
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags DeviceTableModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+DeviceTableModel::Row DeviceTableModel::rowFrom(const FoundDevice &found)
+{
+    Q_UNUSED(found);
+    return Row();
+}
+
+QVariant DeviceTableModel::cellData(const DEVICEINFO &device, const Row &row, const Asked &asked,
+                                    int column, int role)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return DeviceColumns::text(device, column);
+    case Qt::TextAlignmentRole:
+        return cellAlignment;
+    case Qt::DecorationRole:
+        return asked.warned && column == 0 ? QVariant(WarningIcon::icon()) : QVariant();
+    case IpLinkDelegate::LinkRole:
+        // Worked out for the rows on screen only, never stored. A gone
+        // device's page is shown as text: it answered nothing lately.
+        if (column == DeviceColumns::Ip && row.mark != Mark::Gone)
+            return DeviceLink::webPageUrl(device.devaddr, device.httpport);
+        return QVariant();
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+    case Qt::FontRole: {
+        QString before;
+        return markData(row, markOf(row, column, &before), before, role);
+    }
+    case MarkToolTipRole: {
+        QString before;
+        return markData(row, markOf(row, column, &before), before, Qt::ToolTipRole);
+    }
+    case Qt::ToolTipRole: {
+        QString before;
+        const QVariant own = markData(row, markOf(row, column, &before), before, role);
+        if (asked.toolTip.isEmpty())
+            return own;
+        // The window's lines first, then the comparison's, as one rich text.
+        QString tip = asked.toolTip;
+        const QString ownText = own.toString();
+        if (!ownText.isEmpty())
+            tip += Qt::mightBeRichText(ownText)
+                ? ownText
+                : QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(ownText.toHtmlEscaped());
+        return QStringLiteral("<qt>%1</qt>").arg(tip);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+DeviceTableModel::Mark DeviceTableModel::markOf(const Row &row, int column, QString *before)
+{
+    for (const DeviceComparison::Change &change : row.changes) {
+        if (change.column == column) {
+            *before = change.before;
+            return Mark::Changed;
+        }
+    }
+    return row.mark;
+}
+
+QVariant DeviceTableModel::markData(const Row &row, Mark mark, const QString &before, int role)
+{
+    switch (role) {
+    case Qt::BackgroundRole:
+        if (mark == Mark::New || mark == Mark::Arrived)
+            return QColor(0x1e, 0x5a, 0x32);
+        if (mark == Mark::Changed)
+            return QColor(0x7a, 0x5a, 0x00);
+        return QVariant();
+    case Qt::ForegroundRole:
+        return mark == Mark::Missing || mark == Mark::Gone ? QVariant(QColor(0x80, 0x80, 0x80))
+                                                           : QVariant();
+    case Qt::FontRole: {
+        if (mark != Mark::Gone)
+            return QVariant();
+        // Only these two set: the view's own font gives the rest.
+        QFont font;
+        font.setStrikeOut(true);
+        font.setItalic(true);
+        return font;
+    }
+    default:
+        break;
+    }
+    const QString at = row.at.toString(QStringLiteral("HH:mm:ss"));
+    switch (mark) {
+    case Mark::New:
+        return tr("New: not in the saved list");
+    case Mark::Changed:
+        // Rich text with the value escaped: a saved name is never markup.
+        return QStringLiteral("<p style=\"white-space:pre\">%1</p>")
+            .arg(tr("Was: %1").arg(OutsideText::html(before)));
+    case Mark::Missing:
+        return tr("Missing: in the saved list, not found by this search");
+    case Mark::Arrived:
+        return tr("New: first answered the search that ended at %1").arg(at);
+    case Mark::Gone:
+        return (row.searches == 1
+                    ? tr("Gone: no answer to the search that ended at %1")
+                    : tr("Gone: no answer to %1 searches in a row, the last ended at %2")
+                          .arg(row.searches))
+            .arg(at);
+    case Mark::None:
+        break;
+    }
+    return QVariant();
+}
+
+void DeviceTableModel::appendListed(const FoundDevice &found)
+{
+    // The listed rows come first: the new one goes before the missing ones.
+    beginInsertRows(QModelIndex(), m_listed, m_listed);
+    m_rows.append(rowFrom(found));
+    ++m_listed;
+    endInsertRows();
+}
+
+void DeviceTableModel::setComparison(int row, const DeviceComparison::Entry &entry)
+{
+    Row &r = m_rows[row];
+    r.mark = entry.status == DeviceComparison::New ? Mark::New : Mark::None;
+    r.changes = entry.changes;
+}
+
+void DeviceTableModel::setWatchMark(int row, Mark mark, const QTime &at, int searches)
+{
+    Row &r = m_rows[row];
+    r.mark = mark;
+    r.at = at;
+    r.searches = quint16(qBound(0, searches, 0xffff));
+    r.changes = QVector<DeviceComparison::Change>();
+}
+
+void DeviceTableModel::addChanges(int row, const QVector<DeviceComparison::Change> &changes)
+{
+    QVector<DeviceComparison::Change> &kept = m_rows[row].changes;
+    for (const DeviceComparison::Change &change : changes) {
+        auto same = std::find_if(kept.begin(), kept.end(), [&](const DeviceComparison::Change &c) {
+            return c.column == change.column;
+        });
+        if (same != kept.end())
+            *same = change;
+        else
+            kept << change;
+    }
+}
+
+void DeviceTableModel::moveListedOnto(int from, int into, const FoundDevice &found)
+{
+    beginRemoveRows(QModelIndex(), from, from);
+    m_rows.removeAt(from);
+    --m_listed;
+    endRemoveRows();
+    const int now = into > from ? into - 1 : into;
+    m_rows[now] = rowFrom(found);
+    emit dataChanged(index(now, 0), index(now, DeviceColumns::Count - 1));
+}
+
+void DeviceTableModel::setMissingRows(const QList<FoundDevice> &missing)
+{
+    removeMissingRows();
+    if (missing.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), m_listed, m_listed + missing.size() - 1);
+    m_missing = missing;
+    endInsertRows();
+}
+
+void DeviceTableModel::removeMissingRow(int index)
+{
+    beginRemoveRows(QModelIndex(), m_listed + index, m_listed + index);
+    m_missing.removeAt(index);
+    endRemoveRows();
+}
+
+void DeviceTableModel::removeMissingRows()
+{
+    if (m_missing.isEmpty())
+        return;
+    beginRemoveRows(QModelIndex(), m_listed, m_listed + m_missing.size() - 1);
+    m_missing.clear();
+    endRemoveRows();
+}
+
+void DeviceTableModel::clear()
+{
+    const int rows = rowCount();
+    if (rows == 0)
+        return;
+    beginRemoveRows(QModelIndex(), 0, rows - 1);
+    m_rows = QVector<Row>();
+    m_missing = QList<FoundDevice>();
+    m_listed = 0;
+    endRemoveRows();
+}
+
+void DeviceTableModel::announceAllChanged()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, DeviceColumns::Count - 1));
+}

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+#ifndef DEVICETABLEMODEL_H
+#define DEVICETABLEMODEL_H
+
+#include "core/list/devicelist.h"
+#include "core/list/founddevice.h"
+#include "core/survey/devicecomparison.h"
+#include "iplinkdelegate.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QTime>
+#include <QVector>
+
+#include <functional>
+
+// The device table's rows, read from the search's list when a view asks:
+// row i of the listed rows shows record i of the list, and a comparison's
+// saved devices that were not found follow them, greyed. A cell stores
+// nothing; what a row shows beyond its device's fields is a Row, made by
+// rowFrom(), and what the window knows of it (Notes) is asked when a view
+// needs it; both are answered by cellData().
+class DeviceTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // How a comparison with a saved list shows a cell: part of a new row, a
+    // changed value, part of a saved device that was not found; how a watch
+    // shows it: part of a row that came after its first search, part of a
+    // gone row (greyed and struck through, so not by colour alone).
+    enum class Mark : quint8 { None, New, Changed, Missing, Arrived, Gone };
+
+    // A cell's own mark in words (a comparison's or a watch's), which its
+    // tooltip (Qt::ToolTipRole) ends with after the window's lines.
+    enum Role { MarkToolTipRole = IpLinkDelegate::LinkRole + 1 };
+
+    explicit DeviceTableModel(const DeviceList &list, QObject *parent = nullptr);
+
+    // What the window tells of a listed row, asked when a view needs it and
+    // never stored: whether a warning concerns its device (the mark in its
+    // first cell), and the rich text its cells' tooltips begin with (the
+    // card it answered on, its warnings), empty for none.
+    struct Notes
+    {
+        std::function<bool(int row)> warned;
+        std::function<QString(int row)> toolTip;
+    };
+    void setNotes(Notes notes) { m_notes = std::move(notes); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // The rows of listed devices, before the missing ones.
+    int listedRows() const { return m_listed; }
+
+    // The list appended found's device: a row for it after the listed rows.
+    void appendListed(const FoundDevice &found);
+    // The comparison's verdict on a listed row. Views are not told: the
+    // caller announces once (announceAllChanged()) after marking many rows.
+    void setComparison(int row, const DeviceComparison::Entry &entry);
+    // A watch's mark for a whole listed row (None, Arrived or Gone), which
+    // takes the place of its changed cells; at is when the search that
+    // told it ended, searches how many in a row a gone device missed.
+    // Views are not told, as for setComparison().
+    void setWatchMark(int row, Mark mark, const QTime &at = QTime(), int searches = 0);
+    // A watch found these cells of a listed row changed; each keeps its
+    // mark until the row's next setWatchMark() or setComparison().
+    void addChanges(int row, const QVector<DeviceComparison::Change> &changes);
+    // The list moved its record at from onto into (DeviceList::moveOnto()):
+    // the row at from goes, and the row that shows found now is made anew.
+    void moveListedOnto(int from, int into, const FoundDevice &found);
+    // The saved devices this search did not find, after the listed rows.
+    void setMissingRows(const QList<FoundDevice> &missing);
+    void removeMissingRow(int index);
+    void removeMissingRows();
+    const QList<FoundDevice> &missingRows() const { return m_missing; }
+    // Every row goes, listed and missing; before the list is emptied.
+    void clear();
+    // The list exchanged records a and b: their rows' own state follows.
+    // Views are not told (a sort exchanges many, then announces once).
+    void swapRows(int a, int b) { m_rows.swapItemsAt(a, b); }
+    // Every cell may show something else now.
+    void announceAllChanged();
+
+private:
+    // What a row shows beyond its device's own fields.
+    struct Row
+    {
+        // The mark for the whole row (a comparison's None or New, a watch's
+        // Arrived or Gone), with when the watch's search ended and how many
+        // a gone device missed; and the cells found changed, with what they
+        // showed before.
+        Mark mark = Mark::None;
+        quint16 searches = 0;
+        QTime at;
+        QVector<DeviceComparison::Change> changes;
+    };
+
+    // What Notes told of a row for the role asked.
+    struct Asked
+    {
+        bool warned = false;
+        QString toolTip;
+    };
+
+    // The one place a listed row's own state is made from what the search
+    // knows of its device.
+    static Row rowFrom(const FoundDevice &found);
+    // Every role of one cell: device's fields, row's state, what was asked.
+    static QVariant cellData(const DEVICEINFO &device, const Row &row, const Asked &asked,
+                             int column, int role);
+    // The comparison's mark of a cell, with what the saved list showed.
+    static Mark markOf(const Row &row, int column, QString *before);
+    static QVariant markData(const Row &row, Mark mark, const QString &before, int role);
+
+    const DeviceList &m_list;
+    int m_listed = 0;
+    QVector<Row> m_rows;
+    QList<FoundDevice> m_missing;
+    Notes m_notes;
+};
+
+#endif // DEVICETABLEMODEL_H
