@@ -34,7 +34,7 @@ trap 'exit 130' INT TERM
 
 # shellcheck source=scripts/lib/xvfb.sh
 . "$top/scripts/lib/xvfb.sh"
-xvfb_start "$work" -screen 0 1300x720x24 || exit 1
+xvfb_start "$work" -screen 0 1300x720x24 -dpi 96 || exit 1
 pids+=("$XVFB_PID")
 export DISPLAY=$XVFB_DISPLAY
 "$lab" up > /dev/null
