@@ -19,35 +19,9 @@ dpi=${2:-96}
 only=${3:-}
 build=${BUILD_DIR:-$top/build}
 fleet_bin=${FLEET_BIN:-$build/tools/devicefleet/devicefleet}
-# px N: N pixels at 96 dpi, in the display's pixels.
-px() { echo $(($1 * dpi / 96)); }
-[ "$(id -u)" -eq 0 ] || { echo "problems-screenshot.sh: must run as root (the lab)" >&2; exit 1; }
-for tool in Xvfb xdotool import; do
-    command -v "$tool" > /dev/null || { echo "problems-screenshot.sh: $tool is missing" >&2; exit 1; }
-done
-
-export LAB_PREFIX=dt$$-problems
-lab="$top/scripts/dev/lab.sh"
-work=$(mktemp -d)
-# The window remembers its interface here, not in root's own settings.
-export XDG_CONFIG_HOME=$work/config
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
-    "$lab" down > /dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# shellcheck source=scripts/lib/xvfb.sh
-. "$top/scripts/lib/xvfb.sh"
-xvfb_start "$work" -screen 0 "$(px 1300)x$(px 720)x24" -dpi "$dpi" || exit 1
-pids+=("$XVFB_PID")
-export DISPLAY=$XVFB_DISPLAY
-"$lab" up > /dev/null
+# shellcheck source=scripts/lib/windowshot.sh
+. "$top/scripts/lib/windowshot.sh"
+shot_begin problems "$dpi"
 
 # device ADDRESS FLEET-ARGS...: a fleet on ADDRESS, added on the device side.
 device() {
@@ -73,13 +47,7 @@ device 10.78.0.40 --count 1 --seed 40 --own-address --alias "Stage left"
 device 10.77.0.2 --count 2 --seed 2
 sleep 0.5
 
-"$lab" run-tool > "$work/tool.log" 2>&1 &
-pids+=($!)
-win=$(timeout 30 xdotool search --sync --name 'TALVORN Discovery' | head -1) || {
-    cat "$work/tool.log" >&2
-    exit 1
-}
-xdotool windowmove --sync "$win" 0 0
+shot_window
 sleep 1
 # Search, then wait out the cycle.
 xdotool mousemove --window "$win" "$(px 1056)" "$(px 23)" click 1

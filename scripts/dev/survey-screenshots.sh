@@ -11,33 +11,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$top/docs}
 build=${BUILD_DIR:-$top/build}
-[ "$(id -u)" -eq 0 ] || { echo "survey-screenshots.sh: must run as root (the lab)" >&2; exit 1; }
-for tool in Xvfb xdotool import; do
-    command -v "$tool" > /dev/null || { echo "survey-screenshots.sh: $tool is missing" >&2; exit 1; }
-done
-
-export LAB_PREFIX=dt$$-survey
-lab="$top/scripts/dev/lab.sh"
-work=$(mktemp -d)
-# The window remembers its interface here, not in root's own settings.
-export XDG_CONFIG_HOME=$work/config
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
-    "$lab" down > /dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# shellcheck source=scripts/lib/xvfb.sh
-. "$top/scripts/lib/xvfb.sh"
-xvfb_start "$work" -screen 0 1300x720x24 -dpi 96 || exit 1
-pids+=("$XVFB_PID")
-export DISPLAY=$XVFB_DISPLAY
-"$lab" up > /dev/null
+# shellcheck source=scripts/lib/windowshot.sh
+. "$top/scripts/lib/windowshot.sh"
+shot_begin survey 96
 
 # shellcheck disable=SC2054 # 2,2,1 is one argument
 site=(--count 12 --mix 2,2,1 --seed 7)
@@ -48,14 +24,7 @@ fleet() {
     sleep 0.5
 }
 window() {
-    "$lab" run-tool > "$work/tool.log" 2>&1 &
-    tool_pid=$!
-    pids+=("$tool_pid")
-    win=$(timeout 30 xdotool search --sync --name 'TALVORN Discovery' | head -1) || {
-        cat "$work/tool.log" >&2
-        exit 1
-    }
-    xdotool windowmove --sync "$win" 0 0
+    shot_window
     sleep 1
 }
 search() {

@@ -12,36 +12,11 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$top/docs/window-event-log.png}
 dpi=${2:-96}
-px() { echo $(($1 * dpi / 96)); }
-[ "$(id -u)" -eq 0 ] || { echo "watch-screenshot.sh: must run as root (the lab)" >&2; exit 1; }
-for tool in Xvfb xdotool import; do
-    command -v "$tool" > /dev/null || { echo "watch-screenshot.sh: $tool is missing" >&2; exit 1; }
-done
-
-export LAB_PREFIX=dt$$-watchshot
-lab="$top/scripts/dev/lab.sh"
-work=$(mktemp -d)
+# shellcheck source=scripts/lib/windowshot.sh
+. "$top/scripts/lib/windowshot.sh"
+shot_begin watchshot "$dpi"
 # Settings of its own: a search every 10 s, gone after one missed.
-export XDG_CONFIG_HOME=$work/config
-mkdir -p "$XDG_CONFIG_HOME/TALVORN"
 printf '[repeat]\nseconds=10\ngoneAfter=1\n' > "$XDG_CONFIG_HOME/TALVORN/talvorn-discovery.conf"
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
-    "$lab" down > /dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# shellcheck source=scripts/lib/xvfb.sh
-. "$top/scripts/lib/xvfb.sh"
-xvfb_start "$work" -screen 0 "$(px 1300)x$(px 720)x24" -dpi "$dpi" || exit 1
-pids+=("$XVFB_PID")
-export DISPLAY=$XVFB_DISPLAY
-"$lab" up > /dev/null
 
 # shellcheck disable=SC2054 # 2,2,1 is one argument
 site=(--count 14 --mix 2,2,1 --seed 7 --spread 200)
@@ -58,13 +33,7 @@ fleet() {
 }
 
 fleet
-"$lab" run-tool > "$work/tool.log" 2>&1 &
-pids+=($!)
-win=$(timeout 30 xdotool search --sync --name 'TALVORN Discovery' | head -1) || {
-    cat "$work/tool.log" >&2
-    exit 1
-}
-xdotool windowmove --sync "$win" 0 0
+shot_window
 xdotool windowfocus --sync "$win"
 sleep 1
 # Repeat on (Alt+R): its first search lists the site; one more finds it the same.
