@@ -4,7 +4,8 @@
 #   build:   what building and running the tool needs; every list but windows
 #            starts from it
 #   test:    what scripts/run-tests.sh needs (its Windows and package stages
-#            install theirs; the default); prometheus (for promtool) and
+#            install theirs; the default; git for the release script's test,
+#            which makes a repository of stand-ins); prometheus (for promtool) and
 #            prometheus-node-exporter come without their services started or
 #            enabled: the tests start node_exporter themselves, in a lab
 #   package: what building and checking the Debian package needs
@@ -24,7 +25,7 @@ what=${1:-test}
 packages=(cmake g++ ninja-build qtbase5-dev qtbase5-dev-tools fonts-liberation2)
 case "$what" in
 test)
-    packages+=(clang-format qt6-base-dev qt6-base-dev-tools xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev
+    packages+=(clang-format qt6-base-dev qt6-base-dev-tools xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev git
                nftables iptables prometheus prometheus-node-exporter) ;;
 package)
     packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db util-linux systemd) ;;
