@@ -65,6 +65,12 @@ void installSteadyPaletteStyle()
 {
     if (qobject_cast<SteadyPaletteStyle *>(QApplication::style()))
         return;
+    // Fusion names its cached images by the palette's key; Windows' own
+    // style draws the headers through the system's theme, whose labels the
+    // proxy left the colour of their ground there.
+    if (QApplication::style()->objectName().compare(QLatin1String("fusion"), Qt::CaseInsensitive)
+        != 0)
+        return;
     // The proxy takes the style over, so setStyle() does not delete it.
     QApplication::setStyle(new SteadyPaletteStyle(QApplication::style()));
 }

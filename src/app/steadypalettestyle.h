@@ -46,7 +46,8 @@ private:
 };
 
 // Makes the application's style a SteadyPaletteStyle over the style it has
-// (the platform's, or the one -style names). Before any window exists.
+// (the platform's, or the one -style names) where that is Fusion. Before any
+// window exists.
 void installSteadyPaletteStyle();
 
 #endif // STEADYPALETTESTYLE_H
