@@ -28,11 +28,8 @@ sleep 0.5
 
 shot_window
 sleep 1
-xdotool mousemove --window "$win" "$(px 1056)" "$(px 23)" click 1
-sleep 9
-# The IP Address header, then the pointer on a row for its tooltip.
-xdotool mousemove --window "$win" "$(px 625)" "$(px 53)" click 1
-sleep 0.5
+shot_search_by_ip
+# Then the pointer on a row for its tooltip.
 xdotool mousemove --window "$win" "$(px 280)" "$(px ${ROW_Y:-132})"
 sleep 2
 import -window root "$out"

@@ -49,12 +49,7 @@ sleep 0.5
 
 shot_window
 sleep 1
-# Search, then wait out the cycle.
-xdotool mousemove --window "$win" "$(px 1056)" "$(px 23)" click 1
-sleep 9
-# The IP Address header: the rows in address order.
-xdotool mousemove --window "$win" "$(px 625)" "$(px 53)" click 1
-sleep 0.5
+shot_search_by_ip
 if [ "$only" = only ]; then
     # The bar's button under the table, at its left.
     xdotool mousemove --window "$win" "$(px 80)" "$(px 678)" click 1

@@ -8,6 +8,8 @@
 #                        lab dt<pid>-NAME ($lab); all of it, and every pid in
 #                        $pids, goes when the script ends
 #   shot_window          starts the window in the lab: $win, $tool_pid
+#   shot_search_by_ip    presses Search, waits out the cycle, then sorts by
+#                        the IP Address header
 #   px N                 N pixels at 96 dpi, in the display's pixels
 
 shot_name=$(basename "$0")
@@ -55,4 +57,11 @@ shot_window() {
         exit 1
     }
     xdotool windowmove --sync "$win" 0 0
+}
+
+shot_search_by_ip() {
+    xdotool mousemove --window "$win" "$(px 1056)" "$(px 23)" click 1
+    sleep 9
+    xdotool mousemove --window "$win" "$(px 625)" "$(px 53)" click 1
+    sleep 0.5
 }
