@@ -5,6 +5,7 @@
 // may not write, over it in place. exportfulldisk_test.sh runs it on a tiny file
 // system of its own.
 #include "application.h"
+#include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
 #include "replyfactory.h"
 #include "widget.h"
@@ -61,6 +62,19 @@ bool fill(const QString &path)
 }
 
 const QString noSpace = qt_error_string(ENOSPC);
+
+// As the window's Save writes: the text export, or the CSV.
+bool save(const QString &path, const QList<DEVICEINFO> &list, bool csv, QString *error)
+{
+    FileWriter::Options options;
+    options.textLineEnds = !csv;
+    options.inPlace = true;
+    FileError failure;
+    const bool saved = FileWriter::write(
+        path, csv ? DeviceExport::csvText(list) : DeviceExport::text(list), options, &failure);
+    *error = failure.reason;
+    return saved;
+}
 
 } // namespace
 
@@ -130,14 +144,21 @@ void TestExportFullDisk::core_data()
     addColumns();
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("saved");
-    const QByteArray old = DeviceExport::text(devices(8));
-    QTest::newRow("beside: longer") << old << true << 40 << false;
-    QTest::newRow("beside: shorter") << old << true << 2 << false;
-    QTest::newRow("beside: no old file") << QByteArray() << true << 2 << false;
-    QTest::newRow("in place: longer") << old << false << 40 << false;
-    QTest::newRow("in place: longer, the old file empty") << QByteArray("") << false << 40 << false;
-    // Written over the old bytes, it needs no space.
-    QTest::newRow("in place: shorter") << old << false << 2 << true;
+    QTest::addColumn<bool>("csv");
+    for (const bool csv : { false, true }) {
+        const char *form = csv ? "CSV" : "text";
+        const QByteArray old = csv ? DeviceExport::csvText(devices(8)) : DeviceExport::text(devices(8));
+        // Past the old file's last page: these records' CSV lines are short.
+        const int longer = csv ? 2000 : 40;
+        QTest::addRow("%s beside: longer", form) << old << true << longer << false << csv;
+        QTest::addRow("%s beside: shorter", form) << old << true << 2 << false << csv;
+        QTest::addRow("%s beside: no old file", form) << QByteArray() << true << 2 << false << csv;
+        QTest::addRow("%s in place: longer", form) << old << false << longer << false << csv;
+        QTest::addRow("%s in place: longer, the old file empty", form)
+            << QByteArray("") << false << longer << false << csv;
+        // Written over the old bytes, it needs no space.
+        QTest::addRow("%s in place: shorter", form) << old << false << 2 << true << csv;
+    }
 }
 
 void TestExportFullDisk::core()
@@ -146,16 +167,18 @@ void TestExportFullDisk::core()
     QFETCH(bool, folderWritable);
     QFETCH(int, count);
     QFETCH(bool, saved);
+    QFETCH(bool, csv);
     prepare(old, folderWritable);
     const QList<DEVICEINFO> list = devices(count);
 
     QString error;
-    QCOMPARE(DeviceExport::writeFile(m_path, list, &error), saved);
+    QCOMPARE(save(m_path, list, csv, &error), saved);
     QCOMPARE(error, saved ? QString() : noSpace);
     if (old.isNull())
         QVERIFY(!QFileInfo::exists(m_path));
     else
-        QCOMPARE(readAll(m_path), saved ? DeviceExport::text(list) : old);
+        QCOMPARE(readAll(m_path),
+                 saved ? (csv ? DeviceExport::csvText(list) : DeviceExport::text(list)) : old);
     // No half-written file stays behind.
     QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
              old.isNull() ? QStringList() : QStringList { "devices.txt" });
@@ -196,7 +219,7 @@ void TestExportFullDisk::inPlaceKeepsTheOldListRecoverable()
     QVERIFY(DeviceExport::text(list).size() < old.size());
 
     QString error;
-    const bool saved = DeviceExport::writeFile(m_path, list, &error);
+    const bool saved = save(m_path, list, false, &error);
     qputenv("TMPDIR", oldTemp);
     if (oldTemp.isNull())
         qunsetenv("TMPDIR");
