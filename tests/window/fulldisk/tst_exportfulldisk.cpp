@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QProcess>
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -93,6 +95,8 @@ private slots:
     void windowSaysWhy();
     void commandLine_data();
     void commandLine();
+    void metricsFile_data();
+    void metricsFile();
 
 private:
     // Writes old (if any) as the list's file, fills the disk, and makes the
@@ -295,6 +299,72 @@ void TestExportFullDisk::commandLine()
     QVERIFY2(err.contains(QStringLiteral("cannot write %1: %2\n").arg(m_path, noSpace).toUtf8()),
              err.constData());
     QCOMPARE(readAll(m_path), old);
+}
+
+void TestExportFullDisk::metricsFile_data()
+{
+    QTest::addColumn<bool>("watch");
+    QTest::newRow("one search") << false;
+    // It goes on, says when the file is written again, and ends with status 2.
+    QTest::newRow("a watch, until there is room again") << true;
+}
+
+// A full disk never leaves a cut metrics file that looks fresh: the old one
+// stays whole and the reason is told once.
+void TestExportFullDisk::metricsFile()
+{
+    const QString cli = qEnvironmentVariable("FULLDISK_CLI");
+    if (cli.isEmpty())
+        QSKIP("no command line, or no veth pair for its search");
+    QFETCH(bool, watch);
+    const QString path = m_folder + "/site.prom";
+    const QByteArray old = "talvorn_discovery_old 1\n";
+    QVERIFY(writeOld(path, old));
+    prepare(QByteArray(), true);
+    const struct stat before = [&] {
+        struct stat status {};
+        stat(QFile::encodeName(path).constData(), &status);
+        return status;
+    }();
+
+    QProcess process;
+    QStringList arguments { "-i", "10.77.250.1", "--metrics-file", path };
+    arguments << (watch ? QStringList { "--watch", "0.2" } : QStringList { "--duration", "0.2" });
+    process.start(cli, arguments);
+    QVERIFY(process.waitForStarted());
+    const QByteArray told =
+        QStringLiteral("cannot write the metrics file %1: %2\n").arg(path, noSpace).toUtf8();
+    QByteArray err;
+    const auto waitFor = [&](const QByteArray &text) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!err.contains(text) && waited.elapsed() < 10000) {
+            process.waitForReadyRead(100);
+            err += process.readAllStandardError();
+        }
+        return err.contains(text);
+    };
+    QVERIFY2(waitFor(told), err.constData());
+    QCOMPARE(readAll(path), old);
+    struct stat after {};
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList { "site.prom" });
+    if (watch) {
+        // Told once, however many searches fail for the same reason.
+        QTest::qWait(1000);
+        err += process.readAllStandardError();
+        QCOMPARE(err.count(told), 1);
+        QCOMPARE(process.state(), QProcess::Running);
+        QVERIFY(QFile::remove(m_root + "/filler"));
+        QVERIFY2(waitFor("the metrics file " + QFile::encodeName(path) + " is written again"),
+                 err.constData());
+        QVERIFY(readAll(path).contains("talvorn_discovery_last_search_timestamp_seconds"));
+        ::kill(pid_t(process.processId()), SIGINT);
+    }
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 2);
 }
 
 QTEST_MAIN(TestExportFullDisk)
