@@ -141,7 +141,6 @@ private:
 };
 #endif
 
-
 // As the window's Save writes the text export.
 bool save(const QString &path, const QList<DEVICEINFO> &devices, QString *error)
 {
@@ -182,8 +181,8 @@ bool metrics(const QString &path, const QByteArray &bytes, QString *error)
 
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
-                                  | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -538,10 +537,12 @@ void TestFileWriter::refusesWhatIsNoRegularFile_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     for (const char *writer : { "save", "metrics" }) {
-        QTest::addRow("%s, a folder", writer) << writer << "folder" << "it is a folder";
-        QTest::addRow("%s, a pipe", writer) << writer << "pipe" << "it is a pipe, not a regular file";
-        QTest::addRow("%s, a socket", writer)
-            << writer << "socket" << "it is a socket, not a regular file";
+        QTest::addRow("%s, a folder", writer) << writer << "folder"
+                                              << "it is a folder";
+        QTest::addRow("%s, a pipe", writer) << writer << "pipe"
+                                            << "it is a pipe, not a regular file";
+        QTest::addRow("%s, a socket", writer) << writer << "socket"
+                                              << "it is a socket, not a regular file";
     }
 }
 
@@ -613,6 +614,7 @@ void TestFileWriter::permissions_data()
     QTest::newRow("new, umask 022") << "save" << 022 << -1 << 0644;
     QTest::newRow("new, umask 027") << "save" << 027 << -1 << 0640;
     QTest::newRow("over a private file") << "save" << 022 << 0600 << 0600;
+    QTest::newRow("over a set-user file") << "save" << 022 << 04755 << 0755;
     QTest::newRow("metrics, new, umask 077") << "metrics" << 077 << -1 << 0644;
     QTest::newRow("metrics, over a private file") << "metrics" << 022 << 0600 << 0644;
 }
@@ -653,8 +655,10 @@ void TestFileWriter::readsOnlyARegularFileAtOnce_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     QTest::newRow("a regular file") << "file" << QString();
-    QTest::newRow("a pipe nobody writes") << "pipe" << "it is not a regular file";
-    QTest::newRow("a folder") << "folder" << "it is a folder";
+    QTest::newRow("a pipe nobody writes") << "pipe"
+                                          << "it is not a regular file";
+    QTest::newRow("a folder") << "folder"
+                              << "it is a folder";
     QTest::newRow("nothing") << "none" << qt_error_string(ENOENT);
 }
 

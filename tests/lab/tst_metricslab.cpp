@@ -396,19 +396,25 @@ void TestMetricsLab::singleSearch_data()
     QTest::addColumn<bool>("unprivileged");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("written after the search") << "" << "" << false << 0 << "";
+    QTest::newRow("written after the search") << ""
+                                              << "" << false << 0 << "";
     // As the service runs it: another user, no capability, no way to gain one.
-    QTest::newRow("by a user without capabilities") << "" << "" << true << 0 << "";
-    QTest::newRow("a folder that is not there")
-        << "missing" << "" << false << 2 << "its folder does not exist";
+    QTest::newRow("by a user without capabilities") << ""
+                                                    << "" << true << 0 << "";
+    QTest::newRow("a folder that is not there") << "missing"
+                                                << "" << false << 2 << "its folder does not exist";
     // Never replaced, as root would replace /dev/null.
-    QTest::newRow("a device node") << "" << "device" << false << 2
-                                   << "site.prom: it is a device, not a regular file";
-    QTest::newRow("a pipe") << "" << "pipe" << false << 2
+    QTest::newRow("a device node")
+        << ""
+        << "device" << false << 2 << "site.prom: it is a device, not a regular file";
+    QTest::newRow("a pipe") << ""
+                            << "pipe" << false << 2
                             << "site.prom: it is a pipe, not a regular file";
-    QTest::newRow("a folder") << "" << "folder" << false << 2 << "site.prom: it is a folder";
+    QTest::newRow("a folder") << ""
+                              << "folder" << false << 2 << "site.prom: it is a folder";
     // Root replaces the link itself and never makes the file it leads to.
-    QTest::newRow("a link planted by another user") << "" << "link" << false << 0 << "";
+    QTest::newRow("a link planted by another user") << ""
+                                                    << "link" << false << 0 << "";
 }
 
 void TestMetricsLab::singleSearch()
@@ -437,7 +443,9 @@ void TestMetricsLab::singleSearch()
         QCOMPARE(::symlink(QFile::encodeName(chosen).constData(), name.constData()), 0);
         QCOMPARE(::lchown(name.constData(), 65534, 65534), 0);
     }
-    struct stat beforeStat {};
+    struct stat beforeStat
+    {
+    };
     const bool stood = ::lstat(name.constData(), &beforeStat) == 0;
     FleetProcess fleet(*m_lab);
     QString error;
@@ -472,7 +480,9 @@ void TestMetricsLab::singleSearch()
         QVERIFY2(err.contains(message.toUtf8()), err.constData());
         // Told before any request left, and what stood there is as it was.
         QCOMPARE(requests, 0);
-        struct stat afterStat {};
+        struct stat afterStat
+        {
+        };
         QCOMPARE(::lstat(name.constData(), &afterStat) == 0, stood);
         if (stood) {
             QCOMPARE(afterStat.st_ino, beforeStat.st_ino);
@@ -485,7 +495,8 @@ void TestMetricsLab::singleSearch()
         QVERIFY(!QFileInfo::exists(chosen));
         QVERIFY(!QFileInfo(file).isSymLink());
         QCOMPARE(QFileInfo(file).ownerId(), uint(0));
-        QCOMPARE(QDir(dir.filePath("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(dir.filePath("elsewhere"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
     }
     QFile written(file);

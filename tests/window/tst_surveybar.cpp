@@ -347,13 +347,15 @@ void TestSurveyBar::noRegularFileIsRefusedAtOnce_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("said");
     QTest::newRow("compare with a pipe nobody writes")
-        << false << "pipe" << "Cannot compare with this file: %1: it is not a regular file";
-    QTest::newRow("compare with a folder")
-        << false << "folder" << "Cannot compare with this file: %1: it is a folder";
+        << false << "pipe"
+        << "Cannot compare with this file: %1: it is not a regular file";
+    QTest::newRow("compare with a folder") << false << "folder"
+                                           << "Cannot compare with this file: %1: it is a folder";
     QTest::newRow("save into a pipe")
-        << true << "pipe" << "Could not save the device list to %1: it is a pipe, not a regular file";
-    QTest::newRow("save onto a folder")
-        << true << "folder" << "Could not save the device list to %1: it is a folder";
+        << true << "pipe"
+        << "Could not save the device list to %1: it is a pipe, not a regular file";
+    QTest::newRow("save onto a folder") << true << "folder"
+                                        << "Could not save the device list to %1: it is a folder";
 }
 
 // The window neither waits on a pipe nor writes into one: one box says why,

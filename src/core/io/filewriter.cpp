@@ -194,10 +194,10 @@ bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString, 
     if (file.seek(0))
         kept = file.read(overlap);
     if (kept.size() != overlap)
-        return failed(errorString,
-                      QCoreApplication::translate("FileWriter",
-                                                  "cannot keep a copy of the old contents: %1")
-                          .arg(reasonOf(file)));
+        return failed(
+            errorString,
+            QCoreApplication::translate("FileWriter", "cannot keep a copy of the old contents: %1")
+                .arg(reasonOf(file)));
 
     QString reason;
     // Past the old end first: a full disk stops here, with no old byte written over.
@@ -208,7 +208,8 @@ bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString, 
             reason = reasonOf(file);
         if (!file.resize(oldSize)) {
             reason += QCoreApplication::translate(
-                          "FileWriter", "; the old file could not be cut back to its old length: %1")
+                          "FileWriter",
+                          "; the old file could not be cut back to its old length: %1")
                           .arg(reasonOf(file));
             if (oldKept)
                 *oldKept = false;
@@ -247,15 +248,15 @@ bool writeInPlaceOf(QFile &file, const QString &path, const QByteArray &bytes, Q
                       QCoreApplication::translate("FileWriter",
                                                   "cannot keep a copy of the old file: there is no "
                                                   "temporary folder"));
-    QTemporaryFile copy(QDir(folder).filePath(QFileInfo(path).fileName()
-                                              + QStringLiteral(".XXXXXX.old")));
+    QTemporaryFile copy(
+        QDir(folder).filePath(QFileInfo(path).fileName() + QStringLiteral(".XXXXXX.old")));
     QString reason;
     if (!copy.open() || !copyContents(file, copy, &reason))
-        return failed(errorString,
-                      QCoreApplication::translate("FileWriter",
-                                                  "cannot keep a copy of the old file in %1: %2")
-                          .arg(OutsideText::path(folder),
-                               reason.isEmpty() ? copy.errorString() : reason));
+        return failed(
+            errorString,
+            QCoreApplication::translate("FileWriter",
+                                        "cannot keep a copy of the old file in %1: %2")
+                .arg(OutsideText::path(folder), reason.isEmpty() ? copy.errorString() : reason));
     bool oldKept = true;
     if (replaceInPlace(file, bytes, &reason, &oldKept))
         return true;

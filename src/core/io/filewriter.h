@@ -47,8 +47,7 @@ struct Options
 // exclusively and without following a link, and renamed over the name, so
 // that a link in path's last component is replaced, never followed. On
 // failure error holds the system's reason ("No space left on device").
-bool write(const QString &path, const QByteArray &bytes, const Options &options,
-           FileError *error);
+bool write(const QString &path, const QByteArray &bytes, const Options &options, FileError *error);
 
 // True where write() without streams would replace what path names: a
 // regular file, a link (replaced, not followed) or nothing yet. Otherwise
@@ -63,8 +62,7 @@ bool isReplaceable(const QString &path, FileError *error);
 // failure reason says why, and also when the old bytes could not be put
 // back; *oldKept (where given) tells whether the file holds its old
 // contents again.
-bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *reason,
-                    bool *oldKept = nullptr);
+bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *reason, bool *oldKept = nullptr);
 
 // replaceInPlace() with a copy of the file's old contents kept first in a
 // new file of the temporary folder, named after the file

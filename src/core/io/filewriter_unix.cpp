@@ -138,10 +138,11 @@ Opened openStream(const QString &path, QFile *stream, QString *reason)
 Replaced replaceByRename(const QString &path, const QByteArray &bytes, int mode, QString *reason)
 {
     const QByteArray name = QFile::encodeName(path);
-    // An old file's permissions go to the new one, as an editor keeps them.
+    // An old file's permissions go to the new one, as an editor keeps them;
+    // never its set-user or set-group bit, on a file that is now ours.
     struct stat old;
     if (mode < 0 && ::lstat(name.constData(), &old) == 0 && S_ISREG(old.st_mode))
-        mode = int(old.st_mode & 07777);
+        mode = int(old.st_mode & 0777);
 
     QByteArray temporary;
     int fd = -1;

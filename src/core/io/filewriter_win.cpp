@@ -23,10 +23,7 @@ bool failed(QString *reason, DWORD error)
     return false;
 }
 
-std::wstring wide(const QString &path)
-{
-    return QDir::toNativeSeparators(path).toStdWString();
-}
+std::wstring wide(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
 
 // A name beside path's own ("metrics.prom.k3J9xQ"), in its folder as given.
 QString besideName(const QString &path)
@@ -144,9 +141,9 @@ bool openRegularForReading(const QString &path, QFile *file, QString *reason)
 {
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) {
-        *reason = target.isDir() ? QCoreApplication::translate("FileWriter", "it is a folder")
-                                 : QCoreApplication::translate("FileWriter",
-                                                               "it is not a regular file");
+        *reason = target.isDir()
+            ? QCoreApplication::translate("FileWriter", "it is a folder")
+            : QCoreApplication::translate("FileWriter", "it is not a regular file");
         return false;
     }
     file->setFileName(path);

@@ -42,10 +42,7 @@ QString escaped(const QString &text)
     return out;
 }
 
-QString path(const QString &path)
-{
-    return escaped(path);
-}
+QString path(const QString &path) { return escaped(path); }
 
 QString unescaped(const QString &cell)
 {

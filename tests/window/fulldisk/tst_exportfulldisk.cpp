@@ -151,7 +151,8 @@ void TestExportFullDisk::core_data()
     QTest::addColumn<bool>("csv");
     for (const bool csv : { false, true }) {
         const char *form = csv ? "CSV" : "text";
-        const QByteArray old = csv ? DeviceExport::csvText(devices(8)) : DeviceExport::text(devices(8));
+        const QByteArray old = csv ? DeviceExport::csvText(devices(8))
+                                   : DeviceExport::text(devices(8));
         // Past the old file's last page: these records' CSV lines are short.
         const int longer = csv ? 2000 : 40;
         QTest::addRow("%s beside: longer", form) << old << true << longer << false << csv;
@@ -322,7 +323,9 @@ void TestExportFullDisk::metricsFile()
     QVERIFY(writeOld(path, old));
     prepare(QByteArray(), true);
     const struct stat before = [&] {
-        struct stat status {};
+        struct stat status
+        {
+        };
         stat(QFile::encodeName(path).constData(), &status);
         return status;
     }();
@@ -346,7 +349,9 @@ void TestExportFullDisk::metricsFile()
     };
     QVERIFY2(waitFor(told), err.constData());
     QCOMPARE(readAll(path), old);
-    struct stat after {};
+    struct stat after
+    {
+    };
     QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);
     QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
