@@ -2,6 +2,7 @@
 #include "cliapp.h"
 
 #include "core/survey/comparisonoutput.h"
+#include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 #include "core/list/devicewarnings.h"
@@ -107,11 +108,13 @@ bool CliApp::start(int *status)
     // A metrics file that cannot be written is told before any request leaves.
     if (!m_options.metricsFile.isEmpty()) {
         const QFileInfo folder(QFileInfo(m_options.metricsFile).absolutePath());
-        if (!folder.isDir() || !folder.isWritable()) {
-            printErr(tr("cannot write the metrics file %1: %2")
-                         .arg(OutsideText::escaped(m_options.metricsFile),
-                              folder.isDir() ? tr("its folder is not writable")
-                                             : tr("its folder does not exist")));
+        FileError error { m_options.metricsFile, QString() };
+        if (!folder.isDir() || !folder.isWritable())
+            error.reason = folder.isDir() ? tr("its folder is not writable")
+                                          : tr("its folder does not exist");
+        // A device, pipe or folder there is never replaced (/dev/null).
+        if (!error.reason.isEmpty() || !FileWriter::isReplaceable(m_options.metricsFile, &error)) {
+            printErr(error.message(tr("cannot write the metrics file %1: %2")));
             return false;
         }
         m_metrics = std::make_unique<MetricsFile>(m_options.metricsFile);
@@ -307,13 +310,15 @@ bool CliApp::writeOut(const QByteArray &bytes)
 {
     if (m_options.outputFile.isEmpty())
         return printOut(bytes);
+    FileWriter::Options options;
     // The export keeps the platform's line ends, as the window's Save.
-    const QIODevice::OpenMode mode = m_options.format == DeviceOutput::Format::Export
-        ? QIODevice::Text
-        : QIODevice::NotOpen;
-    QString error;
-    if (!DeviceExport::writeBytes(m_options.outputFile, bytes, mode, &error)) {
-        printErr(tr("cannot write %1: %2").arg(m_options.outputFile, error));
+    options.textLineEnds = m_options.format == DeviceOutput::Format::Export;
+    // -o /dev/stdout, a pipe or a terminal is written to as it is.
+    options.streams = true;
+    options.inPlace = true;
+    FileError error;
+    if (!FileWriter::write(m_options.outputFile, bytes, options, &error)) {
+        printErr(error.message(tr("cannot write %1: %2")));
         return false;
     }
     return true;
@@ -341,7 +346,7 @@ void CliApp::interrupted()
         printErr(tr("%1 of %2 writes of the metrics file %3 failed")
                      .arg(m_metricsFailures)
                      .arg(m_cycles)
-                     .arg(OutsideText::escaped(m_options.metricsFile)));
+                     .arg(OutsideText::path(m_options.metricsFile)));
     finish(m_events[DeviceTracker::New] > 0 ? CliExit::Found : CliExit::NoneFound);
 }
 
@@ -353,20 +358,19 @@ void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
     for (int i = 0; i < m_group->size(); ++i)
         searches << MetricsFile::Search::of(m_group->at(i));
     m_metrics->cycleEnded(searches, events, QDateTime::currentMSecsSinceEpoch());
-    QString error;
-    if (m_metrics->write(m_tracker, &error)) {
+    FileError error { m_options.metricsFile, QString() };
+    if (m_metrics->write(m_tracker, &error.reason)) {
         if (!m_metricsError.isEmpty())
             printErr(tr("the metrics file %1 is written again, after %2 failed writes")
-                         .arg(OutsideText::escaped(m_options.metricsFile))
+                         .arg(OutsideText::path(m_options.metricsFile))
                          .arg(m_metricsFailures));
         m_metricsError.clear();
         return;
     }
     ++m_metricsFailures;
-    if (error != m_metricsError)
-        printErr(OutsideText::escaped(
-            tr("cannot write the metrics file %1: %2").arg(m_options.metricsFile, error)));
-    m_metricsError = error;
+    if (error.reason != m_metricsError)
+        printErr(error.message(tr("cannot write the metrics file %1: %2")));
+    m_metricsError = error.reason;
 }
 
 void CliApp::finish(int status)

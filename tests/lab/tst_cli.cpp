@@ -250,6 +250,16 @@ void TestCli::exitCodes_data()
     QTest::newRow("a list that cannot be read")
         << "" << QStringList { "-i", NetnsLab::toolAddress, "--compare", "/proc/self/mem" } << 2
         << "/proc/self/mem: Input/output error";
+    // A name with a line break stays one line in every message that names
+    // it; %dir% is a folder of the test's own, holding a link named so.
+    QTest::newRow("a list that cannot be read, its name broken")
+        << "line break"
+        << QStringList { "-i", NetnsLab::toolAddress, "--compare", "%dir%/list\nforged" } << 2
+        << "%dir%/list\\x0aforged: Input/output error\n";
+    QTest::newRow("-o that cannot be written, its name broken")
+        << "line break" << QStringList { "-i", NetnsLab::toolAddress,      "--duration", "0.2",
+                                         "-o", "%dir%/no\nfolder/list.txt" }
+        << 2 << "cannot write %dir%/no\\x0afolder/list.txt: No such file or directory\n";
 }
 
 void TestCli::exitCodes()
@@ -266,6 +276,15 @@ void TestCli::exitCodes()
     QUdpSocket holder;
     if (situation == "port taken")
         QVERIFY(holder.bind(QHostAddress(NetnsLab::toolAddress), DiscoveryProtocol::replyPort));
+    QTemporaryDir dir;
+    if (situation == "line break") {
+        QVERIFY(dir.isValid());
+        arguments.replaceInStrings("%dir%", dir.path());
+        message.replace("%dir%", dir.path());
+        QCOMPARE(::symlink("/proc/self/mem",
+                           QFile::encodeName(dir.filePath("list\nforged")).constData()),
+                 0);
+    }
     QString ns;
     if (situation == "empty namespace") {
         ns = m_lab->addEmptyNamespace(QStringLiteral("cliempty"), &error);

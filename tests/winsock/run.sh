@@ -16,11 +16,13 @@ x86_64-w64-mingw32-g++-posix "${flags[@]}" -static "${sources[@]}" -lws2_32 \
     -o "$out/tst_socketlayer.exe"
 
 # The Windows branches of the Qt-based platform code (the receiver, the
-# request socket, the command line's interrupt handling) are compiled too,
-# against this machine's Qt headers, for what only a compiler can tell.
+# request socket, the command line's interrupt handling, the file writer)
+# are compiled too, against this machine's Qt headers, for what only a
+# compiler can tell.
 qt=/usr/include/$(g++ -print-multiarch)/qt5
 for source in src/core/net/replyreceiver.cpp src/core/net/replyreceiver_win.cpp \
-        src/core/net/requestsocket.cpp src/cli/cliapp.cpp src/cli/interruptwatcher_win.cpp; do
+        src/core/net/requestsocket.cpp src/cli/cliapp.cpp src/cli/interruptwatcher_win.cpp \
+        src/core/io/filewriter.cpp src/core/io/filewriter_win.cpp; do
     x86_64-w64-mingw32-g++-posix -std=c++17 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes \
         -fPIC -I"$qt" -I"$qt/QtCore" -I"$qt/QtNetwork" \
         -I"$top/src" -I"$top/src/cli" \

@@ -5,6 +5,7 @@
 #include "core/list/devicecolumns.h"
 #include "core/list/devicetracker.h"
 #include "core/survey/devicecomparison.h"
+#include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 #include "core/protocol/discoveryprotocol.h"
@@ -790,27 +791,47 @@ bool parse(const QByteArray &bytes, const QString &name, List *list, QString *er
     return parseCsv(text, name, list, error, maxDevices);
 }
 
-bool read(const QString &path, List *list, QString *error, int maxDevices)
+namespace {
+
+bool readOpened(QFile &file, const QString &path, List *list, QString *error, int maxDevices)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        *error = QStringLiteral("%1: %2").arg(OutsideText::escaped(path), file.errorString());
-        return false;
-    }
     QByteArray bytes;
     QString reason;
     if (file.size() <= maxFileBytes && !readAll(file, &bytes, &reason)) {
-        *error = QStringLiteral("%1: %2").arg(path, reason);
+        *error = FileError { path, reason }.message(QStringLiteral("%1: %2"));
         return false;
     }
     if (file.size() > maxFileBytes || bytes.size() > maxFileBytes) {
         *error = QCoreApplication::translate(
                      "SavedList", "%1: larger than %2 MiB, more than any list this tool saves")
-                     .arg(OutsideText::escaped(path))
+                     .arg(OutsideText::path(path))
                      .arg(maxFileBytes / (1024 * 1024));
         return false;
     }
     return parse(bytes, path, list, error, maxDevices);
+}
+
+} // namespace
+
+bool read(const QString &path, List *list, QString *error, int maxDevices)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        *error = FileError { path, file.errorString() }.message(QStringLiteral("%1: %2"));
+        return false;
+    }
+    return readOpened(file, path, list, error, maxDevices);
+}
+
+bool readRegular(const QString &path, List *list, QString *error, int maxDevices)
+{
+    QFile file;
+    FileError failure;
+    if (!FileReader::openRegular(path, &file, &failure)) {
+        *error = failure.message(QStringLiteral("%1: %2"));
+        return false;
+    }
+    return readOpened(file, path, list, error, maxDevices);
 }
 
 QString keptText(const QString &text)

@@ -60,6 +60,10 @@ bool parse(const QByteArray &bytes, const QString &name, List *list, QString *er
 // system's reason, as one that is too long is refused unread.
 bool read(const QString &path, List *list, QString *error,
           int maxDevices = DeviceList::defaultLimit);
+// read() of a regular file only, for the window: a pipe, device or folder
+// is refused at once, never waited on.
+bool readRegular(const QString &path, List *list, QString *error,
+                 int maxDevices = DeviceList::defaultLimit);
 
 // A field's text as every form keeps it, which a comparison compares: the
 // CSV shows control characters as their symbols
