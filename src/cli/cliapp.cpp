@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cliapp.h"
+#include "closedoutput.h"
 
 #include "core/survey/comparisonoutput.h"
 #include "core/output/deviceexport.h"
@@ -27,6 +28,12 @@ void printErr(const QString &line)
                stderr);
 }
 
+void printOutputError(int error)
+{
+    printErr(QCoreApplication::translate("CliApp", "cannot write standard output: %1")
+                 .arg(qt_error_string(error)));
+}
+
 // False, with the system's reason told, when not all of bytes reached
 // standard output (a full disk, a closed pipe).
 bool printOut(const QByteArray &bytes)
@@ -34,9 +41,7 @@ bool printOut(const QByteArray &bytes)
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
         && std::fflush(stdout) == 0)
         return true;
-    const int error = errno;
-    printErr(QCoreApplication::translate("CliApp", "cannot write standard output: %1")
-                 .arg(qt_error_string(error)));
+    printOutputError(errno);
     return false;
 }
 
@@ -47,7 +52,7 @@ CliApp::CliApp(const CliOptions &options, QObject *parent)
     , m_options(options)
     , m_tracker(options.goneAfter)
 {
-    connect(&m_period, &QTimer::timeout, this, &CliApp::startCycle);
+    connect(&m_period, &QTimer::timeout, this, &CliApp::periodDue);
     connect(&m_interrupts, &InterruptWatcher::interrupted, this, &CliApp::interrupted);
 }
 
@@ -135,6 +140,20 @@ bool CliApp::start(int *status)
         m_period.start(m_options.watchMs);
     startCycle();
     return true;
+}
+
+void CliApp::periodDue()
+{
+    // A watch may have nothing to print for hours: a reader that went away
+    // (| head -n 1) is noticed here, once a period, not at the next event.
+    int outputError = 0;
+    if (ClosedOutput::standardOutputClosed(&outputError)) {
+        printOutputError(outputError);
+        m_stopping = true;
+        finish(CliExit::Error);
+        return;
+    }
+    startCycle();
 }
 
 void CliApp::startCycle()

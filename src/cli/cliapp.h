@@ -29,6 +29,8 @@ public:
 
 private slots:
     void cycleEnded();
+    // A watch's next search, unless its standard output has closed.
+    void periodDue();
     void startCycle();
     void interrupted();
 

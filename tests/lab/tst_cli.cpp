@@ -41,6 +41,7 @@ private slots:
     void exitCodes();
     void outputToTheShellsAppendedFile();
     void watchReportsComingChangingAndGoing();
+    void watchEndsWhenItsReaderGoes();
     void warnings_data();
     void warnings();
     void hostileTextReachesNoTerminal_data();
@@ -395,6 +396,27 @@ void TestCli::watchReportsComingChangingAndGoing()
     QVERIFY(events.indexOf("changed AA:BB:CC:00:00:01 name")
             > events.indexOf("new AA:BB:CC:00:00:01 "));
     QVERIFY(events.indexOf("gone " + firstFleet + ' ') > events.indexOf("new " + firstFleet + ' '));
+}
+
+void TestCli::watchEndsWhenItsReaderGoes()
+{
+    // | head -n 1: the first event is read, then nothing is new for as long
+    // as the device keeps answering, so no write would ever fail.
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start({ "--count", "1" }, &error), qPrintable(error));
+    qint64 reactionMs = -1;
+    const CliRun result = runUntilFirstLineRead(
+        command(QString(), { "-i", NetnsLab::toolAddress, "--watch", "1", "--format", "jsonl" }),
+        &reactionMs);
+    QVERIFY(fleet.stop());
+    QVERIFY2(result.out.contains("\"event\":\"new\""), result.out.constData());
+    QVERIFY2(reactionMs >= 0, "the watch searched on after its reader had gone");
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains("cannot write standard output: Broken pipe"),
+             result.err.constData());
+    // Noticed at the next period's start: within one period and a margin.
+    QVERIFY2(reactionMs < 1800, qPrintable(QString::number(reactionMs)));
 }
 
 void TestCli::warnings_data()
