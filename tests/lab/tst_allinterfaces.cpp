@@ -48,6 +48,7 @@ private slots:
     void rowsNameTheirCard_data();
     void rowsNameTheirCard();
     void searchListsBothCards();
+    void aCardOfManyAddressesListsEachDeviceOnce();
     void oneCardFailingLeavesTheOther_data();
     void oneCardFailingLeavesTheOther();
     void emptySearchIsExplainedForEachCard();
@@ -334,6 +335,39 @@ void TestAllInterfaces::searchListsBothCards()
     QCOMPARE(TableCells::rows(table(widget)), 7);
     QVERIFY2(catcher.seen.isEmpty(), qPrintable(catcher.seen.join('\n')));
     QVERIFY2(widget.noticeText().isEmpty(), qPrintable(widget.noticeText()));
+}
+
+void TestAllInterfaces::aCardOfManyAddressesListsEachDeviceOnce()
+{
+    ModalCatcher catcher;
+    const NetnsLab::ExtraAddresses extra(*m_lab, 10, 36);
+    QVERIFY2(extra.error().isEmpty(), qPrintable(extra.error()));
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start({ "--count", "3", "--seed", "23", "--reply-to", "multicast",
+                           "--exit-after", "30000" },
+                         &error),
+             qPrintable(error));
+    Widget widget;
+    widget.show();
+    // The box still lists every address, and All interfaces after them.
+    QCOMPARE(box(widget)->count(), 39);
+    QVERIFY(selectAll(widget));
+    QVERIFY(search(widget));
+    QVERIFY(fleet.stop());
+    // Every address of the card asked, so a device that answers the asking
+    // address directly is heard too; each group reply was heard 37 times.
+    QCOMPARE(fleet.requests.size(), 37 * 4);
+    QCOMPARE(widget.devices().size(), 3);
+    QCOMPARE(TableCells::rows(table(widget)), 3);
+    for (const FoundDevice &found : widget.listedDevices())
+        QCOMPARE(found.interfaceAddress, QLatin1String(NetnsLab::toolAddress));
+    QVERIFY2(
+        toolTipAt(widget, 0, 0).contains("Answered on 10.77.0.1 (tool0, one of its 37 addresses)"),
+        qPrintable(toolTipAt(widget, 0, 0)));
+    for (const QString &address : extra.added())
+        QVERIFY2(!widget.noticeText().contains(address + ':'), qPrintable(widget.noticeText()));
+    QVERIFY2(catcher.seen.isEmpty(), qPrintable(catcher.seen.join('\n')));
 }
 
 void TestAllInterfaces::oneCardFailingLeavesTheOther_data()
