@@ -428,8 +428,12 @@ void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
     if (!m_metrics)
         return;
     QList<MetricsFile::Search> searches;
-    for (int i = 0; i < m_group->size(); ++i)
+    for (int i = 0; i < m_group->size(); ++i) {
         searches << MetricsFile::Search::of(m_group->at(i));
+        // A card's addresses share its list: what it left out counts once.
+        if (!m_group->leadsCard(i))
+            searches.last().list = IntakeCounters();
+    }
     m_metrics->cycleEnded(searches, events, QDateTime::currentMSecsSinceEpoch());
     QString error;
     if (m_metrics->write(m_tracker, &error)) {

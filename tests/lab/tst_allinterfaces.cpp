@@ -51,6 +51,7 @@ private slots:
     void aCardOfManyAddressesListsEachDeviceOnce();
     void oneCardFailingLeavesTheOther_data();
     void oneCardFailingLeavesTheOther();
+    void emptySearchIsExplainedForEachCard_data();
     void emptySearchIsExplainedForEachCard();
 
 private:
@@ -429,12 +430,26 @@ void TestAllInterfaces::oneCardFailingLeavesTheOther()
     QVERIFY2(!widget.noticeText().contains("No device was found"), qPrintable(widget.noticeText()));
 }
 
+void TestAllInterfaces::emptySearchIsExplainedForEachCard_data()
+{
+    QTest::addColumn<int>("extraAddresses"); // on tool0
+    QTest::newRow("an address each") << 0;
+    QTest::newRow("a card of 37 addresses") << 36;
+}
+
 void TestAllInterfaces::emptySearchIsExplainedForEachCard()
 {
+    QFETCH(int, extraAddresses);
+    const NetnsLab::ExtraAddresses extra(*m_lab, 10, extraAddresses);
+    QVERIFY2(extra.error().isEmpty(), qPrintable(extra.error()));
     Widget widget;
     QVERIFY(selectAll(widget));
     QVERIFY(search(widget));
     const QString notice = widget.noticeText();
+    // Once for each card, not for each of its addresses.
+    QCOMPARE(notice.count("nothing at all reached port 8003 on"), 2);
+    for (const QString &address : extra.added())
+        QVERIFY2(!notice.contains(address + " ("), qPrintable(notice));
     QVERIFY2(notice.contains("nothing at all reached port 8003 on 10.77.0.1 (tool0)"),
              qPrintable(notice));
     QVERIFY2(notice.contains("nothing at all reached port 8003 on 10.77.1.1 (tool1)"),

@@ -18,8 +18,13 @@ SearchGroup::SearchGroup(const QList<InterfaceSelection::Entry> &entries,
     makeSearches(entries);
 }
 
-// The searches stop and join their receivers' threads.
-SearchGroup::~SearchGroup() = default;
+// The searches stop and join their receivers' threads; those that list
+// into a card's list go before the one that owns it.
+SearchGroup::~SearchGroup()
+{
+    while (!m_searches.empty())
+        m_searches.pop_back();
+}
 
 void SearchGroup::makeSearches(const QList<InterfaceSelection::Entry> &entries)
 {
