@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cliapp.h"
+#include "closedoutput.h"
 
 #include "core/survey/comparisonoutput.h"
 #include "core/io/filewriter.h"
@@ -28,6 +29,12 @@ void printErr(const QString &line)
                stderr);
 }
 
+void printOutputError(int error)
+{
+    printErr(QCoreApplication::translate("CliApp", "cannot write standard output: %1")
+                 .arg(qt_error_string(error)));
+}
+
 // False, with the system's reason told, when not all of bytes reached
 // standard output (a full disk, a closed pipe).
 bool printOut(const QByteArray &bytes)
@@ -35,9 +42,7 @@ bool printOut(const QByteArray &bytes)
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
         && std::fflush(stdout) == 0)
         return true;
-    const int error = errno;
-    printErr(QCoreApplication::translate("CliApp", "cannot write standard output: %1")
-                 .arg(qt_error_string(error)));
+    printOutputError(errno);
     return false;
 }
 
@@ -48,7 +53,7 @@ CliApp::CliApp(const CliOptions &options, QObject *parent)
     , m_options(options)
     , m_tracker(options.goneAfter)
 {
-    connect(&m_period, &QTimer::timeout, this, &CliApp::startCycle);
+    connect(&m_period, &QTimer::timeout, this, &CliApp::periodDue);
     connect(&m_interrupts, &InterruptWatcher::interrupted, this, &CliApp::interrupted);
 }
 
@@ -128,16 +133,65 @@ bool CliApp::start(int *status)
         return false;
     }
     m_group = std::make_unique<SearchGroup>(entries);
-    QString error;
-    if (!m_group->open(&error)) {
-        printErr(error);
+    if (!openSearches())
         return false;
-    }
     connect(m_group.get(), &SearchGroup::cycleEnded, this, &CliApp::cycleEnded);
     if (m_options.watchMs > 0)
         m_period.start(m_options.watchMs);
     startCycle();
     return true;
+}
+
+bool CliApp::openSearches()
+{
+    QString error;
+    // One address asked for: searched, or not at all.
+    if (!m_options.allInterfaces) {
+        if (m_group->open(&error))
+            return true;
+        printErr(error);
+        return false;
+    }
+    // Every address that opens is searched: one whose port another program
+    // holds does not keep the others from being searched.
+    QStringList failures;
+    for (int i = 0; i < m_group->size(); ++i) {
+        if (!m_group->at(i).open(&error)) {
+            failures << error;
+            m_unsearched.push_back(i);
+        }
+    }
+    if (int(m_unsearched.size()) == m_group->size()) {
+        for (const QString &failure : std::as_const(failures))
+            printErr(failure);
+        return false;
+    }
+    for (const QString &failure : std::as_const(failures))
+        printErr(tr("warning: not searched: %1").arg(failure));
+    if (!failures.isEmpty())
+        printErr(tr("searching only on the addresses that opened, %1 of %2")
+                     .arg(m_group->size() - int(m_unsearched.size()))
+                     .arg(m_group->size()));
+    return true;
+}
+
+bool CliApp::isSearched(int index) const
+{
+    return !std::binary_search(m_unsearched.cbegin(), m_unsearched.cend(), index);
+}
+
+void CliApp::periodDue()
+{
+    // A watch may have nothing to print for hours: a reader that went away
+    // (| head -n 1) is noticed here, once a period, not at the next event.
+    int outputError = 0;
+    if (ClosedOutput::standardOutputClosed(&outputError)) {
+        printOutputError(outputError);
+        m_stopping = true;
+        finish(CliExit::Error);
+        return;
+    }
+    startCycle();
 }
 
 void CliApp::startCycle()
@@ -151,8 +205,11 @@ QList<FoundDevice> CliApp::collect(QStringList *conflicts)
 {
     QList<FoundDevice> all;
     conflicts->clear();
+    // Card by card: the addresses of one share its list.
     for (int i = 0; i < m_group->size(); ++i) {
-        const QList<FoundDevice> found = m_group->at(i).found();
+        if (!m_group->leadsCard(i))
+            continue;
+        const QList<FoundDevice> found = m_group->foundOnCard(i);
         *conflicts += DeviceOutput::warningLines(found, DeviceWarnings::sharedByCause(found));
         all += found;
     }
@@ -163,12 +220,16 @@ QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
 {
     QStringList lines;
     for (int i = 0; i < m_group->size(); ++i) {
+        // Told once for each card, not again for each of its addresses.
+        if (!m_group->leadsCard(i))
+            continue;
         const DiscoverySearch *search = &m_group->at(i);
         // With one search every device is its own; no copy of the list.
         QList<FoundDevice> here;
         if (m_group->size() > 1) {
             for (const FoundDevice &found : devices) {
-                if (found.interfaceAddress == search->entry().address)
+                const int index = m_group->indexOf(found.interfaceAddress);
+                if (index >= 0 && m_group->cardOf(index) == i)
                     here << found;
             }
         }
@@ -188,8 +249,12 @@ QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
 void CliApp::reportNotices()
 {
     for (int i = 0; i < m_group->size(); ++i) {
+        if (!isSearched(i))
+            continue;
         const DiscoverySearch &search = m_group->at(i);
-        for (const QString &notice : { search.lostNotice(), search.listFullNotice() }) {
+        // Each receiver loses on its own; a card's addresses share one list.
+        const QString listFull = m_group->leadsCard(i) ? search.listFullNotice() : QString();
+        for (const QString &notice : { search.lostNotice(), listFull }) {
             if (!notice.isEmpty())
                 printErr(tr("warning: on %1: %2").arg(search.entry().address, notice));
         }
@@ -296,9 +361,18 @@ QByteArray CliApp::explainEmptySearches()
 {
     QByteArray lines;
     for (int i = 0; i < m_group->size(); ++i) {
-        if (!EmptySearch::isEmpty(m_group->at(i).tally()))
+        if (!m_group->leadsCard(i) || !m_group->cardListedNothing(i))
             continue;
-        const EmptySearch::Facts facts = m_group->emptySearchFacts(i);
+        // Once for each card, from the first of its addresses that was
+        // searched; a card with none has been told already.
+        int searched = -1;
+        for (int j = i; j < m_group->size() && searched < 0; ++j) {
+            if (m_group->cardOf(j) == i && isSearched(j))
+                searched = j;
+        }
+        if (searched < 0)
+            continue;
+        const EmptySearch::Facts facts = m_group->emptySearchFacts(searched);
         printErr(EmptySearch::explanation(facts));
         if (m_options.format == DeviceOutput::Format::Jsonl)
             lines += OutsideText::jsonLine(EmptySearch::report(facts));
@@ -342,6 +416,10 @@ void CliApp::interrupted()
                  .arg(m_events[DeviceTracker::New])
                  .arg(m_events[DeviceTracker::Changed])
                  .arg(m_events[DeviceTracker::Gone]));
+    if (!m_unsearched.empty())
+        printErr(tr("the watch searched only on the addresses that opened, %1 of %2")
+                     .arg(m_group->size() - int(m_unsearched.size()))
+                     .arg(m_group->size()));
     if (m_metricsFailures > 0)
         printErr(tr("%1 of %2 writes of the metrics file %3 failed")
                      .arg(m_metricsFailures)
@@ -355,8 +433,12 @@ void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
     if (!m_metrics)
         return;
     QList<MetricsFile::Search> searches;
-    for (int i = 0; i < m_group->size(); ++i)
+    for (int i = 0; i < m_group->size(); ++i) {
         searches << MetricsFile::Search::of(m_group->at(i));
+        // A card's addresses share its list: what it left out counts once.
+        if (!m_group->leadsCard(i))
+            searches.last().list = IntakeCounters();
+    }
     m_metrics->cycleEnded(searches, events, QDateTime::currentMSecsSinceEpoch());
     FileError error { m_options.metricsFile, QString() };
     if (m_metrics->write(m_tracker, &error.reason)) {
@@ -378,6 +460,9 @@ void CliApp::finish(int status)
     // The list or the events were told, but the metrics were not all written.
     if (m_metricsFailures > 0)
         status = CliExit::Error;
+    // What was told is of fewer addresses than asked for.
+    else if (!m_unsearched.empty() && status != CliExit::Error)
+        status = CliExit::PartlySearched;
     m_period.stop();
     QCoreApplication::exit(status);
 }
