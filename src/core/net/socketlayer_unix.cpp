@@ -70,8 +70,7 @@ bool takeWakeUps(int fd)
 #else
     char bytes[64];
     ssize_t n;
-    while ((n = ::read(fd, bytes, sizeof bytes)) > 0) {
-    }
+    while ((n = ::read(fd, bytes, sizeof bytes)) > 0) { }
     return n == 0 || errno == EAGAIN || errno == EWOULDBLOCK;
 #endif
 }
