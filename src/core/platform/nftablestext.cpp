@@ -212,7 +212,7 @@ Printed readPrinted(const QByteArray &printed)
     static const QRegularExpression tableLine(QStringLiteral("^table\\s+(\\S+)\\s+(\\S+)\\s*\\{"));
     static const QRegularExpression chainLine(QStringLiteral("^chain\\s+(\\S+)\\s*\\{"));
     static const QRegularExpression deviceList(
-        QStringLiteral("\\bhook ingress (?:device|devices = )\\s*(\\{[^}]*\\}|\\S+)"));
+        QStringLiteral("\\bhook ingress (?:devices = |device )\\s*(\\{[^}]*\\}|\\S+)"));
     static const QRegularExpression handle(QStringLiteral("\\s*# handle (\\d+)$"));
     static const QRegularExpression counter(QStringLiteral("\\bcounter packets \\d+ bytes \\d+"));
     const auto unquoted = [](QString name) {
