@@ -230,7 +230,8 @@ Field field(const QJsonValue &left, const NftablesRules::Datagram &datagram)
     return Field();
 }
 
-Truth extensionMatch(const QString &name, const QString &printed, const NftablesRules::Datagram &datagram)
+Truth extensionMatch(const QString &name, const QString &printed,
+                     const NftablesRules::Datagram &datagram)
 {
     if (name == QLatin1String("comment"))
         return True;

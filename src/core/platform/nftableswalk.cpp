@@ -261,7 +261,6 @@ NftablesWalk::Step NftablesWalk::enter(const QString &target, bool jump, Way &wa
     return Goes;
 }
 
-
 NftablesWalk::Step NftablesWalk::extensionTarget(const QString &name, Way &way, int ruleIndex,
                                                  qint64 packets)
 {
@@ -366,7 +365,6 @@ void NftablesWalk::endAt(NftablesRules::Place::Kind kind, const Way &way, int ch
     }
     m_outcome.places << place;
 }
-
 
 // The left side (one field, or several joined by concat) against one
 // element of a set, map or comparison.

@@ -57,9 +57,10 @@ private:
     {
         return NftablesVerdict::field(left, m_datagram);
     }
-    NftablesVerdict::Truth match(const QJsonObject &fields, const NftablesRules::Chain &chain) const;
+    NftablesVerdict::Truth match(const QJsonObject &fields,
+                                 const NftablesRules::Chain &chain) const;
     NftablesVerdict::Truth matchElements(const QJsonValue &left, const QJsonValue &right,
-                        const NftablesRules::Chain &chain) const;
+                                         const NftablesRules::Chain &chain) const;
     NftablesVerdict::Truth elementMatch(const QJsonValue &left, const QJsonValue &element) const;
     Step extensionTarget(const QString &name, Way &way, int ruleIndex, qint64 packets);
 
