@@ -77,10 +77,11 @@ void TestNftablesText::printsStatements_data()
         R"({"match": {"op": "==", "left": {"payload": {"protocol": "ip", "field": "saddr"}},
                        "right": {"prefix": {"addr": "192.168.50.0", "len": 24}}}})")
                               << "ip saddr 192.168.50.0/24";
-    QTest::newRow("interface names quoted") << QByteArray(
-        R"({"vmap": {"key": {"meta": {"key": "iifname"}},
+    QTest::newRow("interface names quoted")
+        << QByteArray(
+               R"({"vmap": {"key": {"meta": {"key": "iifname"}},
                       "data": {"set": [["lo", {"accept": null}], ["tool0", {"jump": {"target": "lan"}}]]}}})")
-                                            << "iifname vmap { \"lo\" : accept, \"tool0\" : jump lan }";
+        << "iifname vmap { \"lo\" : accept, \"tool0\" : jump lan }";
     QTest::newRow("a concatenation") << QByteArray(
         R"({"match": {"op": "==", "left": {"concat": [{"payload": {"protocol": "ip", "field": "saddr"}},
                                                        {"payload": {"protocol": "udp", "field": "dport"}}]},
@@ -89,14 +90,14 @@ void TestNftablesText::printsStatements_data()
     QTest::newRow("a reject") << QByteArray(
         R"({"reject": {"type": "icmpx", "expr": "admin-prohibited"}})")
                               << "reject with icmpx admin-prohibited";
-    QTest::newRow("a rate over a limit") << QByteArray(
-        R"({"limit": {"rate": 10, "per": "second", "inv": true, "burst": 5}})")
-                                         << "limit rate over 10/second burst 5 packets";
+    QTest::newRow("a rate over a limit")
+        << QByteArray(R"({"limit": {"rate": 10, "per": "second", "inv": true, "burst": 5}})")
+        << "limit rate over 10/second burst 5 packets";
     QTest::newRow("a log") << QByteArray(R"({"log": {"prefix": "dropped: ", "level": "info"}})")
                            << "log prefix \"dropped: \" level info";
-    QTest::newRow("a translation") << QByteArray(
-        R"({"dnat": {"family": "ip", "addr": "172.17.0.2", "port": 8003}})")
-                                   << "dnat ip to 172.17.0.2:8003";
+    QTest::newRow("a translation")
+        << QByteArray(R"({"dnat": {"family": "ip", "addr": "172.17.0.2", "port": 8003}})")
+        << "dnat ip to 172.17.0.2:8003";
     QTest::newRow("a connection state") << QByteArray(
         R"({"match": {"op": "in", "left": {"ct": {"key": "state"}},
                        "right": ["established", "related"]}})")

@@ -18,7 +18,8 @@ NftablesRules::Datagram reply(bool toGroup, const QString &interfaceName = QStri
     NftablesRules::Datagram datagram;
     datagram.port = 8003;
     datagram.interfaceName = interfaceName;
-    datagram.destination = toGroup ? QStringLiteral("239.255.255.250") : QStringLiteral("10.77.0.1");
+    datagram.destination = toGroup ? QStringLiteral("239.255.255.250")
+                                   : QStringLiteral("10.77.0.1");
     datagram.toGroup = toGroup;
     return datagram;
 }
@@ -61,8 +62,8 @@ void TestNftablesVerdict::comparesFields_data()
                                        << false << QString() << NftablesVerdict::True;
     QTest::newRow("another port") << dport << QByteArray("8002") << false << QString()
                                   << NftablesVerdict::False;
-    QTest::newRow("a service's name") << dport << QByteArray(R"("ssdp")") << false << QString()
-                                      << NftablesVerdict::Unknown;
+    QTest::newRow("a service's name")
+        << dport << QByteArray(R"("ssdp")") << false << QString() << NftablesVerdict::Unknown;
     QTest::newRow("our address in its subnet")
         << daddr << QByteArray(R"({"prefix": {"addr": "10.77.0.0", "len": 16}})") << false
         << QString() << NftablesVerdict::True;
@@ -73,11 +74,11 @@ void TestNftablesVerdict::comparesFields_data()
         << QByteArray(R"({"payload": {"protocol": "ip", "field": "saddr"}})")
         << QByteArray(R"("10.0.0.1")") << false << QString() << NftablesVerdict::Unknown;
     QTest::newRow("a TCP port, which a UDP datagram has not")
-        << QByteArray(R"({"payload": {"protocol": "tcp", "field": "dport"}})")
-        << QByteArray("8003") << false << QString() << NftablesVerdict::False;
-    QTest::newRow("udp by its number") << QByteArray(R"({"meta": {"key": "l4proto"}})")
-                                       << QByteArray("17") << false << QString()
-                                       << NftablesVerdict::True;
+        << QByteArray(R"({"payload": {"protocol": "tcp", "field": "dport"}})") << QByteArray("8003")
+        << false << QString() << NftablesVerdict::False;
+    QTest::newRow("udp by its number")
+        << QByteArray(R"({"meta": {"key": "l4proto"}})") << QByteArray("17") << false << QString()
+        << NftablesVerdict::True;
     QTest::newRow("an interface not known is never the loopback")
         << iifname << QByteArray(R"("lo")") << false << QString() << NftablesVerdict::False;
     QTest::newRow("an interface not known may be any other")
@@ -87,9 +88,9 @@ void TestNftablesVerdict::comparesFields_data()
     QTest::newRow("no output interface on the way in")
         << QByteArray(R"({"meta": {"key": "oifname"}})") << QByteArray(R"("tool0")") << false
         << QString("tool0") << NftablesVerdict::False;
-    QTest::newRow("a new connection") << QByteArray(R"({"ct": {"key": "state"}})")
-                                      << QByteArray(R"("new")") << false << QString()
-                                      << NftablesVerdict::True;
+    QTest::newRow("a new connection")
+        << QByteArray(R"({"ct": {"key": "state"}})") << QByteArray(R"("new")") << false << QString()
+        << NftablesVerdict::True;
     QTest::newRow("not an established one")
         << QByteArray(R"({"ct": {"key": "state"}})") << QByteArray(R"(["established", "related"])")
         << false << QString() << NftablesVerdict::False;
@@ -102,8 +103,8 @@ void TestNftablesVerdict::comparesFields()
     QFETCH(bool, toGroup);
     QFETCH(QString, interfaceName);
     QFETCH(Truth, truth);
-    const NftablesVerdict::Field field =
-        NftablesVerdict::field(json(left), reply(toGroup, interfaceName));
+    const NftablesVerdict::Field field = NftablesVerdict::field(json(left),
+                                                                reply(toGroup, interfaceName));
     QCOMPARE(NftablesVerdict::compare(field, json(right)), truth);
 }
 
@@ -114,45 +115,55 @@ void TestNftablesVerdict::readsExtensions_data()
     QTest::addColumn<bool>("toGroup");
     QTest::addColumn<Truth>("truth");
 
-    QTest::newRow("a comment") << "comment" << "comment \"x\" accept" << false
-                               << NftablesVerdict::True;
-    QTest::newRow("a TCP test") << "tcp" << "tcp dport 22 accept" << false
-                                << NftablesVerdict::False;
-    QTest::newRow("a new connection") << "conntrack" << "ct state new accept" << false
-                                      << NftablesVerdict::True;
+    QTest::newRow("a comment") << "comment"
+                               << "comment \"x\" accept" << false << NftablesVerdict::True;
+    QTest::newRow("a TCP test") << "tcp"
+                                << "tcp dport 22 accept" << false << NftablesVerdict::False;
+    QTest::newRow("a new connection") << "conntrack"
+                                      << "ct state new accept" << false << NftablesVerdict::True;
     QTest::newRow("established ones only")
-        << "conntrack" << "ct state related,established accept" << false
-        << NftablesVerdict::False;
+        << "conntrack"
+        << "ct state related,established accept" << false << NftablesVerdict::False;
     QTest::newRow("all but established ones")
-        << "state" << "ct state != { established, related } accept" << false
-        << NftablesVerdict::True;
+        << "state"
+        << "ct state != { established, related } accept" << false << NftablesVerdict::True;
     QTest::newRow("a state beside another connection test")
-        << "conntrack" << "ct state new ct status dnat accept" << false << NftablesVerdict::Unknown;
-    QTest::newRow("no text to read it from") << "conntrack" << QString() << false
-                                             << NftablesVerdict::Unknown;
-    QTest::newRow("to this computer") << "addrtype" << "fib daddr type local accept" << false
-                                      << NftablesVerdict::True;
-    QTest::newRow("to the group, not local") << "addrtype" << "fib daddr type local accept"
-                                             << true << NftablesVerdict::False;
+        << "conntrack"
+        << "ct state new ct status dnat accept" << false << NftablesVerdict::Unknown;
+    QTest::newRow("no text to read it from")
+        << "conntrack" << QString() << false << NftablesVerdict::Unknown;
+    QTest::newRow("to this computer")
+        << "addrtype"
+        << "fib daddr type local accept" << false << NftablesVerdict::True;
+    QTest::newRow("to the group, not local")
+        << "addrtype"
+        << "fib daddr type local accept" << true << NftablesVerdict::False;
     QTest::newRow("to the group, not unicast")
-        << "addrtype" << "fib daddr type != unicast accept" << true << NftablesVerdict::True;
+        << "addrtype"
+        << "fib daddr type != unicast accept" << true << NftablesVerdict::True;
     QTest::newRow("the sender's type beside it")
-        << "addrtype" << "fib saddr type local fib daddr type local accept" << false
-        << NftablesVerdict::Unknown;
-    QTest::newRow("a multicast packet") << "pkttype" << "pkttype multicast drop" << true
-                                        << NftablesVerdict::True;
-    QTest::newRow("a unicast packet is not multicast") << "pkttype" << "pkttype multicast drop"
-                                                       << false << NftablesVerdict::False;
+        << "addrtype"
+        << "fib saddr type local fib daddr type local accept" << false << NftablesVerdict::Unknown;
+    QTest::newRow("a multicast packet")
+        << "pkttype"
+        << "pkttype multicast drop" << true << NftablesVerdict::True;
+    QTest::newRow("a unicast packet is not multicast")
+        << "pkttype"
+        << "pkttype multicast drop" << false << NftablesVerdict::False;
     QTest::newRow("the port among several")
-        << "multiport" << "udp dport { 53, 8000-8010 } accept" << false << NftablesVerdict::True;
-    QTest::newRow("every port but ours") << "udp" << "udp dport != 8003 accept" << false
-                                         << NftablesVerdict::False;
-    QTest::newRow("TCP ports") << "multiport" << "tcp dport { 8003 } accept" << false
-                               << NftablesVerdict::False;
-    QTest::newRow("the sender's port") << "udp" << "udp sport 1900 accept" << false
-                                       << NftablesVerdict::Unknown;
-    QTest::newRow("an extension not read") << "recent" << "xt match \"recent\" drop" << false
-                                           << NftablesVerdict::Unknown;
+        << "multiport"
+        << "udp dport { 53, 8000-8010 } accept" << false << NftablesVerdict::True;
+    QTest::newRow("every port but ours")
+        << "udp"
+        << "udp dport != 8003 accept" << false << NftablesVerdict::False;
+    QTest::newRow("TCP ports") << "multiport"
+                               << "tcp dport { 8003 } accept" << false << NftablesVerdict::False;
+    QTest::newRow("the sender's port")
+        << "udp"
+        << "udp sport 1900 accept" << false << NftablesVerdict::Unknown;
+    QTest::newRow("an extension not read")
+        << "recent"
+        << "xt match \"recent\" drop" << false << NftablesVerdict::Unknown;
 }
 
 void TestNftablesVerdict::readsExtensions()
