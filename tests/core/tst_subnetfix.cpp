@@ -28,6 +28,10 @@ private slots:
     void command();
     void adviceNamesTheFix();
     void hintsTellEachSubnetOnce();
+    void refusalsSayWhy_data();
+    void refusalsSayWhy();
+    void hintsAvoidWhatDevicesReport();
+    void otherSystemsGetNoCommand();
 };
 
 void TestSubnetFix::suggestion_data()
@@ -77,11 +81,49 @@ void TestSubnetFix::suggestion_data()
                                                << ""
                                                << ""
                                                << "10.78.0.253/24 255.255.255.0" << QStringList();
-    QTest::newRow("a netmask that is none: a /24 assumed")
-        << "10.78.0.2"
-        << "255.0.255.0"
+    QTest::newRow("a netmask that is none: no suggestion") << "10.78.0.2"
+                                                           << "255.0.255.0"
+                                                           << ""
+                                                           << "" << QStringList();
+    QTest::newRow("a netmask with a hole: no suggestion") << "10.78.0.2"
+                                                          << "255.255.253.0"
+                                                          << ""
+                                                          << "" << QStringList();
+    QTest::newRow("a /1 would reach a loopback address and half of IPv4") << "10.78.0.5"
+                                                                          << "128.0.0.0"
+                                                                          << ""
+                                                                          << "" << QStringList();
+    QTest::newRow("a /1 of the upper half would reach class E") << "192.168.5.5"
+                                                                << "128.0.0.0"
+                                                                << ""
+                                                                << "" << QStringList();
+    QTest::newRow("a /7") << "10.78.0.5"
+                          << "254.0.0.0"
+                          << ""
+                          << "" << QStringList();
+    QTest::newRow("a /0") << "10.78.0.5"
+                          << "0.0.0.0"
+                          << ""
+                          << "" << QStringList();
+    QTest::newRow("a /8, the widest told") << "10.78.0.5"
+                                           << "255.0.0.0"
+                                           << "10.255.255.253"
+                                           << "10.255.255.252/8 255.0.0.0" << QStringList();
+    QTest::newRow("a /8 holding the link-local block: beside it")
+        << "169.254.7.9"
+        << "255.0.0.0"
         << ""
-        << "10.78.0.253/24 255.255.255.0" << QStringList();
+        << "169.255.255.253/8 255.0.0.0" << QStringList();
+    QTest::newRow("a /15 over the link-local block: from the half beside it")
+        << "169.254.7.9"
+        << "255.254.0.0"
+        << ""
+        << "169.255.255.253/15 255.254.0.0" << QStringList();
+    QTest::newRow("a padded gateway is the gateway")
+        << "10.78.0.9"
+        << "255.255.255.0"
+        << " 10.78.0.253 "
+        << "10.78.0.252/24 255.255.255.0" << QStringList();
     QTest::newRow("hostile netmask: a /24 assumed")
         << "10.78.0.2"
         << "255.255.255.0\x1b[2J"
@@ -121,11 +163,15 @@ void TestSubnetFix::suggestion_data()
                                             << "255.255.255.252"
                                             << ""
                                             << "" << QStringList { "192.168.9.2" };
-    QTest::newRow("link-local, as a device without a server takes")
+    QTest::newRow("link-local, as a device without a server takes: never suggested")
         << "169.254.7.9"
         << "255.255.0.0"
         << ""
-        << "169.254.255.253/16 255.255.0.0" << QStringList();
+        << "" << QStringList();
+    QTest::newRow("link-local under a /24") << "169.254.7.9"
+                                            << "255.255.255.0"
+                                            << ""
+                                            << "" << QStringList();
 }
 
 void TestSubnetFix::suggestion()
@@ -263,6 +309,96 @@ void TestSubnetFix::hintsTellEachSubnetOnce()
              QStringList { "hint: on 10.0.0.1: to reach 10.78.0.0/24 from this computer, add an "
                            "address of it, such as 10.78.0.253/24 if no other device has it" });
     QVERIFY(SubnetFix::hints(list.mid(0, 1), slash24, QStringLiteral("eth0")).isEmpty());
+}
+
+void TestSubnetFix::refusalsSayWhy_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("netmask");
+    QTest::addColumn<QString>("why"); // in the hint, the advice and nothing else
+    QTest::newRow("/1") << "10.78.0.5"
+                        << "128.0.0.0"
+                        << "the netmask 128.0.0.0 it reports makes 0.0.0.0/1 its subnet, wider "
+                           "than a /8";
+    QTest::newRow("/7") << "192.168.5.5"
+                        << "254.0.0.0"
+                        << "the netmask 254.0.0.0 it reports makes 192.0.0.0/7 its subnet";
+    QTest::newRow("not contiguous") << "10.78.0.2"
+                                    << "255.0.255.0"
+                                    << "the netmask 255.0.255.0 it reports is no netmask";
+    QTest::newRow("link-local") << "169.254.7.9"
+                                << "255.255.0.0"
+                                << "its subnet 169.254.0.0/16 holds only link-local addresses";
+}
+
+// Where no address is suggested for a reason, the hint line and the
+// tooltip's advice tell it, and no command stands beside it.
+void TestSubnetFix::refusalsSayWhy()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, netmask);
+    QFETCH(QString, why);
+    DEVICEINFO d = device("AA:01", address);
+    d.devnetmask = netmask;
+    const FoundDevice f = found(d, QStringLiteral("10.0.0.1"));
+    const SubnetFix::Suggestion s = SubnetFix::suggest(d);
+    QVERIFY(!s.isValid());
+    QVERIFY2(SubnetFix::refusalText(s).startsWith(why), qPrintable(SubnetFix::refusalText(s)));
+    QCOMPARE(SubnetFix::command(SubnetFix::System::Linux, s, "eth0"), QString());
+    const QStringList lines = SubnetFix::hints({ f }, slash24, QStringLiteral("eth0"), -1,
+                                               SubnetFix::System::Linux);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.at(0).startsWith("hint: on 10.0.0.1: no address is suggested to reach "
+                                    + QHostAddress(address).toString()
+                                    + " from this computer: " + why),
+             qPrintable(lines.at(0)));
+    QVERIFY(!lines.at(0).contains("ip addr"));
+    const QString advice = SubnetFix::advice(f, s, QString(), SubnetFix::System::Linux);
+    QVERIFY2(advice.contains(why) && !advice.contains('\n'), qPrintable(advice));
+}
+
+// The suggestion is none of the addresses and gateways that the listed
+// devices report, however the text is padded or written.
+void TestSubnetFix::hintsAvoidWhatDevicesReport()
+{
+    QList<FoundDevice> list;
+    list << found(device("AA:01", QStringLiteral("10.80.0.9")));
+    list << found(device("AA:02", QStringLiteral("10.80.0.253 ")));
+    DEVICEINFO gatewayOfAnother = device("AA:03", QStringLiteral("10.0.0.5"));
+    gatewayOfAnother.devgateway = QStringLiteral("10.80.0.252");
+    list << found(gatewayOfAnother);
+    DEVICEINFO writtenShort = device("AA:04", QStringLiteral("10.0.0.6"));
+    writtenShort.devgateway = QStringLiteral("10.80.251"); // 10.80.0.251 to the parser
+    list << found(writtenShort);
+    const QStringList lines = SubnetFix::hints(list, slash24, QStringLiteral("eth0"), -1,
+                                               SubnetFix::System::Linux);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.at(0).endsWith("such as 10.80.0.250/24 if no other device has it (as root): "
+                                  "ip addr add 10.80.0.250/24 dev eth0"),
+             qPrintable(lines.at(0)));
+}
+
+void TestSubnetFix::otherSystemsGetNoCommand()
+{
+    const FoundDevice f = found(device("AA:01", QStringLiteral("10.78.0.2")),
+                                QStringLiteral("10.0.0.1"));
+    const SubnetFix::Suggestion s = SubnetFix::suggest(f.device);
+    QVERIFY(s.isValid());
+    QCOMPARE(SubnetFix::command(SubnetFix::System::Other, s, "em0", 3), QString());
+    const QStringList lines = SubnetFix::hints({ f }, slash24, QStringLiteral("em0"), 3,
+                                               SubnetFix::System::Other);
+    QCOMPARE(lines,
+             QStringList { "hint: on 10.0.0.1: to reach 10.78.0.0/24 from this computer, add an "
+                           "address of it, such as 10.78.0.253/24 if no other device has it" });
+    const QString advice = SubnetFix::advice(f, s, QString(), SubnetFix::System::Other);
+    QVERIFY2(advice.contains("10.78.0.253/24") && !advice.contains('\n'), qPrintable(advice));
+#if defined(Q_OS_LINUX)
+    QCOMPARE(int(SubnetFix::thisSystem()), int(SubnetFix::System::Linux));
+#elif defined(Q_OS_WIN)
+    QCOMPARE(int(SubnetFix::thisSystem()), int(SubnetFix::System::Windows));
+#else
+    QCOMPARE(int(SubnetFix::thisSystem()), int(SubnetFix::System::Other));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSubnetFix)

@@ -70,6 +70,8 @@ private slots:
     void agreesWithTheWholeList();
     void aDeviceWithoutSenderIsNotJudgedByIt();
     void clearForgetsAll();
+    void reportedAddressesAreParsed_data();
+    void reportedAddressesAreParsed();
 };
 
 void TestWarningIndex::agreesWithTheWholeList_data()
@@ -161,6 +163,50 @@ void TestWarningIndex::clearForgetsAll()
     // Nothing of the old list is shared with the new one.
     QVERIFY(index.append(parsed("AA:03/10.0.0.5"), slash24).isEmpty());
     QVERIFY(index.sharingAddress(parsed("AA:03/10.0.0.5")).isEmpty());
+}
+
+void TestWarningIndex::reportedAddressesAreParsed_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("gateway");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("its address") << "10.80.0.9"
+                                 << ""
+                                 << "10.80.0.9" << true;
+    QTest::newRow("its address, padded") << "10.80.0.253 "
+                                         << ""
+                                         << "10.80.0.253" << true;
+    QTest::newRow("its gateway") << "10.0.0.5"
+                                 << "10.80.0.252"
+                                 << "10.80.0.252" << true;
+    QTest::newRow("its gateway, padded") << "10.0.0.5"
+                                         << "\t10.80.0.252"
+                                         << "10.80.0.252" << true;
+    QTest::newRow("another address") << "10.80.0.9"
+                                     << "10.80.0.1"
+                                     << "10.80.0.250" << false;
+    QTest::newRow("text that is no address") << "bogus"
+                                             << ""
+                                             << "bogus" << false;
+}
+
+// The window's reach hint avoids every address or gateway a listed device
+// reports, compared as addresses, not as text.
+void TestWarningIndex::reportedAddressesAreParsed()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, gateway);
+    QFETCH(QString, asked);
+    QFETCH(bool, reported);
+    FoundDevice f = parsed(QStringLiteral("AA:01/10.0.0.7"));
+    f.device.devaddr = address;
+    f.device.devgateway = gateway;
+    WarningIndex index;
+    index.append(f, slash24);
+    QCOMPARE(index.isReported(asked), reported);
+    index.clear();
+    QVERIFY(!index.isReported(asked));
 }
 
 QTEST_GUILESS_MAIN(TestWarningIndex)
