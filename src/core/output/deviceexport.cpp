@@ -415,16 +415,21 @@ QByteArray csvText(const QList<DEVICEINFO> &devices)
     return out;
 }
 
+QString pastedCell(const QString &value)
+{
+    QString cell = value;
+    for (QChar &c : cell) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return spreadsheetText(cell);
+}
+
 QString tabSeparatedLine(const QStringList &fields)
 {
     QStringList cells;
-    for (QString field : fields) {
-        for (QChar &c : field) {
-            if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-                c = QLatin1Char(' ');
-        }
-        cells << spreadsheetText(field);
-    }
+    for (const QString &field : fields)
+        cells << pastedCell(field);
     return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
 }
 

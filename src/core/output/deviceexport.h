@@ -42,9 +42,14 @@ QString csvField(const QString &value);
 // in CR LF, UTF-8.
 QByteArray csvLine(const QStringList &fields);
 
+// One cell as a spreadsheet takes it from a paste or a tab-separated file:
+// tabs and line breaks made blanks so that it stays one cell, then
+// spreadsheetText(). Copy cell, Copy row and the event log's text go
+// through it.
+QString pastedCell(const QString &value);
+
 // The table's columns of the devices as tab-separated lines, the way
-// spreadsheets take a paste: spreadsheetText() of each field, with tabs and
-// line breaks inside a field made blanks so that it stays one cell. With
+// spreadsheets take a paste: pastedCell() of each field. With
 // the column titles first when withTitles.
 QString tabSeparatedText(const QList<DEVICEINFO> &devices, bool withTitles);
 // One line of tabSeparatedText(), of any fields, ending in LF.
