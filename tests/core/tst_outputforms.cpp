@@ -31,6 +31,8 @@ private slots:
     void formats_data();
     void formats();
     void tableAlignsColumns();
+    void tableStaysNearTheCsv_data();
+    void tableStaysNearTheCsv();
     void jsonCarriesEveryField();
     void eventLines_data();
     void eventLines();
@@ -91,6 +93,77 @@ void TestOutputForms::tableAlignsColumns()
     QCOMPARE(table.at(2).mid(table.at(0).indexOf("IP Address"), 9), QStringLiteral("10.0.0.66"));
     for (const QString &line : table)
         QVERIFY(!line.endsWith(' '));
+}
+
+void TestOutputForms::tableStaysNearTheCsv_data()
+{
+    // ordinary devices, then wide ones: each with one field of width
+    // escape characters (four times as wide in the table), in the Name
+    // column or spread over six columns.
+    QTest::addColumn<int>("ordinary");
+    QTest::addColumn<int>("wide");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("spread");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("one giant name among many") << 300 << 1 << 1350 << false << true;
+    QTest::newRow("six giant fields among many, each its own column")
+        << 300 << 6 << 1350 << true << true;
+    QTest::newRow("a giant field alone") << 0 << 1 << 1350 << false << true;
+    QTest::newRow("every name wide: as wide as they are") << 0 << 40 << 60 << false << false;
+    QTest::newRow("wide fields in six columns, a few in each") << 0 << 40 << 60 << true << true;
+    QTest::newRow("ordinary devices: as wide as the widest") << 50 << 0 << 0 << false << false;
+}
+
+// However long a few cells are, the table is at most about twice the CSV of
+// the same devices: a column that would pass that is narrowed, never below
+// its title, and a cell cut to fit ends in an ellipsis; the columns stay
+// aligned.
+void TestOutputForms::tableStaysNearTheCsv()
+{
+    QFETCH(int, ordinary);
+    QFETCH(int, wide);
+    QFETCH(int, width);
+    QFETCH(bool, spread);
+    QFETCH(bool, cut);
+    QList<FoundDevice> list;
+    for (int i = 0; i < ordinary; ++i)
+        list << found(device(QStringLiteral("AA:%1").arg(i),
+                             QStringLiteral("10.0.1.%1").arg(i % 250),
+                             QStringLiteral("encoder %1").arg(i)));
+    QString DEVICEINFO::*fields[] = { &DEVICEINFO::alias,      &DEVICEINFO::typeName,
+                                      &DEVICEINFO::devmac,     &DEVICEINFO::devnetmask,
+                                      &DEVICEINFO::devgateway, &DEVICEINFO::version };
+    const QString long_(width, QChar(0x1b));
+    for (int i = 0; i < wide; ++i) {
+        DEVICEINFO d = device(QStringLiteral("BB:%1").arg(i), QStringLiteral("10.0.2.1"));
+        d.*fields[spread ? i % 6 : 0] = long_;
+        list << found(d);
+    }
+    const QByteArray csv = DeviceOutput::csv(list, true);
+    const QByteArray table = DeviceOutput::table(list, true);
+    QVERIFY2(
+        table.size() <= 2 * csv.size(),
+        qPrintable(QStringLiteral("table %1 bytes, CSV %2").arg(table.size()).arg(csv.size())));
+    const QString ellipsis(QChar(0x2026));
+    QCOMPARE(QString::fromUtf8(table).contains(ellipsis), cut);
+    const QStringList rows = lines(table);
+    QCOMPARE(rows.size(), list.size() + 1);
+    // Each title starts where its cells start, in every row.
+    const QStringList titles = DeviceColumns::titles() << "Interface";
+    for (int column = 1; column < titles.size(); ++column) {
+        const int at = rows.at(0).indexOf(titles.at(column));
+        QVERIFY(at > 0);
+        for (int r = 1; r < rows.size(); ++r) {
+            QCOMPARE(rows.at(r).at(at - 1), QLatin1Char(' '));
+            QVERIFY2(rows.at(r).at(at) != QLatin1Char(' '), qPrintable(rows.at(r)));
+        }
+    }
+    if (cut) {
+        // A cut cell keeps its start.
+        const int name = rows.at(0).indexOf("Name");
+        QVERIFY2(rows.constLast().mid(name).startsWith("\\x1b\\x1b") || spread,
+                 qPrintable(rows.constLast()));
+    }
 }
 
 void TestOutputForms::jsonCarriesEveryField()

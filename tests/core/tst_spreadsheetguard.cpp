@@ -52,8 +52,7 @@ Written write(Writer writer, const QString &value)
     case Writer::CopyRow:
         return { tabSeparatedLines(DeviceExport::tabSeparatedText({ d }, true)), columns };
     case Writer::CopyCell:
-        return { { { DeviceExport::pastedCell(DeviceColumns::text(d, DeviceColumns::Name)) } },
-                 1 };
+        return { { { DeviceExport::pastedCell(DeviceColumns::text(d, DeviceColumns::Name)) } }, 1 };
     case Writer::EventLogText:
         return { tabSeparatedLines(QString::fromUtf8(log.text())), 7 };
     case Writer::EventLogCsv:
@@ -87,9 +86,12 @@ void TestSpreadsheetGuard::noCellRunsOrBreaks_data()
     QTest::addColumn<int>("writer");
     QTest::addColumn<QString>("value");
     const QPair<const char *, Writer> writers[] = {
-        { "CSV export", Writer::CsvExport },       { "CSV with interfaces", Writer::CsvWithInterface },
-        { "Copy row", Writer::CopyRow },           { "Copy cell", Writer::CopyCell },
-        { "event log text", Writer::EventLogText }, { "event log CSV", Writer::EventLogCsv },
+        { "CSV export", Writer::CsvExport },
+        { "CSV with interfaces", Writer::CsvWithInterface },
+        { "Copy row", Writer::CopyRow },
+        { "Copy cell", Writer::CopyCell },
+        { "event log text", Writer::EventLogText },
+        { "event log CSV", Writer::EventLogCsv },
     };
     const QPair<const char *, QString> cells[] = {
         { "a link", QStringLiteral("=HYPERLINK(\"http://e.vil/?\"&A1,\"Update\")") },
@@ -115,10 +117,8 @@ void TestSpreadsheetGuard::noCellRunsOrBreaks()
     QFETCH(QString, value);
     const Written written = write(Writer(writer), value);
     // The header (where there is one) and the device's line, nothing forged.
-    const int expectedLines = Writer(writer) == Writer::CopyCell
-            || Writer(writer) == Writer::EventLogText
-        ? 1
-        : 2;
+    const int expectedLines =
+        Writer(writer) == Writer::CopyCell || Writer(writer) == Writer::EventLogText ? 1 : 2;
     QCOMPARE(written.lines.size(), expectedLines);
     bool valueSeen = false;
     for (const QStringList &line : written.lines) {
@@ -127,7 +127,8 @@ void TestSpreadsheetGuard::noCellRunsOrBreaks()
             const bool runs = !cell.isEmpty() && QStringLiteral("=+-@\t\r").contains(cell.at(0))
                 && !isPlainNumber(cell);
             QVERIFY2(!runs, qPrintable(cell));
-            valueSeen = valueSeen || DeviceExport::plainText(cell).contains(value.right(3).trimmed());
+            valueSeen = valueSeen
+                || DeviceExport::plainText(cell).contains(value.right(3).trimmed());
         }
     }
     QVERIFY2(valueSeen, qPrintable(value));

@@ -35,8 +35,17 @@ QVector<QPair<QString, QJsonValue>> fields(const FoundDevice &found);
 // device's own warnings, then its conflicts.
 QJsonObject object(const FoundDevice &found);
 
-// An aligned table with the column titles as header, lines ending in LF;
-// with an Interface column when withInterface. Cells through OutsideText::escaped().
+// rows (the first the titles, the cells made safe by the caller) as an
+// aligned table, lines ending in LF. Each column is as wide as its widest
+// cell, unless the table would then be more than twice csvBytes (the same
+// rows' CSV): then the widest columns are narrowed to the largest width
+// that keeps it within that, never below their titles, and a cell cut to
+// fit ends in an ellipsis (U+2026). However long a few cells are, the table
+// stays within about twice the CSV's size.
+QByteArray alignedTable(const QList<QStringList> &rows, qint64 csvBytes);
+
+// An aligned table (alignedTable()) with the column titles as header; with
+// an Interface column when withInterface. Cells through OutsideText::escaped().
 QByteArray table(const QList<FoundDevice> &devices, bool withInterface);
 // One object() per line through OutsideText::jsonLine(): the same JSON,
 // safe on a terminal.
