@@ -5,6 +5,7 @@
 // ones: bytes written, the time to make them and the peak resident memory,
 // each form in a child process of its own so that one's peak does not hide
 // the other's. No network.
+#include "core/format/listformats.h"
 #include "core/output/deviceoutput.h"
 #include "devicerecords.h"
 
@@ -36,16 +37,13 @@ QList<FoundDevice> list()
 {
     QList<FoundDevice> devices;
     for (int i = 0; i < ordinary; ++i) {
-        devices << DeviceRecords::found(
-            DeviceRecords::device(QStringLiteral("AA:BB:CC:%1:%2:%3")
-                                      .arg(i / 65536 % 256, 2, 16, QLatin1Char('0'))
-                                      .arg(i / 256 % 256, 2, 16, QLatin1Char('0'))
-                                      .arg(i % 256, 2, 16, QLatin1Char('0')),
-                                  QStringLiteral("10.%1.%2.%3")
-                                      .arg(i / 65536 % 256)
-                                      .arg(i / 256 % 256)
-                                      .arg(i % 256),
-                                  QStringLiteral("encoder %1 lobby").arg(i)));
+        devices << DeviceRecords::found(DeviceRecords::device(
+            QStringLiteral("AA:BB:CC:%1:%2:%3")
+                .arg(i / 65536 % 256, 2, 16, QLatin1Char('0'))
+                .arg(i / 256 % 256, 2, 16, QLatin1Char('0'))
+                .arg(i % 256, 2, 16, QLatin1Char('0')),
+            QStringLiteral("10.%1.%2.%3").arg(i / 65536 % 256).arg(i / 256 % 256).arg(i % 256),
+            QStringLiteral("encoder %1 lobby").arg(i)));
     }
     const QString wide(longFieldLength, QChar(0x1b));
     QString DEVICEINFO::*fields[] = { &DEVICEINFO::typeName,   &DEVICEINFO::alias,
@@ -69,7 +67,7 @@ int makeOne(const QString &name)
         return 2;
     QElapsedTimer timer;
     timer.start();
-    const QByteArray out = DeviceOutput::render(format, devices, false);
+    const QByteArray out = ListFormats::render(format, devices, false);
     const double ms = timer.nsecsElapsed() / 1e6;
     std::printf("%lld %.1f %lld %lld\n", static_cast<long long>(out.size()), ms,
                 static_cast<long long>(peakKiB()), static_cast<long long>(base));

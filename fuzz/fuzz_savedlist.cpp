@@ -5,6 +5,7 @@
 // holds more devices than the bound, the devices read compare with
 // themselves as the same, and what the tool writes of them in each of its
 // forms it reads back as the same devices.
+#include "core/format/listformats.h"
 #include "core/survey/devicecomparison.h"
 #include "core/survey/savedlist.h"
 #include "core/list/devicecolumns.h"
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The Save text is left out: devices read back keep no JSON of their own.
     for (const auto format :
          { DeviceOutput::Format::Table, DeviceOutput::Format::Csv, DeviceOutput::Format::Jsonl }) {
-        const QByteArray written = DeviceOutput::render(format, list.devices, list.hasInterfaces);
+        const QByteArray written = ListFormats::render(format, list.devices, list.hasInterfaces);
         SavedList::List again;
         if (!SavedList::parse(written, QStringLiteral("again.txt"), &again, &error, maxDevices))
             failure("a list the tool wrote is refused", error);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cliapp.h"
 
+#include "core/format/listformats.h"
 #include "core/survey/comparisonoutput.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
@@ -252,7 +253,7 @@ void CliApp::finishSearch()
         return;
     }
     const QByteArray reports = found.isEmpty() ? explainEmptySearches() : QByteArray();
-    if (!writeOut(DeviceOutput::render(m_options.format, found, m_options.allInterfaces)
+    if (!writeOut(ListFormats::render(m_options.format, found, m_options.allInterfaces)
                   + reports)) {
         finish(CliExit::Error);
         return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "widget.h"
 
+#include "core/format/csvformat.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 
@@ -25,7 +26,7 @@ bool Widget::saveDevices(const QString &path, SaveFormat format)
     // as the command line's CSV has them; the devices' own text never changes.
     const bool saved = format == Csv
         ? (listsInterfaces() ? DeviceExport::writeBytes(
-               path, DeviceOutput::csv(search->listed(), true), QIODevice::NotOpen, &error)
+               path, CsvFormat::write(search->listed(), true), QIODevice::NotOpen, &error)
                              : DeviceExport::writeCsvFile(path, deviceList.records(), &error))
         : DeviceExport::writeFile(path, deviceList.records(), &error);
     if (saved)

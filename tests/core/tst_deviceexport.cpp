@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "core/format/textformat.h"
 #include "core/output/deviceexport.h"
 #include "devicerecords.h"
 #include "platformtext.h"
@@ -169,7 +170,7 @@ void TestDeviceExport::matchesReferenceFile()
     QString error;
     QVERIFY2(DeviceExport::writeFile(path, devices, &error), qPrintable(error));
     QCOMPARE(readAll(path), inTextMode(readAll(QFINDTESTDATA("../data/two-devices.txt"))));
-    QCOMPARE(inTextMode(DeviceExport::text(devices)), readAll(path));
+    QCOMPARE(inTextMode(TextFormat::write(devices)), readAll(path));
 }
 
 void TestDeviceExport::emptyListWritesEmptyFile()
@@ -230,7 +231,7 @@ void TestDeviceExport::savesOverWritableFileInReadOnlyFolder()
 
     QString error;
     QVERIFY2(DeviceExport::writeFile(path, devices, &error), qPrintable(error));
-    QCOMPARE(readAll(path), DeviceExport::text(devices));
+    QCOMPARE(readAll(path), TextFormat::write(devices));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "devices.txt" });
 
     error.clear();

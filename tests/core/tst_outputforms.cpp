@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "core/format/textformat.h"
+#include "core/format/tableformat.h"
+#include "core/format/listformats.h"
+#include "core/format/jsonlinesformat.h"
+#include "core/format/csvformat.h"
 #include "core/list/devicecolumns.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
@@ -45,8 +50,8 @@ void TestOutputForms::formats_data()
     QTest::addColumn<QByteArray>("expected");
     const QList<DEVICEINFO> records { device("AA:01", "10.0.0.5", "=cmd"),
                                       device("AA:02", "10.0.0.6", "two, three") };
-    QTest::newRow("export: the window's Save") << "export" << true << DeviceExport::text(records);
-    QTest::newRow("csv: the window's CSV") << "csv" << false << DeviceExport::csvText(records);
+    QTest::newRow("export: the window's Save") << "export" << true << TextFormat::write(records);
+    QTest::newRow("csv: the window's CSV") << "csv" << false << CsvFormat::text(records);
     QTest::newRow("csv with interface")
         << "csv" << true
         << QByteArray(
@@ -71,14 +76,14 @@ void TestOutputForms::formats()
                  found(device("AA:02", "10.0.0.6", "two, three")) };
     DeviceOutput::Format parsed;
     QVERIFY(DeviceOutput::parseFormat(format, &parsed));
-    QCOMPARE(DeviceOutput::render(parsed, list, withInterface), expected);
+    QCOMPARE(ListFormats::render(parsed, list, withInterface), expected);
 }
 
 void TestOutputForms::tableAlignsColumns()
 {
     const QList<FoundDevice> list { found(device("AA:01", "10.0.0.5", "a-rather-long-name")),
                                     found(device("AA:0002", "10.0.0.66", "")) };
-    const QStringList table = lines(DeviceOutput::table(list, true));
+    const QStringList table = lines(TableFormat::write(list, true));
     QCOMPARE(table.size(), 3);
     const QStringList titles = DeviceColumns::titles() << "Interface";
     // Every title starts where its column's cells start.
@@ -112,12 +117,14 @@ void TestOutputForms::tableStaysNearTheCsv_data()
     QTest::newRow("every name wide: as wide as they are") << 0 << 40 << 60 << false << false;
     QTest::newRow("wide fields in six columns, a few in each") << 0 << 40 << 60 << true << true;
     QTest::newRow("ordinary devices: as wide as the widest") << 50 << 0 << 0 << false << false;
+    QTest::newRow("a cell of 32 characters among many stays whole")
+        << 300 << 6 << 8 << true << false;
 }
 
 // However long a few cells are, the table is at most about twice the CSV of
 // the same devices: a column that would pass that is narrowed, never below
-// its title, and a cell cut to fit ends in an ellipsis; the columns stay
-// aligned.
+// its title or 32 characters, and a cell cut to fit ends in an ellipsis;
+// the columns stay aligned.
 void TestOutputForms::tableStaysNearTheCsv()
 {
     QFETCH(int, ordinary);
@@ -139,10 +146,12 @@ void TestOutputForms::tableStaysNearTheCsv()
         d.*fields[spread ? i % 6 : 0] = long_;
         list << found(d);
     }
-    const QByteArray csv = DeviceOutput::csv(list, true);
-    const QByteArray table = DeviceOutput::table(list, true);
+    const QByteArray csv = CsvFormat::write(list, true);
+    const QByteArray table = TableFormat::write(list, true);
+    // Twice the CSV, or where that is less, cells of 32 characters and their gaps.
+    const qint64 bound = qMax(qint64(2) * csv.size(), qint64(list.size() + 1) * 9 * (32 + 2));
     QVERIFY2(
-        table.size() <= 2 * csv.size(),
+        table.size() <= bound,
         qPrintable(QStringLiteral("table %1 bytes, CSV %2").arg(table.size()).arg(csv.size())));
     const QString ellipsis(QChar(0x2026));
     QCOMPARE(QString::fromUtf8(table).contains(ellipsis), cut);
@@ -171,7 +180,7 @@ void TestOutputForms::jsonCarriesEveryField()
     FoundDevice f = found(device("AA:01", "10.0.0.5"), "10.0.0.1");
     f.warnings << "first"
                << "second";
-    const QList<QString> jsonLines = lines(DeviceOutput::jsonLines({ f, f }));
+    const QList<QString> jsonLines = lines(JsonLinesFormat::write({ f, f }));
     QCOMPARE(jsonLines.size(), 2);
     const QJsonObject object = QJsonDocument::fromJson(jsonLines.at(0).toUtf8()).object();
     for (int column = 0; column < DeviceColumns::Count; ++column)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "core/format/csvformat.h"
 #include "core/list/devicecolumns.h"
 #include "core/list/devicetracker.h"
 #include "core/output/deviceexport.h"
@@ -46,9 +47,9 @@ Written write(Writer writer, const QString &value)
     const int columns = DeviceColumns::Count;
     switch (writer) {
     case Writer::CsvExport:
-        return { csvRecords(DeviceExport::csvText({ d })), columns };
+        return { csvRecords(CsvFormat::text({ d })), columns };
     case Writer::CsvWithInterface:
-        return { csvRecords(DeviceOutput::csv({ f }, true)), columns + 1 };
+        return { csvRecords(CsvFormat::write({ f }, true)), columns + 1 };
     case Writer::CopyRow:
         return { tabSeparatedLines(DeviceExport::tabSeparatedText({ d }, true)), columns };
     case Writer::CopyCell:

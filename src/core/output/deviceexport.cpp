@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "core/output/deviceexport.h"
 
-#include "core/list/devicecolumns.h"
+// The disk writing that follows uses the formats' writers; it leaves this
+// file for a room of its own above the formats.
+#include "core/format/csvformat.h"
+#include "core/format/textformat.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -20,19 +22,6 @@
 #endif
 
 namespace DeviceExport {
-
-QByteArray recordText(const DEVICEINFO &device)
-{
-    return QJsonDocument::fromJson(device.deviceJson).toJson(QJsonDocument::Indented);
-}
-
-QByteArray text(const QList<DEVICEINFO> &devices)
-{
-    QByteArray out;
-    for (const DEVICEINFO &device : devices)
-        out += recordText(device);
-    return out;
-}
 
 namespace {
 
@@ -341,7 +330,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QIODevice::OpenMod
 bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString)
 {
     // Text mode: the platform's line ends, as the export has always had.
-    return writeBytes(path, text(devices), QIODevice::Text, errorString);
+    return writeBytes(path, TextFormat::write(devices), QIODevice::Text, errorString);
 }
 
 namespace {
@@ -407,14 +396,6 @@ QByteArray csvLine(const QStringList &fields)
     return quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
 }
 
-QByteArray csvText(const QList<DEVICEINFO> &devices)
-{
-    QByteArray out = csvLine(DeviceColumns::titles());
-    for (const DEVICEINFO &device : devices)
-        out += csvLine(DeviceColumns::texts(device));
-    return out;
-}
-
 QString pastedCell(const QString &value)
 {
     QString cell = value;
@@ -443,7 +424,7 @@ QString tabSeparatedText(const QList<DEVICEINFO> &devices, bool withTitles)
 
 bool writeCsvFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString)
 {
-    return writeBytes(path, csvText(devices), QIODevice::NotOpen, errorString);
+    return writeBytes(path, CsvFormat::text(devices), QIODevice::NotOpen, errorString);
 }
 
 } // namespace DeviceExport

@@ -9,14 +9,7 @@
 
 namespace DeviceExport {
 
-// One device's part of the export: its own JSON object, indented, keys in
-// ascending order, ending in a line break.
-QByteArray recordText(const DEVICEINFO &device);
-
-// The export file's content: each device's part, back to back, in list order.
-QByteArray text(const QList<DEVICEINFO> &devices);
-
-// Writes the export to path, as writeBytes() writes.
+// Writes the Save text (TextFormat::write()) to path, as writeBytes() writes.
 bool writeFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString);
 
 // A value as a spreadsheet will take it as text: where it would run as a
@@ -55,11 +48,6 @@ QString tabSeparatedText(const QList<DEVICEINFO> &devices, bool withTitles);
 // One line of tabSeparatedText(), of any fields, ending in LF.
 QString tabSeparatedLine(const QStringList &fields);
 
-// The devices as CSV: a header line of the table's column titles, then one
-// line per device in list order, each the table's columns; UTF-8, lines
-// ending in CR LF.
-QByteArray csvText(const QList<DEVICEINFO> &devices);
-
 // Writes bytes to path so that either all of them are written or an old
 // file there stays as it was. The new file is written beside the old one
 // and takes its place once whole; where no file can be made beside it (a
@@ -93,7 +81,7 @@ bool replaceInPlace(QFile &file, const QByteArray &bytes, QString *errorString,
 // it. Nothing is written over when no copy can be made.
 bool writeInPlace(QFile &file, const QByteArray &bytes, QString *errorString);
 
-// Writes csvText() to path, as writeFile() writes the export.
+// Writes the CSV (CsvFormat::text()) to path, as writeFile() writes the export.
 bool writeCsvFile(const QString &path, const QList<DEVICEINFO> &devices, QString *errorString);
 
 } // namespace DeviceExport

@@ -31,57 +31,6 @@ QStringList forTerminal(QStringList cells)
     return cells;
 }
 
-// Each column as wide as its widest cell, unless the table would then be
-// more than twice the CSV's size: the widest columns are then narrowed to
-// one width, the largest that keeps the table within that, never below a
-// column's title.
-QVector<int> tableWidths(const QStringList &titles, const QVector<int> &natural, int lines,
-                         qint64 csvBytes)
-{
-    const int columns = int(natural.size());
-    const auto total = [&](int cap) {
-        qint64 sum = 0;
-        for (int i = 0; i < columns; ++i)
-            sum += qMin(natural.at(i), qMax(int(titles.value(i).size()), cap));
-        return sum;
-    };
-    // Per line: the cells, two blanks between them, the line end, and the two
-    // bytes more than one that each cut cell's ellipsis takes in UTF-8.
-    const qint64 budget = lines == 0 ? 0 : 2 * csvBytes / lines - 4 * columns - 1;
-    int widest = 0;
-    for (int width : natural)
-        widest = qMax(widest, width);
-    int cap = widest;
-    if (total(cap) > budget) {
-        int low = 0;
-        int high = widest;
-        while (low < high) {
-            const int middle = low + (high - low + 1) / 2;
-            if (total(middle) <= budget)
-                low = middle;
-            else
-                high = middle - 1;
-        }
-        cap = low;
-    }
-    QVector<int> widths(columns);
-    for (int i = 0; i < columns; ++i)
-        widths[i] = qMin(natural.at(i), qMax(int(titles.value(i).size()), cap));
-    return widths;
-}
-
-// cell within width: a longer one ends in an ellipsis, the mark of a cut,
-// never between the halves of a surrogate pair.
-QString cut(const QString &cell, int width)
-{
-    if (cell.size() <= width)
-        return cell;
-    int keep = qMax(0, width - 1);
-    if (keep > 0 && cell.at(keep - 1).isHighSurrogate())
-        --keep;
-    return cell.left(keep) + QChar(0x2026);
-}
-
 QString shown(const QJsonValue &value)
 {
     return value.isDouble() ? QString::number(value.toInt()) : value.toString();
@@ -129,60 +78,6 @@ QJsonObject object(const FoundDevice &found)
     return object;
 }
 
-QByteArray alignedTable(const QList<QStringList> &rows, qint64 csvBytes)
-{
-    const int columns = rows.isEmpty() ? 0 : int(rows.constFirst().size());
-    QVector<int> natural(columns, 0);
-    for (const QStringList &cells : rows)
-        for (int i = 0; i < cells.size() && i < columns; ++i)
-            natural[i] = qMax(natural[i], int(cells.at(i).size()));
-    const QVector<int> widths = tableWidths(rows.value(0), natural, rows.size(), csvBytes);
-
-    QByteArray out;
-    for (const QStringList &cells : rows) {
-        QString line;
-        for (int i = 0; i < cells.size() && i < columns; ++i) {
-            const QString cell = cut(cells.at(i), widths.at(i));
-            line += i + 1 < cells.size() ? cell.leftJustified(widths.at(i) + 2) : cell;
-        }
-        // Empty last cells leave no blanks behind.
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        out += line.toUtf8() + '\n';
-    }
-    return out;
-}
-
-QByteArray table(const QList<FoundDevice> &devices, bool withInterface)
-{
-    QList<QStringList> rows;
-    QStringList header = DeviceColumns::titles();
-    if (withInterface)
-        header << interfaceTitle;
-    rows << header;
-    for (const FoundDevice &found : devices)
-        rows << forTerminal(row(found, withInterface));
-    return alignedTable(rows, csv(devices, withInterface).size());
-}
-
-QByteArray jsonLines(const QList<FoundDevice> &devices)
-{
-    QByteArray out;
-    for (const FoundDevice &found : devices)
-        out += OutsideText::jsonLine(object(found));
-    return out;
-}
-
-QByteArray csv(const QList<FoundDevice> &devices, bool withInterface)
-{
-    if (!withInterface)
-        return DeviceExport::csvText(recordsOf(devices));
-    QByteArray out = DeviceExport::csvLine(DeviceColumns::titles() << interfaceTitle);
-    for (const FoundDevice &found : devices)
-        out += DeviceExport::csvLine(row(found, true));
-    return out;
-}
-
 QString tabSeparated(const QList<FoundDevice> &devices, bool withTitles, bool withInterface)
 {
     QStringList titles = DeviceColumns::titles();
@@ -192,21 +87,6 @@ QString tabSeparated(const QList<FoundDevice> &devices, bool withTitles, bool wi
     for (const FoundDevice &found : devices)
         out += DeviceExport::tabSeparatedLine(row(found, withInterface));
     return out;
-}
-
-QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface)
-{
-    switch (format) {
-    case Format::Table:
-        return table(devices, withInterface);
-    case Format::Jsonl:
-        return jsonLines(devices);
-    case Format::Csv:
-        return csv(devices, withInterface);
-    case Format::Export:
-        break;
-    }
-    return DeviceExport::text(recordsOf(devices));
 }
 
 QVector<FieldChange> changedFields(const FoundDevice &before, const FoundDevice &after)

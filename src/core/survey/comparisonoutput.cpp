@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "core/format/tableformat.h"
 #include "core/survey/comparisonoutput.h"
 
 #include "core/list/devicecolumns.h"
@@ -28,7 +29,7 @@ QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterfa
             cell = OutsideText::escaped(cell);
         rows << cells;
     }
-    return DeviceOutput::alignedTable(rows, csv(entries, withInterface).size());
+    return TableFormat::aligned(rows, csv(entries, withInterface).size());
 }
 
 QByteArray jsonLines(const QList<DeviceComparison::Entry> &entries)

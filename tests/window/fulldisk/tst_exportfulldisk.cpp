@@ -5,6 +5,7 @@
 // may not write, over it in place. exportfulldisk_test.sh runs it on a tiny file
 // system of its own.
 #include "application.h"
+#include "core/format/textformat.h"
 #include "core/output/deviceexport.h"
 #include "replyfactory.h"
 #include "widget.h"
@@ -130,7 +131,7 @@ void TestExportFullDisk::core_data()
     addColumns();
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("saved");
-    const QByteArray old = DeviceExport::text(devices(8));
+    const QByteArray old = TextFormat::write(devices(8));
     QTest::newRow("beside: longer") << old << true << 40 << false;
     QTest::newRow("beside: shorter") << old << true << 2 << false;
     QTest::newRow("beside: no old file") << QByteArray() << true << 2 << false;
@@ -155,7 +156,7 @@ void TestExportFullDisk::core()
     if (old.isNull())
         QVERIFY(!QFileInfo::exists(m_path));
     else
-        QCOMPARE(readAll(m_path), saved ? DeviceExport::text(list) : old);
+        QCOMPARE(readAll(m_path), saved ? TextFormat::write(list) : old);
     // No half-written file stays behind.
     QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
              old.isNull() ? QStringList() : QStringList { "devices.txt" });
@@ -184,7 +185,7 @@ void TestExportFullDisk::inPlaceKeepsTheOldListRecoverable()
     {
         QFile old(m_path);
         QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(DeviceExport::text(devices(2)));
+        old.write(TextFormat::write(devices(2)));
         if (sparse) {
             QVERIFY(old.seek(8 * 4096));
             old.write("the old list's end\n");
@@ -193,7 +194,7 @@ void TestExportFullDisk::inPlaceKeepsTheOldListRecoverable()
     const QByteArray old = readAll(m_path);
     prepare(QByteArray(), false);
     const QList<DEVICEINFO> list = devices(sparse ? 40 : 1);
-    QVERIFY(DeviceExport::text(list).size() < old.size());
+    QVERIFY(TextFormat::write(list).size() < old.size());
 
     QString error;
     const bool saved = DeviceExport::writeFile(m_path, list, &error);
