@@ -18,7 +18,6 @@
 // compare: awkward for a spreadsheet, a CSV or a JSON reader, and hostile.
 namespace SurveyDevices {
 
-
 inline FoundDevice found(const QJsonObject &object, const QString &interfaceAddress = QString())
 {
     FoundDevice device;

@@ -159,10 +159,11 @@ bool read(const QByteArray &bytes, const QString &name, List *list, QString *err
         if (isReport(json))
             continue;
         if (kind == Unknown)
-            kind = JsonLinesFormat::isDevice(json)  ? LineObjects
-                : TextFormat::isDevice(json) ? DeviceObjects
-                                       : Unknown;
-        const bool fits = kind == LineObjects ? JsonLinesFormat::isDevice(json) : TextFormat::isDevice(json);
+            kind = JsonLinesFormat::isDevice(json) ? LineObjects
+                : TextFormat::isDevice(json)       ? DeviceObjects
+                                                   : Unknown;
+        const bool fits = kind == LineObjects ? JsonLinesFormat::isDevice(json)
+                                              : TextFormat::isDevice(json);
         if (!fits) {
             *error = reader.objectError(
                 object, line,
@@ -185,7 +186,8 @@ bool read(const QByteArray &bytes, const QString &name, List *list, QString *err
             *error = reader.objectError(object, line, tooMany(maxDevices));
             return false;
         }
-        result.devices << (kind == LineObjects ? JsonLinesFormat::fromObject(json) : TextFormat::fromObject(json));
+        result.devices << (kind == LineObjects ? JsonLinesFormat::fromObject(json)
+                                               : TextFormat::fromObject(json));
         result.hasInterfaces = result.hasInterfaces
             || !result.devices.constLast().interfaceAddress.isEmpty();
     }
