@@ -66,8 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const FoundDevice &before = list.devices.at(i);
             const FoundDevice &after = again.devices.at(i);
             for (int column = 0; column < DeviceColumns::Count; ++column) {
-                if (SavedList::keptText(DeviceColumns::text(before.device, column))
-                    != SavedList::keptText(DeviceColumns::text(after.device, column)))
+                const QString was = SavedList::keptText(DeviceColumns::text(before.device, column));
+                const QString is = SavedList::keptText(DeviceColumns::text(after.device, column));
+                // The table cuts a cell that would make it far larger than the
+                // CSV: its start stays, and the ellipsis marks the cut.
+                const bool cut = format == DeviceOutput::Format::Table && is.endsWith(QChar(0x2026))
+                    && was.startsWith(is.chopped(1));
+                if (was != is && !cut)
                     failure("a field the tool wrote reads back otherwise",
                             DeviceColumns::text(before.device, column));
             }

@@ -9,6 +9,8 @@
 #include "core/output/deviceoutput.h"
 #include "devicerecords.h"
 #include "core/list/devicetracker.h"
+#include "core/output/outsidetext.h"
+#include "core/survey/savedlist.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -165,6 +167,19 @@ void TestOutputForms::tableStaysNearTheCsv()
         for (int r = 1; r < rows.size(); ++r) {
             QCOMPARE(rows.at(r).at(at - 1), QLatin1Char(' '));
             QVERIFY2(rows.at(r).at(at) != QLatin1Char(' '), qPrintable(rows.at(r)));
+        }
+    }
+    // Read back, a cut cell is the start of its text, whole characters, and the mark.
+    SavedList::List back;
+    QString error;
+    QVERIFY2(SavedList::parse(table, "table", &back, &error), qPrintable(error));
+    QCOMPARE(back.devices.size(), list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        for (int column = 0; column < DeviceColumns::Count; ++column) {
+            const QString was = DeviceColumns::text(list.at(i).device, column);
+            const QString is = DeviceColumns::text(back.devices.at(i).device, column);
+            QVERIFY2(was == is || (is.endsWith(ellipsis) && was.startsWith(is.chopped(1))),
+                     qPrintable(OutsideText::escaped(is)));
         }
     }
     if (cut) {

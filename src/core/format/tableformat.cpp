@@ -73,14 +73,27 @@ QVector<int> tableWidths(const QStringList &titles, const QVector<int> &natural,
 }
 
 // cell within width: a longer one ends in an ellipsis, the mark of a cut,
-// never between the halves of a surrogate pair.
+// never inside an escape that OutsideText::escaped() wrote (so that the
+// table reads back as the start of the text) nor between the halves of a
+// surrogate pair.
 QString cut(const QString &cell, int width)
 {
     if (cell.size() <= width)
         return cell;
-    int keep = qMax(0, width - 1);
-    if (keep > 0 && cell.at(keep - 1).isHighSurrogate())
-        --keep;
+    const int room = qMax(0, width - 1);
+    int keep = 0;
+    while (keep < cell.size()) {
+        int length = 1;
+        if (cell.at(keep) == QLatin1Char('\\') && keep + 1 < cell.size())
+            length = cell.at(keep + 1) == QLatin1Char('x') ? 4
+                : cell.at(keep + 1) == QLatin1Char('u')    ? 6
+                                                           : 2;
+        else if (cell.at(keep).isHighSurrogate())
+            length = 2;
+        if (keep + length > room)
+            break;
+        keep += length;
+    }
     return cell.left(keep) + QChar(0x2026);
 }
 
