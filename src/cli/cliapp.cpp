@@ -2,6 +2,7 @@
 #include "cliapp.h"
 #include "closedoutput.h"
 
+#include "core/format/listformats.h"
 #include "core/survey/comparisonoutput.h"
 #include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
@@ -320,7 +321,7 @@ void CliApp::finishSearch()
         return;
     }
     const QByteArray reports = found.isEmpty() ? explainEmptySearches() : QByteArray();
-    if (!writeOut(DeviceOutput::render(m_options.format, found, m_options.allInterfaces)
+    if (!writeOut(ListFormats::render(m_options.format, found, m_options.allInterfaces)
                   + reports)) {
         finish(CliExit::Error);
         return;

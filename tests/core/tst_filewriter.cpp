@@ -3,6 +3,8 @@
 // old one as it was, a link in the last component replaced and never
 // followed, nothing but a regular file replaced; and the window's reading
 // of regular files only.
+#include "core/format/csvformat.h"
+#include "core/format/textformat.h"
 #include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
 #include "core/output/outsidetext.h"
@@ -148,7 +150,7 @@ bool save(const QString &path, const QList<DEVICEINFO> &devices, QString *error)
     options.textLineEnds = true;
     options.inPlace = true;
     FileError failure;
-    const bool saved = FileWriter::write(path, DeviceExport::text(devices), options, &failure);
+    const bool saved = FileWriter::write(path, TextFormat::write(devices), options, &failure);
     if (error)
         *error = failure.reason;
     return saved;
@@ -276,7 +278,7 @@ void TestFileWriter::savesOverWritableFileInReadOnlyFolder()
 
     QString error;
     QVERIFY2(save(path, devices, &error), qPrintable(error));
-    QCOMPARE(readAll(path), DeviceExport::text(devices));
+    QCOMPARE(readAll(path), TextFormat::write(devices));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "devices.txt" });
 
     error.clear();

@@ -3,6 +3,8 @@
 // searched at once, with the simulated fleet behind each card, and rows
 // fed by hand that must name the card they answered on.
 #include "application.h"
+#include "core/format/textformat.h"
+#include "core/format/csvformat.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 #include "core/platform/interfacememory.h"
@@ -258,13 +260,13 @@ void TestAllInterfaces::rowsNameTheirCard()
     QVERIFY(widget.saveDevices(csv, Widget::Csv));
     QFile textFile(text);
     QVERIFY(textFile.open(QIODevice::ReadOnly | QIODevice::Text));
-    QCOMPARE(textFile.readAll(), DeviceExport::text(widget.devices()));
+    QCOMPARE(textFile.readAll(), TextFormat::write(widget.devices()));
     QFile csvFile(csv);
     QVERIFY(csvFile.open(QIODevice::ReadOnly));
     const QByteArray csvBytes = csvFile.readAll();
     QCOMPARE(csvBytes,
-             all ? DeviceOutput::csv(widget.listedDevices(), true)
-                 : DeviceExport::csvText(widget.devices()));
+             all ? CsvFormat::write(widget.listedDevices(), true)
+                 : CsvFormat::text(widget.devices()));
     QCOMPARE(csvBytes.count(",10.77.1.1\r\n"), all ? 2 : 0);
 
     // The filter goes by the devices' columns, whichever card.

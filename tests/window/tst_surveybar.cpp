@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
+#include "core/format/textformat.h"
+#include "core/format/csvformat.h"
 #include "core/output/deviceexport.h"
 #include "core/platform/interfacememory.h"
 #include "core/output/outsidetext.h"
@@ -178,7 +180,7 @@ void TestSurveyBar::comparisonMarksWhatChanged()
     QVERIFY(m_widget->saveDevices(saved));
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), inTextMode(DeviceExport::text(m_widget->devices())));
+    QCOMPARE(file.readAll(), inTextMode(TextFormat::write(m_widget->devices())));
     table()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     QCOMPARE(shownColumn(0), QStringList({ "1", "2", "4", "3" }));
     QCOMPARE(tip(0, 7), QString());
@@ -235,7 +237,7 @@ void TestSurveyBar::aBadFileChangesNothing_data()
     QTest::newRow("foreign CSV") << QByteArray("a,b\r\n1,2\r\n") << ""
                                  << ", line 1";
     QTest::newRow("a NUL in a field")
-        << DeviceExport::csvText({}) + QByteArray("1,TX,na\0me,b,c,d,e,f\r\n", 23) << ""
+        << CsvFormat::text({}) + QByteArray("1,TX,na\0me,b,c,d,e,f\r\n", 23) << ""
         << ", line 2: a control character (byte 0x00)";
 #ifndef _WIN32
     // The system's reason, as the command line tells it.
@@ -509,7 +511,7 @@ void TestSurveyBar::filterShowsMatchingRows()
     QVERIFY(m_widget->saveDevices(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), inTextMode(DeviceExport::text(m_widget->devices())));
+    QCOMPARE(file.readAll(), inTextMode(TextFormat::write(m_widget->devices())));
 
     QTest::keyClick(filterEdit(), Qt::Key_Escape);
     QVERIFY(!filterEdit()->isVisible());
