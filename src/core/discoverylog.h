@@ -2,6 +2,8 @@
 #ifndef DISCOVERYLOG_H
 #define DISCOVERYLOG_H
 
+#include "core/protocol/replyrefusal.h"
+
 #include <QLoggingCategory>
 
 // The programs' diagnostics, one category for each part that writes them;
@@ -20,6 +22,10 @@ namespace DiscoveryLog {
 // ("Setting SO_REUSEADDR error: Address in use"), the form they have always
 // had; every other message goes to the handler installed before.
 void installHandler();
+
+// The intake's debug line for a refused datagram of bytes from sender,
+// wherever it was refused: the receiving thread or the search.
+void traceRefusal(const ReplyRefusal::Verdict &refusal, int bytes, const QString &sender);
 
 } // namespace DiscoveryLog
 
