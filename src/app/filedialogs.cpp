@@ -41,10 +41,12 @@ QString run(QWidget *parent, const QString &caption, QFileDialog::AcceptMode mod
     } else {
         dialog->selectFile(QString());
     }
-    // Over the window that asked, as the static functions place it.
-    if (parent)
-        dialog->move(parent->window()->geometry().center() - dialog->rect().center());
+    // A child of the window that asked while it shows, as the static
+    // functions' dialog is, so that it is placed over it and blocks it; a
+    // child no more afterwards, so that the window's end does not end it.
+    dialog->setParent(parent ? parent->window() : nullptr, Qt::Dialog);
     const bool accepted = dialog->exec() == QDialog::Accepted;
+    dialog->setParent(nullptr, Qt::Dialog);
     SettingsStore::open(programFolder)->setValue(stateKey, dialog->saveState());
     if (!accepted)
         return QString();
