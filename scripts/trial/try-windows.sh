@@ -224,6 +224,13 @@ wine_search() {
     fi
 }
 
+# The unit tests above try an installed copy's settings and dialogs in this
+# prefix; what they left in the registry goes, so that the check after the
+# zip's searches sees only what the zip's window wrote.
+for key in 'HKCU\Software\TALVORN' 'HKCU\Software\QtProject' 'HKLM\Software\QtProject'; do
+    tool wine reg delete "$key" /f > /dev/null 2>&1 || true
+done
+
 echo "-- the zip: searches over three routes"
 for route in ${TRY_ROUTES:-unicast multicast mixed}; do
     search linux "$route" "$work/linux-$route.txt" "$work/linux-$route.txt" "$top/build/src/talvorn-discovery"
