@@ -4,10 +4,10 @@
 #include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
 #include "core/output/outsidetext.h"
+#include "filedialogs.h"
 #include "plaintext.h"
 
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -220,7 +220,7 @@ void EventLogPane::saveSlot()
 {
     const QString csvFilter = tr("CSV for spreadsheets (*.csv)");
     QString chosen;
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = FileDialogs::saveFileName(
         this, tr("Save event log"), QStringLiteral("./events.txt"),
         tr("Text (*.txt)") + QStringLiteral(";;") + csvFilter, &chosen);
     if (path.isEmpty())

@@ -218,13 +218,27 @@ void ReplyReceiver::Private::drain(SocketLayer::Handle handle)
             batch.skipOversized();
         if (result != SocketLayer::Received)
             continue;
-        batch.add(QByteArray(recvBuf, length), senderAddr.sin_addr.s_addr);
+        const quint32 sender = senderAddr.sin_addr.s_addr;
+        const QByteArray bytes = QByteArray::fromRawData(recvBuf, length);
+        ReplyRefusal::Verdict verdict;
+        if (ReplyRefusal::screen(DiscoveryProtocol::datagramText(bytes), batch.hostId(),
+                                 &verdict)) {
+            batch.add(QByteArray(recvBuf, length), sender);
+            continue;
+        }
+        batch.refuse(verdict, sender);
+        if (lcIntake().isDebugEnabled())
+            DiscoveryLog::traceRefusal(verdict, length, DatagramDelivery::senderText(sender));
     }
     if (queue.push(std::move(batch)))
         delivery.announce();
 }
 
 int ReplyReceiver::deliverReceived() { return d->delivery.deliverAll(); }
+
+void ReplyReceiver::setHostId(const QString &hostId) { d->queue.setHostId(hostId.toUtf8()); }
+
+ReplyRefusal::Tally ReplyReceiver::takeScreened() { return d->queue.takeScreened(); }
 
 void ReplyReceiver::run()
 {
