@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
 #include "core/discoverylog.h"
+#include "screenfit.h"
 #include "widget.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     setUpApplication();
     Widget window;
+    ScreenFit::fit(&window);
     window.show();
     return app.exec();
 }

@@ -44,9 +44,10 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
         if (row >= m_list.size())
             return QVariant();
         Asked asked;
-        if (role == Qt::DecorationRole && index.column() == 0 && m_notes.warned)
+        const bool described = role == Qt::AccessibleDescriptionRole;
+        if ((described || (role == Qt::DecorationRole && index.column() == 0)) && m_notes.warned)
             asked.warned = m_notes.warned(row);
-        else if (role == Qt::ToolTipRole && m_notes.toolTip)
+        if ((described || role == Qt::ToolTipRole) && m_notes.toolTip)
             asked.toolTip = m_notes.toolTip(row);
         return cellData(m_list.records().at(row), m_rows.at(row), asked, index.column(), role);
     }
@@ -87,11 +88,20 @@ QVariant DeviceTableModel::cellData(const DEVICEINFO &device, const Row &row, co
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return DeviceColumns::text(device, column);
+        // Shown in the order it came, every invisible or reordering
+        // character as a visible escape; a screen reader reads the same.
+        return OutsideText::line(DeviceColumns::text(device, column));
     case Qt::TextAlignmentRole:
         return cellAlignment;
     case Qt::DecorationRole:
-        return asked.warned && column == 0 ? QVariant(WarningIcon::icon()) : QVariant();
+        if (column != 0)
+            return QVariant();
+        // A gone row says so by a mark of its own, not by its grey alone.
+        if (asked.warned)
+            return WarningIcon::icon();
+        return row.mark == Mark::Gone ? QVariant(WarningIcon::goneIcon()) : QVariant();
+    case Qt::AccessibleDescriptionRole:
+        return accessibleDescription(device, row, asked, column);
     case IpLinkDelegate::LinkRole:
         // Worked out for the rows on screen only, never stored. A gone
         // device's page is shown as text: it answered nothing lately.
@@ -148,7 +158,7 @@ QVariant DeviceTableModel::markData(const Row &row, Mark mark, const QString &be
             return QColor(0x7a, 0x5a, 0x00);
         return QVariant();
     case Qt::ForegroundRole:
-        return mark == Mark::Missing || mark == Mark::Gone ? QVariant(QColor(0x80, 0x80, 0x80))
+        return mark == Mark::Missing || mark == Mark::Gone ? QVariant(QColor(0xa8, 0xa8, 0xa8))
                                                            : QVariant();
     case Qt::FontRole: {
         if (mark != Mark::Gone)

@@ -117,6 +117,11 @@ private:
     // The comparison's mark of a cell, with what the saved list showed.
     static Mark markOf(const Row &row, int column, QString *before);
     static QVariant markData(const Row &row, Mark mark, const QString &before, int role);
+    // What a screen reader is told of a cell beyond its text: the row's
+    // warnings, its comparison's or watch's mark, the link it offers, in
+    // words (src/devices/cellaccessibility.cpp).
+    static QString accessibleDescription(const DEVICEINFO &device, const Row &row,
+                                         const Asked &asked, int column);
 
     const DeviceList &m_list;
     int m_listed = 0;

@@ -121,6 +121,10 @@ EventLogPane::EventLogPane(QWidget *parent)
     m_save->setObjectName(QStringLiteral("saveLogBtn"));
     m_clear->setObjectName(QStringLiteral("clearLogBtn"));
     m_view->setObjectName(QStringLiteral("eventLogView"));
+    m_view->setAccessibleName(tr("Event log"));
+    m_view->setAccessibleDescription(
+        tr("What the watch saw, one event a row: time, event, device, changes"));
+    m_status->setAccessibleName(tr("Watch status"));
     m_view->setModel(m_model);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);

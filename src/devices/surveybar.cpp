@@ -25,6 +25,8 @@ SurveyBar::SurveyBar(QWidget *parent)
     m_filter->setToolTip(tr("Shows the devices with this text in any column. Save writes every "
                             "device, also those hidden here. Esc clears and closes."));
     m_filter->setClearButtonEnabled(true);
+    m_filter->setAccessibleName(tr("Find devices"));
+    m_filter->setAccessibleDescription(m_filter->toolTip());
     m_shown->setObjectName(QStringLiteral("filterCountLabel"));
     m_comparison->setObjectName(QStringLiteral("comparisonLabel"));
     m_stop->setObjectName(QStringLiteral("stopComparingBtn"));
@@ -130,6 +132,8 @@ void SurveyBar::updateAttentionText()
         m_attention->setToolTip(tr("Shows only the devices marked as needing attention; their "
                                    "tooltips say why. Save writes every device."));
     }
+    m_attention->setAccessibleName(m_attention->text());
+    m_attention->setAccessibleDescription(m_attention->toolTip());
 }
 
 void SurveyBar::updateVisibility()
