@@ -12,9 +12,10 @@ CountLabel::CountLabel(QWidget *parent)
 
 QString CountLabel::sentence(int tx, int rx, int wtx)
 {
-    const QString transmitters =
-        tx == 1 ? tr("1 transmitter TVX100T") : tr("%1 transmitters TVX100T").arg(tx);
-    const QString receivers = rx == 1 ? tr("1 receiver TVX100R") : tr("%1 receivers TVX100R").arg(rx);
+    const QString transmitters = tx == 1 ? tr("1 transmitter TVX100T")
+                                         : tr("%1 transmitters TVX100T").arg(tx);
+    const QString receivers = rx == 1 ? tr("1 receiver TVX100R")
+                                      : tr("%1 receivers TVX100R").arg(rx);
     const QString wallPlates = wtx == 1 ? tr("1 wall-plate transmitter TVX100P")
                                         : tr("%1 wall-plate transmitters TVX100P").arg(wtx);
     return tr("Devices found: %1, %2, %3.").arg(transmitters, receivers, wallPlates);
@@ -27,9 +28,9 @@ bool CountLabel::isCut() const
 
 QString CountLabel::shownText() const
 {
-    return isCut() ? fontMetrics().elidedText(text().trimmed(), Qt::ElideRight,
-                                             contentsRect().width())
-                   : text();
+    return isCut()
+        ? fontMetrics().elidedText(text().trimmed(), Qt::ElideRight, contentsRect().width())
+        : text();
 }
 
 QSize CountLabel::minimumSizeHint() const

@@ -16,8 +16,8 @@ QString DeviceTableModel::accessibleDescription(const DEVICEINFO &device, const 
     if (!asked.toolTip.isEmpty()) {
         QTextDocument document;
         document.setHtml(asked.toolTip);
-        const QStringList lines =
-            document.toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = document.toPlainText().split(QLatin1Char('\n'),
+                                                               Qt::SkipEmptyParts);
         QString told = lines.join(QLatin1Char(' ')).simplified();
         if (asked.warned)
             told.replace(tr("Needs attention:"), tr("needs attention:"));

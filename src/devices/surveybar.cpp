@@ -58,6 +58,7 @@ SurveyBar::SurveyBar(QWidget *parent)
         emit attentionOnlyChanged(only);
     });
 
+    updateAttentionText();
     for (QWidget *part : { static_cast<QWidget *>(m_findLabel), static_cast<QWidget *>(m_filter),
                            static_cast<QWidget *>(m_shown), static_cast<QWidget *>(m_comparison),
                            static_cast<QWidget *>(m_stop), static_cast<QWidget *>(m_attention) })
