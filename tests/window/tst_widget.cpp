@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
 #include "countlabel.h"
+#include "screenfit.h"
 #include "iplinkdelegate.h"
 #include "modalcatcher.h"
 #include "platformtext.h"
@@ -53,9 +54,13 @@ private slots:
     void focusedButtonIsRinged();
     void repeatBoxStandsOut_data();
     void repeatBoxStandsOut();
+    void opensWithinTheScreen_data();
+    void opensWithinTheScreen();
     void narrowWindowKeepsEveryControl_data();
     void narrowWindowKeepsEveryControl();
     void everyControlHasAName();
+    void cutCellShowsItsWholeText_data();
+    void cutCellShowsItsWholeText();
     void missingStyleSheetIsReported();
     void tabVisitsOnlyTheButtons();
     void cellsCannotBeEditedOrSelected();
@@ -468,6 +473,33 @@ void TestWidget::repeatBoxStandsOut()
     QVERIFY2(best >= 3, qPrintable(QString::number(best)));
 }
 
+void TestWidget::opensWithinTheScreen_data()
+{
+    // A screen's free area in logical pixels, the frame the window manager
+    // adds, and the window's opening size.
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("opening");
+    const QSize frame(2, 30);
+    QTest::newRow("1920x1080 at 100 %") << QSize(1920, 1040) << frame << QSize(1280, 700);
+    QTest::newRow("holds it exactly") << QSize(1282, 730) << frame << QSize(1280, 700);
+    QTest::newRow("1366x768 at 125 %") << QSize(1093, 574) << frame << QSize(1091, 544);
+    QTest::newRow("1280x720 at 100 %") << QSize(1280, 680) << frame << QSize(1278, 650);
+    QTest::newRow("1024x768 at 100 %") << QSize(1024, 728) << frame << QSize(1022, 698);
+    QTest::newRow("1920x1080 at 150 %") << QSize(1280, 693) << frame << QSize(1278, 663);
+    QTest::newRow("no room at all") << QSize(0, 0) << frame << QSize(1, 1);
+}
+
+// The designed size where the screen holds it, else no larger than the
+// screen: no part of the window starts off it.
+void TestWidget::opensWithinTheScreen()
+{
+    QFETCH(QSize, available);
+    QFETCH(QSize, frame);
+    QFETCH(QSize, opening);
+    QCOMPARE(ScreenFit::openingSize(m_widget->size(), available, frame), opening);
+}
+
 void TestWidget::narrowWindowKeepsEveryControl_data()
 {
     // Logical widths: a 1366 screen at 125 %, a 1024 one at 100 %.
@@ -561,6 +593,45 @@ void TestWidget::everyControlHasAName()
     QCOMPARE(m_widget->findChild<QWidget *>("countLabel")->accessibleName(),
              QStringLiteral("Devices found: 1 transmitter TVX100T, 1 receiver TVX100R, 1 "
                             "wall-plate transmitter TVX100P."));
+}
+
+void TestWidget::cutCellShowsItsWholeText_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<QString>("tipHolds");
+    const QString lengthy = QStringLiteral(
+        "Hall B, left of the stage, ceiling projector behind the lighting truss");
+    QTest::newRow("long name") << lengthy << true << lengthy;
+    QTest::newRow("short name") << "Lobby" << false << QString();
+    QTest::newRow("long name with markup")
+        << "<b>Foyer</b> " + lengthy << true << "&lt;b&gt;Foyer&lt;/b&gt; " + lengthy;
+}
+
+// A name too long for its cell is cut there, and whole in the cell's
+// tooltip, as text, never as markup.
+void TestWidget::cutCellShowsItsWholeText()
+{
+    QFETCH(QString, alias);
+    QFETCH(bool, cut);
+    QFETCH(QString, tipHolds);
+    m_widget->processReply(datagram(
+        m_host, with(device(7, "aa:07", "10.0.0.7", "lq8200a_32m", "encoder"), "alias", alias)));
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    const QRect cell = TableCells::rect(table(), 0, 2);
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, cell.center(),
+                    table()->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(table()->viewport(), &help);
+    if (!cut) {
+        QTest::qWait(50);
+        QVERIFY2(!QToolTip::isVisible(), qPrintable(QToolTip::text()));
+        return;
+    }
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(tipHolds), qPrintable(QToolTip::text()));
+    QToolTip::hideText();
 }
 
 void TestWidget::missingStyleSheetIsReported()
