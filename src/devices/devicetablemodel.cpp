@@ -96,10 +96,11 @@ QVariant DeviceTableModel::cellData(const DEVICEINFO &device, const Row &row, co
     case Qt::DecorationRole:
         if (column != 0)
             return QVariant();
-        // A gone row says so by a mark of its own, not by its grey alone.
-        if (asked.warned)
-            return WarningIcon::icon();
-        return row.mark == Mark::Gone ? QVariant(WarningIcon::goneIcon()) : QVariant();
+        // A gone row says so by a mark of its own, not by its grey alone;
+        // what it warned of last is still in its tooltip.
+        if (row.mark == Mark::Gone)
+            return WarningIcon::goneIcon();
+        return asked.warned ? QVariant(WarningIcon::icon()) : QVariant();
     case Qt::AccessibleDescriptionRole:
         return accessibleDescription(device, row, asked, column);
     case IpLinkDelegate::LinkRole:

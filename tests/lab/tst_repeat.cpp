@@ -11,6 +11,7 @@
 #include "replyfactory.h"
 #include "devicetablemodel.h"
 #include "tablecells.h"
+#include "warningicon.h"
 #include "widget.h"
 
 #include <QCheckBox>
@@ -23,6 +24,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 #include <memory>
 
@@ -150,6 +153,25 @@ bool TestRepeat::watchSearch(const QList<QJsonObject> &answers)
     return QTest::qWaitFor([&] { return m_widget->watchSearches() == before + 1; }, 5000);
 }
 
+namespace {
+
+// WCAG's contrast ratio of two colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+            + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+} // namespace
+
 QStringList TestRepeat::rows() const
 {
     QStringList shown;
@@ -164,9 +186,21 @@ QStringList TestRepeat::rows() const
                 marks << "hidden " + tip;
             const bool struck =
                 TableCells::data(table(), row, column, Qt::FontRole).value<QFont>().strikeOut();
-            if (tip.startsWith("Gone:") && struck)
+            // Gone by more than the grey and the line through it: a mark in
+            // the first cell, readable grey, and words for a screen reader.
+            const QString words =
+                TableCells::data(table(), row, column, Qt::AccessibleDescriptionRole).toString();
+            const bool goneMarked =
+                TableCells::data(table(), row, 0, Qt::DecorationRole).value<QIcon>().cacheKey()
+                == WarningIcon::goneIcon().cacheKey();
+            const QColor grey =
+                TableCells::data(table(), row, column, Qt::ForegroundRole).value<QColor>();
+            const double readable = contrast(grey,
+                                             table()->viewport()->palette().color(QPalette::Base));
+            if (tip.startsWith("Gone:") && struck && goneMarked && readable >= 4.5
+                && words.contains("gone since "))
                 marks << "gone";
-            else if (tip.startsWith("New:"))
+            else if (tip.startsWith("New:") && words.contains("New: "))
                 marks << "new";
             else if (tip.contains("Was: "))
                 marks << QString::number(column) + " was "
