@@ -6,6 +6,7 @@
 #include "core/list/devicelink.h"
 #include "core/discoverylog.h"
 #include "core/discoveryversion.h"
+#include "accessiblelabel.h"
 #include "cutcelltips.h"
 #include "devicetablemodel.h"
 #include "iplinkdelegate.h"
@@ -75,6 +76,7 @@ Widget::Widget(QWidget *parent)
     connect(ui->clearBtn, &QPushButton::clicked, this, &Widget::on_clearBtn_clicked);
     connect(ui->saveBtn, &QPushButton::clicked, this, &Widget::on_saveBtn_clicked);
     QComboBox *box = ui->networkInterfaceComboBox;
+    AccessibleLabel::labelFor(box);
     connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, box](int index) {
         on_networkInterfaceComboBox_currentIndexChanged(box->itemText(index));
     });
