@@ -3,7 +3,7 @@
 #include "ui_widget.h"
 
 #include "core/output/outsidetext.h"
-#include "countlabel.h"
+#include "elidedlabel.h"
 #include "devicetablemodel.h"
 
 #include <QHeaderView>

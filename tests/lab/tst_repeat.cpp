@@ -10,6 +10,7 @@
 #include "lab/netnslab.h"
 #include "replyfactory.h"
 #include "devicetablemodel.h"
+#include "elidedlabel.h"
 #include "tablecells.h"
 #include "warningicon.h"
 #include "widget.h"
@@ -79,6 +80,7 @@ private slots:
     void settingsAreRememberedWithinBounds_data();
     void settingsAreRememberedWithinBounds();
     void theFleetLeavesComesBackAndChanges();
+    void progressTellsTheSearchAndTheNext();
 
 private:
     QTableView *table() const { return TableCells::table(m_widget.get()); }
@@ -485,6 +487,30 @@ void TestRepeat::theFleetLeavesComesBackAndChanges()
     QVERIFY(log.text().startsWith(WatchLog::timeText(log.at(0).msSinceEpoch).toUtf8()
                                   + "\tchanged\t10.77.0.1\t"));
     QVERIFY(fleet->stop());
+}
+
+// Beside the counts: the seconds the running search has left, then, with
+// Repeat on, the seconds to the next search; nothing once Repeat is off.
+void TestRepeat::progressTellsTheSearchAndTheNext()
+{
+    auto *progress = m_widget->findChild<ElidedLabel *>("searchProgressLabel");
+    QVERIFY(progress);
+    QCOMPARE(progress->wholeText(), QString());
+    m_widget->setCycleMs(2500);
+    repeatCheck()->setChecked(true);
+    QVERIFY(m_widget->isRepeating());
+    QCOMPARE(progress->wholeText(), QStringLiteral("Searching: 3 s left"));
+    QCOMPARE(progress->accessibleName(), progress->wholeText());
+    QTRY_COMPARE(progress->wholeText(), QStringLiteral("Searching: 2 s left"));
+    QVERIFY(QTest::qWaitFor([this] { return m_widget->watchSearches() == 1; }, 5000));
+    const QString next = progress->wholeText();
+    QVERIFY2(next.startsWith("Next search in ") && next.endsWith(" s"), qPrintable(next));
+    const int seconds = next.section(' ', 3, 3).toInt();
+    QVERIFY2(seconds >= 7 && seconds <= RepeatMemory::Settings().seconds, qPrintable(next));
+    QTRY_COMPARE_WITH_TIMEOUT(progress->wholeText(),
+                              QStringLiteral("Next search in %1 s").arg(seconds - 1), 1500);
+    repeatCheck()->setChecked(false);
+    QCOMPARE(progress->wholeText(), QString());
 }
 
 QTEST_MAIN(TestRepeat)

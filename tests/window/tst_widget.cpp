@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
-#include "countlabel.h"
+#include "elidedlabel.h"
 #include "screenfit.h"
 #include "iplinkdelegate.h"
 #include "modalcatcher.h"
