@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -81,6 +82,7 @@ private slots:
     void settingsAreRememberedWithinBounds();
     void theFleetLeavesComesBackAndChanges();
     void progressTellsTheSearchAndTheNext();
+    void theLogTakesRoomOnlyWithEvents();
 
 private:
     QTableView *table() const { return TableCells::table(m_widget.get()); }
@@ -511,6 +513,30 @@ void TestRepeat::progressTellsTheSearchAndTheNext()
                               QStringLiteral("Next search in %1 s").arg(seconds - 1), 1500);
     repeatCheck()->setChecked(false);
     QCOMPARE(progress->wholeText(), QString());
+}
+
+// The event log is its title line until its first event, then its table,
+// which its title folds away and brings back.
+void TestRepeat::theLogTakesRoomOnlyWithEvents()
+{
+    auto *pane = m_widget->findChild<EventLogPane *>("eventLogPane");
+    auto *view = m_widget->findChild<QTableView *>("eventLogView");
+    auto *title = m_widget->findChild<QToolButton *>("eventLogTitle");
+    QVERIFY(pane && view && title);
+    QVERIFY(startWatch({ 1, 2 }, 1));
+    QVERIFY(pane->isVisible());
+    QCOMPARE(m_widget->watchLog().size(), 0);
+    QVERIFY(!view->isVisible());
+    QVERIFY2(pane->height() <= 2 * title->sizeHint().height(),
+             qPrintable(QString::number(pane->height())));
+    QVERIFY(watchSearch({ site(1) }));
+    QCOMPARE(told(m_widget->watchLog()), QStringList({ "gone 2" }));
+    QVERIFY(view->isVisible());
+    title->click();
+    QVERIFY(!pane->isExpanded());
+    QVERIFY(!view->isVisible());
+    title->click();
+    QVERIFY(view->isVisible());
 }
 
 QTEST_MAIN(TestRepeat)
