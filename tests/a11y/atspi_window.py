@@ -106,9 +106,12 @@ controls = {
 found = {}
 for what, (role, name) in controls.items():
     found[what] = named(frame, role, name)
-    if found[what] is None:
-        print("  of that role: %r" % [n.name for n in walk(frame) if n.getRole() == role])
-    check(found[what] is not None, "%s: %s named \"%s\"" % (what, str(role).split(".")[-1].split(" ")[0], name))
+    of_role = [n for n in walk(frame) if n.getRole() == role]
+    check(found[what] is not None, "%s: %s named \"%s\" (of that role: %r)"
+          % (what, str(role).split(".")[-1].split(" ")[0], name, [n.name for n in of_role]))
+    # The rest is checked on what there is, named or not.
+    if found[what] is None and of_role:
+        found[what] = next((n for n in of_role if n.name.startswith(what)), of_role[0])
 # A combo box is read by its entry, and what it is by the label it has.
 boxes = [n for n in walk(frame) if n.getRole() == R.ROLE_COMBO_BOX]
 labels = []
