@@ -101,7 +101,8 @@ done
 # Where Qt 5.15 finds the bus before its first event: asked on the session
 # bus instead, it registers before it is connected and is never seen.
 xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS "$address"
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$TOOL" > "$WORK/tool.log" 2>&1 &
+# On the Xvfb, whatever the test command chose for the other window tests.
+QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$TOOL" > "$WORK/tool.log" 2>&1 &
 tool=$!
 timeout 90 "$PYTHON" "$CHECKER" "$WORK"
 rc=$?
