@@ -57,6 +57,10 @@ public:
 
     // The rows of listed devices, before the missing ones.
     int listedRows() const { return m_listed; }
+    // Whether an Interface column follows the device's own: the address
+    // each row answered on, while several are searched.
+    void setInterfaceColumn(bool shown);
+    bool showsInterfaceColumn() const { return m_interfaceColumn; }
 
     // The list appended found's device: a row for it after the listed rows.
     void appendListed(const FoundDevice &found);
@@ -97,6 +101,8 @@ private:
         // showed before.
         Mark mark = Mark::None;
         quint16 searches = 0;
+        // The address of ours it answered on.
+        QString interfaceAddress;
         QTime at;
         QVector<DeviceComparison::Change> changes;
     };
@@ -128,6 +134,7 @@ private:
     QVector<Row> m_rows;
     QList<FoundDevice> m_missing;
     Notes m_notes;
+    bool m_interfaceColumn = false;
 };
 
 #endif // DEVICETABLEMODEL_H
