@@ -2,8 +2,6 @@
 #ifndef DISCOVERYLOG_H
 #define DISCOVERYLOG_H
 
-#include "core/protocol/replyrefusal.h"
-
 #include <QLoggingCategory>
 #include <QString>
 
@@ -28,10 +26,6 @@ using SafeText = QString (*)(const QString &message);
 // had, each through safe; every other message goes to the handler installed
 // before.
 void installHandler(SafeText safe);
-
-// The intake's debug line for a refused datagram of bytes from sender,
-// wherever it was refused: the receiving thread or the search.
-void traceRefusal(const ReplyRefusal::Verdict &refusal, int bytes, const QString &sender);
 
 } // namespace DiscoveryLog
 

@@ -165,7 +165,7 @@ void TestSurveyBar::comparisonMarksWhatChanged()
         QVERIFY(TableCells::data(table(), 0, column, Qt::BackgroundRole).isValid());
         QVERIFY(tip(3, column).startsWith("Missing"));
         QCOMPARE(TableCells::data(table(), 3, column, Qt::ForegroundRole).value<QColor>(),
-                 QColor(0x80, 0x80, 0x80));
+                 QColor(0xa8, 0xa8, 0xa8));
         QCOMPARE(tip(2, column), QString());
     }
     // Only the firmware changed; the MAC address is only written otherwise.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/net/replyreceiver.h"
 #include "core/discoverylog.h"
+#include "core/net/refusaltrace.h"
 #include "core/protocol/discoveryprotocol.h"
 #include "core/net/socketlayer.h"
 #include "core/net/replyreceiver_p.h"
@@ -228,7 +229,7 @@ void ReplyReceiver::Private::drain(SocketLayer::Handle handle)
         }
         batch.refuse(verdict, sender);
         if (lcIntake().isDebugEnabled())
-            DiscoveryLog::traceRefusal(verdict, length, DatagramDelivery::senderText(sender));
+            RefusalTrace::trace(verdict, length, DatagramDelivery::senderText(sender));
     }
     if (queue.push(std::move(batch)))
         delivery.announce();

@@ -4,6 +4,7 @@
 #include "core/output/deviceoutput.h"
 #include "core/list/devicewarnings.h"
 #include "core/discoverylog.h"
+#include "core/net/refusaltrace.h"
 #include "core/protocol/discoveryprotocol.h"
 #include "core/net/requestsocket.h"
 #include "core/search/searchnotices.h"
@@ -209,7 +210,7 @@ void DiscoverySearch::traceIntake(DeviceList::Outcome outcome, const ReplyRefusa
         qCDebug(lcIntake, "left out, the list is full: %d bytes from %s", bytes, from.constData());
         break;
     case DeviceList::Refused:
-        DiscoveryLog::traceRefusal(refusal, bytes, sender);
+        RefusalTrace::trace(refusal, bytes, sender);
         break;
     }
 }
