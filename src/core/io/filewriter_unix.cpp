@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,12 +25,23 @@ bool failed(QString *reason, int error)
 }
 
 // A name beside path's own ("metrics.prom.k3J9xQ"): in its folder as given,
-// never in a link's target's.
+// never in a link's target's. A name near the system's limit is cut for it,
+// between two letters, so that any name that can be written can be replaced.
 QByteArray besideName(const QString &path)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray name = QFile::encodeName(path) + '.';
-    for (int i = 0; i < 6; ++i)
+    constexpr int suffix = 7;
+    QByteArray name = QFile::encodeName(path);
+    const int start = name.lastIndexOf('/') + 1;
+    if (name.size() - start > NAME_MAX - suffix) {
+        int end = start + NAME_MAX - suffix;
+        // Not inside a UTF-8 sequence: its later bytes are 10xxxxxx.
+        while (end > start && (uchar(name.at(end)) & 0xc0) == 0x80)
+            --end;
+        name.truncate(end);
+    }
+    name += '.';
+    for (int i = 0; i < suffix - 1; ++i)
         name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
     return name;
 }
@@ -109,6 +121,26 @@ Opened openStream(const QString &path, QFile *stream, QString *reason)
     if (::fstat(fd, &opened) != 0) {
         *reason = systemReason(errno);
         ::close(fd);
+        return Opened::Failed;
+    }
+    // A link is followed only where we or root made it (/dev/stdout); the
+    // system refuses another user's only in a sticky folder, and a root run
+    // must not write onto a disk through a link in a folder someone else owns.
+    // Checked after the open, so that no swap of the name can slip between.
+    struct stat named;
+    if (::lstat(name.constData(), &named) != 0) {
+        *reason = systemReason(errno);
+        ::close(fd);
+        return Opened::Failed;
+    }
+    if (S_ISLNK(named.st_mode) && named.st_uid != ::geteuid() && named.st_uid != 0) {
+        ::close(fd);
+        return Opened::File;
+    }
+    if (!S_ISLNK(named.st_mode)
+        && (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)) {
+        ::close(fd);
+        *reason = QCoreApplication::translate("FileWriter", "it changed while it was opened");
         return Opened::Failed;
     }
     for (const int standard : { STDOUT_FILENO, STDERR_FILENO }) {
