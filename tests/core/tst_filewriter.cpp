@@ -207,6 +207,8 @@ private slots:
     void replacesALinkNeverItsTarget();
     void followsOnlyATrustedLinkToADevice_data();
     void followsOnlyATrustedLinkToADevice();
+    void refusesAFolderAnotherUserCanRedirect_data();
+    void refusesAFolderAnotherUserCanRedirect();
     void writesTheLongestName_data();
     void writesTheLongestName();
     void refusesWhatIsNoRegularFile_data();
@@ -580,6 +582,67 @@ void TestFileWriter::followsOnlyATrustedLinkToADevice()
     struct stat device;
     QCOMPARE(::stat("/dev/null", &device), 0);
     QVERIFY(S_ISCHR(device.st_mode));
+#endif
+}
+
+void TestFileWriter::refusesAFolderAnotherUserCanRedirect_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("their folder in their folder") << "their folder" << false;
+    QTest::newRow("our link in our folder") << "our link" << false;
+    QTest::newRow("their link in their folder, to ours") << "their link" << true;
+    QTest::newRow("their link, further down the path") << "their link, deeper" << true;
+}
+
+// A root watch writes into a folder inside one another user owns (as
+// node_exporter's folder often is); that user may swap the folder for a
+// link to /etc at any time, so root never passes from their folder into
+// one that is not theirs, and nothing is made or replaced there.
+void TestFileWriter::refusesAFolderAnotherUserCanRedirect()
+{
+#ifdef _WIN32
+    QSKIP("owners are POSIX");
+#else
+    QFETCH(QString, layout);
+    QFETCH(bool, refused);
+    constexpr uid_t other = 65534;
+    if (geteuid() != 0)
+        QSKIP("only root can make a folder another user owns");
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QVERIFY(QDir(top.path()).mkpath("theirs") && QDir(top.path()).mkpath("ours/sub"));
+    const QByteArray theirs = QFile::encodeName(top.filePath("theirs"));
+    QCOMPARE(::chown(theirs.constData(), other, other), 0);
+    const QByteArray textfiles = theirs + "/textfiles";
+    if (layout == "their folder") {
+        QCOMPARE(::mkdir(textfiles.constData(), 0755), 0);
+        QCOMPARE(::chown(textfiles.constData(), other, other), 0);
+    } else if (layout == "our link") {
+        QCOMPARE(::symlink(QFile::encodeName(top.filePath("ours")).constData(),
+                           QFile::encodeName(top.filePath("link")).constData()),
+                 0);
+    } else {
+        QCOMPARE(
+            ::symlink(QFile::encodeName(top.filePath("ours")).constData(), textfiles.constData()),
+            0);
+        QCOMPARE(::lchown(textfiles.constData(), other, other), 0);
+    }
+    const QString path = layout == "our link" ? top.filePath("link/site.prom")
+        : layout == "their link, deeper"      ? top.filePath("theirs/textfiles/sub/site.prom")
+                                              : top.filePath("theirs/textfiles/site.prom");
+    const QString landing = layout == "their link, deeper" ? top.filePath("ours/sub")
+                                                           : top.filePath("ours");
+    QString error;
+    const bool written = metrics(path, "talvorn_discovery_test 1\n", &error);
+    if (refused) {
+        QVERIFY2(!written, "root followed another user's link");
+        QCOMPARE(error, QString("its folder is reached through a folder another user owns"));
+        QCOMPARE(entries(landing), layout == "their link" ? QStringList { "sub" } : QStringList());
+    } else {
+        QVERIFY2(written, qPrintable(error));
+        QCOMPARE(readAll(path), QByteArray("talvorn_discovery_test 1\n"));
+    }
 #endif
 }
 
