@@ -593,6 +593,7 @@ void TestFileWriter::refusesAFolderAnotherUserCanRedirect_data()
     QTest::newRow("our link in our folder") << "our link" << false;
     QTest::newRow("their link in their folder, to ours") << "their link" << true;
     QTest::newRow("their link, further down the path") << "their link, deeper" << true;
+    QTest::newRow("their link climbing out by ..") << "their link, relative" << true;
 }
 
 // A root watch writes into a folder inside one another user owns (as
@@ -623,9 +624,10 @@ void TestFileWriter::refusesAFolderAnotherUserCanRedirect()
                            QFile::encodeName(top.filePath("link")).constData()),
                  0);
     } else {
-        QCOMPARE(
-            ::symlink(QFile::encodeName(top.filePath("ours")).constData(), textfiles.constData()),
-            0);
+        const QByteArray target = layout == "their link, relative"
+            ? QByteArray("../ours")
+            : QFile::encodeName(top.filePath("ours"));
+        QCOMPARE(::symlink(target.constData(), textfiles.constData()), 0);
         QCOMPARE(::lchown(textfiles.constData(), other, other), 0);
     }
     const QString path = layout == "our link" ? top.filePath("link/site.prom")
@@ -638,7 +640,8 @@ void TestFileWriter::refusesAFolderAnotherUserCanRedirect()
     if (refused) {
         QVERIFY2(!written, "root followed another user's link");
         QCOMPARE(error, QString("its folder is reached through a folder another user owns"));
-        QCOMPARE(entries(landing), layout == "their link" ? QStringList { "sub" } : QStringList());
+        QCOMPARE(entries(landing),
+                 layout == "their link, deeper" ? QStringList() : QStringList { "sub" });
     } else {
         QVERIFY2(written, qPrintable(error));
         QCOMPARE(readAll(path), QByteArray("talvorn_discovery_test 1\n"));

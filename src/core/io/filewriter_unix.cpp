@@ -125,8 +125,8 @@ int openFolder(const QByteArray &path, QByteArray *last, QString *reason)
         }
         ::close(current);
         current = next;
-        // A folder's own parent is no one's to redirect.
-        if (checked && part != ".." && here.st_uid != 0 && there.st_uid != here.st_uid) {
+        // ".." too: a link of theirs may climb out of their folder that way.
+        if (checked && here.st_uid != 0 && there.st_uid != here.st_uid) {
             *reason = QCoreApplication::translate(
                 "FileWriter", "its folder is reached through a folder another user owns");
             ::close(current);
