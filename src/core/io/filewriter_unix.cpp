@@ -229,6 +229,15 @@ Opened openStream(const QString &path, QFile *stream, QString *reason)
     return Opened::Failed;
 }
 
+bool folderOpens(const QString &path, QString *reason)
+{
+    QByteArray name;
+    const int folder = openFolder(QFile::encodeName(path), &name, reason);
+    if (folder >= 0)
+        ::close(folder);
+    return folder >= 0;
+}
+
 Replaced replaceByRename(const QString &path, const QByteArray &bytes, int mode, QString *reason)
 {
     QByteArray name;

@@ -89,6 +89,14 @@ Opened openStream(const QString &path, QFile *stream, QString *reason)
     return Opened::Failed;
 }
 
+// The folder is opened by its path when the file is made and renamed.
+bool folderOpens(const QString &path, QString *reason)
+{
+    Q_UNUSED(path)
+    Q_UNUSED(reason)
+    return true;
+}
+
 Replaced replaceByRename(const QString &path, const QByteArray &bytes, int mode, QString *reason)
 {
     // Windows keeps no mode bits beyond read-only, which a new file never is.
