@@ -587,24 +587,33 @@ void TestFileWriter::followsOnlyATrustedLinkToADevice()
 
 void TestFileWriter::refusesAFolderAnotherUserCanRedirect_data()
 {
+    QTest::addColumn<QString>("writer");
     QTest::addColumn<QString>("layout");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("their folder in their folder") << "their folder" << false;
-    QTest::newRow("our link in our folder") << "our link" << false;
-    QTest::newRow("their link in their folder, to ours") << "their link" << true;
-    QTest::newRow("their link, further down the path") << "their link, deeper" << true;
-    QTest::newRow("their link climbing out by ..") << "their link, relative" << true;
+    for (const char *writer : { "metrics", "output" }) {
+        QTest::addRow("%s, their folder in their folder", writer)
+            << writer << "their folder" << false;
+        QTest::addRow("%s, our link in our folder", writer) << writer << "our link" << false;
+        QTest::addRow("%s, their link in their folder, to ours", writer)
+            << writer << "their link" << true;
+        QTest::addRow("%s, their link, further down the path", writer)
+            << writer << "their link, deeper" << true;
+        QTest::addRow("%s, their link climbing out by ..", writer)
+            << writer << "their link, relative" << true;
+    }
 }
 
 // A root watch writes into a folder inside one another user owns (as
 // node_exporter's folder often is); that user may swap the folder for a
 // link to /etc at any time, so root never passes from their folder into
-// one that is not theirs, and nothing is made or replaced there.
+// one that is not theirs, and nothing there is made, replaced or written
+// through (our own link to a device included).
 void TestFileWriter::refusesAFolderAnotherUserCanRedirect()
 {
 #ifdef _WIN32
     QSKIP("owners are POSIX");
 #else
+    QFETCH(QString, writer);
     QFETCH(QString, layout);
     QFETCH(bool, refused);
     constexpr uid_t other = 65534;
@@ -635,16 +644,26 @@ void TestFileWriter::refusesAFolderAnotherUserCanRedirect()
                                               : top.filePath("theirs/textfiles/site.prom");
     const QString landing = layout == "their link, deeper" ? top.filePath("ours/sub")
                                                            : top.filePath("ours");
+    // Where a redirect lands, a link of ours to a device, which -o would
+    // follow from a path it trusts.
+    const QByteArray planted = QFile::encodeName(landing + "/site.prom");
+    if (refused)
+        QCOMPARE(::symlink("/dev/null", planted.constData()), 0);
+    const QStringList landed = entries(landing);
+    const QByteArray bytes = "talvorn_discovery_test 1\n";
     QString error;
-    const bool written = metrics(path, "talvorn_discovery_test 1\n", &error);
+    const bool written = writer == "output" ? output(path, bytes, &error)
+                                            : metrics(path, bytes, &error);
     if (refused) {
         QVERIFY2(!written, "root followed another user's link");
         QCOMPARE(error, QString("its folder is reached through a folder another user owns"));
-        QCOMPARE(entries(landing),
-                 layout == "their link, deeper" ? QStringList() : QStringList { "sub" });
+        QCOMPARE(entries(landing), landed);
+        struct stat named;
+        QCOMPARE(::lstat(planted.constData(), &named), 0);
+        QVERIFY(S_ISLNK(named.st_mode));
     } else {
         QVERIFY2(written, qPrintable(error));
-        QCOMPARE(readAll(path), QByteArray("talvorn_discovery_test 1\n"));
+        QCOMPARE(readAll(path), bytes);
     }
 #endif
 }

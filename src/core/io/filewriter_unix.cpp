@@ -165,24 +165,26 @@ Kind kindOf(const QString &path, QString *reason)
 
 Opened openStream(const QString &path, QFile *stream, QString *reason)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    QByteArray name;
+    // Through the folder as the writer reaches it, so that no folder another
+    // user redirected leads a root run to a device.
+    const int folder = openFolder(QFile::encodeName(path), &name, reason);
+    if (folder < 0)
+        return Opened::Failed;
+    const int fd = ::openat(folder, name.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     struct stat opened;
     if (fd < 0) {
         const int error = errno;
         // Nothing there yet, a file we may not write but may still replace,
         // or a link the system will not follow for us (one another user
         // planted in a sticky folder), whose name is replaced.
-        if (error == ENOENT
-            || (::lstat(name.constData(), &opened) == 0
-                && (S_ISREG(opened.st_mode) || S_ISLNK(opened.st_mode))))
+        const bool replaceable = error == ENOENT
+            || (::fstatat(folder, name.constData(), &opened, AT_SYMLINK_NOFOLLOW) == 0
+                && (S_ISREG(opened.st_mode) || S_ISLNK(opened.st_mode)));
+        ::close(folder);
+        if (replaceable)
             return Opened::File;
         *reason = systemReason(error);
-        return Opened::Failed;
-    }
-    if (::fstat(fd, &opened) != 0) {
-        *reason = systemReason(errno);
-        ::close(fd);
         return Opened::Failed;
     }
     // A link is followed only where we or root made it (/dev/stdout); the
@@ -190,8 +192,12 @@ Opened openStream(const QString &path, QFile *stream, QString *reason)
     // must not write onto a disk through a link in a folder someone else owns.
     // Checked after the open, so that no swap of the name can slip between.
     struct stat named;
-    if (::lstat(name.constData(), &named) != 0) {
-        *reason = systemReason(errno);
+    const bool known = ::fstat(fd, &opened) == 0
+        && ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+    const int error = errno;
+    ::close(folder);
+    if (!known) {
+        *reason = systemReason(error);
         ::close(fd);
         return Opened::Failed;
     }
@@ -257,8 +263,11 @@ Replaced replaceByRename(const QString &path, const QByteArray &bytes, int mode,
     // keep doing for long.
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temporary = besideName(name);
+        // Private until its mode is set, so that no one else may open it
+        // for writing before then (a umask of 0 or 002) and keep that.
         fd = ::openat(folder, temporary.constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                      mode < 0 ? 0666 : 0600);
         if (fd < 0 && errno != EEXIST && errno != EINTR) {
             const int error = errno;
             *reason = systemReason(error);
