@@ -205,7 +205,9 @@ Opened openStream(const QString &path, QFile *stream, QString *reason)
         ::close(fd);
         return Opened::File;
     }
-    if (!S_ISLNK(named.st_mode)
+    // What is written through must be what the name holds now; a regular
+    // file is only ever replaced by name.
+    if (!S_ISLNK(named.st_mode) && !S_ISREG(opened.st_mode)
         && (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)) {
         ::close(fd);
         *reason = QCoreApplication::translate("FileWriter", "it changed while it was opened");
