@@ -9,6 +9,7 @@
 #include "core/list/warningindex.h"
 #include "core/search/searchgroup.h"
 #include "core/net/interfaceselection.h"
+#include "interfaceentries.h"
 
 #include <QByteArray>
 #include <QList>
@@ -112,7 +113,8 @@ public:
 public slots:
     void hearSortChange(int index, Qt::SortOrder order);
     // Each datagram the search's receivers take: handed to processReply().
-    void parseSockDataSlot(QByteArray ByteArray, QString recvIp = QString(), int card = 0);
+    void parseSockDataSlot(const QByteArray &ByteArray, const QString &recvIp = QString(),
+                           int card = 0);
 
 private:
     // The form's handlers keep their on_<object>_<signal> names but are plain
@@ -183,7 +185,6 @@ private:
     InterfaceSelection::Entry entryOf(const QString &address) const;
     QString attentionSummary() const;
     SubnetFix::Suggestion reachSuggestion(const DEVICEINFO &device) const;
-    QString reachCommand(const FoundDevice &found, const SubnetFix::Suggestion &suggestion) const;
 
     // Repeat (src/discovery/searchrepeat.cpp): the watch drives the search
     // through startWatchCycle(), watchCycleEnded() and the devices that
@@ -198,8 +199,8 @@ private:
     void updateWatchStatus();
 
     Ui::Widget *ui;
-    // The interface box's entries by their text.
-    QMap<QString, InterfaceSelection::Entry> interfaceMap;
+    // The interface box's entries by their text and by their address.
+    InterfaceEntries interfaceMap;
     // The chosen entry's; empty for "All interfaces", where each search has its own.
     QString localIp;
     QString hostId;

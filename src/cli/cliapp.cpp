@@ -209,9 +209,9 @@ void CliApp::cycleEnded()
     // Warnings with what is new about a device, not again every cycle.
     QList<FoundDevice> seen;
     for (const DeviceTracker::Event &event : events) {
-        ++m_events[event.change];
+        m_events.add(event.change);
         out += DeviceOutput::eventLine(event, json);
-        if (event.change != DeviceTracker::Gone)
+        if (event.change != DeviceChange::Gone)
             seen << event.device;
     }
     for (const QString &line : ownWarnings(seen))
@@ -272,7 +272,7 @@ int CliApp::printComparison(const QList<FoundDevice> &found)
     if (m_options.changesOnly) {
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [](const DeviceComparison::Entry &entry) {
-                                         return entry.status == DeviceComparison::Same;
+                                         return entry.status == DeviceChange::Same;
                                      }),
                       entries.end());
     }
@@ -334,15 +334,15 @@ void CliApp::interrupted()
                 "changed, %5 gone")
                  .arg(m_cycles)
                  .arg(m_tracker.size())
-                 .arg(m_events[DeviceTracker::New])
-                 .arg(m_events[DeviceTracker::Changed])
-                 .arg(m_events[DeviceTracker::Gone]));
+                 .arg(m_events.arrived())
+                 .arg(m_events.of(DeviceChange::Changed))
+                 .arg(m_events.of(DeviceChange::Gone)));
     if (m_metricsFailures > 0)
         printErr(tr("%1 of %2 writes of the metrics file %3 failed")
                      .arg(m_metricsFailures)
                      .arg(m_cycles)
                      .arg(OutsideText::escaped(m_options.metricsFile)));
-    finish(m_events[DeviceTracker::New] > 0 ? CliExit::Found : CliExit::NoneFound);
+    finish(m_events.arrived() > 0 ? CliExit::Found : CliExit::NoneFound);
 }
 
 void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)

@@ -63,7 +63,7 @@ private:
     // The last search's conflicts, sorted: a watch tells only new ones.
     QStringList m_lastConflicts;
     int m_cycles = 0;
-    int m_events[3] = {};
+    DeviceChange::Counts m_events;
     bool m_stopping = false;
     std::unique_ptr<MetricsFile> m_metrics;
     int m_metricsFailures = 0;

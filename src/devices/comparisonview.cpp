@@ -84,7 +84,7 @@ void Widget::stopComparing()
     comparedList.clear();
     comparison = DeviceComparison();
     for (int row = 0; row < deviceList.size(); ++row)
-        markRow(row, DeviceComparison::Entry { DeviceComparison::Same, {}, {} });
+        markRow(row, DeviceComparison::Entry { DeviceChange::Same, {}, {} });
     stopComparingAction->setEnabled(false);
     surveyBar->setComparisonText(QString());
     repaintRows();

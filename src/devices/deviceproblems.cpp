@@ -79,11 +79,7 @@ void Widget::setUpProblems()
 
 InterfaceSelection::Entry Widget::entryOf(const QString &address) const
 {
-    for (const InterfaceSelection::Entry &entry : interfaceMap) {
-        if (entry.address == address)
-            return entry;
-    }
-    return InterfaceSelection::Entry();
+    return interfaceMap.byAddress(address);
 }
 
 void Widget::problemsListed(int row)

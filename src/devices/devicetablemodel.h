@@ -17,19 +17,19 @@
 // The device table's rows, read from the search's list when a view asks:
 // row i of the listed rows shows record i of the list, and a comparison's
 // saved devices that were not found follow them, greyed. A cell stores
-// nothing; what a row shows beyond its device's fields is a Row, made by
-// rowFrom(), and what the window knows of it (Notes) is asked when a view
+// nothing; what a row shows beyond its device's fields is a Row, and what the window knows of it (Notes) is asked when a view
 // needs it; both are answered by cellData().
 class DeviceTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    // How a comparison with a saved list shows a cell: part of a new row, a
-    // changed value, part of a saved device that was not found; how a watch
-    // shows it: part of a row that came after its first search, part of a
-    // gone row (greyed and struck through, so not by colour alone).
-    enum class Mark : quint8 { None, New, Changed, Missing, Arrived, Gone };
+    // How a cell is marked: for a comparison with a saved list, part of a
+    // new row, a changed value, part of a saved device that was not found;
+    // for a watch, part of a row that came after its first search (New, with
+    // the time it came), part of a gone row (greyed and struck through, so
+    // not by colour alone).
+    using Mark = DeviceChange::Kind;
 
     // A cell's own mark in words (a comparison's or a watch's), which its
     // tooltip (Qt::ToolTipRole) ends with after the window's lines.
@@ -58,12 +58,12 @@ public:
     // The rows of listed devices, before the missing ones.
     int listedRows() const { return m_listed; }
 
-    // The list appended found's device: a row for it after the listed rows.
-    void appendListed(const FoundDevice &found);
+    // The list appended a device: a row for it after the listed rows.
+    void appendListed();
     // The comparison's verdict on a listed row. Views are not told: the
     // caller announces once (announceAllChanged()) after marking many rows.
     void setComparison(int row, const DeviceComparison::Entry &entry);
-    // A watch's mark for a whole listed row (None, Arrived or Gone), which
+    // A watch's mark for a whole listed row (Same, New or Gone), which
     // takes the place of its changed cells; at is when the search that
     // told it ended, searches how many in a row a gone device missed.
     // Views are not told, as for setComparison().
@@ -72,8 +72,8 @@ public:
     // mark until the row's next setWatchMark() or setComparison().
     void addChanges(int row, const QVector<DeviceComparison::Change> &changes);
     // The list moved its record at from onto into (DeviceList::moveOnto()):
-    // the row at from goes, and the row that shows found now is made anew.
-    void moveListedOnto(int from, int into, const FoundDevice &found);
+    // the row at from goes, and the row that shows the moved record starts afresh.
+    void moveListedOnto(int from, int into);
     // The saved devices this search did not find, after the listed rows.
     void setMissingRows(const QList<FoundDevice> &missing);
     void removeMissingRow(int index);
@@ -91,11 +91,11 @@ private:
     // What a row shows beyond its device's own fields.
     struct Row
     {
-        // The mark for the whole row (a comparison's None or New, a watch's
-        // Arrived or Gone), with when the watch's search ended and how many
-        // a gone device missed; and the cells found changed, with what they
-        // showed before.
-        Mark mark = Mark::None;
+        // The mark for the whole row (a comparison's Same or New, a watch's
+        // New or Gone), with when the watch's search ended (invalid for a
+        // comparison's) and how many a gone device missed; and the cells
+        // found changed, with what they showed before.
+        Mark mark = DeviceChange::Same;
         quint16 searches = 0;
         QTime at;
         QVector<DeviceComparison::Change> changes;
@@ -108,9 +108,6 @@ private:
         QString toolTip;
     };
 
-    // The one place a listed row's own state is made from what the search
-    // knows of its device.
-    static Row rowFrom(const FoundDevice &found);
     // Every role of one cell: device's fields, row's state, what was asked.
     static QVariant cellData(const DEVICEINFO &device, const Row &row, const Asked &asked,
                              int column, int role);

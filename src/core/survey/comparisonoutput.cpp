@@ -26,7 +26,7 @@ QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterfa
     QList<QStringList> added { { DeviceComparison::statusTitle(),
                                  DeviceComparison::previousTitle() } };
     for (const auto &entry : entries)
-        added << QStringList { DeviceComparison::statusName(entry.status),
+        added << QStringList { DeviceChange::name(entry.status),
                                OutsideText::escaped(previousText(entry)) };
     int width = 0;
     int statusWidth = 0;
@@ -50,8 +50,8 @@ QByteArray jsonLines(const QList<DeviceComparison::Entry> &entries)
     QByteArray out;
     for (const auto &entry : entries) {
         QJsonObject object = DeviceOutput::object(entry.device);
-        object.insert(DeviceComparison::statusKey(), DeviceComparison::statusName(entry.status));
-        if (entry.status == DeviceComparison::Changed)
+        object.insert(DeviceComparison::statusKey(), DeviceChange::name(entry.status));
+        if (entry.status == DeviceChange::Changed)
             object.insert(DeviceComparison::previousKey(), previousObject(entry));
         out += OutsideText::jsonLine(object);
     }
@@ -69,7 +69,7 @@ QByteArray csv(const QList<DeviceComparison::Entry> &entries, bool withInterface
         QStringList cells = DeviceColumns::texts(entry.device.device);
         if (withInterface)
             cells << entry.device.interfaceAddress;
-        out += DeviceExport::csvLine(cells << DeviceComparison::statusName(entry.status)
+        out += DeviceExport::csvLine(cells << DeviceChange::name(entry.status)
                                            << previousText(entry));
     }
     return out;

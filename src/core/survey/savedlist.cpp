@@ -300,7 +300,7 @@ FoundDevice fromLineObject(const QJsonObject &object)
 
 bool isMissingStatus(const QString &status)
 {
-    return status == DeviceComparison::statusName(DeviceComparison::Missing);
+    return status == DeviceChange::name(DeviceChange::Missing);
 }
 
 // A watch's JSON lines are events: the list they leave is what the last
@@ -317,7 +317,7 @@ public:
     bool apply(const QJsonObject &object, FoundDevice found, int maxDevices)
     {
         const bool gone = object.value(QLatin1String("event")).toString()
-            == DeviceTracker::changeName(DeviceTracker::Gone);
+            == DeviceChange::name(DeviceChange::Gone);
         const QString key = DeviceTracker::key(found);
         // Ordered, as the tracker's: crafted MACs cannot slow the reading down.
         const auto it = m_slots.constFind(key);
