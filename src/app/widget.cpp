@@ -6,6 +6,7 @@
 #include "core/list/devicelink.h"
 #include "core/discoverylog.h"
 #include "core/discoveryversion.h"
+#include "devicefilterproxy.h"
 #include "devicetablemodel.h"
 #include "iplinkdelegate.h"
 #include "core/output/outsidetext.h"
@@ -27,7 +28,9 @@ Widget::Widget(QWidget *parent)
     // A model that reads the list: no item per cell, nothing stored twice.
     QTableView *table = ui->tableWidget;
     tableModel = new DeviceTableModel(deviceList, this);
-    table->setModel(tableModel);
+    // The view shows what the filter lets through, in the list's order.
+    shownRows = new DeviceFilterProxy(tableModel, this);
+    table->setModel(shownRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -55,7 +58,6 @@ Widget::Widget(QWidget *parent)
     table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
     connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             &Widget::hearSortChange);
-    // After the sort's connection: the filter looks at the sorted rows.
     setUpSurvey();
     setUpRepeat();
 

@@ -24,6 +24,8 @@
 class QAction;
 class QMenu;
 class QMessageBox;
+class DeviceFilterProxy;
+class DeviceWatch;
 class DeviceTableModel;
 class IpLinkDelegate;
 class SurveyBar;
@@ -106,8 +108,8 @@ public:
     void setCycleMs(int ms) { cycleMs = ms; }
     // Whether Repeat is on, and the searches its watch has ended since it
     // started or was cleared.
-    bool isRepeating() const { return watchTracker != nullptr; }
-    int watchSearches() const { return watchSearchCount; }
+    bool isRepeating() const;
+    int watchSearches() const;
     const WatchLog &watchLog() const;
 
 public slots:
@@ -165,8 +167,6 @@ private:
     void markRow(int row, const DeviceComparison::Entry &entry);
     void showMissingRows();
     void removeMissingRows();
-    void refilter(bool onlyShown);
-    void indexForFilter();
     void updateShownCount();
     void repaintRows();
     // The devices that need attention: marks, tooltips, the bar's count and
@@ -176,8 +176,6 @@ private:
     void problemsReordered();
     void problemsCleared();
     void showAttentionOnly(bool only);
-    // Whether showing only the devices that need attention leaves row shown.
-    bool attentionShows(int row) const;
     void addProblemActions(QMenu *menu, int row);
     // problemToolTip() without its <qt> frame, to stand among other lines.
     QString problemLines(int row) const;
@@ -195,7 +193,7 @@ private:
     void startWatchCycle();
     void watchCycleEnded();
     void resetWatch();
-    void showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs);
+    void showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs, bool firstSearch);
     void updateWatchStatus();
 
     Ui::Widget *ui;
@@ -213,6 +211,8 @@ private:
     // The table's rows, read from deviceList; the comparison's missing rows
     // follow the listed ones.
     DeviceTableModel *tableModel = nullptr;
+    // The rows the view shows: those the filter and "attention only" let through.
+    DeviceFilterProxy *shownRows = nullptr;
     IpLinkDelegate *ipLinkDelegate = nullptr;
 
     // Non-modal, so that intake goes on while the operator reads it.
@@ -229,27 +229,14 @@ private:
     // that runs tells them when it ends.
     bool comparisonSettled = false;
     QTimer comparisonTimer;
-    QString filterText;
-    // DeviceFilter::haystack() of each listed device, in list order, while
-    // the filter field is open.
-    QVector<QString> filterIndex;
-    // Listed rows the filter shows.
-    int shownRows = 0;
-    // Which listed rows draw a warning, in list order; whether only they show.
+    // Which listed rows draw a warning, in list order.
     WarningIndex warningIndex;
-    bool attentionOnly = false;
 
     int cycleMs = DiscoverySearch::cycleMs;
     RepeatBar *repeatBar = nullptr;
     EventLogPane *eventLogPane = nullptr;
-    QTimer repeatTimer;
-    // While Repeat is on: what the watch has seen; null when off.
-    std::unique_ptr<DeviceTracker> watchTracker;
-    int watchSearchCount = 0;
-    // When the watch's first search (since it started or was cleared) began.
-    qint64 watchSinceMs = 0;
-    // A search was due while one still ran: it starts when that one ends.
-    bool watchCycleDue = false;
+    // What Repeat's searches saw, and when the next is due.
+    DeviceWatch *watch = nullptr;
 };
 
 #endif // WIDGET_H

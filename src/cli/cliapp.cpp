@@ -45,9 +45,10 @@ bool printOut(const QByteArray &bytes)
 CliApp::CliApp(const CliOptions &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
-    , m_tracker(options.goneAfter)
 {
-    connect(&m_period, &QTimer::timeout, this, &CliApp::startCycle);
+    // A single search follows its devices too, for the metrics file.
+    m_watch.start(options.watchMs, options.goneAfter);
+    connect(&m_watch, &DeviceWatch::searchDue, this, &CliApp::startCycle);
     connect(&m_interrupts, &InterruptWatcher::interrupted, this, &CliApp::interrupted);
 }
 
@@ -131,8 +132,6 @@ bool CliApp::start(int *status)
         return false;
     }
     connect(m_group.get(), &SearchGroup::cycleEnded, this, &CliApp::cycleEnded);
-    if (m_options.watchMs > 0)
-        m_period.start(m_options.watchMs);
     startCycle();
     return true;
 }
@@ -142,6 +141,7 @@ void CliApp::startCycle()
     // A search as long as the period may not have ended yet when the next
     // is due: it ends first, so its events come before the next search starts.
     m_group->startCycle(m_options.durationMs);
+    m_watch.searchStarted();
 }
 
 QList<FoundDevice> CliApp::collect(QStringList *conflicts)
@@ -195,7 +195,6 @@ void CliApp::reportNotices()
 
 void CliApp::cycleEnded()
 {
-    ++m_cycles;
     if (m_options.watchMs == 0) {
         finishSearch();
         return;
@@ -204,12 +203,11 @@ void CliApp::cycleEnded()
     QStringList conflicts;
     const QList<FoundDevice> found = collect(&conflicts);
     QByteArray out;
-    const QList<DeviceTracker::Event> events = m_tracker.update(found);
+    const QList<DeviceTracker::Event> events = m_watch.searchEnded(found);
     writeMetrics(events);
     // Warnings with what is new about a device, not again every cycle.
     QList<FoundDevice> seen;
     for (const DeviceTracker::Event &event : events) {
-        m_events.add(event.change);
         out += DeviceOutput::eventLine(event, json);
         if (event.change != DeviceChange::Gone)
             seen << event.device;
@@ -228,11 +226,11 @@ void CliApp::cycleEnded()
             printErr(conflict);
     }
     m_lastConflicts = conflicts;
-    if (m_tracker.untracked() > 0)
+    if (m_watch.tracker().untracked() > 0)
         printErr(tr("warning: the watch follows at most %1 devices; %2 more were "
                     "not followed in this search")
-                     .arg(m_tracker.limit())
-                     .arg(m_tracker.untracked()));
+                     .arg(m_watch.tracker().limit())
+                     .arg(m_watch.tracker().untracked()));
     reportNotices();
 }
 
@@ -241,7 +239,7 @@ void CliApp::finishSearch()
     QStringList conflicts;
     const QList<FoundDevice> found = collect(&conflicts);
     if (m_metrics)
-        writeMetrics(m_tracker.update(found));
+        writeMetrics(m_watch.searchEnded(found));
     for (const QString &line : ownWarnings(found))
         printErr(line);
     for (const QString &conflict : std::as_const(conflicts))
@@ -324,7 +322,7 @@ void CliApp::interrupted()
     if (m_stopping)
         return;
     m_stopping = true;
-    m_period.stop();
+    m_watch.stop();
     if (m_options.watchMs == 0) {
         // A single search ends now and prints what it has.
         m_group->endCycle();
@@ -332,17 +330,17 @@ void CliApp::interrupted()
     }
     printErr(tr("watch ended after %1 searches: %2 devices present; %3 new, %4 "
                 "changed, %5 gone")
-                 .arg(m_cycles)
-                 .arg(m_tracker.size())
-                 .arg(m_events.arrived())
-                 .arg(m_events.of(DeviceChange::Changed))
-                 .arg(m_events.of(DeviceChange::Gone)));
+                 .arg(m_watch.searches())
+                 .arg(m_watch.tracker().size())
+                 .arg(m_watch.counts().arrived())
+                 .arg(m_watch.counts().of(DeviceChange::Changed))
+                 .arg(m_watch.counts().of(DeviceChange::Gone)));
     if (m_metricsFailures > 0)
         printErr(tr("%1 of %2 writes of the metrics file %3 failed")
                      .arg(m_metricsFailures)
-                     .arg(m_cycles)
+                     .arg(m_watch.searches())
                      .arg(OutsideText::escaped(m_options.metricsFile)));
-    finish(m_events.arrived() > 0 ? CliExit::Found : CliExit::NoneFound);
+    finish(m_watch.counts().arrived() > 0 ? CliExit::Found : CliExit::NoneFound);
 }
 
 void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
@@ -354,7 +352,7 @@ void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
         searches << MetricsFile::Search::of(m_group->at(i));
     m_metrics->cycleEnded(searches, events, QDateTime::currentMSecsSinceEpoch());
     QString error;
-    if (m_metrics->write(m_tracker, &error)) {
+    if (m_metrics->write(m_watch.tracker(), &error)) {
         if (!m_metricsError.isEmpty())
             printErr(tr("the metrics file %1 is written again, after %2 failed writes")
                          .arg(OutsideText::escaped(m_options.metricsFile))
@@ -374,6 +372,6 @@ void CliApp::finish(int status)
     // The list or the events were told, but the metrics were not all written.
     if (m_metricsFailures > 0)
         status = CliExit::Error;
-    m_period.stop();
+    m_watch.stop();
     QCoreApplication::exit(status);
 }

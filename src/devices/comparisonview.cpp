@@ -2,6 +2,7 @@
 #include "widget.h"
 #include "ui_widget.h"
 
+#include "devicefilterproxy.h"
 #include "devicetablemodel.h"
 #include "core/survey/devicefilter.h"
 #include "core/output/outsidetext.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
 
 void Widget::setUpSurvey()
 {
@@ -33,14 +33,6 @@ void Widget::setUpSurvey()
     connect(findAction, &QAction::triggered, this, &Widget::findSlot);
     addActions({ compareAction, stopComparingAction, findAction });
 
-    // A sort moves what rows show, not which rows the filter hides.
-    connect(ui->tableWidget->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
-        if (surveyBar->isFilterOpen())
-            indexForFilter();
-        else if (!attentionOnly)
-            return;
-        refilter(false);
-    });
     comparisonTimer.setSingleShot(true);
     comparisonTimer.setInterval(100);
     connect(&comparisonTimer, &QTimer::timeout, this, &Widget::updateComparisonSlot);
@@ -97,23 +89,12 @@ void Widget::markRow(int row, const DeviceComparison::Entry &entry)
     tableModel->setComparison(row, entry);
 }
 
-void Widget::showMissingRows()
-{
-    tableModel->setMissingRows(comparison.missing());
-    if (filterText.isEmpty())
-        return;
-    const QList<FoundDevice> &missing = tableModel->missingRows();
-    const int listed = tableModel->listedRows();
-    for (int i = 0; i < missing.size(); ++i)
-        ui->tableWidget->setRowHidden(listed + i,
-                                      !DeviceFilter::matches(missing.at(i).device, filterText));
-}
+void Widget::showMissingRows() { tableModel->setMissingRows(comparison.missing()); }
 
 void Widget::removeMissingRows() { tableModel->removeMissingRows(); }
 
 void Widget::rowListed(int row)
 {
-    QTableView *table = ui->tableWidget;
     if (isComparing()) {
         const FoundDevice found = foundAt(row);
         // The view reads the new row when it paints it, marks and all.
@@ -129,35 +110,14 @@ void Widget::rowListed(int row)
         if (comparisonSettled && !comparisonTimer.isActive())
             comparisonTimer.start();
     }
-    if (!surveyBar->isFilterOpen() && !attentionOnly)
-        return;
-    if (surveyBar->isFilterOpen()) {
-        if (filterIndex.size() == row)
-            filterIndex << DeviceFilter::haystack(deviceList.records().at(row));
-        else
-            indexForFilter();
-    }
-    if (filterText.isEmpty() && !attentionOnly)
-        return;
-    const bool shown = attentionShows(row)
-        && (filterText.isEmpty()
-            || filterIndex.constLast().contains(DeviceFilter::needle(filterText)));
-    if (!shown) {
-        QHeaderView *rows = table->verticalHeader();
-        rows->setUpdatesEnabled(false);
-        table->setRowHidden(row, true);
-        rows->setUpdatesEnabled(true);
-    }
-    shownRows += shown ? 1 : 0;
-    updateShownCount();
+    if (!shownRows->filterText().isEmpty() || shownRows->isAttentionOnly())
+        updateShownCount();
 }
 
 void Widget::listCleared()
 {
-    filterIndex.clear();
     comparison.reset();
     problemsCleared();
-    shownRows = 0;
     updateShownCount();
     if (isComparing()) {
         comparisonSettled = false;

@@ -272,6 +272,15 @@ void DeviceTableModel::clear()
     endRemoveRows();
 }
 
+void DeviceTableModel::reorder(const std::function<void(const Swap &swap)> &reorder)
+{
+    emit aboutToReorder();
+    reorder([this](int a, int b) { m_rows.swapItemsAt(a, b); });
+    // Every cell told at once: a new layout would have the rows' header
+    // and the proxy map every row again.
+    announceAllChanged();
+}
+
 void DeviceTableModel::announceAllChanged()
 {
     if (rowCount() > 0)

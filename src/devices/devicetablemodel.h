@@ -57,6 +57,11 @@ public:
 
     // The rows of listed devices, before the missing ones.
     int listedRows() const { return m_listed; }
+    const DeviceList &list() const { return m_list; }
+    // Whether a warning concerns the device of a listed row.
+    bool isWarned(int row) const { return m_notes.warned && m_notes.warned(row); }
+    // A warning concerns the device of a listed row now: views are told.
+    void noteWarned(int row) { emit dataChanged(index(row, 0), index(row, 0)); }
 
     // The list appended a device: a row for it after the listed rows.
     void appendListed();
@@ -81,11 +86,17 @@ public:
     const QList<FoundDevice> &missingRows() const { return m_missing; }
     // Every row goes, listed and missing; before the list is emptied.
     void clear();
-    // The list exchanged records a and b: their rows' own state follows.
-    // Views are not told (a sort exchanges many, then announces once).
-    void swapRows(int a, int b) { m_rows.swapItemsAt(a, b); }
+    // The listed records are reordered by reorder, which exchanges records
+    // through the function it is given so that each row's own state follows
+    // its record; views are told once that every cell may have changed.
+    using Swap = std::function<void(int a, int b)>;
+    void reorder(const std::function<void(const Swap &swap)> &reorder);
     // Every cell may show something else now.
     void announceAllChanged();
+
+signals:
+    // reorder() is about to exchange listed records.
+    void aboutToReorder();
 
 private:
     // What a row shows beyond its device's own fields.

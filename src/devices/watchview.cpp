@@ -46,10 +46,10 @@ QHash<RowKey, int> rowsOf(const QList<FoundDevice> &listed)
 
 } // namespace
 
-void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs)
+void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs,
+                             bool firstSearch)
 {
     // The first search of a watch lists what is there: nothing happened yet.
-    const bool firstSearch = watchSearchCount == 0;
     if (!firstSearch)
         eventLogPane->add(atMs, events);
     if (events.isEmpty())
@@ -87,10 +87,6 @@ void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 a
         rows = rowsOf(search->listed());
         problemsReordered();
         updateCountLabel();
-        if (surveyBar->isFilterOpen()) {
-            indexForFilter();
-            refilter(false);
-        }
     }
 
     // A comparison marks new and changed rows itself; the watch greys the gone.
