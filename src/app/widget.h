@@ -2,7 +2,6 @@
 #ifndef WIDGET_H
 #define WIDGET_H
 
-#include "core/survey/devicecomparison.h"
 #include "core/list/devicelist.h"
 #include "core/output/subnetfix.h"
 #include "core/list/devicetracker.h"
@@ -25,6 +24,7 @@ class QAction;
 class QMenu;
 class QMessageBox;
 class DeviceFilterProxy;
+class ListComparison;
 class DeviceWatch;
 class DeviceTableModel;
 class IpLinkDelegate;
@@ -93,7 +93,7 @@ public:
     // saves; nothing changes then.
     bool compareWith(const QString &path);
     void stopComparing();
-    bool isComparing() const { return !comparedList.isEmpty(); }
+    bool isComparing() const;
 
     // The devices that a warning concerns: how many, and for a listed row
     // its tooltip (rich text, every outside text escaped; empty for a row
@@ -136,7 +136,6 @@ private slots:
     void compareSlot();
     void findSlot();
     void filterChangedSlot(const QString &text);
-    void updateComparisonSlot();
 
 private:
     void fillInterfaceList();
@@ -164,9 +163,6 @@ private:
     void listCleared();
     void cycleEnded();
     FoundDevice foundAt(int row) const;
-    void markRow(int row, const DeviceComparison::Entry &entry);
-    void showMissingRows();
-    void removeMissingRows();
     void updateShownCount();
     void repaintRows();
     // The devices that need attention: marks, tooltips, the bar's count and
@@ -221,14 +217,8 @@ private:
     SurveyBar *surveyBar = nullptr;
     QAction *compareAction = nullptr;
     QAction *stopComparingAction = nullptr;
-    // The saved list's file name and the comparison with it; empty when
-    // not comparing.
-    QString comparedList;
-    DeviceComparison comparison;
-    // Whether the comparison's counts stand for a whole search; a search
-    // that runs tells them when it ends.
-    bool comparisonSettled = false;
-    QTimer comparisonTimer;
+    // The comparison with a saved list: its marks, missing rows and line.
+    ListComparison *comparison = nullptr;
     // Which listed rows draw a warning, in list order.
     WarningIndex warningIndex;
 

@@ -4,14 +4,11 @@
 
 #include "devicefilterproxy.h"
 #include "devicetablemodel.h"
-#include "core/survey/devicefilter.h"
-#include "core/output/outsidetext.h"
-#include "core/survey/savedlist.h"
+#include "listcomparison.h"
 #include "surveybar.h"
 
 #include <QAction>
 #include <QFileDialog>
-#include <QFileInfo>
 
 void Widget::setUpSurvey()
 {
@@ -33,9 +30,8 @@ void Widget::setUpSurvey()
     connect(findAction, &QAction::triggered, this, &Widget::findSlot);
     addActions({ compareAction, stopComparingAction, findAction });
 
-    comparisonTimer.setSingleShot(true);
-    comparisonTimer.setInterval(100);
-    connect(&comparisonTimer, &QTimer::timeout, this, &Widget::updateComparisonSlot);
+    comparison = new ListComparison(tableModel, this);
+    connect(comparison, &ListComparison::textChanged, surveyBar, &SurveyBar::setComparisonText);
 }
 
 void Widget::compareSlot()
@@ -49,99 +45,44 @@ void Widget::compareSlot()
 
 bool Widget::compareWith(const QString &path)
 {
-    SavedList::List saved;
     QString error;
-    if (!SavedList::read(path, &saved, &error)) {
+    // While a search runs, what is missing is told when it ends.
+    if (!comparison->start(path, search->listed(), ui->searchBtn->isEnabled(), &error)) {
         showError(tr("Cannot compare with this file: %1").arg(error));
         return false;
     }
-    removeMissingRows();
-    comparedList = QFileInfo(path).fileName();
-    comparison = DeviceComparison(saved.devices, false);
-    for (int row = 0; row < deviceList.size(); ++row)
-        markRow(row, comparison.add(foundAt(row)));
-    // While a search runs, what is missing is told when it ends.
-    comparisonSettled = ui->searchBtn->isEnabled();
-    if (comparisonSettled)
-        showMissingRows();
     stopComparingAction->setEnabled(true);
-    updateComparisonSlot();
-    repaintRows();
     return true;
 }
 
 void Widget::stopComparing()
 {
-    removeMissingRows();
-    comparedList.clear();
-    comparison = DeviceComparison();
-    for (int row = 0; row < deviceList.size(); ++row)
-        markRow(row, DeviceComparison::Entry { DeviceChange::Same, {}, {} });
+    comparison->stop();
     stopComparingAction->setEnabled(false);
-    surveyBar->setComparisonText(QString());
-    repaintRows();
 }
+
+bool Widget::isComparing() const { return comparison->isComparing(); }
 
 FoundDevice Widget::foundAt(int row) const { return search->foundAt(row); }
 
-void Widget::markRow(int row, const DeviceComparison::Entry &entry)
-{
-    tableModel->setComparison(row, entry);
-}
-
-void Widget::showMissingRows() { tableModel->setMissingRows(comparison.missing()); }
-
-void Widget::removeMissingRows() { tableModel->removeMissingRows(); }
-
 void Widget::rowListed(int row)
 {
-    if (isComparing()) {
-        const FoundDevice found = foundAt(row);
-        // The view reads the new row when it paints it, marks and all.
-        markRow(row, comparison.add(found));
-        const QString key = comparison.key(found);
-        const QList<FoundDevice> &missing = tableModel->missingRows();
-        for (int i = 0; i < missing.size(); ++i) {
-            if (comparison.key(missing.at(i)) == key) {
-                tableModel->removeMissingRow(i);
-                break;
-            }
-        }
-        if (comparisonSettled && !comparisonTimer.isActive())
-            comparisonTimer.start();
-    }
+    comparison->listed(row, foundAt(row));
     if (!shownRows->filterText().isEmpty() || shownRows->isAttentionOnly())
         updateShownCount();
 }
 
 void Widget::listCleared()
 {
-    comparison.reset();
+    comparison->cleared();
     problemsCleared();
     updateShownCount();
-    if (isComparing()) {
-        comparisonSettled = false;
-        updateComparisonSlot();
-    }
 }
 
 void Widget::cycleEnded()
 {
     explainEmptySearch();
-    if (!isComparing())
-        return;
-    comparisonSettled = true;
-    showMissingRows();
-    updateComparisonSlot();
-}
-
-void Widget::updateComparisonSlot()
-{
-    if (!isComparing())
-        return;
-    surveyBar->setComparisonText(
-        comparisonSettled ? DeviceComparison::summary(comparison.counts(), comparedList)
-                          : tr("Comparing with %1").arg(OutsideText::escaped(comparedList)));
+    comparison->searchEnded();
 }
 
 void Widget::repaintRows() { tableModel->announceAllChanged(); }
