@@ -44,8 +44,8 @@ void TestDeviceWatch::countsWhatItsSearchesSaw_data()
     QTest::newRow("a miss forgiven")
         << 2 << QList<QStringList> { { "AA:01", "AA:02" }, { "AA:01" }, { "AA:01", "AA:02" } }
         << QList<int> { 2, 0, 0, 0 } << 2;
-    QTest::newRow("nothing answers") << 1 << QList<QStringList> { {}, {} } << QList<int> { 0, 0, 0, 0 }
-                                     << 0;
+    QTest::newRow("nothing answers")
+        << 1 << QList<QStringList> { {}, {} } << QList<int> { 0, 0, 0, 0 } << 0;
 }
 
 void TestDeviceWatch::countsWhatItsSearchesSaw()

@@ -37,8 +37,8 @@ struct Table
 
     Table()
     {
-        model.setNotes({ [this](int row) { return warned.contains(list.records().at(row).devmac); },
-                         {} });
+        model.setNotes(
+            { [this](int row) { return warned.contains(list.records().at(row).devmac); }, {} });
     }
 
     void append(const QString &mac, const QString &address, const QString &alias)
@@ -61,7 +61,8 @@ struct Table
         if (listed)
             *listed = macs.size();
         for (const FoundDevice &missing : model.missingRows()) {
-            if (!proxy.isAttentionOnly() && DeviceFilter::matches(missing.device, proxy.filterText()))
+            if (!proxy.isAttentionOnly()
+                && DeviceFilter::matches(missing.device, proxy.filterText()))
                 macs << missing.device.devmac;
         }
         return macs;
@@ -114,7 +115,8 @@ void TestDeviceFilterProxy::showsWhatTheFilterLetsThrough()
         QCOMPARE(table.proxy.shownListed(), listed);
     };
     table.append("AA:01", "10.0.0.12", "Lobby display");
-    table.warned << "AA:03" << "AA:06";
+    table.warned << "AA:03"
+                 << "AA:06";
     table.proxy.setFilterText(text);
     table.proxy.setAttentionOnly(attentionOnly);
     check("the filter was set");
@@ -145,10 +147,9 @@ void TestDeviceFilterProxy::showsWhatTheFilterLetsThrough()
     check("a watch's move");
 
     // A comparison's saved devices that were not found follow the listed rows.
-    table.model.setMissingRows({ DeviceRecords::found(
-                                     DeviceRecords::device("AA:07", "10.0.0.9", "Lobby old")),
-                                 DeviceRecords::found(
-                                     DeviceRecords::device("AA:08", "10.0.0.10", "Store")) });
+    table.model.setMissingRows(
+        { DeviceRecords::found(DeviceRecords::device("AA:07", "10.0.0.9", "Lobby old")),
+          DeviceRecords::found(DeviceRecords::device("AA:08", "10.0.0.10", "Store")) });
     table.append("AA:09", "10.0.0.11", "lobby new");
     check("missing rows, then one more device");
     table.model.removeMissingRow(0);
