@@ -27,8 +27,7 @@ public:
     // path; settled when no search runs, else what is missing is told when
     // it ends. False, with *error, when the file holds no list this tool
     // saves; nothing changes then.
-    bool start(const QString &path, const QList<FoundDevice> &listed, bool settled,
-               QString *error);
+    bool start(const QString &path, const QList<FoundDevice> &listed, bool settled, QString *error);
     // Every listed row plain again, the missing ones gone.
     void stop();
     bool isComparing() const { return !m_listName.isEmpty(); }
