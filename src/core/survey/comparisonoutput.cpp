@@ -24,7 +24,7 @@ QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterfa
         QStringList cells = DeviceColumns::texts(entry.device.device);
         if (withInterface)
             cells << entry.device.interfaceAddress;
-        cells << DeviceComparison::statusName(entry.status) << previousText(entry);
+        cells << DeviceChange::name(entry.status) << previousText(entry);
         for (QString &cell : cells)
             cell = OutsideText::escaped(cell);
         rows << cells;
@@ -37,8 +37,8 @@ QByteArray jsonLines(const QList<DeviceComparison::Entry> &entries)
     QByteArray out;
     for (const auto &entry : entries) {
         QJsonObject object = DeviceOutput::object(entry.device);
-        object.insert(DeviceComparison::statusKey(), DeviceComparison::statusName(entry.status));
-        if (entry.status == DeviceComparison::Changed)
+        object.insert(DeviceComparison::statusKey(), DeviceChange::name(entry.status));
+        if (entry.status == DeviceChange::Changed)
             object.insert(DeviceComparison::previousKey(), previousObject(entry));
         out += OutsideText::jsonLine(object);
     }
@@ -56,7 +56,7 @@ QByteArray csv(const QList<DeviceComparison::Entry> &entries, bool withInterface
         QStringList cells = DeviceColumns::texts(entry.device.device);
         if (withInterface)
             cells << entry.device.interfaceAddress;
-        out += DeviceExport::csvLine(cells << DeviceComparison::statusName(entry.status)
+        out += DeviceExport::csvLine(cells << DeviceChange::name(entry.status)
                                            << previousText(entry));
     }
     return out;
