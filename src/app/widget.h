@@ -3,9 +3,7 @@
 #define WIDGET_H
 
 #include "core/list/devicelist.h"
-#include "core/output/subnetfix.h"
 #include "core/list/devicetracker.h"
-#include "core/list/warningindex.h"
 #include "core/search/searchgroup.h"
 #include "core/net/interfaceselection.h"
 #include "interfaceentries.h"
@@ -24,6 +22,8 @@ class QAction;
 class QMenu;
 class QMessageBox;
 class DeviceFilterProxy;
+class DeviceProblems;
+class RowToolTips;
 class ListComparison;
 class DeviceWatch;
 class DeviceTableModel;
@@ -99,7 +99,7 @@ public:
     // its tooltip (rich text, every outside text escaped; empty for a row
     // without warnings) and the command that adds an address of its subnet
     // to this computer (empty unless it lies outside the interface's).
-    int attentionCount() const { return warningIndex.concerned(); }
+    int attentionCount() const;
     bool isWarned(int row) const;
     QString problemToolTip(int row) const;
     QString reachCommand(int row) const;
@@ -147,10 +147,6 @@ private:
     // Whether the devices listed came from several addresses, which their
     // rows then name (tooltip, copy, CSV).
     bool listsInterfaces() const { return search->listsSeveral(); }
-    // The rich text a listed row's tooltips begin with: the address it
-    // answered on when several were searched, then its warnings; empty for
-    // neither.
-    QString rowToolTip(int row) const;
     void updateCountLabel();
     void loadStyleSheet();
     // The window's boxes: plain text through PlainText, whatever they quote.
@@ -165,20 +161,14 @@ private:
     FoundDevice foundAt(int row) const;
     void updateShownCount();
     void repaintRows();
-    // The devices that need attention: marks, tooltips, the bar's count and
-    // showing only them (src/devices/deviceproblems.cpp).
+    // The devices that need attention (DeviceProblems): their marks drawn
+    // anew, the bar's count and showing only them (src/devices/problemsview.cpp).
     void setUpProblems();
     void problemsListed(int row);
     void problemsReordered();
     void problemsCleared();
     void showAttentionOnly(bool only);
     void addProblemActions(QMenu *menu, int row);
-    // problemToolTip() without its <qt> frame, to stand among other lines.
-    QString problemLines(int row) const;
-    // The interface box's entry of a local address; an empty one if none.
-    InterfaceSelection::Entry entryOf(const QString &address) const;
-    QString attentionSummary() const;
-    SubnetFix::Suggestion reachSuggestion(const DEVICEINFO &device) const;
 
     // Repeat (src/discovery/searchrepeat.cpp): the watch drives the search
     // through startWatchCycle(), watchCycleEnded() and the devices that
@@ -219,8 +209,10 @@ private:
     QAction *stopComparingAction = nullptr;
     // The comparison with a saved list: its marks, missing rows and line.
     ListComparison *comparison = nullptr;
-    // Which listed rows draw a warning, in list order.
-    WarningIndex warningIndex;
+    // Which listed rows draw a warning, and what is told of them.
+    std::unique_ptr<DeviceProblems> problems;
+    // The lines a row's tooltips begin with, which the model reads.
+    std::unique_ptr<RowToolTips> rowToolTips;
 
     int cycleMs = DiscoverySearch::cycleMs;
     RepeatBar *repeatBar = nullptr;

@@ -2,6 +2,7 @@
 #include "widget.h"
 #include "ui_widget.h"
 
+#include "deviceproblems.h"
 #include "devicetablemodel.h"
 #include "core/list/devicesorter.h"
 
@@ -26,6 +27,6 @@ void Widget::hearSortChange(int index, Qt::SortOrder order)
             swap(a, b);
             std::swap(oldRowOf[a], oldRowOf[b]);
         });
-        warningIndex.reorder(oldRowOf);
+        problems->reorder(oldRowOf);
     });
 }

@@ -6,6 +6,7 @@
 #include "application.h"
 #include "core/list/devicelist.h"
 #include "core/list/devicesorter.h"
+#include "core/list/warningindex.h"
 #include "core/survey/devicefilter.h"
 #include "devicefilterproxy.h"
 #include "devicerecords.h"
@@ -35,15 +36,28 @@ struct Table
     DeviceFilterProxy proxy { &model };
     QSet<QString> warned;
 
-    Table()
+    WarningIndex warnings;
+
+    Table() { model.setWarnings(&warnings); }
+
+    // The index judged again from warned: a warned device answered from
+    // an address it does not report.
+    void rewarn()
     {
-        model.setNotes(
-            { [this](int row) { return warned.contains(list.records().at(row).devmac); }, {} });
+        warnings.clear();
+        for (const DEVICEINFO &device : list.records()) {
+            FoundDevice found;
+            found.device = device;
+            if (warned.contains(device.devmac))
+                found.sender = QStringLiteral("10.77.9.9");
+            warnings.append(found, QHostAddress());
+        }
     }
 
     void append(const QString &mac, const QString &address, const QString &alias)
     {
         list.append(DeviceRecords::device(mac, address, alias), 0, QString());
+        rewarn();
         model.appendListed();
     }
 
@@ -130,12 +144,14 @@ void TestDeviceFilterProxy::showsWhatTheFilterLetsThrough()
     // A device listed before needs attention now: it shows under "attention only".
     table.append("AA:05", "10.0.0.7", "LOBBY exit");
     table.warned << "AA:01";
+    table.rewarn();
     table.model.noteWarned(0);
     check("a listed device came to need attention");
 
     // Sorted by IP: the list itself reorders, and what shows follows it.
     table.model.reorder([&](const DeviceTableModel::Swap &swap) {
         table.list.sort(DeviceSorter::IpColumn, Qt::AscendingOrder, swap);
+        table.rewarn();
     });
     check("a sort by IP");
 
@@ -143,6 +159,7 @@ void TestDeviceFilterProxy::showsWhatTheFilterLetsThrough()
     table.append("AA:06", "10.0.0.2", "lobby spare");
     check("one more device");
     table.list.moveOnto(table.list.size() - 1, 0);
+    table.rewarn();
     table.model.moveListedOnto(table.list.size(), 0);
     check("a watch's move");
 
