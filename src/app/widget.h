@@ -42,7 +42,9 @@ class Widget;
 // each for "All interfaces"; they hold the sockets and the list) finds.
 // Members named as in the window's design (localIp, hostId, deviceList, the
 // on_ handlers, the ...Slot slots) keep those names so the design reads onto
-// the code; each one does the work its name says, over the core.
+// the code; each one does the work its name says, over the core. The search
+// the window shows is its one SearchGroup child: tools and tests set its
+// bounds and its searches' length there (findChild<SearchGroup *>()).
 class Widget : public QWidget
 {
     Q_OBJECT
@@ -61,11 +63,6 @@ public:
     enum SaveFormat { TextExport, Csv };
     // Writes the listed devices to path; shows an "Error" box on failure.
     bool saveDevices(const QString &path, SaveFormat format = TextExport);
-
-    // For tests and benchmarks: a smaller list bound, and the receive
-    // queue's bounds for the next searches.
-    void setListLimit(int limit) { search->setListLimit(limit); }
-    void setReceiverLimits(const ReceiverLimits &limits) { search->setReceiverLimits(limits); }
 
     // Read-only views for tools and tests.
     const QList<DEVICEINFO> &devices() const { return deviceList.records(); }
@@ -104,8 +101,6 @@ public:
     QString problemToolTip(int row) const;
     QString reachCommand(int row) const;
 
-    // For tests and benchmarks: how long each search runs, from the next on.
-    void setCycleMs(int ms) { cycleMs = ms; }
     // Whether Repeat is on, and the searches its watch has ended since it
     // started or was cleared.
     bool isRepeating() const;
@@ -214,7 +209,6 @@ private:
     // The lines a row's tooltips begin with, which the model reads.
     std::unique_ptr<RowToolTips> rowToolTips;
 
-    int cycleMs = DiscoverySearch::cycleMs;
     RepeatBar *repeatBar = nullptr;
     EventLogPane *eventLogPane = nullptr;
     // What Repeat's searches saw, and when the next is due.

@@ -23,8 +23,7 @@ QString htmlList(const QStringList &items)
 DeviceProblems::DeviceProblems(const SearchGroup &search, const InterfaceEntries &entries)
     : m_search(search)
     , m_entries(entries)
-{
-}
+{ }
 
 QHostAddress DeviceProblems::netmaskOf(const QString &address) const
 {

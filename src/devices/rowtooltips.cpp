@@ -8,8 +8,7 @@
 RowToolTips::RowToolTips(const SearchGroup &search, const DeviceProblems *problems)
     : m_search(search)
     , m_problems(problems)
-{
-}
+{ }
 
 QString RowToolTips::cardLine(const InterfaceSelection::Entry &entry, int addresses)
 {

@@ -110,7 +110,7 @@ void Widget::startWatchCycle()
     ui->searchBtn->setEnabled(false);
     // On the sockets the watch's first search opened: the receiver goes on
     // taking replies between searches, and the list stays.
-    search->startCycle(cycleMs);
+    search->startCycle();
     // Every period from a search's start; Search pressed meanwhile restarts it.
     watch->searchStarted();
     updateWatchStatus();
