@@ -25,12 +25,10 @@ class DeviceFilterProxy;
 class DeviceProblems;
 class RowToolTips;
 class ListComparison;
-class DeviceWatch;
 class DeviceTableModel;
 class IpLinkDelegate;
 class SurveyBar;
-class RepeatBar;
-class EventLogPane;
+class RepeatPanel;
 class WatchLog;
 
 namespace Ui {
@@ -209,10 +207,8 @@ private:
     // The lines a row's tooltips begin with, which the model reads.
     std::unique_ptr<RowToolTips> rowToolTips;
 
-    RepeatBar *repeatBar = nullptr;
-    EventLogPane *eventLogPane = nullptr;
-    // What Repeat's searches saw, and when the next is due.
-    DeviceWatch *watch = nullptr;
+    // Repeat's bar, progress and log, and the watch they show.
+    RepeatPanel *repeat = nullptr;
 };
 
 #endif // WIDGET_H
