@@ -47,7 +47,7 @@ Widget::Widget(QWidget *parent)
 
     // The IP column is drawn and clicked as a link by a delegate: one widget
     // per row would make every insert walk all rows.
-    ipLinkDelegate = new IpLinkDelegate(table);
+    auto *ipLinkDelegate = new IpLinkDelegate(table);
     table->setItemDelegateForColumn(DeviceColumns::Ip, ipLinkDelegate);
     connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &IpLinkDelegate::openWebPage);
     // What a row's cells show beyond its record and comparison: read when painted.

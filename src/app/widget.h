@@ -26,7 +26,6 @@ class DeviceProblems;
 class RowToolTips;
 class ListComparison;
 class DeviceTableModel;
-class IpLinkDelegate;
 class SurveyBar;
 class RepeatPanel;
 class WatchLog;
@@ -192,7 +191,6 @@ private:
     DeviceTableModel *tableModel = nullptr;
     // The rows the view shows: those the filter and "attention only" let through.
     DeviceFilterProxy *shownRows = nullptr;
-    IpLinkDelegate *ipLinkDelegate = nullptr;
 
     // Non-modal, so that intake goes on while the operator reads it.
     QMessageBox *noticeBox = nullptr;

@@ -22,9 +22,8 @@ RepeatPanel::RepeatPanel(const SearchGroup &search, QWidget *window)
 {
     m_bar->setSettings(RepeatMemory::recalled());
     connect(&search, &SearchGroup::cycleStarted, m_progress, &SearchProgress::searchStarted);
-    connect(&search, &SearchGroup::cycleEnded, m_progress, [this] {
-        m_progress->searchEnded(isRepeating() ? &m_watch->nextSearch() : nullptr);
-    });
+    connect(&search, &SearchGroup::cycleEnded, m_progress,
+            [this] { m_progress->searchEnded(isRepeating() ? &m_watch->nextSearch() : nullptr); });
     connect(m_bar, &RepeatBar::toggled, m_progress, [this](bool on) {
         if (!on)
             m_progress->stop();
