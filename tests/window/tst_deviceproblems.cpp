@@ -52,11 +52,15 @@ void TestDeviceProblems::judgesEachDeviceUnderItsInterface_data()
     QTest::addColumn<bool>("warned");
     QTest::addColumn<bool>("reachable");
 
-    QTest::newRow("in the subnet, from itself") << "10.77.0.5" << "10.77.0.5" << false << false;
-    QTest::newRow("outside the subnet") << "192.168.5.9" << "192.168.5.9" << true << true;
-    QTest::newRow("from another address") << "10.77.0.5" << "10.77.0.9" << true << false;
+    QTest::newRow("in the subnet, from itself") << "10.77.0.5"
+                                                << "10.77.0.5" << false << false;
+    QTest::newRow("outside the subnet") << "192.168.5.9"
+                                        << "192.168.5.9" << true << true;
+    QTest::newRow("from another address") << "10.77.0.5"
+                                          << "10.77.0.9" << true << false;
     // Handed in by a tool, from no socket: where it came from is not judged.
-    QTest::newRow("no sender") << "192.168.5.9" << "" << false << false;
+    QTest::newRow("no sender") << "192.168.5.9"
+                               << "" << false << false;
 }
 
 void TestDeviceProblems::judgesEachDeviceUnderItsInterface()
