@@ -6,6 +6,7 @@
 #include "core/list/founddevice.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -60,6 +61,14 @@ bool parse(const QByteArray &bytes, const QString &name, List *list, QString *er
 // system's reason, as one that is too long is refused unread.
 bool read(const QString &path, List *list, QString *error,
           int maxDevices = DeviceList::defaultLimit);
+
+// The bytes of the file at path, as read() reads them: at most
+// maxFileBytes, refused unread when longer, the system's reason on a
+// failed read. For the documents that hold a list among other things.
+bool readBytes(const QString &path, QByteArray *bytes, QString *error);
+
+// A device of the Save text from its own JSON object, its JSON kept.
+FoundDevice deviceFromObject(const QJsonObject &object);
 
 // A field's text as every form keeps it, which a comparison compares: the
 // CSV shows control characters as their symbols
