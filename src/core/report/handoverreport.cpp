@@ -106,9 +106,12 @@ QString ipCell(const DEVICEINFO &d)
     const QUrl url = DeviceLink::webPageUrl(d.devaddr, d.httpport);
     if (!url.isValid())
         return esc(d.devaddr);
-    // Built from the parsed address alone; the text shown is that too.
-    const QString link = url.toString(QUrl::FullyEncoded).toHtmlEscaped();
-    return QStringLiteral("<a href=\"%1\">%2</a>").arg(link, url.host().toHtmlEscaped());
+    // Built from the parsed address and port alone; the text shown is the address.
+    const QHostAddress address(url.host());
+    const int port = url.port(80);
+    const QString link = QStringLiteral("http://%1%2/").arg(
+        address.toString(), port == 80 ? QString() : QStringLiteral(":%1").arg(port));
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(link, address.toString());
 }
 
 void details(Writer &w, const Input &input)
@@ -233,6 +236,9 @@ void attention(Writer &w, const Input &input, const FirmwareSummary &summary)
             causes << drift;
         if (causes.isEmpty())
             continue;
+        if (causes.size() > maxCauses)
+            causes = causes.mid(0, maxCauses - 1)
+                << tr("and %1 more").arg(number(causes.size() - maxCauses + 1));
         if (told++ == 0)
             w.head({ QStringLiteral("#"), tr("Device"), tr("Cause"), tr("Fix") });
         QStringList fixes;

@@ -27,7 +27,13 @@ namespace HandoverReport {
 
 // The longest text of a device's field shown, in characters; a site's
 // own texts have the bounds of its file (SiteFile).
-constexpr int maxFieldLength = 200;
+constexpr int maxFieldLength = 80;
+// The most causes told for one device.
+constexpr int maxCauses = 8;
+// The most bytes one device adds to the report, at every text's longest
+// and of the characters that grow most when made safe: what bounds the
+// report's size by the list's.
+constexpr int maxDeviceBytes = 40 * 1024;
 
 // What one search on one local address did.
 struct Search
