@@ -76,8 +76,10 @@ HandoverReport::Input siteInput(int devices)
             input.site.setPlace(found.device, place);
         }
         input.site.expected << found;
-        if (i == devices / 2 + 1)
+        if (i == devices / 2 + 1) {
             found.device.devaddr = QStringLiteral("10.78.0.%1").arg(i % 200 + 2);
+            found.sender = found.device.devaddr;
+        }
         if (i == devices - 1)
             continue; // missing on this visit
         input.devices << found;

@@ -25,7 +25,8 @@ QString tr(const char *text) { return QCoreApplication::translate("HandoverRepor
 const char style[] = "@page { margin: 14mm 12mm; }\n"
                      "body { font-family: sans-serif; font-size: 9pt; color: #111; }\n"
                      "h1 { font-size: 16pt; margin: 0 0 4pt 0; }\n"
-                     "h2 { font-size: 12pt; margin: 14pt 0 4pt 0; border-bottom: 1px solid #888; }\n"
+                     "h2 { font-size: 12pt; margin: 14pt 0 4pt 0; border-bottom: 1px solid #888; "
+                     "page-break-after: avoid; }\n"
                      "table { border-collapse: collapse; width: 100%; margin: 2pt 0; }\n"
                      "th, td { border: 1px solid #bbb; padding: 2pt 4pt; text-align: left; "
                      "vertical-align: top; }\n"
@@ -33,6 +34,7 @@ const char style[] = "@page { margin: 14mm 12mm; }\n"
                      "thead { display: table-header-group; }\n"
                      "tr { page-break-inside: avoid; }\n"
                      "td { word-wrap: break-word; overflow-wrap: anywhere; }\n"
+                     "td.k { white-space: nowrap; overflow-wrap: normal; }\n"
                      "table.facts th { width: 22%; }\n"
                      ".attention { color: #8a1c00; }\n"
                      ".muted { color: #555; }\n";
@@ -77,12 +79,13 @@ public:
             out += QStringLiteral("<th>") + own(title) + QStringLiteral("</th>");
         out += QStringLiteral("</tr></thead><tbody>\n");
     }
-    // Cells already HTML.
-    void row(const QStringList &cells)
+    // Cells already HTML; those of short values (keep) not broken across lines.
+    void row(const QStringList &cells, const QVector<bool> &keep = {})
     {
         out += QStringLiteral("<tr>");
-        for (const QString &cell : cells)
-            out += QStringLiteral("<td>") + cell + QStringLiteral("</td>");
+        for (int i = 0; i < cells.size(); ++i)
+            out += (keep.value(i) ? QStringLiteral("<td class=\"k\">") : QStringLiteral("<td>"))
+                + cells.at(i) + QStringLiteral("</td>");
         out += QStringLiteral("</tr>\n");
     }
     void fact(const QString &title, const QString &html)
@@ -195,6 +198,8 @@ void deviceTable(Writer &w, const Input &input)
     if (interfaces)
         titles << tr("Interface");
     w.head(titles);
+    // The number, model, MAC, address, firmware and interface: short, kept whole.
+    const QVector<bool> keep { true, true, false, true, true, true, false, false, true };
     int n = 0;
     for (const FoundDevice &found : input.devices) {
         const DEVICEINFO &d = found.device;
@@ -208,7 +213,7 @@ void deviceTable(Writer &w, const Input &input)
                             esc(found.note, SiteFile::maxPlaceLength) };
         if (interfaces)
             cells << esc(found.interfaceAddress);
-        w.row(cells);
+        w.row(cells, keep);
     }
     w.end();
 }
@@ -263,7 +268,8 @@ void attention(Writer &w, const Input &input, const FirmwareSummary &summary)
             causeCells << esc(cause, 4 * maxFieldLength);
         w.row({ number(i + 1), deviceName(found.device),
                 causeCells.join(QStringLiteral("<br/>")),
-                fixes.isEmpty() ? own(QStringLiteral("\u2014")) : fixes.join(QStringLiteral("<br/>")) });
+                fixes.isEmpty() ? own(QStringLiteral("\u2014")) : fixes.join(QStringLiteral("<br/>")) },
+              { true });
     }
     if (told > 0)
         w.end();
