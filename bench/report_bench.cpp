@@ -18,8 +18,8 @@
 
 namespace {
 
-const char *const rooms[] = { "Ballroom", "Lobby", "Boardroom 1", "Boardroom 2", "Bar",
-                              "Restaurant", "Gym", "Spa" };
+const char *const rooms[] = { "Ballroom", "Lobby",      "Boardroom 1", "Boardroom 2",
+                              "Bar",      "Restaurant", "Gym",         "Spa" };
 
 FoundDevice siteDevice(int i, bool receiver, const QString &version)
 {
@@ -32,7 +32,9 @@ FoundDevice siteDevice(int i, bool receiver, const QString &version)
     const QString room = QLatin1String(rooms[i % 8]);
     DEVICEINFO d = DeviceRecords::device(
         mac, QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1),
-        QStringLiteral("%1 %2 %3").arg(room, receiver ? QStringLiteral("RX") : QStringLiteral("TX")).arg(i + 1));
+        QStringLiteral("%1 %2 %3")
+            .arg(room, receiver ? QStringLiteral("RX") : QStringLiteral("TX"))
+            .arg(i + 1));
     d.devtype = receiver ? QStringLiteral("decoder") : QStringLiteral("encoder");
     d.typeName = receiver ? QStringLiteral("TVX100R(RX)") : QStringLiteral("TVX100T(TX)");
     d.version = version;
@@ -70,9 +72,11 @@ HandoverReport::Input siteInput(int devices)
         const QString version = i % 20 == 7 ? QStringLiteral("V1.2.1") : QStringLiteral("V1.5.22");
         FoundDevice found = siteDevice(i, receiver, version);
         if (i % 2 == 0) {
-            SiteFile::Place place { QLatin1String(rooms[i % 8]),
-                                    QStringLiteral("rack %1%2").arg(QChar('A' + i % 2)).arg(i % 6 + 1),
-                                    i % 4 == 0 ? QStringLiteral("behind the display") : QString() };
+            SiteFile::Place place {
+                QLatin1String(rooms[i % 8]),
+                QStringLiteral("rack %1%2").arg(QChar('A' + i % 2)).arg(i % 6 + 1),
+                i % 4 == 0 ? QStringLiteral("behind the display") : QString()
+            };
             input.site.setPlace(found.device, place);
         }
         input.site.expected << found;
@@ -122,10 +126,10 @@ void measure(const char *what, const HandoverReport::Input &input)
         bytes = HandoverReport::html(input).size();
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
-    std::printf("%-34s %6lld devices: %8.1f ms, %10lld bytes (%6.0f bytes a device; bound %d)\n",
-                what, static_cast<long long>(input.devices.size()), best,
-                static_cast<long long>(bytes), double(bytes) / qMax<qsizetype>(1, input.devices.size()),
-                HandoverReport::maxDeviceBytes);
+    std::printf(
+        "%-34s %6lld devices: %8.1f ms, %10lld bytes (%6.0f bytes a device; bound %d)\n", what,
+        static_cast<long long>(input.devices.size()), best, static_cast<long long>(bytes),
+        double(bytes) / qMax<qsizetype>(1, input.devices.size()), HandoverReport::maxDeviceBytes);
 }
 
 } // namespace
@@ -137,7 +141,8 @@ int main(int argc, char *argv[])
     const int sample = int(arguments.indexOf(QStringLiteral("--sample")));
     if (sample > 0 && sample + 1 < arguments.size()) {
         QFile file(arguments.at(sample + 1));
-        if (!file.open(QIODevice::WriteOnly) || file.write(HandoverReport::html(siteInput(60))) < 0) {
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(HandoverReport::html(siteInput(60))) < 0) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
             return 1;
         }

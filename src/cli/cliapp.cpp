@@ -304,9 +304,9 @@ int CliApp::printComparison(const QList<FoundDevice> &found)
                       entries.end());
     }
     const QByteArray reports = found.isEmpty() ? explainEmptySearches() : QByteArray();
-    if (!writeOut(ComparisonOutput::render(m_options.format, entries, m_options.allInterfaces,
-                                           m_hasSite)
-                  + reports))
+    if (!writeOut(
+            ComparisonOutput::render(m_options.format, entries, m_options.allInterfaces, m_hasSite)
+            + reports))
         return CliExit::Error;
     const QString listFile = m_hasSite ? m_options.siteFile : m_options.compareFile;
     printErr(DeviceComparison::summary(counts, QFileInfo(listFile).fileName()));
@@ -341,7 +341,8 @@ bool CliApp::saveSite(const QList<FoundDevice> &found)
     }
     QString error;
     if (!SiteFile::write(m_options.saveSiteFile, SiteFile::withExpected(m_site, found), &error)) {
-        printErr(tr("cannot write %1: %2").arg(OutsideText::escaped(m_options.saveSiteFile), error));
+        printErr(
+            tr("cannot write %1: %2").arg(OutsideText::escaped(m_options.saveSiteFile), error));
         return false;
     }
     return true;

@@ -36,9 +36,8 @@ bool CliOptions::operator==(const CliOptions &o) const
     return listInterfaces == o.listInterfaces && chosenInterface == o.chosenInterface
         && allInterfaces == o.allInterfaces && durationMs == o.durationMs && watchMs == o.watchMs
         && goneAfter == o.goneAfter && format == o.format && outputFile == o.outputFile
-        && compareFile == o.compareFile && siteFile == o.siteFile
-        && saveSiteFile == o.saveSiteFile && reportFile == o.reportFile
-        && changesOnly == o.changesOnly
+        && compareFile == o.compareFile && siteFile == o.siteFile && saveSiteFile == o.saveSiteFile
+        && reportFile == o.reportFile && changesOnly == o.changesOnly
         && metricsFile == o.metricsFile;
 }
 
@@ -231,9 +230,9 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
     result.saveSiteFile = parser.value(saveSite);
     result.reportFile = parser.value(report);
     result.changesOnly = parser.isSet(changesOnly);
-    for (const auto &named : { qMakePair(&site, &result.siteFile),
-                               qMakePair(&saveSite, &result.saveSiteFile),
-                               qMakePair(&report, &result.reportFile) }) {
+    for (const auto &named :
+         { qMakePair(&site, &result.siteFile), qMakePair(&saveSite, &result.saveSiteFile),
+           qMakePair(&report, &result.reportFile) }) {
         if (parser.isSet(*named.first) && named.second->isEmpty()) {
             *message = QCoreApplication::translate("CliOptions", "--%1 needs a file name")
                            .arg(named.first->names().constFirst());
@@ -255,7 +254,8 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
     }
     if (comparing) {
         if (parser.isSet(watch)) {
-            *message = QCoreApplication::translate("CliOptions", "%1 and --watch exclude each other")
+            *message = QCoreApplication::translate("CliOptions",
+                                                   "%1 and --watch exclude each other")
                            .arg(comparingName);
             return ParseOutcome::Error;
         }
@@ -272,7 +272,8 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
     for (const auto &once : { qMakePair(&saveSite, QStringLiteral("--save-site")),
                               qMakePair(&report, QStringLiteral("--report")) }) {
         if (parser.isSet(*once.first) && parser.isSet(watch)) {
-            *message = QCoreApplication::translate("CliOptions", "%1 and --watch exclude each other")
+            *message = QCoreApplication::translate("CliOptions",
+                                                   "%1 and --watch exclude each other")
                            .arg(once.second);
             return ParseOutcome::Error;
         }

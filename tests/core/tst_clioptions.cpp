@@ -132,11 +132,11 @@ void TestCliOptions::parse_data()
                o.changesOnly = true;
            })
         << QString();
-    QTest::newRow("changes only without compare")
-        << QStringList { "--changes-only" } << error << defaults() << "goes with --compare or --site";
+    QTest::newRow("changes only without compare") << QStringList { "--changes-only" } << error
+                                                  << defaults() << "goes with --compare or --site";
     QTest::newRow("site, changes only, saved again, reported")
-        << QStringList { "--site", "a.json", "--changes-only", "--save-site", "b.json", "--report",
-                         "r.html", "--format", "csv" }
+        << QStringList { "--site",   "a.json", "--changes-only", "--save-site", "b.json",
+                         "--report", "r.html", "--format",       "csv" }
         << run << with([](CliOptions &o) {
                o.siteFile = "a.json";
                o.changesOnly = true;
@@ -157,13 +157,13 @@ void TestCliOptions::parse_data()
     QTest::newRow("site saved while watching")
         << QStringList { "--save-site", "a", "--watch", "5" } << error << defaults()
         << "--save-site and --watch exclude each other";
-    QTest::newRow("report while watching") << QStringList { "--report", "r.html", "--watch", "5" }
-                                           << error << defaults()
-                                           << "--report and --watch exclude each other";
-    QTest::newRow("site without a name") << QStringList { "--site", "" } << error << defaults()
-                                         << "--site needs a file name";
-    QTest::newRow("report without a name") << QStringList { "--report", "" } << error << defaults()
-                                           << "--report needs a file name";
+    QTest::newRow("report while watching")
+        << QStringList { "--report", "r.html", "--watch", "5" } << error << defaults()
+        << "--report and --watch exclude each other";
+    QTest::newRow("site without a name")
+        << QStringList { "--site", "" } << error << defaults() << "--site needs a file name";
+    QTest::newRow("report without a name")
+        << QStringList { "--report", "" } << error << defaults() << "--report needs a file name";
     QTest::newRow("compare while watching") << QStringList { "--compare", "a", "--watch", "5" }
                                             << error << defaults() << "exclude each other";
     QTest::newRow("compare to the export") << QStringList { "--compare", "a", "--format", "export" }

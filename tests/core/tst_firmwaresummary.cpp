@@ -12,8 +12,9 @@ QList<FoundDevice> fleet(const QStringList &devices)
 {
     QList<FoundDevice> found;
     for (int i = 0; i < devices.size(); ++i) {
-        DEVICEINFO d = DeviceRecords::device(QStringLiteral("AA:00:00:00:00:%1").arg(i, 2, 16, QLatin1Char('0')),
-                                             QStringLiteral("10.0.0.%1").arg(i + 10));
+        DEVICEINFO d = DeviceRecords::device(
+            QStringLiteral("AA:00:00:00:00:%1").arg(i, 2, 16, QLatin1Char('0')),
+            QStringLiteral("10.0.0.%1").arg(i + 10));
         d.devtype = devices.at(i).startsWith(QLatin1Char('T')) ? QStringLiteral("encoder")
                                                                : QStringLiteral("decoder");
         d.version = devices.at(i).mid(2);
@@ -80,9 +81,8 @@ void TestFirmwareSummary::marks_data()
     QTest::newRow("one version leads")
         << (QStringList { "R:V1.5.22", "R:V1.5.22", "R:V1.2.1", "R:V1.5.22" }) << QStringList()
         << QList<int> { 2 } << QStringList { "V1.5.22" };
-    QTest::newRow("a tie marks none")
-        << (QStringList { "R:A", "R:B", "R:B", "R:A" }) << QStringList() << QList<int>()
-        << QStringList { "" };
+    QTest::newRow("a tie marks none") << (QStringList { "R:A", "R:B", "R:B", "R:A" })
+                                      << QStringList() << QList<int>() << QStringList { "" };
     QTest::newRow("a tie below the lead does not matter")
         << (QStringList { "R:A", "R:A", "R:A", "R:B", "R:C" }) << QStringList()
         << QList<int> { 3, 4 } << QStringList { "A" };
@@ -114,7 +114,8 @@ void TestFirmwareSummary::marks()
 
     QMap<QString, QString> targetOf;
     for (const QString &target : targets)
-        targetOf.insert(target.section(QLatin1Char(':'), 0, 0), target.section(QLatin1Char(':'), 1));
+        targetOf.insert(target.section(QLatin1Char(':'), 0, 0),
+                        target.section(QLatin1Char(':'), 1));
     const QList<FoundDevice> found = fleet(devices);
     const FirmwareSummary summary = FirmwareSummary::of(found, targetOf);
     QList<int> drifting;
@@ -142,9 +143,8 @@ void TestFirmwareSummary::tellsTheRowsThatChangeAsDevicesArrive_data()
     QTest::addColumn<QStringList>("devices");
     QTest::addColumn<QStringList>("targets");
 
-    QTest::newRow("leads that change and tie") << QStringList { "R:A", "R:B", "R:B", "R:A", "R:A",
-                                                                "R:C", "R:B", "R:B" }
-                                               << QStringList();
+    QTest::newRow("leads that change and tie")
+        << QStringList { "R:A", "R:B", "R:B", "R:A", "R:A", "R:C", "R:B", "R:B" } << QStringList();
     QTest::newRow("two models interleaved")
         << QStringList { "T:A", "R:A", "T:B", "R:B", "T:B", "R:B", "T:A", "T:A", "R:A" }
         << QStringList();
@@ -159,7 +159,8 @@ void TestFirmwareSummary::tellsTheRowsThatChangeAsDevicesArrive()
 
     QMap<QString, QString> targetOf;
     for (const QString &target : targets)
-        targetOf.insert(target.section(QLatin1Char(':'), 0, 0), target.section(QLatin1Char(':'), 1));
+        targetOf.insert(target.section(QLatin1Char(':'), 0, 0),
+                        target.section(QLatin1Char(':'), 1));
     const QList<FoundDevice> found = fleet(devices);
     FirmwareSummary summary(targetOf);
     QList<int> before;
@@ -191,8 +192,8 @@ void TestFirmwareSummary::warningAndSummaryTexts()
              QStringList { "firmware of TVX100R(RX): V1.5.22 on 14, V1.2.1 on 1 (expected "
                            "V1.5.22, the most common)" });
 
-    const FirmwareSummary targeted
-        = FirmwareSummary::of(found, { { QStringLiteral("TVX100R(RX)"), QStringLiteral("V1.2.1") } });
+    const FirmwareSummary targeted = FirmwareSummary::of(
+        found, { { QStringLiteral("TVX100R(RX)"), QStringLiteral("V1.2.1") } });
     QCOMPARE(targeted.warning(0),
              QStringLiteral("firmware V1.5.22, while the site's target for TVX100R(RX) is V1.2.1"));
     QVERIFY(targeted.warning(14).isEmpty());
@@ -200,8 +201,8 @@ void TestFirmwareSummary::warningAndSummaryTexts()
 
 void TestFirmwareSummary::groupsAsACause()
 {
-    const QList<FoundDevice> found = fleet(QStringList { "R:A", "R:A", "R:A", "R:B", "R:C", "T:X",
-                                                         "T:X", "T:Y" });
+    const QList<FoundDevice> found = fleet(
+        QStringList { "R:A", "R:A", "R:A", "R:B", "R:C", "T:X", "T:X", "T:Y" });
     const QList<DeviceWarnings::Group> groups = FirmwareSummary::of(found).groups(found);
     QCOMPARE(groups.size(), 2);
     // Most devices first, as the other causes' groups.

@@ -99,7 +99,8 @@ HandoverReport::Input sampleInput(const QString &outside = QString())
     HandoverReport::Input input;
     input.hasSite = true;
     input.siteFileName = outside + QStringLiteral("aurora.json");
-    input.site.details = { outside + QStringLiteral("Hotel Aurora"), outside + QStringLiteral("Aurora Ltd"),
+    input.site.details = { outside + QStringLiteral("Hotel Aurora"),
+                           outside + QStringLiteral("Aurora Ltd"),
                            outside + QStringLiteral("1 Quay Street"), outside,
                            outside + QStringLiteral("Key at reception") };
     input.madeAt = QDateTime(QDate(2027, 1, 4), QTime(21, 0), Qt::UTC);
@@ -137,9 +138,9 @@ HandoverReport::Input sampleInput(const QString &outside = QString())
     return input;
 }
 
-const QSet<QString> ourElements { "html", "head",  "meta", "title", "style", "body",
-                                  "h1",   "h2",    "p",    "table", "thead", "tbody",
-                                  "tr",   "th",    "td",   "a",     "span",  "br" };
+const QSet<QString> ourElements { "html", "head", "meta", "title", "style", "body",
+                                  "h1",   "h2",   "p",    "table", "thead", "tbody",
+                                  "tr",   "th",   "td",   "a",     "span",  "br" };
 const QSet<QString> ourAttributes { "xmlns", "charset", "class", "href" };
 
 } // namespace
@@ -166,8 +167,8 @@ void TestHandoverReport::holdsTheVisit()
         QVERIFY2(report.text.contains(QLatin1String(fact)), fact);
 
     QCOMPARE(report.rows.value("Devices per model"),
-             (QList<QStringList> { { "Model", "Devices" }, { "TVX100R(RX)", "4" },
-                                   { "TVX100T(TX)", "1" } }));
+             (QList<QStringList> {
+                 { "Model", "Devices" }, { "TVX100R(RX)", "4" }, { "TVX100T(TX)", "1" } }));
     QCOMPARE(report.rows.value("Firmware").value(1),
              (QStringList { "TVX100R(RX)", "V1.5.22 (3), V1.2.1 (1)", "V1.5.22 (the most common)",
                             "1" }));
@@ -199,7 +200,8 @@ void TestHandoverReport::holdsTheVisit()
         statuses << row.at(0);
     QCOMPARE(statuses, (QStringList { "changed", "new", "new", "missing" }));
     QCOMPARE(comparison.at(1).mid(2), (QStringList { "Firmware: V1.5.22", "Firmware: V1.2.1" }));
-    QVERIFY(report.text.contains(QLatin1String("4 expected; 1 missing, 2 new, 1 changed, 2 the same.")));
+    QVERIFY(report.text.contains(
+        QLatin1String("4 expected; 1 missing, 2 new, 1 changed, 2 the same.")));
 
     QCOMPARE(report.rows.value("The searches' figures").value(1),
              (QStringList { "10.0.0.1", "4", "31", "2", "24", "0", "1" }));
@@ -235,7 +237,8 @@ void TestHandoverReport::outsideTextAddsNoMarkup()
              qPrintable(QStringList((report.elements - ourElements).values()).join(' ')));
     QVERIFY2((report.attributes - ourAttributes).isEmpty(),
              qPrintable(QStringList((report.attributes - ourAttributes).values()).join(' ')));
-    const QRegularExpression pageLink(QStringLiteral("^http://\\d+\\.\\d+\\.\\d+\\.\\d+(:\\d+)?/$"));
+    const QRegularExpression pageLink(
+        QStringLiteral("^http://\\d+\\.\\d+\\.\\d+\\.\\d+(:\\d+)?/$"));
     for (const QString &link : report.links)
         QVERIFY2(pageLink.match(link).hasMatch(), qPrintable(link));
     QCOMPARE(report.links.size(), 4);
@@ -253,7 +256,8 @@ void TestHandoverReport::outsideTextAddsNoMarkup()
 void TestHandoverReport::needsNothingFromOutside()
 {
     const QString html = QString::fromUtf8(HandoverReport::html(sampleInput()));
-    for (const char *outside : { "<link", "<script", "<img", "src=", "url(", "@import", "@font-face" })
+    for (const char *outside :
+         { "<link", "<script", "<img", "src=", "url(", "@import", "@font-face" })
         QVERIFY2(!html.contains(QLatin1String(outside), Qt::CaseInsensitive), outside);
     // Printable with the table's header on every page.
     QVERIFY(html.contains(QLatin1String("@page")));

@@ -213,10 +213,14 @@ void TestMetricsFile::firmwareSeriesAreBounded()
             series << line;
     }
     QCOMPARE(series.size(), MetricsFile::maxFirmwareSeries);
-    QCOMPARE(series.constFirst(),
-             QByteArray(R"x(talvorn_discovery_firmware_devices{interface="10.0.0.1",model="TVX100T(TX)",firmware="V00"} 3)x"));
-    QCOMPARE(series.constLast(),
-             QByteArray(R"x(talvorn_discovery_firmware_devices{interface="10.0.0.1",model="TVX100T(TX)",firmware="other"} 2)x"));
+    QCOMPARE(
+        series.constFirst(),
+        QByteArray(
+            R"x(talvorn_discovery_firmware_devices{interface="10.0.0.1",model="TVX100T(TX)",firmware="V00"} 3)x"));
+    QCOMPARE(
+        series.constLast(),
+        QByteArray(
+            R"x(talvorn_discovery_firmware_devices{interface="10.0.0.1",model="TVX100T(TX)",firmware="other"} 2)x"));
 }
 
 void TestMetricsFile::write_data()

@@ -15,9 +15,9 @@ namespace {
 
 FoundDevice device(int i, const QString &version = QStringLiteral("V1.5.22"))
 {
-    DEVICEINFO d = DeviceRecords::device(QStringLiteral("AA:BB:CC:00:00:%1").arg(i, 2, 10, QLatin1Char('0')),
-                                         QStringLiteral("10.0.0.%1").arg(10 + i),
-                                         QStringLiteral("Room %1").arg(i));
+    DEVICEINFO d = DeviceRecords::device(
+        QStringLiteral("AA:BB:CC:00:00:%1").arg(i, 2, 10, QLatin1Char('0')),
+        QStringLiteral("10.0.0.%1").arg(10 + i), QStringLiteral("Room %1").arg(i));
     d.version = version;
     d.deviceJson = QJsonDocument(DeviceRecords::replyDevice(d)).toJson(QJsonDocument::Compact);
     return DeviceRecords::found(d);
@@ -30,10 +30,12 @@ SiteFile::Site sampleSite()
                      QStringLiteral("1 Quay Street\nHarbour"), QStringLiteral("+44 20 0000 0000"),
                      QStringLiteral("Rack \"A\" is locked; key at reception") };
     site.expected = { device(1), device(2), device(3, QStringLiteral("V1.2.1")) };
-    site.setPlace(site.expected.at(0).device,
-                  { QStringLiteral("Ballroom"), QStringLiteral("A3"), QStringLiteral("behind the stage") });
-    site.setPlace(site.expected.at(2).device,
-                  { QStringLiteral("Lobby"), QString(), QStringLiteral("<script>alert(1)</script>") });
+    site.setPlace(
+        site.expected.at(0).device,
+        { QStringLiteral("Ballroom"), QStringLiteral("A3"), QStringLiteral("behind the stage") });
+    site.setPlace(
+        site.expected.at(2).device,
+        { QStringLiteral("Lobby"), QString(), QStringLiteral("<script>alert(1)</script>") });
     site.targets.insert(QStringLiteral("TVX100T(TX)"), QStringLiteral("V1.5.22"));
     return site;
 }
@@ -83,14 +85,21 @@ void TestSiteFile::placeStaysWithItsDevice_data()
     QTest::addColumn<QString>("addressNow");
     QTest::addColumn<QString>("location");
 
-    QTest::newRow("same device") << "AA:BB:CC:00:00:01" << "10.0.0.11" << "Ballroom, A3";
-    QTest::newRow("its address changed") << "AA:BB:CC:00:00:01" << "192.168.5.40"
+    QTest::newRow("same device") << "AA:BB:CC:00:00:01"
+                                 << "10.0.0.11"
+                                 << "Ballroom, A3";
+    QTest::newRow("its address changed") << "AA:BB:CC:00:00:01"
+                                         << "192.168.5.40"
                                          << "Ballroom, A3";
-    QTest::newRow("MAC written otherwise") << "aa-bb-cc-00-00-01" << "10.0.0.99"
+    QTest::newRow("MAC written otherwise") << "aa-bb-cc-00-00-01"
+                                           << "10.0.0.99"
                                            << "Ballroom, A3";
-    QTest::newRow("another device on its old address") << "AA:BB:CC:00:00:09" << "10.0.0.11"
+    QTest::newRow("another device on its old address") << "AA:BB:CC:00:00:09"
+                                                       << "10.0.0.11"
                                                        << "";
-    QTest::newRow("no MAC reported") << "" << "10.0.0.11" << "";
+    QTest::newRow("no MAC reported") << ""
+                                     << "10.0.0.11"
+                                     << "";
 }
 
 void TestSiteFile::placeStaysWithItsDevice()
@@ -101,9 +110,9 @@ void TestSiteFile::placeStaysWithItsDevice()
 
     SiteFile::Site read;
     QString error;
-    QVERIFY2(SiteFile::parse(SiteFile::text(sampleSite()), QStringLiteral("site.json"), &read,
-                             &error),
-             qPrintable(error));
+    QVERIFY2(
+        SiteFile::parse(SiteFile::text(sampleSite()), QStringLiteral("site.json"), &read, &error),
+        qPrintable(error));
     FoundDevice now = device(1);
     now.device.devmac = macNow;
     now.device.devaddr = addressNow;
@@ -123,12 +132,10 @@ void TestSiteFile::opensASavedList_data()
     QTest::newRow("csv") << DeviceOutput::render(DeviceOutput::Format::Csv, devices, false);
     QTest::newRow("table") << DeviceOutput::render(DeviceOutput::Format::Table, devices, false);
     QTest::newRow("jsonl") << DeviceOutput::render(DeviceOutput::Format::Jsonl, devices, false);
-    QTest::newRow("csv with places")
-        << DeviceOutput::render(DeviceOutput::Format::Csv, sampleSite().placed(devices), false,
-                                true);
-    QTest::newRow("table with places")
-        << DeviceOutput::render(DeviceOutput::Format::Table, sampleSite().placed(devices), false,
-                                true);
+    QTest::newRow("csv with places") << DeviceOutput::render(
+        DeviceOutput::Format::Csv, sampleSite().placed(devices), false, true);
+    QTest::newRow("table with places") << DeviceOutput::render(
+        DeviceOutput::Format::Table, sampleSite().placed(devices), false, true);
 }
 
 void TestSiteFile::opensASavedList()
@@ -157,19 +164,21 @@ void TestSiteFile::refusesWhatPassesABound_data()
     QTest::addColumn<int>("maxDevices");
     QTest::addColumn<QString>("because");
 
-    const QByteArray twoDevices = "\"devices\": [\n{\"devmac\": \"AA:01\"},\n{\"devmac\": \"AA:02\"}\n]";
+    const QByteArray twoDevices =
+        "\"devices\": [\n{\"devmac\": \"AA:01\"},\n{\"devmac\": \"AA:02\"}\n]";
     QTest::newRow("more devices than the bound")
         << siteWith(twoDevices) << 1 << "site.json, devices entry 2 (line 5): more than 1 devices";
     QTest::newRow("a raw control character")
-        << siteWith("\"site\": {\"name\": \"a\x01" "b\"}") << 100
-        << "site.json, line 3: a control character (byte 0x01)";
+        << siteWith("\"site\": {\"name\": \"a\x01"
+                    "b\"}")
+        << 100 << "site.json, line 3: a control character (byte 0x01)";
     QTest::newRow("a text past a saved list's bound")
         << siteWith("\"site\": {\"notes\": \"" + QByteArray(SavedList::maxFieldBytes + 1, 'x')
                     + "\"}")
         << 100 << "line 3: a text longer than 256 KiB";
     QTest::newRow("a detail past its bound")
-        << siteWith("\"site\": {\"customer\": \""
-                    + QByteArray(SiteFile::maxDetailLength + 1, 'x') + "\"}")
+        << siteWith("\"site\": {\"customer\": \"" + QByteArray(SiteFile::maxDetailLength + 1, 'x')
+                    + "\"}")
         << 100 << "line 1: the site's customer: longer than 4096 characters";
     QTest::newRow("a note past its bound")
         << siteWith("\"places\": [\n{\"mac\": \"AA:01\", \"note\": \""
@@ -187,16 +196,15 @@ void TestSiteFile::refusesWhatPassesABound_data()
         << "line 4: an entry of more than 4096 keys and array items";
     QTest::newRow("a newer format") << QByteArray("{\"siteFormat\": 2}") << 100
                                     << "line 1: format 2, newer than this tool reads (1)";
-    QTest::newRow("a format that is no number") << QByteArray("{\"siteFormat\": \"1\"}") << 100
-                                                << "\"siteFormat\" is no format number";
-    QTest::newRow("devices not a list") << siteWith("\"devices\": {}") << 100
-                                        << "\"devices\" is not a list";
+    QTest::newRow("a format that is no number")
+        << QByteArray("{\"siteFormat\": \"1\"}") << 100 << "\"siteFormat\" is no format number";
+    QTest::newRow("devices not a list")
+        << siteWith("\"devices\": {}") << 100 << "\"devices\" is not a list";
     QTest::newRow("a device that is none")
         << siteWith("\"devices\": [\n{\"alias\": \"x\"}]") << 100
         << "devices entry 1 (line 4): a device with neither MAC nor address";
-    QTest::newRow("a place without a MAC")
-        << siteWith("\"places\": [\n{\"room\": \"x\"}]") << 100
-        << "places entry 1 (line 4): no MAC address";
+    QTest::newRow("a place without a MAC") << siteWith("\"places\": [\n{\"room\": \"x\"}]") << 100
+                                           << "places entry 1 (line 4): no MAC address";
     QTest::newRow("two places for one device")
         << siteWith("\"places\": [\n{\"mac\": \"AA:01\"},\n{\"mac\": \"aa-01\"}]") << 100
         << "places entry 2 (line 5): a second place for aa-01";
@@ -263,8 +271,8 @@ void TestSiteFile::writesThroughTheWriter()
     SiteFile::Site read;
     QVERIFY2(SiteFile::read(path, &read, &error), qPrintable(error));
     QCOMPARE(read.details, sampleSite().details);
-    QVERIFY(!SiteFile::write(dir.filePath(QStringLiteral("no/such/folder/site.json")),
-                             sampleSite(), &error));
+    QVERIFY(!SiteFile::write(dir.filePath(QStringLiteral("no/such/folder/site.json")), sampleSite(),
+                             &error));
     QVERIFY(!error.isEmpty());
 }
 

@@ -170,8 +170,7 @@ QStringList FirmwareSummary::summaryLines() const
         QStringList versions;
         for (const Version &version : model.versions)
             versions << tr("%1 on %2").arg(versionText(version.firmware), count(version.devices));
-        const QString expected = model.expected.isEmpty()
-            ? tr("no version runs on most of them")
+        const QString expected = model.expected.isEmpty() ? tr("no version runs on most of them")
             : model.fromTarget ? tr("expected %1, the site's target").arg(model.expected)
                                : tr("expected %1, the most common").arg(model.expected);
         lines << tr("firmware of %1: %2 (%3)")

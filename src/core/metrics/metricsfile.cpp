@@ -100,8 +100,8 @@ QList<FirmwareCount> firmwareCounts(const FirmwareSummary &summary)
     for (const FirmwareSummary::Model &model : summary.models()) {
         int other = 0;
         for (int v = 0; v < model.versions.size(); ++v) {
-            if (v < MetricsFile::maxFirmwareSeries - 1 || model.versions.size()
-                    == MetricsFile::maxFirmwareSeries)
+            if (v < MetricsFile::maxFirmwareSeries - 1
+                || model.versions.size() == MetricsFile::maxFirmwareSeries)
                 counts << FirmwareCount { model.model, model.versions.at(v).firmware,
                                           model.versions.at(v).devices };
             else

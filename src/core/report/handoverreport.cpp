@@ -112,8 +112,9 @@ QString ipCell(const DEVICEINFO &d)
     // Built from the parsed address and port alone; the text shown is the address.
     const QHostAddress address(url.host());
     const int port = url.port(80);
-    const QString link = QStringLiteral("http://%1%2/").arg(
-        address.toString(), port == 80 ? QString() : QStringLiteral(":%1").arg(port));
+    const QString link = QStringLiteral("http://%1%2/")
+                             .arg(address.toString(),
+                                  port == 80 ? QString() : QStringLiteral(":%1").arg(port));
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(link, address.toString());
 }
 
@@ -121,8 +122,8 @@ void details(Writer &w, const Input &input)
 {
     const SiteFile::Details &d = input.site.details;
     w.facts();
-    w.fact(tr("Site"), input.hasSite ? esc(d.name, SiteFile::maxDetailLength)
-                                     : own(tr("no site open")));
+    w.fact(tr("Site"),
+           input.hasSite ? esc(d.name, SiteFile::maxDetailLength) : own(tr("no site open")));
     const QPair<QString, QString> rows[] = {
         { tr("Customer"), d.customer },
         { tr("Address"), d.address },
@@ -173,9 +174,8 @@ void firmware(Writer &w, const FirmwareSummary &summary)
             versions << QStringLiteral("%1 (%2)").arg(
                 version.firmware.isEmpty() ? own(tr("none")) : esc(version.firmware),
                 number(version.devices));
-        const QString expected = model.expected.isEmpty()
-            ? own(tr("none: no version runs on most"))
-            : esc(model.expected)
+        const QString expected = model.expected.isEmpty() ? own(tr("none: no version runs on most"))
+                                                          : esc(model.expected)
                 + own(model.fromTarget ? tr(" (the site's target)") : tr(" (the most common)"));
         w.row({ esc(model.model), versions.join(QStringLiteral(", ")), expected,
                 number(model.drifting) });
@@ -252,9 +252,8 @@ void attention(Writer &w, const Input &input, const FirmwareSummary &summary)
             && !DeviceWarnings::outsideSubnet(found.device, found.interfaceAddress, search->netmask)
                     .isEmpty()) {
             const SubnetFix::Suggestion suggestion = SubnetFix::suggest(found.device, inUse);
-            const QString command = SubnetFix::command(SubnetFix::thisSystem(), suggestion,
-                                                       search->interfaceName,
-                                                       search->interfaceIndex);
+            const QString command = SubnetFix::command(
+                SubnetFix::thisSystem(), suggestion, search->interfaceName, search->interfaceIndex);
             if (suggestion.isValid())
                 fixes << esc(SubnetFix::hint(found.interfaceAddress, suggestion, command),
                              4 * maxFieldLength);
@@ -266,9 +265,9 @@ void attention(Writer &w, const Input &input, const FirmwareSummary &summary)
         QStringList causeCells;
         for (const QString &cause : std::as_const(causes))
             causeCells << esc(cause, 4 * maxFieldLength);
-        w.row({ number(i + 1), deviceName(found.device),
-                causeCells.join(QStringLiteral("<br/>")),
-                fixes.isEmpty() ? own(QStringLiteral("\u2014")) : fixes.join(QStringLiteral("<br/>")) },
+        w.row({ number(i + 1), deviceName(found.device), causeCells.join(QStringLiteral("<br/>")),
+                fixes.isEmpty() ? own(QStringLiteral("\u2014"))
+                                : fixes.join(QStringLiteral("<br/>")) },
               { true });
     }
     if (told > 0)

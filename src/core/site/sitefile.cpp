@@ -79,7 +79,8 @@ bool scan(const QByteArray &bytes, int maxEntries, Scan *result)
                     return fail(tr("a control character (byte 0x%1)")
                                     .arg(uint(uchar(s)), 2, 16, QLatin1Char('0')));
                 if (i - start > SavedList::maxFieldBytes)
-                    return fail(tr("a text longer than %1 KiB").arg(SavedList::maxFieldBytes / 1024));
+                    return fail(
+                        tr("a text longer than %1 KiB").arg(SavedList::maxFieldBytes / 1024));
                 if (escaped)
                     escaped = false;
                 else if (s == '\\')
@@ -94,8 +95,8 @@ bool scan(const QByteArray &bytes, int maxEntries, Scan *result)
         if (c == '\n') {
             ++line;
         } else if (isControl(c)) {
-            return fail(tr("a control character (byte 0x%1)")
-                            .arg(uint(uchar(c)), 2, 16, QLatin1Char('0')));
+            return fail(
+                tr("a control character (byte 0x%1)").arg(uint(uchar(c)), 2, 16, QLatin1Char('0')));
         } else if (c == '{' || c == '[') {
             if (++depth > maxDepth)
                 return fail(tr("nested deeper than %1 levels").arg(maxDepth));
@@ -106,7 +107,8 @@ bool scan(const QByteArray &bytes, int maxEntries, Scan *result)
             if (depth == entryDepth) {
                 entryMembers = 0;
                 result->entryLines[listKey] << line;
-            } else if (depth > entryDepth && c == '[' && ++entryMembers > SavedList::maxObjectMembers) {
+            } else if (depth > entryDepth && c == '['
+                       && ++entryMembers > SavedList::maxObjectMembers) {
                 return fail(tr("an entry of more than %1 keys and array items")
                                 .arg(SavedList::maxObjectMembers));
             }
@@ -190,11 +192,8 @@ private:
     {
         const QVector<int> lines = m_scan.entryLines.value(list);
         const int line = index < lines.size() ? lines.at(index) : 1;
-        m_error = tr("%1, %2 entry %3 (line %4): %5")
-                      .arg(m_name, list)
-                      .arg(index + 1)
-                      .arg(line)
-                      .arg(why);
+        m_error =
+            tr("%1, %2 entry %3 (line %4): %5").arg(m_name, list).arg(index + 1).arg(line).arg(why);
         return false;
     }
 
@@ -236,8 +235,8 @@ private:
             return fail(1, tr("\"%1\" is not an object").arg(detailsKey));
         const QJsonObject object = value.toObject();
         const QPair<const char *, QString *> fields[] = {
-            { "name", &details->name },         { "customer", &details->customer },
-            { "address", &details->address },   { "contact", &details->contact },
+            { "name", &details->name },       { "customer", &details->customer },
+            { "address", &details->address }, { "contact", &details->contact },
             { "notes", &details->notes },
         };
         for (const auto &field : fields) {
@@ -281,8 +280,9 @@ private:
             QString mac;
             Place place;
             QString why;
-            const QPair<const char *, QString *> fields[] = {
-                { "room", &place.room }, { "rack", &place.rack }, { "note", &place.note } };
+            const QPair<const char *, QString *> fields[] = { { "room", &place.room },
+                                                              { "rack", &place.rack },
+                                                              { "note", &place.note } };
             if (!text(object.value(QLatin1String("mac")), maxPlaceLength, &mac, &why))
                 return failEntry(placesKey, i, tr("mac: %1").arg(why));
             const QString key = DeviceTracker::macKey(mac);
@@ -426,8 +426,7 @@ QByteArray text(const Site &site)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool parse(const QByteArray &bytes, const QString &name, Site *site, QString *error,
-           int maxDevices)
+bool parse(const QByteArray &bytes, const QString &name, Site *site, QString *error, int maxDevices)
 {
     if (bytes.size() > SavedList::maxFileBytes) {
         *error = tr("%1: larger than %2 MiB, more than any list this tool saves")
@@ -445,10 +444,8 @@ bool parse(const QByteArray &bytes, const QString &name, Site *site, QString *er
     // Places may outnumber the devices expected: they stay for a device
     // that is missing from this visit's list.
     if (!scan(bytes, 2 * maxDevices, &scanned)) {
-        *error = tr("%1, line %2: %3")
-                     .arg(OutsideText::escaped(name))
-                     .arg(scanned.line)
-                     .arg(scanned.why);
+        *error =
+            tr("%1, line %2: %3").arg(OutsideText::escaped(name)).arg(scanned.line).arg(scanned.why);
         return false;
     }
     QJsonParseError parseError;
@@ -470,8 +467,7 @@ bool parse(const QByteArray &bytes, const QString &name, Site *site, QString *er
 bool read(const QString &path, Site *site, QString *error, int maxDevices)
 {
     QByteArray bytes;
-    return SavedList::readBytes(path, &bytes, error)
-        && parse(bytes, path, site, error, maxDevices);
+    return SavedList::readBytes(path, &bytes, error) && parse(bytes, path, site, error, maxDevices);
 }
 
 bool write(const QString &path, const Site &site, QString *error)

@@ -21,8 +21,8 @@ QList<FoundDevice> devicesOf(const QList<DeviceComparison::Entry> &entries)
 QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterface, bool withPlace)
 {
     // DeviceOutput's table, with the two columns added at its right.
-    QList<QByteArray> lines
-        = DeviceOutput::table(devicesOf(entries), withInterface, withPlace).split('\n');
+    QList<QByteArray> lines =
+        DeviceOutput::table(devicesOf(entries), withInterface, withPlace).split('\n');
     lines.removeLast();
     QList<QStringList> added { { DeviceComparison::statusTitle(),
                                  DeviceComparison::previousTitle() } };

@@ -467,8 +467,7 @@ bool layoutOf(const QStringList &header, Layout *layout)
     const QStringList columns = DeviceColumns::titles();
     const QStringList optional { DeviceOutput::interfaceColumnTitle(),
                                  DeviceOutput::locationColumnTitle(),
-                                 DeviceOutput::noteColumnTitle(),
-                                 DeviceComparison::statusTitle(),
+                                 DeviceOutput::noteColumnTitle(), DeviceComparison::statusTitle(),
                                  DeviceComparison::previousTitle() };
     if (header.mid(0, columns.size()) != columns)
         return false;
