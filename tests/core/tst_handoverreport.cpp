@@ -141,7 +141,7 @@ HandoverReport::Input sampleInput(const QString &outside = QString())
 const QSet<QString> ourElements { "html", "head", "meta", "title", "style", "body",
                                   "h1",   "h2",   "p",    "table", "thead", "tbody",
                                   "tr",   "th",   "td",   "a",     "span",  "br" };
-const QSet<QString> ourAttributes { "xmlns", "charset", "class", "href" };
+const QSet<QString> ourAttributes { "xmlns", "charset", "class", "href", "width", "cellpadding" };
 
 } // namespace
 

@@ -72,8 +72,9 @@ public:
     }
     void head(const QStringList &titles, const char *cls = nullptr)
     {
-        out += cls ? QStringLiteral("<table class=\"%1\">").arg(QLatin1String(cls))
-                   : QStringLiteral("<table>");
+        out += cls ? QStringLiteral("<table class=\"%1\" width=\"100%\" cellpadding=\"3\">")
+                         .arg(QLatin1String(cls))
+                   : QStringLiteral("<table width=\"100%\" cellpadding=\"3\">");
         out += QStringLiteral("<thead><tr>");
         for (const QString &title : titles)
             out += QStringLiteral("<th>") + own(title) + QStringLiteral("</th>");
@@ -93,7 +94,11 @@ public:
         out += QStringLiteral("<tr><th>") + own(title) + QStringLiteral("</th><td>") + html
             + QStringLiteral("</td></tr>\n");
     }
-    void facts() { out += QStringLiteral("<table class=\"facts\"><tbody>\n"); }
+    // The width as an attribute too: Qt's rich text takes no table width from CSS.
+    void facts()
+    {
+        out += QStringLiteral("<table class=\"facts\" width=\"100%\" cellpadding=\"3\"><tbody>\n");
+    }
     void end() { out += QStringLiteral("</tbody></table>\n"); }
 };
 
