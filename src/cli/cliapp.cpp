@@ -381,8 +381,7 @@ bool CliApp::writeReport(const QList<FoundDevice> &found)
     if (m_hasSite)
         input.comparison = DeviceComparison::compareAll(m_saved.devices, found, false);
     QString error;
-    if (!DeviceExport::writeBytes(m_options.reportFile, HandoverReport::html(input),
-                                  QIODevice::NotOpen, &error)) {
+    if (!HandoverReport::write(m_options.reportFile, input, &error)) {
         printErr(tr("cannot write %1: %2").arg(OutsideText::escaped(m_options.reportFile), error));
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -155,6 +156,7 @@ private slots:
     void outsideTextAddsNoMarkup();
     void needsNothingFromOutside();
     void sizeIsBounded();
+    void writesThroughTheWriter();
 };
 
 void TestHandoverReport::holdsTheVisit()
@@ -284,6 +286,21 @@ void TestHandoverReport::sizeIsBounded()
     const int size = HandoverReport::html(input).size();
     QVERIFY2(size - base <= devices * HandoverReport::maxDeviceBytes,
              qPrintable(QStringLiteral("%1 bytes a device").arg((size - base) / devices)));
+}
+
+void TestHandoverReport::writesThroughTheWriter()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("visit.html"));
+    QString error;
+    QVERIFY2(HandoverReport::write(path, sampleInput(), &error), qPrintable(error));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), HandoverReport::html(sampleInput()));
+    QVERIFY(!HandoverReport::write(dir.filePath(QStringLiteral("no/such/folder/visit.html")),
+                                   sampleInput(), &error));
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHandoverReport)

@@ -5,6 +5,7 @@
 #include "core/list/devicelink.h"
 #include "core/list/devicewarnings.h"
 #include "core/list/firmwaresummary.h"
+#include "core/output/deviceexport.h"
 #include "core/output/outsidetext.h"
 #include "core/output/subnetfix.h"
 #include "core/survey/comparisonoutput.h"
@@ -360,6 +361,12 @@ QByteArray html(const Input &input)
     figures(w, input);
     w.out += QStringLiteral("</body></html>\n");
     return w.out.toUtf8();
+}
+
+bool write(const QString &path, const Input &input, QString *error)
+{
+    // The one place a report is written; the writer is the exports'.
+    return DeviceExport::writeBytes(path, html(input), QIODevice::NotOpen, error);
 }
 
 } // namespace HandoverReport

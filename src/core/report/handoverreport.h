@@ -74,6 +74,10 @@ struct Input
 // The report as UTF-8 HTML that is also well-formed XML.
 QByteArray html(const Input &input);
 
+// Writes html() to path so that either the whole report is written or an
+// old file there stays as it was; false with the system's reason.
+bool write(const QString &path, const Input &input, QString *error);
+
 // The devices' count per model, in ascending order of the model.
 QList<QPair<QString, int>> countsPerModel(const QList<FoundDevice> &devices);
 

@@ -12,10 +12,10 @@
 
 // A device list read back from a file this tool wrote: the Save text (the
 // devices' own JSON objects, back to back), the CSV (the table's columns,
-// with the command line's Interface, Status and Previous columns where it
-// added them), the command line's JSON lines or its table. Devices a
-// comparison reported as missing, and the reports of searches that found
-// nothing, are not part of the list they were written into; the JSON lines
+// with the command line's Interface, Location, Note, Status and Previous
+// columns where it added them), the command line's JSON lines or its table.
+// Devices a comparison reported as missing, and the reports of searches that
+// found nothing, are not part of the list they were written into; the JSON lines
 // of a watch leave the devices its events left present, as last told.
 //
 // Reading costs time and memory in proportion to the file, whatever it
