@@ -359,24 +359,8 @@ bool CliApp::writeReport(const QList<FoundDevice> &found)
     input.madeAt = QDateTime::currentDateTime();
     input.hostName = QSysInfo::machineHostName();
     input.toolVersion = QStringLiteral(DISCOVERY_VERSION);
-    for (int i = 0; i < m_group->size(); ++i) {
-        const DiscoverySearch &search = m_group->at(i);
-        HandoverReport::Search facts;
-        facts.interfaceAddress = search.entry().address;
-        facts.interfaceName = search.entry().interfaceName;
-        facts.netmask = search.entry().netmask;
-        if (SubnetFix::thisSystem() == SubnetFix::System::Windows)
-            facts.interfaceIndex = InterfaceSelection::systemIndexOf(search.entry().address);
-        facts.requests = search.requestsSent();
-        facts.datagrams = search.tally().datagrams();
-        facts.refused = search.list().counters().refused;
-        facts.duplicates = search.list().counters().duplicates;
-        facts.unlisted = search.list().counters().unlisted;
-        const ReceiverCounters counters = search.cycleCounters();
-        facts.systemDrops = counters.kernelDrops;
-        facts.systemDropsCounted = counters.dropsCounted;
-        input.searches << facts;
-    }
+    for (int i = 0; i < m_group->size(); ++i)
+        input.searches << HandoverReport::Search::of(m_group->at(i));
     input.devices = found;
     if (m_hasSite)
         input.comparison = DeviceComparison::compareAll(m_saved.devices, found, false);

@@ -8,6 +8,7 @@
 #include "core/output/deviceexport.h"
 #include "core/output/outsidetext.h"
 #include "core/output/subnetfix.h"
+#include "core/search/discoverysearch.h"
 #include "core/survey/comparisonoutput.h"
 
 #include <QCoreApplication>
@@ -326,6 +327,25 @@ void figures(Writer &w, const Input &input)
 }
 
 } // namespace
+
+Search Search::of(const DiscoverySearch &search)
+{
+    Search facts;
+    facts.interfaceAddress = search.entry().address;
+    facts.interfaceName = search.entry().interfaceName;
+    facts.netmask = search.entry().netmask;
+    if (SubnetFix::thisSystem() == SubnetFix::System::Windows)
+        facts.interfaceIndex = InterfaceSelection::systemIndexOf(search.entry().address);
+    facts.requests = search.requestsSent();
+    facts.datagrams = search.tally().datagrams();
+    facts.refused = search.list().counters().refused;
+    facts.duplicates = search.list().counters().duplicates;
+    facts.unlisted = search.list().counters().unlisted;
+    const ReceiverCounters counters = search.cycleCounters();
+    facts.systemDrops = counters.kernelDrops;
+    facts.systemDropsCounted = counters.dropsCounted;
+    return facts;
+}
 
 QList<QPair<QString, int>> countsPerModel(const QList<FoundDevice> &devices)
 {

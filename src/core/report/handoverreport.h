@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+class DiscoverySearch;
+
 // The record an integrator hands over at the end of a visit, as one HTML
 // file that needs nothing else: no style sheet, script, font or picture
 // from outside. It prints from a browser on A4 and Letter with the device
@@ -52,6 +54,9 @@ struct Search
     // Dropped by the system before they were read, where it counts them.
     quint64 systemDrops = 0;
     bool systemDropsCounted = false;
+
+    // What search did in its last cycle, read when it ended.
+    static Search of(const DiscoverySearch &search);
 };
 
 struct Input
