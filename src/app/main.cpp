@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
 #include "core/discoverylog.h"
+#include "core/output/outsidetext.h"
 #include "widget.h"
 
 #include <QApplication>
@@ -9,7 +10,7 @@ int main(int argc, char *argv[])
 {
     if (answerInfoOptions(argc, argv))
         return 0;
-    DiscoveryLog::installHandler();
+    DiscoveryLog::installHandler(OutsideText::shown);
     warnIfRoot();
     setUpEnvironment();
     QApplication app(argc, argv);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cliapp.h"
+#include "closedoutput.h"
 
 #include "core/discoveryversion.h"
+#include "core/format/listformats.h"
 #include "core/list/firmwaresummary.h"
 #include "core/report/handoverreport.h"
 #include "core/survey/comparisonoutput.h"
+#include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 #include "core/list/devicewarnings.h"
@@ -31,6 +34,12 @@ void printErr(const QString &line)
                stderr);
 }
 
+void printOutputError(int error)
+{
+    printErr(QCoreApplication::translate("CliApp", "cannot write standard output: %1")
+                 .arg(qt_error_string(error)));
+}
+
 // False, with the system's reason told, when not all of bytes reached
 // standard output (a full disk, a closed pipe).
 bool printOut(const QByteArray &bytes)
@@ -38,9 +47,7 @@ bool printOut(const QByteArray &bytes)
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
         && std::fflush(stdout) == 0)
         return true;
-    const int error = errno;
-    printErr(QCoreApplication::translate("CliApp", "cannot write standard output: %1")
-                 .arg(qt_error_string(error)));
+    printOutputError(errno);
     return false;
 }
 
@@ -51,7 +58,7 @@ CliApp::CliApp(const CliOptions &options, QObject *parent)
     , m_options(options)
     , m_tracker(options.goneAfter)
 {
-    connect(&m_period, &QTimer::timeout, this, &CliApp::startCycle);
+    connect(&m_period, &QTimer::timeout, this, &CliApp::periodDue);
     connect(&m_interrupts, &InterruptWatcher::interrupted, this, &CliApp::interrupted);
 }
 
@@ -119,11 +126,13 @@ bool CliApp::start(int *status)
     // A metrics file that cannot be written is told before any request leaves.
     if (!m_options.metricsFile.isEmpty()) {
         const QFileInfo folder(QFileInfo(m_options.metricsFile).absolutePath());
-        if (!folder.isDir() || !folder.isWritable()) {
-            printErr(tr("cannot write the metrics file %1: %2")
-                         .arg(OutsideText::escaped(m_options.metricsFile),
-                              folder.isDir() ? tr("its folder is not writable")
-                                             : tr("its folder does not exist")));
+        FileError error { m_options.metricsFile, QString() };
+        if (!folder.isDir() || !folder.isWritable())
+            error.reason = folder.isDir() ? tr("its folder is not writable")
+                                          : tr("its folder does not exist");
+        // A device, pipe or folder there is never replaced (/dev/null).
+        if (!error.reason.isEmpty() || !FileWriter::isReplaceable(m_options.metricsFile, &error)) {
+            printErr(error.message(tr("cannot write the metrics file %1: %2")));
             return false;
         }
         m_metrics = std::make_unique<MetricsFile>(m_options.metricsFile);
@@ -138,16 +147,65 @@ bool CliApp::start(int *status)
         return false;
     }
     m_group = std::make_unique<SearchGroup>(entries);
-    QString error;
-    if (!m_group->open(&error)) {
-        printErr(error);
+    if (!openSearches())
         return false;
-    }
     connect(m_group.get(), &SearchGroup::cycleEnded, this, &CliApp::cycleEnded);
     if (m_options.watchMs > 0)
         m_period.start(m_options.watchMs);
     startCycle();
     return true;
+}
+
+bool CliApp::openSearches()
+{
+    QString error;
+    // One address asked for: searched, or not at all.
+    if (!m_options.allInterfaces) {
+        if (m_group->open(&error))
+            return true;
+        printErr(error);
+        return false;
+    }
+    // Every address that opens is searched: one whose port another program
+    // holds does not keep the others from being searched.
+    QStringList failures;
+    for (int i = 0; i < m_group->size(); ++i) {
+        if (!m_group->at(i).open(&error)) {
+            failures << error;
+            m_unsearched.push_back(i);
+        }
+    }
+    if (int(m_unsearched.size()) == m_group->size()) {
+        for (const QString &failure : std::as_const(failures))
+            printErr(failure);
+        return false;
+    }
+    for (const QString &failure : std::as_const(failures))
+        printErr(tr("warning: not searched: %1").arg(failure));
+    if (!failures.isEmpty())
+        printErr(tr("searching only on the addresses that opened, %1 of %2")
+                     .arg(m_group->size() - int(m_unsearched.size()))
+                     .arg(m_group->size()));
+    return true;
+}
+
+bool CliApp::isSearched(int index) const
+{
+    return !std::binary_search(m_unsearched.cbegin(), m_unsearched.cend(), index);
+}
+
+void CliApp::periodDue()
+{
+    // A watch may have nothing to print for hours: a reader that went away
+    // (| head -n 1) is noticed here, once a period, not at the next event.
+    int outputError = 0;
+    if (ClosedOutput::standardOutputClosed(&outputError)) {
+        printOutputError(outputError);
+        m_stopping = true;
+        finish(CliExit::Error);
+        return;
+    }
+    startCycle();
 }
 
 void CliApp::startCycle()
@@ -161,8 +219,11 @@ QList<FoundDevice> CliApp::collect(QStringList *conflicts)
 {
     QList<FoundDevice> all;
     conflicts->clear();
+    // Card by card: the addresses of one share its list.
     for (int i = 0; i < m_group->size(); ++i) {
-        const QList<FoundDevice> found = m_group->at(i).found();
+        if (!m_group->leadsCard(i))
+            continue;
+        const QList<FoundDevice> found = m_group->foundOnCard(i);
         *conflicts += DeviceOutput::warningLines(found, DeviceWarnings::sharedByCause(found));
         all += found;
     }
@@ -173,12 +234,16 @@ QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
 {
     QStringList lines;
     for (int i = 0; i < m_group->size(); ++i) {
+        // Told once for each card, not again for each of its addresses.
+        if (!m_group->leadsCard(i))
+            continue;
         const DiscoverySearch *search = &m_group->at(i);
         // With one search every device is its own; no copy of the list.
         QList<FoundDevice> here;
         if (m_group->size() > 1) {
             for (const FoundDevice &found : devices) {
-                if (found.interfaceAddress == search->entry().address)
+                const int index = m_group->indexOf(found.interfaceAddress);
+                if (index >= 0 && m_group->cardOf(index) == i)
                     here << found;
             }
         }
@@ -198,8 +263,12 @@ QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
 void CliApp::reportNotices()
 {
     for (int i = 0; i < m_group->size(); ++i) {
+        if (!isSearched(i))
+            continue;
         const DiscoverySearch &search = m_group->at(i);
-        for (const QString &notice : { search.lostNotice(), search.listFullNotice() }) {
+        // Each receiver loses on its own; a card's addresses share one list.
+        const QString listFull = m_group->leadsCard(i) ? search.listFullNotice() : QString();
+        for (const QString &notice : { search.lostNotice(), listFull }) {
             if (!notice.isEmpty())
                 printErr(tr("warning: on %1: %2").arg(search.entry().address, notice));
         }
@@ -271,7 +340,7 @@ void CliApp::finishSearch()
         return;
     }
     const QByteArray reports = found.isEmpty() ? explainEmptySearches() : QByteArray();
-    if (!writeOut(DeviceOutput::render(m_options.format, found, m_options.allInterfaces)
+    if (!writeOut(ListFormats::render(m_options.format, found, m_options.allInterfaces)
                   + reports)) {
         finish(CliExit::Error);
         return;
@@ -336,13 +405,12 @@ bool CliApp::saveSite(const QList<FoundDevice> &found)
     // An empty search says more about the network than about the site.
     if (found.isEmpty()) {
         printErr(tr("no devices found: the site %1 is not saved")
-                     .arg(OutsideText::escaped(m_options.saveSiteFile)));
+                     .arg(OutsideText::path(m_options.saveSiteFile)));
         return false;
     }
-    QString error;
+    FileError error;
     if (!SiteFile::write(m_options.saveSiteFile, SiteFile::withExpected(m_site, found), &error)) {
-        printErr(
-            tr("cannot write %1: %2").arg(OutsideText::escaped(m_options.saveSiteFile), error));
+        printErr(error.message(tr("cannot write %1: %2")));
         return false;
     }
     return true;
@@ -359,14 +427,23 @@ bool CliApp::writeReport(const QList<FoundDevice> &found)
     input.madeAt = QDateTime::currentDateTime();
     input.hostName = QSysInfo::machineHostName();
     input.toolVersion = QStringLiteral(DISCOVERY_VERSION);
-    for (int i = 0; i < m_group->size(); ++i)
-        input.searches << HandoverReport::Search::of(m_group->at(i));
+    for (int i = 0; i < m_group->size(); ++i) {
+        // An address that did not open was not searched; it is told on
+        // standard error, not among the searches.
+        if (!isSearched(i))
+            continue;
+        HandoverReport::Search search = HandoverReport::Search::of(m_group->at(i));
+        // A card's addresses share its list: what it left out counts once.
+        if (!m_group->leadsCard(i))
+            search.refused = search.duplicates = search.unlisted = 0;
+        input.searches << search;
+    }
     input.devices = found;
     if (m_hasSite)
         input.comparison = DeviceComparison::compareAll(m_saved.devices, found, false);
-    QString error;
+    FileError error;
     if (!HandoverReport::write(m_options.reportFile, input, &error)) {
-        printErr(tr("cannot write %1: %2").arg(OutsideText::escaped(m_options.reportFile), error));
+        printErr(error.message(tr("cannot write %1: %2")));
         return false;
     }
     return true;
@@ -376,9 +453,18 @@ QByteArray CliApp::explainEmptySearches()
 {
     QByteArray lines;
     for (int i = 0; i < m_group->size(); ++i) {
-        if (!EmptySearch::isEmpty(m_group->at(i).tally()))
+        if (!m_group->leadsCard(i) || !m_group->cardListedNothing(i))
             continue;
-        const EmptySearch::Facts facts = m_group->emptySearchFacts(i);
+        // Once for each card, from the first of its addresses that was
+        // searched; a card with none has been told already.
+        int searched = -1;
+        for (int j = i; j < m_group->size() && searched < 0; ++j) {
+            if (m_group->cardOf(j) == i && isSearched(j))
+                searched = j;
+        }
+        if (searched < 0)
+            continue;
+        const EmptySearch::Facts facts = m_group->emptySearchFacts(searched);
         printErr(EmptySearch::explanation(facts));
         if (m_options.format == DeviceOutput::Format::Jsonl)
             lines += OutsideText::jsonLine(EmptySearch::report(facts));
@@ -390,13 +476,15 @@ bool CliApp::writeOut(const QByteArray &bytes)
 {
     if (m_options.outputFile.isEmpty())
         return printOut(bytes);
+    FileWriter::Options options;
     // The export keeps the platform's line ends, as the window's Save.
-    const QIODevice::OpenMode mode = m_options.format == DeviceOutput::Format::Export
-        ? QIODevice::Text
-        : QIODevice::NotOpen;
-    QString error;
-    if (!DeviceExport::writeBytes(m_options.outputFile, bytes, mode, &error)) {
-        printErr(tr("cannot write %1: %2").arg(m_options.outputFile, error));
+    options.textLineEnds = m_options.format == DeviceOutput::Format::Export;
+    // -o /dev/stdout, a pipe or a terminal is written to as it is.
+    options.streams = true;
+    options.inPlace = true;
+    FileError error;
+    if (!FileWriter::write(m_options.outputFile, bytes, options, &error)) {
+        printErr(error.message(tr("cannot write %1: %2")));
         return false;
     }
     return true;
@@ -420,11 +508,15 @@ void CliApp::interrupted()
                  .arg(m_events[DeviceTracker::New])
                  .arg(m_events[DeviceTracker::Changed])
                  .arg(m_events[DeviceTracker::Gone]));
+    if (!m_unsearched.empty())
+        printErr(tr("the watch searched only on the addresses that opened, %1 of %2")
+                     .arg(m_group->size() - int(m_unsearched.size()))
+                     .arg(m_group->size()));
     if (m_metricsFailures > 0)
         printErr(tr("%1 of %2 writes of the metrics file %3 failed")
                      .arg(m_metricsFailures)
                      .arg(m_cycles)
-                     .arg(OutsideText::escaped(m_options.metricsFile)));
+                     .arg(OutsideText::path(m_options.metricsFile)));
     finish(m_events[DeviceTracker::New] > 0 ? CliExit::Found : CliExit::NoneFound);
 }
 
@@ -433,23 +525,26 @@ void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
     if (!m_metrics)
         return;
     QList<MetricsFile::Search> searches;
-    for (int i = 0; i < m_group->size(); ++i)
+    for (int i = 0; i < m_group->size(); ++i) {
         searches << MetricsFile::Search::of(m_group->at(i));
+        // A card's addresses share its list: what it left out counts once.
+        if (!m_group->leadsCard(i))
+            searches.last().list = IntakeCounters();
+    }
     m_metrics->cycleEnded(searches, events, QDateTime::currentMSecsSinceEpoch());
-    QString error;
-    if (m_metrics->write(m_tracker, &error)) {
+    FileError error { m_options.metricsFile, QString() };
+    if (m_metrics->write(m_tracker, &error.reason)) {
         if (!m_metricsError.isEmpty())
             printErr(tr("the metrics file %1 is written again, after %2 failed writes")
-                         .arg(OutsideText::escaped(m_options.metricsFile))
+                         .arg(OutsideText::path(m_options.metricsFile))
                          .arg(m_metricsFailures));
         m_metricsError.clear();
         return;
     }
     ++m_metricsFailures;
-    if (error != m_metricsError)
-        printErr(OutsideText::escaped(
-            tr("cannot write the metrics file %1: %2").arg(m_options.metricsFile, error)));
-    m_metricsError = error;
+    if (error.reason != m_metricsError)
+        printErr(error.message(tr("cannot write the metrics file %1: %2")));
+    m_metricsError = error.reason;
 }
 
 void CliApp::finish(int status)
@@ -457,6 +552,9 @@ void CliApp::finish(int status)
     // The list or the events were told, but the metrics were not all written.
     if (m_metricsFailures > 0)
         status = CliExit::Error;
+    // What was told is of fewer addresses than asked for.
+    else if (!m_unsearched.empty() && status != CliExit::Error)
+        status = CliExit::PartlySearched;
     m_period.stop();
     QCoreApplication::exit(status);
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 // One run of the command line: one search, or a watch, on one or every
 // usable address, then the exit status through QCoreApplication::exit().
@@ -30,11 +31,17 @@ public:
 
 private slots:
     void cycleEnded();
+    // A watch's next search, unless its standard output has closed.
+    void periodDue();
     void startCycle();
     void interrupted();
 
 private:
     bool chooseEntries(QList<InterfaceSelection::Entry> *entries);
+    // Opens the searches: every one, or with --all-interfaces every one
+    // that opens, each that does not told and left out; false when none is.
+    bool openSearches();
+    bool isSearched(int index) const;
     // Every search's devices, and the addresses and MACs they share as
     // warning lines grouped by cause (DeviceOutput::warningLines()).
     QList<FoundDevice> collect(QStringList *conflicts);
@@ -72,6 +79,8 @@ private:
     InterruptWatcher m_interrupts;
     // The last search's conflicts, sorted: a watch tells only new ones.
     QStringList m_lastConflicts;
+    // The addresses that could not be opened, in order: not searched.
+    std::vector<int> m_unsearched;
     int m_cycles = 0;
     int m_events[3] = {};
     bool m_stopping = false;

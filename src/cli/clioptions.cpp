@@ -16,7 +16,8 @@ const char description[] = QT_TRANSLATE_NOOP(
     "Finds the discovery devices (transmitters, receivers, wall-plate transmitters)\n"
     "on the network of one local address, as the window's Search does, and prints\n"
     "them. Exit status: 0 devices found, 1 none found, 2 error; with --compare,\n"
-    "0 all the same, 3 something differs.");
+    "0 all the same, 3 something differs; with --all-interfaces, 4 an address\n"
+    "could not be opened and the others were searched.");
 
 // Seconds as whole milliseconds; false unless a number in [low, high].
 bool seconds(const QString &text, double low, double high, int *ms)

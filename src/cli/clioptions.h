@@ -38,8 +38,10 @@ struct CliOptions
 };
 
 namespace CliExit {
-enum Code { Found = 0, NoneFound = 1, Error = 2, Differs = 3 };
-}
+// PartlySearched: an address of --all-interfaces could not be opened, the
+// others were searched; it stands in place of 0, 1 and 3.
+enum Code { Found = 0, NoneFound = 1, Error = 2, Differs = 3, PartlySearched = 4 };
+} // namespace CliExit
 
 enum class ParseOutcome { Run, Help, Version, Error };
 

@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
     // is told and gives status 2, instead of ending us without a word.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    DiscoveryLog::installHandler();
+    DiscoveryLog::installHandler(OutsideText::shown);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvorn-discovery-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DISCOVERY_VERSION));

@@ -59,7 +59,8 @@ bool Widget::compareWith(const QString &path)
 {
     SavedList::List saved;
     QString error;
-    if (!SavedList::read(path, &saved, &error)) {
+    // Only a regular file: a pipe nobody writes would hold the window.
+    if (!SavedList::readRegular(path, &saved, &error)) {
         showError(tr("Cannot compare with this file: %1").arg(error));
         return false;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "eventlogpane.h"
 
+#include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
 #include "core/output/outsidetext.h"
 #include "plaintext.h"
@@ -203,11 +204,13 @@ void EventLogPane::updateTitle()
 bool EventLogPane::saveLog(const QString &path, bool csv)
 {
     const WatchLog &log = m_model->log();
-    QString error;
-    if (!DeviceExport::writeBytes(path, csv ? log.csv() : log.text(),
-                                  csv ? QIODevice::NotOpen : QIODevice::Text, &error)) {
+    FileWriter::Options options;
+    options.textLineEnds = !csv;
+    options.inPlace = true;
+    FileError error;
+    if (!FileWriter::write(path, csv ? log.csv() : log.text(), options, &error)) {
         PlainText::showModal(this, QMessageBox::Critical, tr("Error"),
-                             tr("Cannot save the event log to %1: %2").arg(path, error));
+                             error.message(tr("Cannot save the event log to %1: %2")));
         return false;
     }
     return true;

@@ -27,8 +27,9 @@ void Widget::tableMenuRequestedSlot(const QPoint &pos)
     const bool withInterface = listsInterfaces();
 
     QMenu menu(this);
-    QAction *copyCell = menu.addAction(
-        tr("Copy cell"), this, [&] { clipboard->setText(DeviceColumns::text(device, column)); });
+    QAction *copyCell = menu.addAction(tr("Copy cell"), this, [&] {
+        clipboard->setText(DeviceExport::pastedCell(DeviceColumns::text(device, column)));
+    });
     QAction *copyRow = menu.addAction(tr("Copy row"), this, [&] {
         clipboard->setText(withInterface ? DeviceOutput::tabSeparated({ found }, false, true)
                                          : DeviceExport::tabSeparatedText({ device }, false));

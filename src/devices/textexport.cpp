@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "widget.h"
 
+#include "core/format/csvformat.h"
+#include "core/format/textformat.h"
+#include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 
@@ -20,16 +23,19 @@ void Widget::on_saveBtn_clicked()
 
 bool Widget::saveDevices(const QString &path, SaveFormat format)
 {
-    QString error;
     // Devices of several addresses are saved with the one each answered on,
     // as the command line's CSV has them; the devices' own text never changes.
-    const bool saved = format == Csv
-        ? (listsInterfaces() ? DeviceExport::writeBytes(
-               path, DeviceOutput::csv(search->listed(), true), QIODevice::NotOpen, &error)
-                             : DeviceExport::writeCsvFile(path, deviceList.records(), &error))
-        : DeviceExport::writeFile(path, deviceList.records(), &error);
-    if (saved)
+    const QByteArray bytes = format == Csv
+        ? (listsInterfaces() ? CsvFormat::write(search->listed(), true)
+                             : CsvFormat::text(deviceList.records()))
+        : TextFormat::write(deviceList.records());
+    FileWriter::Options options;
+    // The text export has the platform's line ends, as it always had.
+    options.textLineEnds = format == TextExport;
+    options.inPlace = true;
+    FileError error;
+    if (FileWriter::write(path, bytes, options, &error))
         return true;
-    showError(tr("Could not save the device list to %1: %2").arg(path, error));
+    showError(error.message(tr("Could not save the device list to %1: %2")));
     return false;
 }

@@ -12,6 +12,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using DeviceRecords::device;
@@ -232,6 +233,11 @@ void TestMetricsFile::write_data()
     QTest::newRow("over a file only its owner could read") << "private file" << true;
     QTest::newRow("into a folder that does not exist") << "none" << false;
     QTest::newRow("where a folder stands") << "folder" << false;
+#ifdef Q_OS_UNIX
+    // The link is replaced; the file it names is never made.
+    QTest::newRow("over a link") << "link" << true;
+    QTest::newRow("where a pipe stands") << "pipe" << false;
+#endif
 }
 
 void TestMetricsFile::write()
@@ -251,6 +257,15 @@ void TestMetricsFile::write()
     } else if (before == "folder") {
         QVERIFY(QDir(dir.path()).mkdir("site.prom"));
     }
+#ifdef Q_OS_UNIX
+    else if (before == "link") {
+        QCOMPARE(::symlink(QFile::encodeName(dir.filePath("chosen")).constData(),
+                           QFile::encodeName(path).constData()),
+                 0);
+    } else if (before == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+#endif
     const QByteArray text = "talvorn_discovery_test 1\n";
     QString error;
 #ifdef Q_OS_UNIX
@@ -263,7 +278,8 @@ void TestMetricsFile::write()
 #endif
     QCOMPARE(ok, written);
     // Nothing is left beside it, whether written or not.
-    const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     if (before == "none") {
         QVERIFY2(!error.isEmpty(), "no reason given");
         QCOMPARE(entries, QStringList());
@@ -272,9 +288,13 @@ void TestMetricsFile::write()
     QCOMPARE(entries, QStringList { "site.prom" });
     if (!written) {
         QVERIFY2(!error.isEmpty(), "no reason given");
-        QVERIFY(QFileInfo(path).isDir());
+        if (before == "folder")
+            QVERIFY(QFileInfo(path).isDir());
+        else
+            QVERIFY(!QFileInfo(path).isFile());
         return;
     }
+    QVERIFY(!QFileInfo(path).isSymLink());
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

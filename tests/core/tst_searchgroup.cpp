@@ -17,6 +17,11 @@ const InterfaceSelection::Entry first { "10.77.0.1", "tool0", "0A0000000001",
                                         QHostAddress("255.255.255.0") };
 const InterfaceSelection::Entry second { "10.77.1.1", "tool1", "0A0000000002",
                                          QHostAddress("255.255.255.0") };
+// Further addresses of tool0: one in its subnet, one in a subnet of its own.
+const InterfaceSelection::Entry firstAgain { "10.77.0.9", "tool0", "0A0000000001",
+                                             QHostAddress("255.255.255.0") };
+const InterfaceSelection::Entry firstElsewhere { "10.88.0.1", "tool0", "0A0000000001",
+                                                 QHostAddress("255.255.255.0") };
 
 // A reply of the device with MAC mac to the search on entry.
 QByteArray replyTo(const InterfaceSelection::Entry &entry, const QString &mac,
@@ -50,6 +55,9 @@ private slots:
     void aWatchKeepsTheListOnEveryAddress();
     void noticesNameTheirAddress_data();
     void noticesNameTheirAddress();
+    void aCardsAddressesListADeviceOnce_data();
+    void aCardsAddressesListADeviceOnce();
+    void aCardIsNamedByTheAddressOfTheDevicesSubnet();
 };
 
 void TestSearchGroup::everyAddressListsInArrivalOrder()
@@ -277,6 +285,92 @@ void TestSearchGroup::noticesNameTheirAddress()
     QVERIFY(group.lostNotice().isEmpty());
     group.clearList();
     QVERIFY(group.listFullNotice().isEmpty());
+}
+
+void TestSearchGroup::aCardsAddressesListADeviceOnce_data()
+{
+    QTest::addColumn<bool>("keepsList");
+    QTest::newRow("one search") << false;
+    QTest::newRow("a watch") << true;
+}
+
+void TestSearchGroup::aCardsAddressesListADeviceOnce()
+{
+    QFETCH(bool, keepsList);
+    SearchGroup group({ first, second, firstAgain, firstElsewhere });
+    group.setKeepsList(keepsList);
+    group.startCycle();
+    QCOMPARE(group.cardOf(2), 0);
+    QCOMPARE(group.cardOf(3), 0);
+    QCOMPARE(group.cardOf(1), 1);
+    QCOMPARE(group.cardSize(3), 3);
+    // A group reply reaches every address of the card; a direct one only the
+    // address that asked, which may be any of them.
+    for (int index : { 0, 2, 3 })
+        group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5", index);
+    QCOMPARE(group.take(replyTo(first, "AA:02", "10.77.0.6"), "10.77.0.6", 3), DeviceList::Listed);
+    QCOMPARE(group.take(replyTo(first, "AA:02", "10.77.0.6"), "10.77.0.6", 2),
+             DeviceList::Duplicate);
+    // Another card is another card.
+    QCOMPARE(group.take(replyTo(second, "AA:01", "10.77.0.5"), "10.77.0.5", 1), DeviceList::Listed);
+    QCOMPARE(macs(group.list()), QStringList({ "AA:01", "AA:02", "AA:01" }));
+    QCOMPARE(group.foundOnCard(0).size(), 2);
+    QCOMPARE(group.foundOnCard(1).size(), 1);
+    if (keepsList) {
+        QStringList answered;
+        for (const FoundDevice &found : group.answered())
+            answered << found.device.devmac + '@' + found.interfaceAddress;
+        QCOMPARE(answered,
+                 QStringList({ "AA:01@10.77.0.1", "AA:01@10.77.1.1", "AA:02@10.77.0.1" }));
+    }
+    // The card's bound is one list's: told once, not for each address.
+    group.setListLimit(2);
+    QCOMPARE(group.take(replyTo(first, "AA:03", "10.77.0.7"), "10.77.0.7", 2),
+             DeviceList::Unlisted);
+    QCOMPARE(group.listFullNotice().count(SearchNotices::listFull(2)), 1);
+
+    // A card heard on any of its addresses did not search in vain.
+    SearchGroup card({ first, firstAgain });
+    card.startCycle();
+    QVERIFY(card.cardListedNothing(0));
+    card.take(replyTo(first, "AA:05", "10.77.0.8"), "10.77.0.8", 1);
+    QVERIFY(EmptySearch::isEmpty(card.at(0).tally()));
+    QVERIFY(!card.cardListedNothing(0));
+}
+
+void TestSearchGroup::aCardIsNamedByTheAddressOfTheDevicesSubnet()
+{
+    SearchGroup group({ first, second, firstAgain, firstElsewhere });
+    // Heard on the card's first address, in the subnet of its third one.
+    group.take(replyTo(first, "AA:01", "10.88.0.4"), "10.88.0.4", 0);
+    // Heard on its second address, in the subnet of its first: named by the
+    // first, whichever address heard it.
+    group.take(replyTo(first, "AA:02", "10.77.0.6"), "10.77.0.6", 2);
+    // In no subnet of the card: named by its first address.
+    group.take(replyTo(first, "AA:03", "10.99.0.1"), "10.99.0.1", 3);
+    QCOMPARE(group.listedOn(0).address, firstElsewhere.address);
+    QCOMPARE(group.listedOn(1).address, first.address);
+    QCOMPARE(group.listedOn(2).address, first.address);
+    QCOMPARE(group.listedOnCardOf(0), 3);
+    QStringList conflicts;
+    const QList<FoundDevice> found = group.foundOnCard(0, &conflicts);
+    QCOMPARE(found.size(), 3);
+    QCOMPARE(found.at(0).interfaceAddress, firstElsewhere.address);
+    QCOMPARE(found.at(1).interfaceAddress, first.address);
+    // Only the device outside every subnet of the card lies outside.
+    QCOMPARE(found.at(0).warnings.filter("outside the subnet").size(), 0);
+    QCOMPARE(found.at(1).warnings.filter("outside the subnet").size(), 0);
+    QCOMPARE(found.at(2).warnings.filter("outside the subnet").size(), 1);
+    // Another grouping of the same number of addresses: lists made anew.
+    group.setEntries({ first,
+                       second,
+                       firstAgain,
+                       { "10.99.0.2", "tool9", "0A0000000009", QHostAddress("255.255.255.0") } });
+    QCOMPARE(group.cardOf(3), 3);
+    group.clearList();
+    QCOMPARE(group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5", 2), DeviceList::Listed);
+    QCOMPARE(group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5", 0),
+             DeviceList::Duplicate);
 }
 
 QTEST_MAIN(TestSearchGroup)

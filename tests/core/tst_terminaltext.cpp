@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "core/format/tableformat.h"
+#include "core/format/listformats.h"
+#include "core/format/jsonlinesformat.h"
+#include "core/format/csvformat.h"
 #include "core/list/devicecolumns.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
+#include "csvrecords.h"
 #include "devicerecords.h"
 #include "core/list/devicetracker.h"
 #include "core/list/devicewarnings.h"
@@ -27,38 +32,6 @@ uint firstUnsafe(const QByteArray &out, const QString &allowed)
             return c;
     }
     return 0;
-}
-
-// The records of a CSV text as RFC 4180 reads them: CR LF ends a record
-// outside quotes, a doubled quote inside quotes is one quote.
-QList<QStringList> csvRecords(const QByteArray &bytes)
-{
-    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
-    QList<QStringList> records;
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
-        if (quoted && c == QLatin1Char('"') && next == QLatin1Char('"')) {
-            field += c;
-            ++i;
-        } else if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (!quoted && c == QLatin1Char(',')) {
-            fields << field;
-            field.clear();
-        } else if (!quoted && c == QLatin1Char('\r') && next == QLatin1Char('\n')) {
-            records << (fields << field);
-            fields.clear();
-            field.clear();
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    return records;
 }
 
 } // namespace
@@ -124,7 +97,7 @@ void TestTerminalText::hostileText()
     const FoundDevice plain = found(device("AA:02", "10.0.0.6"));
     const QList<FoundDevice> list { hostile, plain };
 
-    const QByteArray table = DeviceOutput::table(list, true);
+    const QByteArray table = TableFormat::write(list, true);
     QCOMPARE(firstUnsafe(table, "\n"), 0u);
     const QStringList rows = QString::fromUtf8(table).split('\n');
     QCOMPARE(rows.size(), 4); // header, two devices, nothing after the last line end
@@ -155,25 +128,25 @@ void TestTerminalText::hostileText()
 
     // JSON: the same strings, escaped so that none reaches the terminal raw.
     for (const QByteArray &json :
-         { DeviceOutput::jsonLines(list), DeviceOutput::eventLine(appeared, true) }) {
+         { JsonLinesFormat::write(list), DeviceOutput::eventLine(appeared, true) }) {
         QCOMPARE(firstUnsafe(json, "\n"), 0u);
         const QJsonObject object = QJsonDocument::fromJson(json.left(json.indexOf('\n'))).object();
         QCOMPARE(object.value("name").toString(), text);
         QCOMPARE(object.value("firmware").toString(), text);
     }
-    QCOMPARE(int(DeviceOutput::jsonLines(list).count('\n')), 2);
+    QCOMPARE(int(JsonLinesFormat::write(list).count('\n')), 2);
 
     // CSV: two devices read back, the text whole in its field, its control
     // characters as their symbols.
-    const QList<QStringList> records = csvRecords(DeviceOutput::csv(list, true));
+    const QList<QStringList> records = csvRecords(CsvFormat::write(list, true));
     QCOMPARE(records.size(), 3);
     QCOMPARE(records.at(1).at(DeviceColumns::Name),
              DeviceExport::spreadsheetText(DeviceExport::visibleControls(text)));
     QCOMPARE(records.at(2).at(DeviceColumns::Mac), QStringLiteral("AA:02"));
 
     // The export is the devices' own JSON, as Save has always written it.
-    const QByteArray exported = DeviceOutput::render(DeviceOutput::Format::Export, { hostile },
-                                                     false);
+    const QByteArray exported = ListFormats::render(DeviceOutput::Format::Export, { hostile },
+                                                    false);
     QCOMPARE(exported, QJsonDocument::fromJson(d.deviceJson).toJson(QJsonDocument::Indented));
     QCOMPARE(QJsonDocument::fromJson(exported).object().value("alias").toString(), text);
 }

@@ -3,6 +3,7 @@
 #define CLIRUN_H
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -100,6 +101,63 @@ inline CliRun runToClosedPipe(const QStringList &line)
         return result;
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    err.seek(0);
+    result.err = err.readAll();
+    return result;
+}
+
+// Runs a command line, program first, with its standard output a pipe read
+// here up to its first line and then closed, as `| head -n 1` does, SIGPIPE
+// ignored as the program sets it. *reactionMs: from the close to the
+// program's end; the program is killed when it has not ended 10 s after it.
+inline CliRun runUntilFirstLineRead(const QStringList &line, qint64 *reactionMs)
+{
+    CliRun result;
+    *reactionMs = -1;
+    QTemporaryFile err;
+    int out[2];
+    if (!err.open() || ::pipe(out) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_adddup2(&actions, err.handle(), STDERR_FILENO);
+    std::vector<QByteArray> arguments;
+    for (const QString &argument : line)
+        arguments.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return result;
+    }
+    char byte = 0;
+    while (byte != '\n' && ::read(out[0], &byte, 1) == 1)
+        result.out += byte;
+    ::close(out[0]);
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    int status = 0;
+    pid_t ended = 0;
+    while (ended == 0 && sinceClose.elapsed() < 10000) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0)
+            QThread::msleep(5);
+    }
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    } else {
+        *reactionMs = sinceClose.elapsed();
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     err.seek(0);
     result.err = err.readAll();
     return result;

@@ -157,6 +157,31 @@ bool NetnsLab::ip(const QString &ns, const QStringList &args, QString *output) c
     return runIp(QStringList { QStringLiteral("-n"), ns } + args, output);
 }
 
+NetnsLab::ExtraAddresses::ExtraAddresses(const NetnsLab &lab, int first, int count)
+    : m_lab(lab)
+{
+    for (int i = first; i < first + count && m_error.isEmpty(); ++i) {
+        const QString address = QStringLiteral("10.77.0.%1").arg(i);
+        QString output;
+        if (m_lab.ip(m_lab.toolNamespace(),
+                     { QStringLiteral("addr"), QStringLiteral("add"),
+                       address + QStringLiteral("/24"), QStringLiteral("dev"),
+                       QStringLiteral("tool0") },
+                     &output))
+            m_added << address;
+        else
+            m_error = QStringLiteral("ip addr add %1: %2").arg(address, output);
+    }
+}
+
+NetnsLab::ExtraAddresses::~ExtraAddresses()
+{
+    for (const QString &address : std::as_const(m_added))
+        m_lab.ip(m_lab.toolNamespace(),
+                 { QStringLiteral("addr"), QStringLiteral("del"), address + QStringLiteral("/24"),
+                   QStringLiteral("dev"), QStringLiteral("tool0") });
+}
+
 int NetnsLab::deviceSocket(const char *address, quint16 port) const
 {
     // A socket belongs to the namespace of the thread that creates it, so a

@@ -72,6 +72,26 @@ public:
     // Runs "ip -n <namespace> ARGS"; false with the output on failure.
     bool ip(const QString &ns, const QStringList &args, QString *output = nullptr) const;
 
+    // Further addresses on the tool side's tool0, 10.77.0.<first> on, each
+    // /24 as its first; for as long as the object lives.
+    class ExtraAddresses
+    {
+    public:
+        ExtraAddresses(const NetnsLab &lab, int first, int count);
+        ~ExtraAddresses();
+        ExtraAddresses(const ExtraAddresses &) = delete;
+        ExtraAddresses &operator=(const ExtraAddresses &) = delete;
+
+        // The addresses added; fewer than asked when ip refused, error() why.
+        const QStringList &added() const { return m_added; }
+        QString error() const { return m_error; }
+
+    private:
+        const NetnsLab &m_lab;
+        QStringList m_added;
+        QString m_error;
+    };
+
     // A datagram socket created in the device namespace, bound to address:port
     // (port 0: any). -1 on failure.
     int deviceSocket(const char *address, quint16 port) const;

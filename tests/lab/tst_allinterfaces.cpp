@@ -3,6 +3,8 @@
 // searched at once, with the simulated fleet behind each card, and rows
 // fed by hand that must name the card they answered on.
 #include "application.h"
+#include "core/format/textformat.h"
+#include "core/format/csvformat.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 #include "core/platform/interfacememory.h"
@@ -48,8 +50,10 @@ private slots:
     void rowsNameTheirCard_data();
     void rowsNameTheirCard();
     void searchListsBothCards();
+    void aCardOfManyAddressesListsEachDeviceOnce();
     void oneCardFailingLeavesTheOther_data();
     void oneCardFailingLeavesTheOther();
+    void emptySearchIsExplainedForEachCard_data();
     void emptySearchIsExplainedForEachCard();
 
 private:
@@ -256,13 +260,13 @@ void TestAllInterfaces::rowsNameTheirCard()
     QVERIFY(widget.saveDevices(csv, Widget::Csv));
     QFile textFile(text);
     QVERIFY(textFile.open(QIODevice::ReadOnly | QIODevice::Text));
-    QCOMPARE(textFile.readAll(), DeviceExport::text(widget.devices()));
+    QCOMPARE(textFile.readAll(), TextFormat::write(widget.devices()));
     QFile csvFile(csv);
     QVERIFY(csvFile.open(QIODevice::ReadOnly));
     const QByteArray csvBytes = csvFile.readAll();
     QCOMPARE(csvBytes,
-             all ? DeviceOutput::csv(widget.listedDevices(), true)
-                 : DeviceExport::csvText(widget.devices()));
+             all ? CsvFormat::write(widget.listedDevices(), true)
+                 : CsvFormat::text(widget.devices()));
     QCOMPARE(csvBytes.count(",10.77.1.1\r\n"), all ? 2 : 0);
 
     // The filter goes by the devices' columns, whichever card.
@@ -336,6 +340,39 @@ void TestAllInterfaces::searchListsBothCards()
     QVERIFY2(widget.noticeText().isEmpty(), qPrintable(widget.noticeText()));
 }
 
+void TestAllInterfaces::aCardOfManyAddressesListsEachDeviceOnce()
+{
+    ModalCatcher catcher;
+    const NetnsLab::ExtraAddresses extra(*m_lab, 10, 36);
+    QVERIFY2(extra.error().isEmpty(), qPrintable(extra.error()));
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start({ "--count", "3", "--seed", "23", "--reply-to", "multicast",
+                           "--exit-after", "30000" },
+                         &error),
+             qPrintable(error));
+    Widget widget;
+    widget.show();
+    // The box still lists every address, and All interfaces after them.
+    QCOMPARE(box(widget)->count(), 39);
+    QVERIFY(selectAll(widget));
+    QVERIFY(search(widget));
+    QVERIFY(fleet.stop());
+    // Every address of the card asked, so a device that answers the asking
+    // address directly is heard too; each group reply was heard 37 times.
+    QCOMPARE(fleet.requests.size(), 37 * 4);
+    QCOMPARE(widget.devices().size(), 3);
+    QCOMPARE(TableCells::rows(table(widget)), 3);
+    for (const FoundDevice &found : widget.listedDevices())
+        QCOMPARE(found.interfaceAddress, QLatin1String(NetnsLab::toolAddress));
+    QVERIFY2(
+        toolTipAt(widget, 0, 0).contains("Answered on 10.77.0.1 (tool0, one of its 37 addresses)"),
+        qPrintable(toolTipAt(widget, 0, 0)));
+    for (const QString &address : extra.added())
+        QVERIFY2(!widget.noticeText().contains(address + ':'), qPrintable(widget.noticeText()));
+    QVERIFY2(catcher.seen.isEmpty(), qPrintable(catcher.seen.join('\n')));
+}
+
 void TestAllInterfaces::oneCardFailingLeavesTheOther_data()
 {
     QTest::addColumn<QString>("held"); // the address of the port another program holds
@@ -395,12 +432,26 @@ void TestAllInterfaces::oneCardFailingLeavesTheOther()
     QVERIFY2(!widget.noticeText().contains("No device was found"), qPrintable(widget.noticeText()));
 }
 
+void TestAllInterfaces::emptySearchIsExplainedForEachCard_data()
+{
+    QTest::addColumn<int>("extraAddresses"); // on tool0
+    QTest::newRow("an address each") << 0;
+    QTest::newRow("a card of 37 addresses") << 36;
+}
+
 void TestAllInterfaces::emptySearchIsExplainedForEachCard()
 {
+    QFETCH(int, extraAddresses);
+    const NetnsLab::ExtraAddresses extra(*m_lab, 10, extraAddresses);
+    QVERIFY2(extra.error().isEmpty(), qPrintable(extra.error()));
     Widget widget;
     QVERIFY(selectAll(widget));
     QVERIFY(search(widget));
     const QString notice = widget.noticeText();
+    // Once for each card, not for each of its addresses.
+    QCOMPARE(notice.count("nothing at all reached port 8003 on"), 2);
+    for (const QString &address : extra.added())
+        QVERIFY2(!notice.contains(address + " ("), qPrintable(notice));
     QVERIFY2(notice.contains("nothing at all reached port 8003 on 10.77.0.1 (tool0)"),
              qPrintable(notice));
     QVERIFY2(notice.contains("nothing at all reached port 8003 on 10.77.1.1 (tool1)"),

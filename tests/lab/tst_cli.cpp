@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "core/format/textformat.h"
+#include "core/format/csvformat.h"
 #include "core/list/deviceclassifier.h"
 #include "core/output/deviceexport.h"
 #include "core/list/devicewarnings.h"
@@ -38,10 +40,15 @@ private slots:
     void formats_data();
     void formats();
     void allInterfacesKeepsLinksApart();
+    void allInterfacesSearchesWhatOpens_data();
+    void allInterfacesListsACardOnce_data();
+    void allInterfacesListsACardOnce();
+    void allInterfacesSearchesWhatOpens();
     void exitCodes_data();
     void exitCodes();
     void outputToTheShellsAppendedFile();
     void watchReportsComingChangingAndGoing();
+    void watchEndsWhenItsReaderGoes();
     void warnings_data();
     void warnings();
     void siteFromVisitToVisit();
@@ -155,9 +162,9 @@ void TestCli::formats()
     QCOMPARE(expected.size(), fleet.summaryValue("valid_devices"));
     QCOMPARE(expected.size(), 12);
     if (format == "export") {
-        QCOMPARE(out, DeviceExport::text(expected));
+        QCOMPARE(out, TextFormat::write(expected));
     } else if (format == "csv") {
-        QCOMPARE(out, DeviceExport::csvText(expected));
+        QCOMPARE(out, CsvFormat::text(expected));
     } else if (format == "jsonl") {
         const QList<QJsonObject> objects = jsonLines(out);
         QCOMPARE(objects.size(), expected.size());
@@ -219,6 +226,150 @@ void TestCli::allInterfacesKeepsLinksApart()
     QCOMPARE(csv.out.count(QByteArray(",") + NetnsLab::otherToolAddress + "\r\n"), 4);
 }
 
+void TestCli::allInterfacesSearchesWhatOpens_data()
+{
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<bool>("watch");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("messages");
+    const QString notSearched = "warning: not searched: Cannot receive replies on %1:8003";
+    QTest::newRow("one taken") << QStringList { NetnsLab::toolAddress } << false << 4
+                               << QStringList {
+                                      notSearched.arg(NetnsLab::toolAddress),
+                                      "searching only on the addresses that opened, 1 of 2"
+                                  };
+    QTest::newRow("one taken, a watch")
+        << QStringList { NetnsLab::otherToolAddress } << true << 4
+        << QStringList { notSearched.arg(NetnsLab::otherToolAddress),
+                         "the watch searched only on the addresses that opened, 1 of 2" };
+    // Nothing searched: an error, as for one address.
+    QTest::newRow("all taken") << QStringList { NetnsLab::toolAddress, NetnsLab::otherToolAddress }
+                               << false << 2
+                               << QStringList { "Cannot receive replies on 10.77.0.1:8003",
+                                                "Cannot receive replies on 10.77.1.1:8003" };
+}
+
+void TestCli::allInterfacesSearchesWhatOpens()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(bool, watch);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, messages);
+    // Any local user can hold an address's reply port: a plain bound socket.
+    std::vector<std::unique_ptr<QUdpSocket>> holders;
+    for (const QString &address : std::as_const(taken)) {
+        holders.push_back(std::make_unique<QUdpSocket>());
+        QVERIFY(holders.back()->bind(QHostAddress(address), DiscoveryProtocol::replyPort));
+    }
+    FleetProcess first(*m_lab);
+    FleetProcess second(*m_lab);
+    QString error;
+    QVERIFY2(first.start({ "--count", "3", "--seed", "31" }, &error), qPrintable(error));
+    QVERIFY2(
+        second.start({ "--address", NetnsLab::otherDeviceAddress, "--count", "4", "--seed", "32" },
+                     &error),
+        qPrintable(error));
+    const QString metrics = m_dir.filePath("partly.prom");
+    QFile::remove(metrics);
+    QStringList arguments { "--all-interfaces", "--format", "jsonl", "--metrics-file", metrics };
+    CliRun result;
+    if (watch) {
+        QStringList line = command(QString(),
+                                   arguments << "--watch"
+                                             << "1");
+        QProcess cli;
+        cli.start(line.takeFirst(), line);
+        QVERIFY(cli.waitForStarted());
+        // A watch that ended by itself has no process left to signal.
+        if (!cli.waitForFinished(2500)) {
+            ::kill(pid_t(cli.processId()), SIGINT);
+            QVERIFY(cli.waitForFinished(5000));
+        }
+        result.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+        result.out = cli.readAllStandardOutput();
+        result.err = cli.readAllStandardError();
+    } else {
+        result = run(arguments << "--duration"
+                               << "1.5");
+    }
+    QVERIFY(first.stop());
+    QVERIFY(second.stop());
+    QCOMPARE(result.exitCode, exitCode);
+    for (const QString &message : std::as_const(messages))
+        QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+    if (exitCode == 2)
+        return;
+    // The address that opened lists its own link's devices, and only they.
+    const QString searched = taken.contains(NetnsLab::toolAddress) ? NetnsLab::otherToolAddress
+                                                                   : NetnsLab::toolAddress;
+    const QList<QJsonObject> objects = jsonLines(result.out);
+    QCOMPARE(objects.size(), searched == NetnsLab::toolAddress ? 3 : 4);
+    for (const QJsonObject &object : objects)
+        QCOMPARE(object.value("interface").toString(), searched);
+    // The address not searched fails its searches in the metrics, which an
+    // alert watches.
+    QFile file(metrics);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    const QByteArray success = "talvorn_discovery_last_search_success{interface=\"%1\"} ";
+    QVERIFY2(text.contains(QString::fromLatin1(success).arg(taken.constFirst()).toUtf8() + "0\n"),
+             text.constData());
+    QVERIFY2(text.contains(QString::fromLatin1(success).arg(searched).toUtf8() + "1\n"),
+             text.constData());
+}
+
+void TestCli::allInterfacesListsACardOnce_data()
+{
+    QTest::addColumn<QString>("route");
+    // Every address of the card hears a group reply; a direct one goes to
+    // the address whose request it answers, so each address hears its own.
+    QTest::newRow("group replies") << "multicast";
+    QTest::newRow("direct replies") << "unicast";
+}
+
+void TestCli::allInterfacesListsACardOnce()
+{
+    QFETCH(QString, route);
+    // tool0 with 37 addresses, tool1 with its one; the fleet's devices
+    // report addresses outside every subnet, so each draws warnings and a
+    // hint, which are told once for the card.
+    const NetnsLab::ExtraAddresses extra(*m_lab, 10, 36);
+    QVERIFY2(extra.error().isEmpty(), qPrintable(extra.error()));
+    FleetProcess fleet(*m_lab);
+    QString error;
+    const QString expectFile = m_dir.filePath("card.expect");
+    QVERIFY2(fleet.start({ "--count", "3", "--seed", "41", "--reply-to", route, "--expect-file",
+                           expectFile },
+                         &error),
+             qPrintable(error));
+    const CliRun result = run({ "--all-interfaces", "--duration", "2", "--format", "jsonl" });
+    QVERIFY(fleet.stop());
+    QCOMPARE(result.exitCode, 0);
+    QStringList macs;
+    for (const QJsonObject &object : jsonLines(result.out)) {
+        macs << object.value("mac").toString();
+        QCOMPARE(object.value("interface").toString(), NetnsLab::toolAddress);
+    }
+    QStringList expected;
+    for (const QJsonObject &device : FleetProcess::expectedDevices(expectFile))
+        expected << device.value("devmac").toString();
+    macs.sort();
+    expected.sort();
+    QCOMPARE(macs, expected);
+    // Each cause is a line for the card, the hint one for its subnet, none
+    // of them again for another address of it.
+    const QList<QByteArray> lines = result.err.split('\n');
+    const auto count = [&](const QByteArray &text) {
+        return std::count_if(lines.cbegin(), lines.cend(),
+                             [&](const QByteArray &line) { return line.contains(text); });
+    };
+    QVERIFY2(count("outside the subnet") == 1, result.err.constData());
+    QVERIFY2(count("came from 10.77.0.2, not from") == 1, result.err.constData());
+    QVERIFY2(count("hint:") == 1, result.err.constData());
+    for (const QString &address : extra.added())
+        QVERIFY2(!result.err.contains(address.toUtf8() + ':'), result.err.constData());
+}
+
 void TestCli::exitCodes_data()
 {
     QTest::addColumn<QString>("situation");
@@ -252,6 +403,16 @@ void TestCli::exitCodes_data()
     QTest::newRow("a list that cannot be read")
         << "" << QStringList { "-i", NetnsLab::toolAddress, "--compare", "/proc/self/mem" } << 2
         << "/proc/self/mem: Input/output error";
+    // A name with a line break stays one line in every message that names
+    // it; %dir% is a folder of the test's own, holding a link named so.
+    QTest::newRow("a list that cannot be read, its name broken")
+        << "line break"
+        << QStringList { "-i", NetnsLab::toolAddress, "--compare", "%dir%/list\nforged" } << 2
+        << "%dir%/list\\x0aforged: Input/output error\n";
+    QTest::newRow("-o that cannot be written, its name broken")
+        << "line break" << QStringList { "-i", NetnsLab::toolAddress,      "--duration", "0.2",
+                                         "-o", "%dir%/no\nfolder/list.txt" }
+        << 2 << "cannot write %dir%/no\\x0afolder/list.txt: No such file or directory\n";
 }
 
 void TestCli::exitCodes()
@@ -268,6 +429,15 @@ void TestCli::exitCodes()
     QUdpSocket holder;
     if (situation == "port taken")
         QVERIFY(holder.bind(QHostAddress(NetnsLab::toolAddress), DiscoveryProtocol::replyPort));
+    QTemporaryDir dir;
+    if (situation == "line break") {
+        QVERIFY(dir.isValid());
+        arguments.replaceInStrings("%dir%", dir.path());
+        message.replace("%dir%", dir.path());
+        QCOMPARE(::symlink("/proc/self/mem",
+                           QFile::encodeName(dir.filePath("list\nforged")).constData()),
+                 0);
+    }
     QString ns;
     if (situation == "empty namespace") {
         ns = m_lab->addEmptyNamespace(QStringLiteral("cliempty"), &error);
@@ -399,6 +569,27 @@ void TestCli::watchReportsComingChangingAndGoing()
     QVERIFY(events.indexOf("gone " + firstFleet + ' ') > events.indexOf("new " + firstFleet + ' '));
 }
 
+void TestCli::watchEndsWhenItsReaderGoes()
+{
+    // | head -n 1: the first event is read, then nothing is new for as long
+    // as the device keeps answering, so no write would ever fail.
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start({ "--count", "1" }, &error), qPrintable(error));
+    qint64 reactionMs = -1;
+    const CliRun result = runUntilFirstLineRead(
+        command(QString(), { "-i", NetnsLab::toolAddress, "--watch", "1", "--format", "jsonl" }),
+        &reactionMs);
+    QVERIFY(fleet.stop());
+    QVERIFY2(result.out.contains("\"event\":\"new\""), result.out.constData());
+    QVERIFY2(reactionMs >= 0, "the watch searched on after its reader had gone");
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains("cannot write standard output: Broken pipe"),
+             result.err.constData());
+    // Noticed at the next period's start: within one period and a margin.
+    QVERIFY2(reactionMs < 1800, qPrintable(QString::number(reactionMs)));
+}
+
 void TestCli::warnings_data()
 {
     // Replies sent from the lab's device address, 10.77.0.2, as MAC/address;
@@ -508,7 +699,8 @@ void TestCli::siteFromVisitToVisit()
     const DEVICEINFO placed = site.expected.at(0).device;
     QVERIFY(site.setPlace(placed, { "Ballroom", "A3", "\x1b[2J<b>loose</b>" }));
     site.targets.insert(QStringLiteral("TVX100R(RX)"), QStringLiteral("V9.9.9"));
-    QVERIFY2(SiteFile::write(sitePath, site, &error), qPrintable(error));
+    FileError writeError;
+    QVERIFY2(SiteFile::write(sitePath, site, &writeError), qPrintable(writeError.reason));
 
     // The next visit: one device gone, one with newer firmware, one new.
     FleetProcess fleet(*m_lab);

@@ -18,6 +18,9 @@
 #include <QtTest>
 
 #include <csignal>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <functional>
@@ -387,25 +390,63 @@ void TestMetricsLab::watchFeedsNodeExporter()
 void TestMetricsLab::singleSearch_data()
 {
     QTest::addColumn<QString>("folder");
+    // What stands at the file's name before: nothing, or a device node, a
+    // pipe, a folder, or a link another user planted in a sticky folder.
+    QTest::addColumn<QString>("before");
     QTest::addColumn<bool>("unprivileged");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("written after the search") << "" << false << 0 << "";
+    QTest::newRow("written after the search") << ""
+                                              << "" << false << 0 << "";
     // As the service runs it: another user, no capability, no way to gain one.
-    QTest::newRow("by a user without capabilities") << "" << true << 0 << "";
-    QTest::newRow("a folder that is not there")
-        << "missing" << false << 2 << "its folder does not exist";
+    QTest::newRow("by a user without capabilities") << ""
+                                                    << "" << true << 0 << "";
+    QTest::newRow("a folder that is not there") << "missing"
+                                                << "" << false << 2 << "its folder does not exist";
+    // Never replaced, as root would replace /dev/null.
+    QTest::newRow("a device node")
+        << ""
+        << "device" << false << 2 << "site.prom: it is a device, not a regular file";
+    QTest::newRow("a pipe") << ""
+                            << "pipe" << false << 2
+                            << "site.prom: it is a pipe, not a regular file";
+    QTest::newRow("a folder") << ""
+                              << "folder" << false << 2 << "site.prom: it is a folder";
+    // Root replaces the link itself and never makes the file it leads to.
+    QTest::newRow("a link planted by another user") << ""
+                                                    << "link" << false << 0 << "";
 }
 
 void TestMetricsLab::singleSearch()
 {
     QFETCH(QString, folder);
+    QFETCH(QString, before);
     QFETCH(bool, unprivileged);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = QDir(dir.filePath(folder)).filePath(QStringLiteral("site.prom"));
+    const QByteArray name = QFile::encodeName(file);
+    const QString chosen = dir.filePath(QStringLiteral("elsewhere/chosen"));
+    if (before == "device") {
+        // The null device's numbers, in a folder of our own.
+        QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    } else if (before == "pipe") {
+        QCOMPARE(::mkfifo(name.constData(), 0666), 0);
+    } else if (before == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("site.prom")));
+    } else if (before == "link") {
+        // A folder anyone may add to, as /tmp; the link is another user's.
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+        QCOMPARE(::symlink(QFile::encodeName(chosen).constData(), name.constData()), 0);
+        QCOMPARE(::lchown(name.constData(), 65534, 65534), 0);
+    }
+    struct stat beforeStat
+    {
+    };
+    const bool stood = ::lstat(name.constData(), &beforeStat) == 0;
     FleetProcess fleet(*m_lab);
     QString error;
     QVERIFY2(fleet.start({ "--count", "5" }, &error), qPrintable(error));
@@ -437,10 +478,26 @@ void TestMetricsLab::singleSearch()
     QCOMPARE(cli.exitCode(), exitCode);
     if (!message.isEmpty()) {
         QVERIFY2(err.contains(message.toUtf8()), err.constData());
-        // Told before any request left.
+        // Told before any request left, and what stood there is as it was.
         QCOMPARE(requests, 0);
-        QVERIFY(!QFileInfo::exists(file));
+        struct stat afterStat
+        {
+        };
+        QCOMPARE(::lstat(name.constData(), &afterStat) == 0, stood);
+        if (stood) {
+            QCOMPARE(afterStat.st_ino, beforeStat.st_ino);
+            QCOMPARE(afterStat.st_mode, beforeStat.st_mode);
+            QCOMPARE(afterStat.st_rdev, beforeStat.st_rdev);
+        }
         return;
+    }
+    if (before == "link") {
+        QVERIFY(!QFileInfo::exists(chosen));
+        QVERIFY(!QFileInfo(file).isSymLink());
+        QCOMPARE(QFileInfo(file).ownerId(), uint(0));
+        QCOMPARE(QDir(dir.filePath("elsewhere"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));

@@ -4,6 +4,7 @@
 // broken UTF-8, numbers past 32 bits and deep nesting. Each is listed or
 // dropped by the discovery rules, shown as plain text and exported so that
 // it reads back as the object the device sent.
+#include "core/format/textformat.h"
 #include "core/output/deviceexport.h"
 #include "core/protocol/discoveryprotocol.h"
 #include "iplinkdelegate.h"
@@ -323,7 +324,7 @@ void TestHostileFields::reply()
     // The export (what Save writes, see tst_deviceexport) reads back as the
     // object the device sent.
     QJsonParseError parse;
-    const QJsonDocument readBack = QJsonDocument::fromJson(DeviceExport::text(devices), &parse);
+    const QJsonDocument readBack = QJsonDocument::fromJson(TextFormat::write(devices), &parse);
     QVERIFY2(parse.error == QJsonParseError::NoError, qPrintable(parse.errorString()));
     QVERIFY(readBack.isObject());
     const QJsonObject sent = QJsonDocument::fromJson(device).object();

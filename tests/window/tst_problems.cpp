@@ -369,8 +369,10 @@ void TestProblems::aDeviceOutsideTheSubnetSaysHowToReachIt()
                 .arg(QHostAddress::parseSubnet(m_entry.address + '/' + m_entry.netmask.toString())
                          .second)
                 .arg(m_entry.interfaceName));
-    else
+    else if (SubnetFix::thisSystem() == SubnetFix::System::Windows)
         QVERIFY2(command.startsWith("netsh interface ipv4 add address "), qPrintable(command));
+    else
+        QCOMPARE(command, QString()); // the advice alone, without a command
     QVERIFY(m_widget->problemToolTip(5).contains(command.toHtmlEscaped()));
     // Only a device outside the subnet has one.
     for (int row : { 0, 1, 3, 6 })

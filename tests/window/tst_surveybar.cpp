@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
+#include "core/format/textformat.h"
+#include "core/format/csvformat.h"
 #include "core/output/deviceexport.h"
 #include "core/platform/interfacememory.h"
 #include "core/output/outsidetext.h"
@@ -11,6 +13,7 @@
 #include "tablecells.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,6 +27,13 @@
 #include <cerrno>
 
 #include <memory>
+#include <thread>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace ReplyFactory;
 
@@ -46,6 +56,8 @@ private slots:
     void errorBoxesShowPlainText_data();
     void errorBoxesShowPlainText();
     void comparisonShowsNamesAsText();
+    void noRegularFileIsRefusedAtOnce_data();
+    void noRegularFileIsRefusedAtOnce();
     void compareIsOfferedByKeyAndMenu();
     void filterShowsMatchingRows();
     void filterFollowsSortArrivalsAndClear();
@@ -168,7 +180,7 @@ void TestSurveyBar::comparisonMarksWhatChanged()
     QVERIFY(m_widget->saveDevices(saved));
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), inTextMode(DeviceExport::text(m_widget->devices())));
+    QCOMPARE(file.readAll(), inTextMode(TextFormat::write(m_widget->devices())));
     table()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     QCOMPARE(shownColumn(0), QStringList({ "1", "2", "4", "3" }));
     QCOMPARE(tip(0, 7), QString());
@@ -225,7 +237,7 @@ void TestSurveyBar::aBadFileChangesNothing_data()
     QTest::newRow("foreign CSV") << QByteArray("a,b\r\n1,2\r\n") << ""
                                  << ", line 1";
     QTest::newRow("a NUL in a field")
-        << DeviceExport::csvText({}) + QByteArray("1,TX,na\0me,b,c,d,e,f\r\n", 23) << ""
+        << CsvFormat::text({}) + QByteArray("1,TX,na\0me,b,c,d,e,f\r\n", 23) << ""
         << ", line 2: a control character (byte 0x00)";
 #ifndef _WIN32
     // The system's reason, as the command line tells it.
@@ -331,6 +343,79 @@ void TestSurveyBar::errorBoxesShowPlainText()
 
 // A saved list's name in the survey bar and a saved value in a changed
 // cell's tooltip (rich text) are shown as the text they are.
+void TestSurveyBar::noRegularFileIsRefusedAtOnce_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("compare with a pipe nobody writes")
+        << false << "pipe"
+        << "Cannot compare with this file: %1: it is not a regular file";
+    QTest::newRow("compare with a folder") << false << "folder"
+                                           << "Cannot compare with this file: %1: it is a folder";
+    QTest::newRow("save into a pipe")
+        << true << "pipe"
+        << "Could not save the device list to %1: it is a pipe, not a regular file";
+    QTest::newRow("save onto a folder") << true << "folder"
+                                        << "Could not save the device list to %1: it is a folder";
+}
+
+// The window neither waits on a pipe nor writes into one: one box says why,
+// at once, and a name with a line break in it stays one line there.
+void TestSurveyBar::noRegularFileIsRefusedAtOnce()
+{
+#ifdef Q_OS_WIN
+    QSKIP("pipes in the file system are POSIX");
+#else
+    QFETCH(bool, save);
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("site\nlist.txt");
+    const QByteArray name = QFile::encodeName(path);
+    int reader = -1;
+    std::thread unblock;
+    if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir("site\nlist.txt"));
+    } else {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        if (save) {
+            // A reader, so that a Save that opened it would not be held.
+            reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(reader >= 0);
+        } else {
+            // A writer at last, so that a compare that waited ends.
+            unblock = std::thread([name] {
+                std::this_thread::sleep_for(std::chrono::seconds(3));
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            });
+        }
+    }
+    list(device(1, "AA:BB:00:00:00:01", "10.0.0.1"));
+    ModalCatcher boxes;
+    QElapsedTimer timer;
+    timer.start();
+    const bool done = save ? m_widget->saveDevices(path) : m_widget->compareWith(path);
+    const qint64 tookMs = timer.elapsed();
+    if (unblock.joinable())
+        unblock.join();
+    QVERIFY(!done);
+    QVERIFY2(tookMs < 2000, qPrintable(QString("waited %1 ms").arg(tookMs)));
+    QCOMPARE(boxes.seen, QStringList { "Error: " + said.arg(OutsideText::path(path)) });
+    if (reader >= 0) {
+        char byte;
+        QCOMPARE(::read(reader, &byte, 1) > 0, false);
+        ::close(reader);
+    }
+    QFileInfo after(path);
+    QCOMPARE(after.isDir(), kind == "folder");
+    QVERIFY(!after.isFile());
+#endif
+}
+
 void TestSurveyBar::comparisonShowsNamesAsText()
 {
     const QString override(QChar(0x202e));
@@ -426,7 +511,7 @@ void TestSurveyBar::filterShowsMatchingRows()
     QVERIFY(m_widget->saveDevices(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), inTextMode(DeviceExport::text(m_widget->devices())));
+    QCOMPARE(file.readAll(), inTextMode(TextFormat::write(m_widget->devices())));
 
     QTest::keyClick(filterEdit(), Qt::Key_Escape);
     QVERIFY(!filterEdit()->isVisible());

@@ -3,6 +3,7 @@
 #include "iplinkdelegate.h"
 #include "modalcatcher.h"
 #include "platformtext.h"
+#include "core/format/csvformat.h"
 #include "core/output/deviceexport.h"
 #include "core/discoveryversion.h"
 #include "replyfactory.h"
@@ -579,7 +580,7 @@ void TestWidget::saveWritesCsv()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
-    QCOMPARE(written, DeviceExport::csvText(m_widget->devices()));
+    QCOMPARE(written, CsvFormat::text(m_widget->devices()));
     QCOMPARE(written.count("\r\n"), m_widget->devices().size() + 1);
 }
 

@@ -53,6 +53,9 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
     // Devices behind one sender share its text.
     m_senders.append(!m_senders.isEmpty() && m_senders.constLast() == sender ? m_senders.constLast()
                                                                              : sender);
+    // Before the rehash, which reads every record's source.
+    if (!m_sources.isEmpty())
+        m_sources.append(takenSource);
     if (2 * m_records.size() > m_slots.size()) {
         rehash(qMax(16, 2 * m_slots.size()));
     } else {
@@ -60,8 +63,6 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
             slot = slotOf(record, hash);
         m_slots[slot] = m_records.size();
     }
-    if (!m_sources.isEmpty())
-        m_sources.append(takenSource);
     if (answered)
         *answered = record;
     return Listed;

@@ -3,6 +3,7 @@
 
 #include "core/list/deviceclassifier.h"
 #include "core/list/devicecolumns.h"
+#include "core/io/filewriter.h"
 #include "core/list/firmwaresummary.h"
 #include "core/output/deviceoutput.h"
 #include "core/search/discoverysearch.h"
@@ -10,7 +11,6 @@
 #include "core/output/outsidetext.h"
 
 #include <QPair>
-#include <QSaveFile>
 #include <QVector>
 
 #include <algorithm>
@@ -313,26 +313,14 @@ bool MetricsFile::write(const DeviceTracker &tracker, QString *error) const
 
 bool MetricsFile::writeAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    // No direct-write fallback: a scrape must never see half a file. Not
-    // synced to disk either: the next search writes it again.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
+    FileWriter::Options options;
     // node_exporter runs as a user of its own, whatever the umask.
-    const bool readable = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (!readable || file.write(bytes) != bytes.size()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    options.mode = 0644;
+    FileError failure;
+    if (FileWriter::write(path, bytes, options, &failure))
+        return true;
+    *error = failure.reason;
+    return false;
 }
 
 QByteArray MetricsFile::labelValue(const QString &text)

@@ -62,8 +62,9 @@ public:
     // follows, then each interface's series, in a fixed order.
     QByteArray text(const DeviceTracker &tracker) const;
 
-    // text() written to path() atomically (a file beside it, then renamed
-    // over it), readable by all (0644). False with the system's reason.
+    // text() written to path() as FileWriter::write() writes (a whole file
+    // or the old one kept, a link replaced, anything but a regular file
+    // refused), readable by all (0644). False with the system's reason.
     bool write(const DeviceTracker &tracker, QString *error) const;
 
     // Writes bytes to path the same way; for text() and its benchmark.

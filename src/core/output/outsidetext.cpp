@@ -42,6 +42,8 @@ QString escaped(const QString &text)
     return out;
 }
 
+QString path(const QString &path) { return escaped(path); }
+
 QString unescaped(const QString &cell)
 {
     if (!cell.contains(QLatin1Char('\\')))

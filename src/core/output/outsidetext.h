@@ -26,6 +26,11 @@ bool isControl(QChar c);
 // no line break can forge a line.
 QString escaped(const QString &text);
 
+// A file's path as it stands in a message: escaped(), so that a name
+// holding a line break or a control stays one line and one name. Every
+// message that names a path takes it through here (FileError::message()).
+QString path(const QString &path);
+
 // What escaped() made of a text, back to the text: each \\, \xHH and \uHHHH
 // to the character it stands for; a backslash that begins no escape stays.
 QString unescaped(const QString &text);

@@ -2,6 +2,13 @@
 #include "core/search/searchgroup.h"
 
 #include "core/discoverylog.h"
+#include "core/list/devicewarnings.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QSet>
+
+#include <algorithm>
 
 SearchGroup::SearchGroup(const QList<InterfaceSelection::Entry> &entries,
                          const ReceiverLimits &limits, QObject *parent)
@@ -11,13 +18,21 @@ SearchGroup::SearchGroup(const QList<InterfaceSelection::Entry> &entries,
     makeSearches(entries);
 }
 
-// The searches stop and join their receivers' threads.
-SearchGroup::~SearchGroup() = default;
+// The searches stop and join their receivers' threads; those that list
+// into a card's list go before the one that owns it.
+SearchGroup::~SearchGroup()
+{
+    while (!m_searches.empty())
+        m_searches.pop_back();
+}
 
 void SearchGroup::makeSearches(const QList<InterfaceSelection::Entry> &entries)
 {
-    // The old receivers let go of their ports before new ones bind them.
-    m_searches.clear();
+    // The old receivers let go of their ports before new ones bind them;
+    // the searches that share a card's list go before the one that owns it.
+    while (!m_searches.empty())
+        m_searches.pop_back();
+    m_cardOf = cardsOf(entries);
     for (int i = 0; i < entries.size(); ++i) {
         // Children too, so the group's object tree holds their sockets.
         auto search = std::make_unique<DiscoverySearch>(entries.at(i), m_limits, this);
@@ -25,6 +40,8 @@ void SearchGroup::makeSearches(const QList<InterfaceSelection::Entry> &entries)
         search->setKeepsList(m_keepsList);
         if (entries.size() == 1)
             search->listInto(&m_list);
+        else if (!leadsCard(i))
+            search->listInto(&at(cardOf(i)).list());
         if (m_route) {
             const DatagramHandler route = m_route;
             search->routeDatagramsTo(m_routeContext,
@@ -45,7 +62,8 @@ void SearchGroup::makeSearches(const QList<InterfaceSelection::Entry> &entries)
 
 void SearchGroup::setEntries(const QList<InterfaceSelection::Entry> &entries)
 {
-    if (entries.size() != size()) {
+    // Lists are shared by card: other cards, other searches.
+    if (entries.size() != size() || cardsOf(entries) != m_cardOf) {
         makeSearches(entries);
         return;
     }
@@ -60,6 +78,65 @@ void SearchGroup::noteListedFrom()
     m_listedFrom.clear();
     for (const auto &search : m_searches)
         m_listedFrom << search->entry();
+    m_listedFromCards = m_cardOf;
+}
+
+std::vector<int> SearchGroup::cardsOf(const QList<InterfaceSelection::Entry> &entries)
+{
+    std::vector<int> cards;
+    cards.reserve(size_t(entries.size()));
+    for (int i = 0; i < entries.size(); ++i) {
+        const InterfaceSelection::Entry &entry = entries.at(i);
+        int lead = i;
+        for (int j = 0; j < i && lead == i; ++j) {
+            const InterfaceSelection::Entry &other = entries.at(j);
+            if (!entry.interfaceName.isEmpty() && other.interfaceName == entry.interfaceName
+                && other.hostId == entry.hostId)
+                lead = cards.at(size_t(j));
+        }
+        cards.push_back(lead);
+    }
+    return cards;
+}
+
+const InterfaceSelection::Entry &
+SearchGroup::entryFor(const QList<InterfaceSelection::Entry> &entries,
+                      const std::vector<int> &cards, int index, const DEVICEINFO &device)
+{
+    const int lead = cards.at(size_t(index));
+    QHostAddress address;
+    if (!address.setAddress(device.devaddr) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        return entries.at(lead);
+    // The card's warnings take the netmask of its first address: so does
+    // the choice, so that a device named by an address lies in its subnet.
+    const QHostAddress &netmask = entries.at(lead).netmask;
+    if (netmask.protocol() != QAbstractSocket::IPv4Protocol)
+        return entries.at(lead);
+    const quint32 mask = netmask.toIPv4Address();
+    // In the card's order, so that a device is named by the same address
+    // whichever of them heard it first.
+    for (int i = lead; i < entries.size(); ++i) {
+        const InterfaceSelection::Entry &entry = entries.at(i);
+        if (cards.at(size_t(i)) == lead
+            && (QHostAddress(entry.address).toIPv4Address() & mask)
+                == (address.toIPv4Address() & mask))
+            return entry;
+    }
+    return entries.at(lead);
+}
+
+int SearchGroup::indexOf(const QString &address) const
+{
+    for (int i = 0; i < size(); ++i) {
+        if (at(i).entry().address == address)
+            return i;
+    }
+    return -1;
+}
+
+int SearchGroup::cardSize(int index) const
+{
+    return int(std::count(m_cardOf.cbegin(), m_cardOf.cend(), cardOf(index)));
 }
 
 void SearchGroup::setReceiverLimits(const ReceiverLimits &limits)
@@ -117,8 +194,24 @@ void SearchGroup::setKeepsList(bool keeps)
 QList<FoundDevice> SearchGroup::answered() const
 {
     QList<FoundDevice> devices;
+    QList<InterfaceSelection::Entry> entries;
     for (const auto &search : m_searches)
-        devices += search->answered();
+        entries << search->entry();
+    // A device that answered several addresses of its card answered the
+    // card, named by the address foundOnCard() names it by.
+    QHash<int, QSet<DeviceIdentity>> byCard;
+    for (int i = 0; i < size(); ++i) {
+        for (FoundDevice found : at(i).answered()) {
+            if (cardSize(i) > 1) {
+                QSet<DeviceIdentity> &seen = byCard[cardOf(i)];
+                if (seen.contains(DeviceIdentity { found.device }))
+                    continue;
+                seen.insert(DeviceIdentity { found.device });
+                found.interfaceAddress = entryFor(entries, m_cardOf, i, found.device).address;
+            }
+            devices << found;
+        }
+    }
     return devices;
 }
 
@@ -132,10 +225,11 @@ void SearchGroup::moveOnto(int index, int into)
         return;
     }
     const int source = m_list.source(index);
-    if (source < size() && source == m_list.source(into)) {
-        // Its address's own list holds both: a change is rare, so a look
+    const int intoSource = m_list.source(into);
+    if (source < size() && intoSource < size() && cardOf(source) == cardOf(intoSource)) {
+        // Its card's own list holds both: a change is rare, so a look
         // along that list costs what the move along this one does.
-        DiscoverySearch &search = at(source);
+        DiscoverySearch &search = at(cardOf(source));
         const QList<DEVICEINFO> &records = search.list().records();
         int from = -1;
         int onto = -1;
@@ -219,7 +313,18 @@ const InterfaceSelection::Entry &SearchGroup::listedOn(int row) const
 {
     static const InterfaceSelection::Entry none;
     const int source = m_list.source(row);
-    return source < m_listedFrom.size() ? m_listedFrom.at(source) : none;
+    if (source >= m_listedFrom.size())
+        return none;
+    return entryFor(m_listedFrom, m_listedFromCards, source, m_list.records().at(row));
+}
+
+int SearchGroup::listedOnCardOf(int row) const
+{
+    const int source = m_list.source(row);
+    if (source >= m_listedFrom.size())
+        return 0;
+    const int lead = m_listedFromCards.at(size_t(source));
+    return int(std::count(m_listedFromCards.cbegin(), m_listedFromCards.cend(), lead));
 }
 
 FoundDevice SearchGroup::foundAt(int row) const
@@ -241,6 +346,30 @@ QList<FoundDevice> SearchGroup::listed() const
     return devices;
 }
 
+QList<FoundDevice> SearchGroup::foundOnCard(int lead, QStringList *conflicts) const
+{
+    const DiscoverySearch &search = at(lead);
+    if (cardSize(lead) == 1)
+        return search.found(conflicts);
+    QList<InterfaceSelection::Entry> entries;
+    for (const auto &one : m_searches)
+        entries << one->entry();
+    const DeviceList &list = search.list();
+    QList<FoundDevice> devices;
+    devices.reserve(list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        const DEVICEINFO &device = list.records().at(i);
+        devices << FoundDevice {
+            device, entryFor(entries, m_cardOf, lead, device).address, list.sender(i), {}, {}, {},
+            {}
+        };
+    }
+    const QStringList shared = DeviceWarnings::annotate(devices, search.entry().netmask);
+    if (conflicts)
+        *conflicts = shared;
+    return devices;
+}
+
 QString SearchGroup::lostNotice() const
 {
     if (size() == 1)
@@ -259,10 +388,11 @@ QString SearchGroup::listFullNotice() const
     if (size() == 1)
         return at(0).listFullNotice();
     QStringList notices;
-    for (const auto &search : m_searches) {
-        const QString notice = search->listFullNotice();
+    for (int i = 0; i < size(); ++i) {
+        // The card's addresses share its list: its bound is told once.
+        const QString notice = leadsCard(i) ? at(i).listFullNotice() : QString();
         if (!notice.isEmpty())
-            notices << tr("On %1: %2").arg(search->entry().address, notice);
+            notices << tr("On %1: %2").arg(at(i).entry().address, notice);
     }
     return notices.join(QStringLiteral("\n\n"));
 }
@@ -271,6 +401,15 @@ bool SearchGroup::listedNothing() const
 {
     for (const auto &search : m_searches) {
         if (!EmptySearch::isEmpty(search->tally()))
+            return false;
+    }
+    return true;
+}
+
+bool SearchGroup::cardListedNothing(int lead) const
+{
+    for (int i = 0; i < size(); ++i) {
+        if (cardOf(i) == cardOf(lead) && !EmptySearch::isEmpty(at(i).tally()))
             return false;
     }
     return true;

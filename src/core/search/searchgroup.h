@@ -22,9 +22,11 @@ class ReplyReceiver;
 // The searches on one or several addresses at once, for the window and the
 // command line alike: one DiscoverySearch per address (its own receiver and
 // request schedule), their cycles started and ended together, and their
-// devices in one list in the order they arrived, a device seen on two
-// addresses once for each. A group of one search lists straight into that
-// list, with no copy. Failures are returned, never shown.
+// devices in one list in the order they arrived, a device seen on two cards
+// once for each. The addresses of one card (one interface, one host id)
+// list into the first one's list, so that a reply heard on several of them
+// lists its device once for the card. A group of one search lists straight
+// into that list, with no copy. Failures are returned, never shown.
 class SearchGroup : public QObject
 {
     Q_OBJECT
@@ -42,13 +44,21 @@ public:
     // with the address it was listed on, until the list is emptied.
     void setEntries(const QList<InterfaceSelection::Entry> &entries);
     int size() const { return int(m_searches.size()); }
+    // The index of the first address on the card of the address at index:
+    // the search whose list the card's searches share.
+    int cardOf(int index) const { return m_cardOf.at(size_t(index)); }
+    bool leadsCard(int index) const { return cardOf(index) == index; }
+    // The index of the address searched, or -1.
+    int indexOf(const QString &address) const;
+    // How many addresses the card of the address at index has.
+    int cardSize(int index) const;
     DiscoverySearch &at(int index) { return *m_searches.at(size_t(index)); }
     const DiscoverySearch &at(int index) const { return *m_searches.at(size_t(index)); }
 
     // The queue bounds of receivers opened from now on.
     void setReceiverLimits(const ReceiverLimits &limits);
-    // The most devices each address's list holds; list() holds what they
-    // hold together, so at most that many for each address.
+    // The most devices each card's list holds; list() holds what they
+    // hold together, so at most that many for each card.
     void setListLimit(int limit);
 
     // Opens every search with DiscoverySearch::open(), for a run that must
@@ -67,8 +77,8 @@ public:
     // stay, and answered() tells who answered it), on every address.
     void setKeepsList(bool keeps);
     bool keepsList() const { return m_keepsList; }
-    // While keepsList(): every address's devices that answered since the
-    // cycle started, each once, in the order of the addresses.
+    // While keepsList(): every card's devices that answered since the
+    // cycle started, each once for its card, in the order of the addresses.
     QList<FoundDevice> answered() const;
     // DeviceList::moveOnto() on the listed rows: the device at index takes
     // the place of the one at into, on its address's list too.
@@ -96,23 +106,32 @@ public:
 
     // Whether the listed devices came from more than one address.
     bool listsSeveral() const { return m_listedFrom.size() > 1; }
-    // The address a listed device was listed on.
+    // The address a listed device was listed on: of its card's addresses,
+    // the first whose subnet holds the device, else the card's first.
     const InterfaceSelection::Entry &listedOn(int row) const;
+    // How many addresses the card of listedOn(row) had.
+    int listedOnCardOf(int row) const;
     // A listed device with its address and sender (no warnings).
     FoundDevice foundAt(int row) const;
     // foundAt() of every listed device, in list order.
     QList<FoundDevice> listed() const;
+    // The devices of the card whose first address is at lead, each once,
+    // with the address listedOn() names, its sender and warnings; what
+    // several of them share in *conflicts, if given.
+    QList<FoundDevice> foundOnCard(int lead, QStringList *conflicts = nullptr) const;
 
     // The first search's receiver; null before the first open.
     const ReplyReceiver *receiver() const { return at(0).receiver(); }
     // Every address's loss notice for the cycle, each naming its address
     // when there are several; empty when none lost anything.
     QString lostNotice() const;
-    // SearchNotices::listFull for each address that left a device out,
+    // SearchNotices::listFull for each card that left a device out,
     // naming it when there are several, or empty.
     QString listFullNotice() const;
     // Whether the cycle listed nothing on any address.
     bool listedNothing() const;
+    // Whether it listed nothing on any address of the card led by lead.
+    bool cardListedNothing(int lead) const;
     // What the search at index measured, for telling why it found nothing;
     // the other addresses it names are those no search of the group covered.
     EmptySearch::Facts emptySearchFacts(int index) const;
@@ -130,10 +149,20 @@ private:
     void listed(int search, int index);
     void searchEnded();
     void noteListedFrom();
+    // The card of every entry: the index of the first entry with its
+    // interface and host id.
+    static std::vector<int> cardsOf(const QList<InterfaceSelection::Entry> &entries);
+    // Of the entries on the card of the one at index, the first whose
+    // subnet (under the netmask of the card's first) holds device, else
+    // the card's first.
+    static const InterfaceSelection::Entry &
+    entryFor(const QList<InterfaceSelection::Entry> &entries, const std::vector<int> &cards,
+             int index, const DEVICEINFO &device);
 
     // Before the searches, which one search lists into: it goes after them.
     DeviceList m_list;
     std::vector<std::unique_ptr<DiscoverySearch>> m_searches;
+    std::vector<int> m_cardOf;
     ReceiverLimits m_limits;
     int m_limit = DeviceList::defaultLimit;
     bool m_keepsList = false;
@@ -142,6 +171,7 @@ private:
     // The addresses the listed devices came from, by DeviceList::source():
     // the searches' entries when the list was last empty.
     QList<InterfaceSelection::Entry> m_listedFrom;
+    std::vector<int> m_listedFromCards;
 };
 
 #endif // SEARCHGROUP_H

@@ -5,12 +5,16 @@
 // may not write, over it in place. exportfulldisk_test.sh runs it on a tiny file
 // system of its own.
 #include "application.h"
+#include "core/io/filewriter.h"
+#include "core/format/csvformat.h"
+#include "core/format/textformat.h"
 #include "core/output/deviceexport.h"
 #include "replyfactory.h"
 #include "widget.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QProcess>
@@ -18,6 +22,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -62,6 +67,19 @@ bool fill(const QString &path)
 
 const QString noSpace = qt_error_string(ENOSPC);
 
+// As the window's Save writes: the text export, or the CSV.
+bool save(const QString &path, const QList<DEVICEINFO> &list, bool csv, QString *error)
+{
+    FileWriter::Options options;
+    options.textLineEnds = !csv;
+    options.inPlace = true;
+    FileError failure;
+    const bool saved = FileWriter::write(
+        path, csv ? CsvFormat::text(list) : TextFormat::write(list), options, &failure);
+    *error = failure.reason;
+    return saved;
+}
+
 } // namespace
 
 class TestExportFullDisk : public QObject
@@ -79,6 +97,8 @@ private slots:
     void windowSaysWhy();
     void commandLine_data();
     void commandLine();
+    void metricsFile_data();
+    void metricsFile();
 
 private:
     // Writes old (if any) as the list's file, fills the disk, and makes the
@@ -130,14 +150,21 @@ void TestExportFullDisk::core_data()
     addColumns();
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("saved");
-    const QByteArray old = DeviceExport::text(devices(8));
-    QTest::newRow("beside: longer") << old << true << 40 << false;
-    QTest::newRow("beside: shorter") << old << true << 2 << false;
-    QTest::newRow("beside: no old file") << QByteArray() << true << 2 << false;
-    QTest::newRow("in place: longer") << old << false << 40 << false;
-    QTest::newRow("in place: longer, the old file empty") << QByteArray("") << false << 40 << false;
-    // Written over the old bytes, it needs no space.
-    QTest::newRow("in place: shorter") << old << false << 2 << true;
+    QTest::addColumn<bool>("csv");
+    for (const bool csv : { false, true }) {
+        const char *form = csv ? "CSV" : "text";
+        const QByteArray old = csv ? CsvFormat::text(devices(8)) : TextFormat::write(devices(8));
+        // Past the old file's last page: these records' CSV lines are short.
+        const int longer = csv ? 2000 : 40;
+        QTest::addRow("%s beside: longer", form) << old << true << longer << false << csv;
+        QTest::addRow("%s beside: shorter", form) << old << true << 2 << false << csv;
+        QTest::addRow("%s beside: no old file", form) << QByteArray() << true << 2 << false << csv;
+        QTest::addRow("%s in place: longer", form) << old << false << longer << false << csv;
+        QTest::addRow("%s in place: longer, the old file empty", form)
+            << QByteArray("") << false << longer << false << csv;
+        // Written over the old bytes, it needs no space.
+        QTest::addRow("%s in place: shorter", form) << old << false << 2 << true << csv;
+    }
 }
 
 void TestExportFullDisk::core()
@@ -146,16 +173,18 @@ void TestExportFullDisk::core()
     QFETCH(bool, folderWritable);
     QFETCH(int, count);
     QFETCH(bool, saved);
+    QFETCH(bool, csv);
     prepare(old, folderWritable);
     const QList<DEVICEINFO> list = devices(count);
 
     QString error;
-    QCOMPARE(DeviceExport::writeFile(m_path, list, &error), saved);
+    QCOMPARE(save(m_path, list, csv, &error), saved);
     QCOMPARE(error, saved ? QString() : noSpace);
     if (old.isNull())
         QVERIFY(!QFileInfo::exists(m_path));
     else
-        QCOMPARE(readAll(m_path), saved ? DeviceExport::text(list) : old);
+        QCOMPARE(readAll(m_path),
+                 saved ? (csv ? CsvFormat::text(list) : TextFormat::write(list)) : old);
     // No half-written file stays behind.
     QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
              old.isNull() ? QStringList() : QStringList { "devices.txt" });
@@ -184,7 +213,7 @@ void TestExportFullDisk::inPlaceKeepsTheOldListRecoverable()
     {
         QFile old(m_path);
         QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(DeviceExport::text(devices(2)));
+        old.write(TextFormat::write(devices(2)));
         if (sparse) {
             QVERIFY(old.seek(8 * 4096));
             old.write("the old list's end\n");
@@ -193,10 +222,10 @@ void TestExportFullDisk::inPlaceKeepsTheOldListRecoverable()
     const QByteArray old = readAll(m_path);
     prepare(QByteArray(), false);
     const QList<DEVICEINFO> list = devices(sparse ? 40 : 1);
-    QVERIFY(DeviceExport::text(list).size() < old.size());
+    QVERIFY(TextFormat::write(list).size() < old.size());
 
     QString error;
-    const bool saved = DeviceExport::writeFile(m_path, list, &error);
+    const bool saved = save(m_path, list, false, &error);
     qputenv("TMPDIR", oldTemp);
     if (oldTemp.isNull())
         qunsetenv("TMPDIR");
@@ -272,6 +301,76 @@ void TestExportFullDisk::commandLine()
     QVERIFY2(err.contains(QStringLiteral("cannot write %1: %2\n").arg(m_path, noSpace).toUtf8()),
              err.constData());
     QCOMPARE(readAll(m_path), old);
+}
+
+void TestExportFullDisk::metricsFile_data()
+{
+    QTest::addColumn<bool>("watch");
+    QTest::newRow("one search") << false;
+    // It goes on, says when the file is written again, and ends with status 2.
+    QTest::newRow("a watch, until there is room again") << true;
+}
+
+// A full disk never leaves a cut metrics file that looks fresh: the old one
+// stays whole and the reason is told once.
+void TestExportFullDisk::metricsFile()
+{
+    const QString cli = qEnvironmentVariable("FULLDISK_CLI");
+    if (cli.isEmpty())
+        QSKIP("no command line, or no veth pair for its search");
+    QFETCH(bool, watch);
+    const QString path = m_folder + "/site.prom";
+    const QByteArray old = "talvorn_discovery_old 1\n";
+    QVERIFY(writeOld(path, old));
+    prepare(QByteArray(), true);
+    const struct stat before = [&] {
+        struct stat status
+        {
+        };
+        stat(QFile::encodeName(path).constData(), &status);
+        return status;
+    }();
+
+    QProcess process;
+    QStringList arguments { "-i", "10.77.250.1", "--metrics-file", path };
+    arguments << (watch ? QStringList { "--watch", "0.2" } : QStringList { "--duration", "0.2" });
+    process.start(cli, arguments);
+    QVERIFY(process.waitForStarted());
+    const QByteArray told =
+        QStringLiteral("cannot write the metrics file %1: %2\n").arg(path, noSpace).toUtf8();
+    QByteArray err;
+    const auto waitFor = [&](const QByteArray &text) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!err.contains(text) && waited.elapsed() < 10000) {
+            process.waitForReadyRead(100);
+            err += process.readAllStandardError();
+        }
+        return err.contains(text);
+    };
+    QVERIFY2(waitFor(told), err.constData());
+    QCOMPARE(readAll(path), old);
+    struct stat after
+    {
+    };
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList { "site.prom" });
+    if (watch) {
+        // Told once, however many searches fail for the same reason.
+        QTest::qWait(1000);
+        err += process.readAllStandardError();
+        QCOMPARE(err.count(told), 1);
+        QCOMPARE(process.state(), QProcess::Running);
+        QVERIFY(QFile::remove(m_root + "/filler"));
+        QVERIFY2(waitFor("the metrics file " + QFile::encodeName(path) + " is written again"),
+                 err.constData());
+        QVERIFY(readAll(path).contains("talvorn_discovery_last_search_timestamp_seconds"));
+        ::kill(pid_t(process.processId()), SIGINT);
+    }
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 2);
 }
 
 QTEST_MAIN(TestExportFullDisk)
