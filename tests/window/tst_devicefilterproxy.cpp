@@ -41,7 +41,7 @@ struct Table
     Table()
     {
         model.setNotes(
-            { [this](int row) { return warned.contains(list.records().at(row).devmac); }, {} });
+            { [this](int row) { return warned.contains(list.records().at(row).devmac); }, {}, {} });
     }
 
     void append(const QString &mac, const QString &address, const QString &alias)
