@@ -320,7 +320,7 @@ void TestSavedListComparison::refusesWhatItNeverWrites_data()
 
     // The bounds: each refused where it is passed, with the limit.
     QTest::newRow("csv: a header of commas")
-        << repeated(",", 1000000) << 50000 << "line 1: more than 11 fields";
+        << repeated(",", 1000000) << 50000 << "line 1: more than 13 fields";
     QTest::newRow("csv: a row of commas")
         << csv + "1" + repeated(",", 1000000) << 50000 << "line 7: more than 8 fields";
     QTest::newRow("csv: a field too long")
@@ -360,7 +360,7 @@ void TestSavedListComparison::refusesWhatItNeverWrites_data()
         << tableHeader + "1   TX    a     AA:BB:00:00:00:01x 10.0.0.1\n"
         << 50000 << "line 2: the cells do not stand in the header's columns";
     QTest::newRow("table: a line too long") << tableHeader + "1   TX    "
-            + repeated("a", 11 * (SavedList::maxFieldBytes + 2) + 1)
+            + repeated("a", 13 * (SavedList::maxFieldBytes + 2) + 1)
             + "\n" << 50000 << "line 2: a line longer than";
 }
 

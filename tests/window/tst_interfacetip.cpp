@@ -77,7 +77,7 @@ void TestInterfaceTip::lineComesBeforeTheCellsOwn()
         list.append(DeviceRecords::device(QStringLiteral("AA:0%1").arg(n),
                                           QStringLiteral("10.77.0.%1").arg(n + 5)),
                     0, QString());
-        model.appendListed(FoundDevice { list.records().constLast(), {}, {}, {}, {} });
+        model.appendListed(FoundDevice { list.records().constLast(), {}, {}, {}, {}, {}, {} });
     }
     DeviceComparison::Entry entry;
     entry.status = DeviceComparison::Status(status);

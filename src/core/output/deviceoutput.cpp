@@ -15,13 +15,27 @@ namespace DeviceOutput {
 namespace {
 
 const QString interfaceTitle = QStringLiteral("Interface");
+const QString locationTitle = QStringLiteral("Location");
+const QString noteTitle = QStringLiteral("Note");
 
-QStringList row(const FoundDevice &found, bool withInterface)
+QStringList row(const FoundDevice &found, bool withInterface, bool withPlace = false)
 {
     QStringList cells = DeviceColumns::texts(found.device);
     if (withInterface)
         cells << found.interfaceAddress;
+    if (withPlace)
+        cells << found.location << found.note;
     return cells;
+}
+
+QStringList header(bool withInterface, bool withPlace)
+{
+    QStringList titles = DeviceColumns::titles();
+    if (withInterface)
+        titles << interfaceTitle;
+    if (withPlace)
+        titles << locationTitle << noteTitle;
+    return titles;
 }
 
 QStringList forTerminal(QStringList cells)
@@ -39,6 +53,13 @@ QString shown(const QJsonValue &value)
 } // namespace
 
 QString interfaceColumnTitle() { return interfaceTitle; }
+QString locationColumnTitle() { return locationTitle; }
+QString noteColumnTitle() { return noteTitle; }
+
+QStringList columnTitles(bool withInterface, bool withPlace)
+{
+    return header(withInterface, withPlace);
+}
 
 bool parseFormat(const QString &name, Format *format)
 {
@@ -75,20 +96,23 @@ QJsonObject object(const FoundDevice &found)
         object.insert(field.first, field.second);
     object.insert(QStringLiteral("warnings"),
                   QJsonArray::fromStringList(found.warnings + found.conflicts));
+    // A site's place, where the device has one.
+    if (!found.location.isEmpty() || !found.note.isEmpty()) {
+        object.insert(QStringLiteral("location"), found.location);
+        object.insert(QStringLiteral("note"), found.note);
+    }
     return object;
 }
 
-QByteArray table(const QList<FoundDevice> &devices, bool withInterface)
+QByteArray table(const QList<FoundDevice> &devices, bool withInterface, bool withPlace)
 {
     QList<QStringList> rows;
-    QStringList header = DeviceColumns::titles();
-    if (withInterface)
-        header << interfaceTitle;
-    rows << header;
+    const QStringList titles = header(withInterface, withPlace);
+    rows << titles;
     for (const FoundDevice &found : devices)
-        rows << forTerminal(row(found, withInterface));
+        rows << forTerminal(row(found, withInterface, withPlace));
 
-    QVector<int> widths(header.size(), 0);
+    QVector<int> widths(titles.size(), 0);
     for (const QStringList &cells : std::as_const(rows))
         for (int i = 0; i < cells.size(); ++i)
             widths[i] = qMax(widths[i], cells.at(i).size());
@@ -114,13 +138,13 @@ QByteArray jsonLines(const QList<FoundDevice> &devices)
     return out;
 }
 
-QByteArray csv(const QList<FoundDevice> &devices, bool withInterface)
+QByteArray csv(const QList<FoundDevice> &devices, bool withInterface, bool withPlace)
 {
-    if (!withInterface)
+    if (!withInterface && !withPlace)
         return DeviceExport::csvText(recordsOf(devices));
-    QByteArray out = DeviceExport::csvLine(DeviceColumns::titles() << interfaceTitle);
+    QByteArray out = DeviceExport::csvLine(header(withInterface, withPlace));
     for (const FoundDevice &found : devices)
-        out += DeviceExport::csvLine(row(found, true));
+        out += DeviceExport::csvLine(row(found, withInterface, withPlace));
     return out;
 }
 
@@ -135,15 +159,16 @@ QString tabSeparated(const QList<FoundDevice> &devices, bool withTitles, bool wi
     return out;
 }
 
-QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface)
+QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface,
+                  bool withPlace)
 {
     switch (format) {
     case Format::Table:
-        return table(devices, withInterface);
+        return table(devices, withInterface, withPlace);
     case Format::Jsonl:
         return jsonLines(devices);
     case Format::Csv:
-        return csv(devices, withInterface);
+        return csv(devices, withInterface, withPlace);
     case Format::Export:
         break;
     }

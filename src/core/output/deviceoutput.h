@@ -23,6 +23,12 @@ enum class Format { Table, Jsonl, Csv, Export };
 
 // The title of the column that --all-interfaces adds to the table and CSV.
 QString interfaceColumnTitle();
+// The titles of the columns that a site's places (--site) add after it:
+// where each device is mounted and the note about it.
+QString locationColumnTitle();
+QString noteColumnTitle();
+// The table's and the CSV's titles: the columns, then those added.
+QStringList columnTitles(bool withInterface, bool withPlace);
 
 // "table", "jsonl", "csv" or "export"; false for anything else.
 bool parseFormat(const QString &name, Format *format);
@@ -32,21 +38,24 @@ bool parseFormat(const QString &name, Format *format);
 QVector<QPair<QString, QJsonValue>> fields(const FoundDevice &found);
 
 // fields() as one JSON object, with a "warnings" array of texts: the
-// device's own warnings, then its conflicts.
+// device's own warnings, then its conflicts; and "location" and "note"
+// where a site gave it either.
 QJsonObject object(const FoundDevice &found);
 
 // An aligned table with the column titles as header, lines ending in LF;
-// with an Interface column when withInterface. Cells through OutsideText::escaped().
-QByteArray table(const QList<FoundDevice> &devices, bool withInterface);
+// with an Interface column when withInterface, Location and Note when
+// withPlace. Cells through OutsideText::escaped().
+QByteArray table(const QList<FoundDevice> &devices, bool withInterface, bool withPlace = false);
 // One object() per line through OutsideText::jsonLine(): the same JSON,
 // safe on a terminal.
 QByteArray jsonLines(const QList<FoundDevice> &devices);
-// DeviceExport::csvText(), with an Interface column when withInterface.
-QByteArray csv(const QList<FoundDevice> &devices, bool withInterface);
+// DeviceExport::csvText(), with the columns table() adds.
+QByteArray csv(const QList<FoundDevice> &devices, bool withInterface, bool withPlace = false);
 // DeviceExport::tabSeparatedText(), with an Interface column when withInterface.
 QString tabSeparated(const QList<FoundDevice> &devices, bool withTitles, bool withInterface);
 // The devices in the chosen format; Export is DeviceExport::text().
-QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface);
+QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface,
+                  bool withPlace = false);
 
 // A field of fields() whose value differs between two sightings, with
 // both values as text.

@@ -18,10 +18,11 @@ QList<FoundDevice> devicesOf(const QList<DeviceComparison::Entry> &entries)
     return devices;
 }
 
-QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterface)
+QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterface, bool withPlace)
 {
     // DeviceOutput's table, with the two columns added at its right.
-    QList<QByteArray> lines = DeviceOutput::table(devicesOf(entries), withInterface).split('\n');
+    QList<QByteArray> lines =
+        DeviceOutput::table(devicesOf(entries), withInterface, withPlace).split('\n');
     lines.removeLast();
     QList<QStringList> added { { DeviceComparison::statusTitle(),
                                  DeviceComparison::previousTitle() } };
@@ -58,17 +59,17 @@ QByteArray jsonLines(const QList<DeviceComparison::Entry> &entries)
     return out;
 }
 
-QByteArray csv(const QList<DeviceComparison::Entry> &entries, bool withInterface)
+QByteArray csv(const QList<DeviceComparison::Entry> &entries, bool withInterface, bool withPlace)
 {
-    QStringList header = DeviceColumns::titles();
-    if (withInterface)
-        header << DeviceOutput::interfaceColumnTitle();
+    QStringList header = DeviceOutput::columnTitles(withInterface, withPlace);
     QByteArray out = DeviceExport::csvLine(header << DeviceComparison::statusTitle()
                                                   << DeviceComparison::previousTitle());
     for (const auto &entry : entries) {
         QStringList cells = DeviceColumns::texts(entry.device.device);
         if (withInterface)
             cells << entry.device.interfaceAddress;
+        if (withPlace)
+            cells << entry.device.location << entry.device.note;
         out += DeviceExport::csvLine(cells << DeviceComparison::statusName(entry.status)
                                            << previousText(entry));
     }
@@ -95,18 +96,18 @@ QJsonObject previousObject(const DeviceComparison::Entry &entry)
 }
 
 QByteArray render(DeviceOutput::Format format, const QList<DeviceComparison::Entry> &entries,
-                  bool withInterface)
+                  bool withInterface, bool withPlace)
 {
     switch (format) {
     case DeviceOutput::Format::Jsonl:
         return jsonLines(entries);
     case DeviceOutput::Format::Csv:
-        return csv(entries, withInterface);
+        return csv(entries, withInterface, withPlace);
     case DeviceOutput::Format::Table:
     case DeviceOutput::Format::Export:
         break;
     }
-    return table(entries, withInterface);
+    return table(entries, withInterface, withPlace);
 }
 
 } // namespace ComparisonOutput

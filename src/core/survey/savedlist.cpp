@@ -24,11 +24,14 @@
 
 namespace SavedList {
 
+FoundDevice deviceFromObject(const QJsonObject &object);
+
 namespace {
 
 // The most columns a CSV or table header has: the table's, then the
-// Interface, Status and Previous columns the command line may add.
-constexpr int maxColumns = DeviceColumns::Count + 3;
+// Interface, Location, Note, Status and Previous columns the command line
+// may add.
+constexpr int maxColumns = DeviceColumns::Count + 5;
 // A table line holds at most that many cells, each padded by two blanks.
 constexpr int maxLineBytes = maxColumns * (maxFieldBytes + 2);
 // Read at a time from a file whose size the system does not tell.
@@ -261,11 +264,8 @@ bool isReport(const QJsonObject &object)
 
 FoundDevice fromDeviceObject(const QJsonObject &object)
 {
-    FoundDevice found;
-    DiscoveryProtocol::readDevice(object, found.device);
+    FoundDevice found = deviceFromObject(object);
     found.device.deviceJson.clear();
-    found.device.typeName = DeviceClassifier::label(
-        DeviceClassifier::classify(found.device.chip, found.device.devtype));
     return found;
 }
 
@@ -467,7 +467,8 @@ bool layoutOf(const QStringList &header, Layout *layout)
 {
     const QStringList columns = DeviceColumns::titles();
     const QStringList optional { DeviceOutput::interfaceColumnTitle(),
-                                 DeviceComparison::statusTitle(),
+                                 DeviceOutput::locationColumnTitle(),
+                                 DeviceOutput::noteColumnTitle(), DeviceComparison::statusTitle(),
                                  DeviceComparison::previousTitle() };
     if (header.mid(0, columns.size()) != columns)
         return false;
@@ -480,7 +481,7 @@ bool layoutOf(const QStringList &header, Layout *layout)
         next = which + 1;
         if (which == 0)
             result.interfaceAt = i;
-        else if (which == 1)
+        else if (which == 3)
             result.statusAt = i;
     }
     *layout = result;
@@ -793,22 +794,30 @@ bool parse(const QByteArray &bytes, const QString &name, List *list, QString *er
 
 namespace {
 
-bool readOpened(QFile &file, const QString &path, List *list, QString *error, int maxDevices)
+bool readOpenedBytes(QFile &file, const QString &path, QByteArray *bytes, QString *error)
 {
-    QByteArray bytes;
+    QByteArray read;
     QString reason;
-    if (file.size() <= maxFileBytes && !readAll(file, &bytes, &reason)) {
+    if (file.size() <= maxFileBytes && !readAll(file, &read, &reason)) {
         *error = FileError { path, reason }.message(QStringLiteral("%1: %2"));
         return false;
     }
-    if (file.size() > maxFileBytes || bytes.size() > maxFileBytes) {
+    if (file.size() > maxFileBytes || read.size() > maxFileBytes) {
         *error = QCoreApplication::translate(
                      "SavedList", "%1: larger than %2 MiB, more than any list this tool saves")
                      .arg(OutsideText::path(path))
                      .arg(maxFileBytes / (1024 * 1024));
         return false;
     }
-    return parse(bytes, path, list, error, maxDevices);
+    *bytes = read;
+    return true;
+}
+
+bool readOpened(QFile &file, const QString &path, List *list, QString *error, int maxDevices)
+{
+    QByteArray bytes;
+    return readOpenedBytes(file, path, &bytes, error)
+        && parse(bytes, path, list, error, maxDevices);
 }
 
 } // namespace
@@ -832,6 +841,36 @@ bool readRegular(const QString &path, List *list, QString *error, int maxDevices
         return false;
     }
     return readOpened(file, path, list, error, maxDevices);
+}
+
+bool readBytes(const QString &path, QByteArray *bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        *error = FileError { path, file.errorString() }.message(QStringLiteral("%1: %2"));
+        return false;
+    }
+    return readOpenedBytes(file, path, bytes, error);
+}
+
+bool readRegularBytes(const QString &path, QByteArray *bytes, QString *error)
+{
+    QFile file;
+    FileError failure;
+    if (!FileReader::openRegular(path, &file, &failure)) {
+        *error = failure.message(QStringLiteral("%1: %2"));
+        return false;
+    }
+    return readOpenedBytes(file, path, bytes, error);
+}
+
+FoundDevice deviceFromObject(const QJsonObject &object)
+{
+    FoundDevice found;
+    DiscoveryProtocol::readDevice(object, found.device);
+    found.device.typeName = DeviceClassifier::label(
+        DeviceClassifier::classify(found.device.chip, found.device.devtype));
+    return found;
 }
 
 QString keptText(const QString &text)
