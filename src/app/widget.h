@@ -9,6 +9,7 @@
 #include "core/list/warningindex.h"
 #include "core/search/searchgroup.h"
 #include "core/net/interfaceselection.h"
+#include "core/report/handoverreport.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,6 +27,7 @@ class QMessageBox;
 class DeviceTableModel;
 class IpLinkDelegate;
 class SurveyBar;
+class SiteSession;
 class RepeatBar;
 class EventLogPane;
 class WatchLog;
@@ -96,11 +98,23 @@ public:
     // its tooltip (rich text, every outside text escaped; empty for a row
     // without warnings) and the command that adds an address of its subnet
     // to this computer (empty unless it lies outside the interface's).
-    int attentionCount() const { return warningIndex.concerned(); }
+    int attentionCount() const;
     bool isWarned(int row) const;
     QString problemToolTip(int row) const;
     QString reachCommand(int row) const;
 
+    // A site's record (src/devices/siteview.cpp): opened from a site file or
+    // a saved list, whose devices the comparison then runs against; saved
+    // with each device's location and note and, where takeSearch, this
+    // search as its expected devices; the report of what the table shows.
+    // Each false with an "Error" box that says why.
+    bool openSite(const QString &path);
+    bool saveSite(const QString &path, bool takeSearch);
+    void closeSite();
+    bool writeReport(const QString &path, bool pdf);
+    HandoverReport::Input reportInput() const;
+    // The "Location and note" dialog for a row's device.
+    void editPlace(int row);
     // For tests and benchmarks: how long each search runs, from the next on.
     void setCycleMs(int ms) { cycleMs = ms; }
     // Whether Repeat is on, and the searches its watch has ended since it
@@ -177,6 +191,8 @@ private:
     // Whether showing only the devices that need attention leaves row shown.
     bool attentionShows(int row) const;
     void addProblemActions(QMenu *menu, int row);
+    // The warnings of a listed row: the index's, then its firmware's.
+    QStringList rowWarnings(int row) const;
     // problemToolTip() without its <qt> frame, to stand among other lines.
     QString problemLines(int row) const;
     // The interface box's entry of a local address; an empty one if none.
@@ -185,6 +201,11 @@ private:
     SubnetFix::Suggestion reachSuggestion(const DEVICEINFO &device) const;
     QString reachCommand(const FoundDevice &found, const SubnetFix::Suggestion &suggestion) const;
 
+    void setUpSite();
+    void siteChanged();
+    void addSiteActions(QMenu *menu, int row);
+    // Compares with saved from now on, shown as name; compareWith()'s work.
+    void compareWithDevices(const QList<FoundDevice> &saved, const QString &name);
     // Repeat (src/discovery/searchrepeat.cpp): the watch drives the search
     // through startWatchCycle(), watchCycleEnded() and the devices that
     // answered the cycle; the table shows its events (src/devices/watchview.cpp).
@@ -220,6 +241,8 @@ private:
     SurveyBar *surveyBar = nullptr;
     QAction *compareAction = nullptr;
     QAction *stopComparingAction = nullptr;
+    SiteSession *siteSession = nullptr;
+    QMenu *reportMenu = nullptr;
     // The saved list's file name and the comparison with it; empty when
     // not comparing.
     QString comparedList;

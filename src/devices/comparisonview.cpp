@@ -19,6 +19,7 @@ void Widget::setUpSurvey()
     // Under the table; hidden until used, it takes no room there.
     ui->gridLayout->addWidget(surveyBar, 2, 0, 1, 6);
     setUpProblems();
+    setUpSite();
     connect(surveyBar, &SurveyBar::filterChanged, this, &Widget::filterChangedSlot);
     connect(surveyBar, &SurveyBar::stopComparingClicked, this, &Widget::stopComparing);
 
@@ -64,9 +65,15 @@ bool Widget::compareWith(const QString &path)
         showError(tr("Cannot compare with this file: %1").arg(error));
         return false;
     }
+    compareWithDevices(saved.devices, QFileInfo(path).fileName());
+    return true;
+}
+
+void Widget::compareWithDevices(const QList<FoundDevice> &saved, const QString &name)
+{
     removeMissingRows();
-    comparedList = QFileInfo(path).fileName();
-    comparison = DeviceComparison(saved.devices, false);
+    comparedList = name;
+    comparison = DeviceComparison(saved, false);
     for (int row = 0; row < deviceList.size(); ++row)
         markRow(row, comparison.add(foundAt(row)));
     // While a search runs, what is missing is told when it ends.
@@ -76,7 +83,6 @@ bool Widget::compareWith(const QString &path)
     stopComparingAction->setEnabled(true);
     updateComparisonSlot();
     repaintRows();
-    return true;
 }
 
 void Widget::stopComparing()

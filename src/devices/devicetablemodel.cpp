@@ -3,6 +3,7 @@
 
 #include "core/list/devicecolumns.h"
 #include "core/list/devicelink.h"
+#include "core/output/deviceoutput.h"
 #include "core/output/outsidetext.h"
 #include "iplinkdelegate.h"
 #include "warningicon.h"
@@ -31,14 +32,65 @@ int DeviceTableModel::rowCount(const QModelIndex &parent) const
 
 int DeviceTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : DeviceColumns::Count;
+    if (parent.isValid())
+        return 0;
+    return m_places ? noteColumn + 1 : int(DeviceColumns::Count);
+}
+
+void DeviceTableModel::setPlaces(Places places)
+{
+    if (bool(places) == bool(m_places)) {
+        m_places = std::move(places);
+        announceAllChanged();
+        return;
+    }
+    // Inserted and removed after the device's columns, whose widths and
+    // sort indicator stay as they are.
+    if (places) {
+        beginInsertColumns(QModelIndex(), locationColumn, noteColumn);
+        m_places = std::move(places);
+        endInsertColumns();
+    } else {
+        beginRemoveColumns(QModelIndex(), locationColumn, noteColumn);
+        m_places = nullptr;
+        endRemoveColumns();
+    }
+}
+
+QVariant DeviceTableModel::placeData(const DEVICEINFO &device, const Row &row, int column,
+                                     int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QPair<QString, QString> place = m_places(device);
+        // Typed or read from a file: shown, never obeyed, on one line.
+        return OutsideText::escaped(column == locationColumn ? place.first : place.second);
+    }
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ForegroundRole: {
+        QString before;
+        return markData(row, row.mark, before, role);
+    }
+    default:
+        return QVariant();
+    }
 }
 
 QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= DeviceColumns::Count)
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     const int row = index.row();
+    if (index.column() >= DeviceColumns::Count) {
+        if (row < m_listed)
+            return row < m_list.size()
+                ? placeData(m_list.records().at(row), m_rows.at(row), index.column(), role)
+                : QVariant();
+        Row missing;
+        missing.mark = Mark::Missing;
+        return placeData(m_missing.at(row - m_listed).device, missing, index.column(), role);
+    }
     if (row < m_listed) {
         // The list is emptied only after clear(); a row it no longer has shows nothing.
         if (row >= m_list.size())
@@ -66,6 +118,10 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
         && section < DeviceColumns::Count)
         return DeviceColumns::header(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && m_places
+        && (section == locationColumn || section == noteColumn))
+        return section == locationColumn ? DeviceOutput::locationColumnTitle()
+                                         : DeviceOutput::noteColumnTitle();
     // The rows are numbered from 1.
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -233,7 +289,7 @@ void DeviceTableModel::moveListedOnto(int from, int into, const FoundDevice &fou
     endRemoveRows();
     const int now = into > from ? into - 1 : into;
     m_rows[now] = rowFrom(found);
-    emit dataChanged(index(now, 0), index(now, DeviceColumns::Count - 1));
+    emit dataChanged(index(now, 0), index(now, columnCount() - 1));
 }
 
 void DeviceTableModel::setMissingRows(const QList<FoundDevice> &missing)
@@ -277,5 +333,5 @@ void DeviceTableModel::clear()
 void DeviceTableModel::announceAllChanged()
 {
     if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, DeviceColumns::Count - 1));
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }

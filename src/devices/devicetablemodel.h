@@ -2,6 +2,7 @@
 #ifndef DEVICETABLEMODEL_H
 #define DEVICETABLEMODEL_H
 
+#include "core/list/devicecolumns.h"
 #include "core/list/devicelist.h"
 #include "core/list/founddevice.h"
 #include "core/survey/devicecomparison.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QPair>
 #include <QTime>
 #include <QVector>
 
@@ -47,6 +49,16 @@ public:
         std::function<QString(int row)> toolTip;
     };
     void setNotes(Notes notes) { m_notes = std::move(notes); }
+
+    // Where a device is mounted and the note about it, while a site is
+    // open: a Location and a Note column follow the device's columns.
+    // An empty function takes them away again.
+    using Places = std::function<QPair<QString, QString>(const DEVICEINFO &device)>;
+    void setPlaces(Places places);
+    bool showsPlaces() const { return bool(m_places); }
+    // The first of the two, after the device's columns.
+    static constexpr int locationColumn = DeviceColumns::Count;
+    static constexpr int noteColumn = DeviceColumns::Count + 1;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -118,11 +130,15 @@ private:
     static Mark markOf(const Row &row, int column, QString *before);
     static QVariant markData(const Row &row, Mark mark, const QString &before, int role);
 
+    // A Location or Note cell of device.
+    QVariant placeData(const DEVICEINFO &device, const Row &row, int column, int role) const;
+
     const DeviceList &m_list;
     int m_listed = 0;
     QVector<Row> m_rows;
     QList<FoundDevice> m_missing;
     Notes m_notes;
+    Places m_places;
 };
 
 #endif // DEVICETABLEMODEL_H

@@ -471,6 +471,13 @@ bool read(const QString &path, Site *site, QString *error, int maxDevices)
     return SavedList::readBytes(path, &bytes, error) && parse(bytes, path, site, error, maxDevices);
 }
 
+bool readRegular(const QString &path, Site *site, QString *error, int maxDevices)
+{
+    QByteArray bytes;
+    return SavedList::readRegularBytes(path, &bytes, error)
+        && parse(bytes, path, site, error, maxDevices);
+}
+
 bool write(const QString &path, const Site &site, QString *error)
 {
     // The one place a site is written, through the one file writer.

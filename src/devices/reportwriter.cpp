@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#include "reportwriter.h"
+
+#include <QBuffer>
+#include <QMarginsF>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
+
+namespace ReportWriter {
+
+namespace {
+
+// The page's margins, as a browser prints the same page.
+const QMarginsF pageMargins(15, 15, 15, 15);
+
+void printOn(const QByteArray &html, QPagedPaintDevice *device)
+{
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(html));
+    document.print(device);
+}
+
+} // namespace
+
+QPageSize pageSize(const QLocale &locale)
+{
+    return QPageSize(locale.measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
+                                                                             : QPageSize::A4);
+}
+
+QByteArray pdf(const QByteArray &html, const QPageSize &size)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(size);
+        writer.setPageMargins(pageMargins, QPageLayout::Millimeter);
+        writer.setTitle(QStringLiteral("Handover report"));
+        writer.setCreator(QStringLiteral("TALVORN Discovery"));
+        printOn(html, &writer);
+    }
+    return bytes;
+}
+
+bool write(const QString &path, Form form, const HandoverReport::Input &input, FileError *error)
+{
+    if (form == Form::Html) {
+        QString reason;
+        if (HandoverReport::write(path, input, &reason))
+            return true;
+        *error = FileError { path, reason };
+        return false;
+    }
+    FileWriter::Options options;
+    options.inPlace = true;
+    return FileWriter::write(path, pdf(HandoverReport::html(input), pageSize()), options, error);
+}
+
+void preview(QWidget *parent, const HandoverReport::Input &input)
+{
+    const QByteArray html = HandoverReport::html(input);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(pageSize());
+    printer.setPageMargins(pageMargins, QPageLayout::Millimeter);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("reportPreview"));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&html](QPrinter *to) { printOn(html, to); });
+    dialog.exec();
+}
+
+} // namespace ReportWriter
