@@ -43,9 +43,10 @@ LocationNoteDialog::LocationNoteDialog(const QString &device, const SiteFile::Pl
     auto *about = new QLabel(this);
     about->setObjectName(QStringLiteral("deviceLabel"));
     // The device's name and MAC come from the network: never markup.
-    PlainText::setText(about, tr("%1\nThey stay with the device's MAC address when its IP "
-                                 "address changes.")
-                                  .arg(device));
+    PlainText::setText(about,
+                       tr("%1\nThey stay with the device's MAC address when its IP "
+                          "address changes.")
+                           .arg(device));
     m_room->setPlaceholderText(tr("e.g. Room 2.14"));
     m_rack->setPlaceholderText(tr("e.g. rack A3"));
     auto *form = new QFormLayout;

@@ -52,7 +52,10 @@ public:
     QList<int> appendFirmware(const DEVICEINFO &device);
     void clearFirmware();
     const FirmwareSummary &firmware() const { return m_firmware; }
-    bool drifts(int row) const { return row >= 0 && row < m_firmware.size() && m_firmware.drifts(row); }
+    bool drifts(int row) const
+    {
+        return row >= 0 && row < m_firmware.size() && m_firmware.drifts(row);
+    }
 
     // The rows marked as needing attention for any cause, so that the bar
     // counts a device once however many causes it has.

@@ -30,8 +30,7 @@ constexpr int shownNameLength = 48;
 QString shortened(const QString &text)
 {
     const QString line = OutsideText::escaped(text);
-    return line.size() <= shownNameLength ? line
-                                          : line.left(shownNameLength - 1) + QChar(0x2026);
+    return line.size() <= shownNameLength ? line : line.left(shownNameLength - 1) + QChar(0x2026);
 }
 
 } // namespace
@@ -46,9 +45,8 @@ void Widget::setUpSite()
             siteSession->setDetails(dialog.details());
     });
     connect(surveyBar, &SurveyBar::saveSiteClicked, this, [this] {
-        const QString suggested = siteSession->path().isEmpty()
-            ? QStringLiteral("site.json")
-            : siteSession->path();
+        const QString suggested = siteSession->path().isEmpty() ? QStringLiteral("site.json")
+                                                                : siteSession->path();
         const QString path = QFileDialog::getSaveFileName(this, tr("Save site"), suggested,
                                                           tr("Site files (*.json)"));
         if (path.isEmpty())
@@ -104,7 +102,8 @@ void Widget::setUpSite()
         ->setObjectName(QStringLiteral("reportHtmlAction"));
     reportMenu->addAction(tr("Save as PDF..."), this, [saveReport] { saveReport(true); })
         ->setObjectName(QStringLiteral("reportPdfAction"));
-    reportMenu->addAction(tr("Print..."), this, [this] { ReportWriter::preview(this, reportInput()); })
+    reportMenu
+        ->addAction(tr("Print..."), this, [this] { ReportWriter::preview(this, reportInput()); })
         ->setObjectName(QStringLiteral("reportPrintAction"));
     surveyBar->setReportMenu(reportMenu);
 }
@@ -118,7 +117,8 @@ void Widget::addSiteActions(QMenu *menu, int row)
             menu->addAction(action);
     }
     if (siteSession->isOpen()) {
-        QAction *place = menu->addAction(tr("Location and note..."), this, [this, row] { editPlace(row); });
+        QAction *place = menu->addAction(tr("Location and note..."), this,
+                                         [this, row] { editPlace(row); });
         place->setObjectName(QStringLiteral("placeAction"));
         place->setEnabled(row >= 0);
     }
@@ -141,11 +141,11 @@ void Widget::siteChanged()
         // The firmware marks come and go with the site.
         problemsReordered();
     }
-    surveyBar->setSiteText(open ? tr("Site: %1%2").arg(shortened(siteSession->shownName()),
-                                                       siteSession->isModified()
-                                                           ? QStringLiteral(" *")
-                                                           : QString())
-                                : QString());
+    surveyBar->setSiteText(
+        open ? tr("Site: %1%2")
+                   .arg(shortened(siteSession->shownName()),
+                        siteSession->isModified() ? QStringLiteral(" *") : QString())
+             : QString());
     repaintRows();
 }
 
@@ -227,13 +227,13 @@ HandoverReport::Input Widget::reportInput() const
         FoundDevice found = foundAt(row);
         if (row < warningIndex.size() && warningIndex.concerns(row))
             found.warnings = warningIndex.warnings(
-                row, [this](int i) { return foundAt(i); },
-                entryOf(found.interfaceAddress).netmask);
+                row, [this](int i) { return foundAt(i); }, entryOf(found.interfaceAddress).netmask);
         devices << found;
     }
     input.devices = siteSession->placed(devices);
     if (input.hasSite && isComparing())
-        input.comparison = DeviceComparison::compareAll(siteSession->site().expected, devices, false);
+        input.comparison = DeviceComparison::compareAll(siteSession->site().expected, devices,
+                                                        false);
     return input;
 }
 
