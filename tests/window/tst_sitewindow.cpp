@@ -4,6 +4,7 @@
 #include "core/output/deviceexport.h"
 #include "core/site/sitefile.h"
 #include "devicetablemodel.h"
+#include "dialoganswer.h"
 #include "modalcatcher.h"
 #include "replyfactory.h"
 #include "tablecells.h"
@@ -38,46 +39,6 @@ using namespace ReplyFactory;
 namespace {
 
 const QString hostile = QStringLiteral("<b>bold</b><script>alert(1)</script>&amp; \"q\"");
-
-// Answers the next modal dialog named name: fills the fields (by object
-// name), then presses OK, once.
-class DialogAnswer : public QObject
-{
-public:
-    DialogAnswer(const QString &name, QMap<QString, QString> fields)
-        : m_name(name)
-        , m_fields(std::move(fields))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != m_name)
-                return;
-            for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
-                auto *edit = dialog->findChild<QLineEdit *>(it.key());
-                if (edit)
-                    edit->setText(it.value());
-                else
-                    missing << it.key();
-            }
-            shown = dialog->findChild<QLabel *>(QStringLiteral("deviceLabel"))
-                ? dialog->findChild<QLabel *>(QStringLiteral("deviceLabel"))->text()
-                : QString();
-            answered = true;
-            m_timer.stop();
-            dialog->accept();
-        });
-        m_timer.start(10);
-    }
-
-    bool answered = false;
-    QStringList missing;
-    QString shown;
-
-private:
-    QString m_name;
-    QMap<QString, QString> m_fields;
-    QTimer m_timer;
-};
 
 } // namespace
 
@@ -217,10 +178,9 @@ void TestSiteWindow::aSiteRoundTripsThroughTheWindow()
         QVERIFY2(answer.missing.isEmpty(), qPrintable(answer.missing.join(", ")));
     }
     {
-        DialogAnswer answer("locationNoteDialog",
-                            { { "roomEdit", "Room 2.14" },
-                              { "rackEdit", "rack A3" },
-                              { "noteEdit", hostile } });
+        DialogAnswer answer(
+            "locationNoteDialog",
+            { { "roomEdit", "Room 2.14" }, { "rackEdit", "rack A3" }, { "noteEdit", hostile } });
         m_widget->editPlace(1);
         QVERIFY(answer.answered);
         QVERIFY(answer.shown.contains("dev-2"));
@@ -235,8 +195,9 @@ void TestSiteWindow::aSiteRoundTripsThroughTheWindow()
     SiteFile::Site read;
     QString error;
     QVERIFY2(SiteFile::read(file, &read, &error), qPrintable(error));
-    QCOMPARE(read.details, (SiteFile::Details { "Town hall", "Council", "1 Market Sq", "J. Doe",
-                                                "Keys at the desk" }));
+    QCOMPARE(read.details,
+             (SiteFile::Details { "Town hall", "Council", "1 Market Sq", "J. Doe",
+                                  "Keys at the desk" }));
     QCOMPARE(read.expected.size(), 3);
     QCOMPARE(read.expected.at(2).device.devmac, QStringLiteral("AA:00:00:00:00:03"));
     QCOMPARE(read.places.size(), 1);
@@ -250,7 +211,8 @@ void TestSiteWindow::aSiteRoundTripsThroughTheWindow()
     list(2, "AA:00:00:00:00:02", "10.0.0.12");
     QVERIFY(m_widget->openSite(file));
     QVERIFY(m_widget->isComparing());
-    QCOMPARE(TableCells::text(table(), 1, column("Location")), QStringLiteral("Room 2.14, rack A3"));
+    QCOMPARE(TableCells::text(table(), 1, column("Location")),
+             QStringLiteral("Room 2.14, rack A3"));
     // The missing device follows the listed ones.
     QCOMPARE(TableCells::rows(table()), 3);
     QCOMPARE(TableCells::text(table(), 2, DeviceColumns::Mac), QStringLiteral("AA:00:00:00:00:03"));
@@ -261,8 +223,8 @@ void TestSiteWindow::aPlaceStaysWithItsMacWhenTheAddressChanges()
 {
     list(1, "AA:00:00:00:00:01", "10.0.0.11");
     list(2, "AA:00:00:00:00:02", "10.0.0.12");
-    const QString file = writeSite("moved.json",
-                                   { { "AA:00:00:00:00:02", { "Room 1", "rack B", "by the door" } } });
+    const QString file = writeSite(
+        "moved.json", { { "AA:00:00:00:00:02", { "Room 1", "rack B", "by the door" } } });
     // DHCP moved it, and it now writes its MAC in another form.
     m_widget->findChild<QPushButton *>("clearBtn")->click();
     list(1, "AA:00:00:00:00:01", "10.0.0.11");
@@ -335,7 +297,8 @@ void TestSiteWindow::aFileThatIsNoSiteIsRefused()
              qPrintable(catcher.seen.constFirst()));
     QCOMPARE(catcher.formats.constFirst(), Qt::PlainText);
     // What was open stays open.
-    QCOMPARE(m_widget->findChild<QLabel *>("siteLabel")->text(), QStringLiteral("Site: Hall kept.json"));
+    QCOMPARE(m_widget->findChild<QLabel *>("siteLabel")->text(),
+             QStringLiteral("Site: Hall kept.json"));
     QCOMPARE(table()->model()->columnCount(), int(DeviceColumns::Count) + 2);
 }
 
@@ -349,14 +312,15 @@ void TestSiteWindow::firmwareOffItsModelIsMarked_data()
     QTest::addColumn<QString>("cause");
     const QString model = QStringLiteral("TVX100T(TX)");
     QTest::newRow("one behind the others")
-        << QStringList { "V1.5.22", "V1.5.22", "V1.2.1", "V1.5.22" } << QString() << QList<int> { 2 }
+        << QStringList { "V1.5.22", "V1.5.22", "V1.2.1", "V1.5.22" } << QString()
+        << QList<int> { 2 }
         << QStringLiteral("firmware V1.2.1, while 3 other %1 run V1.5.22").arg(model);
     QTest::newRow("the site's target decides")
         << QStringList { "V1.5.22", "V1.5.22", "V1.2.1", "V1.5.22" } << "V1.2.1"
         << QList<int> { 0, 1, 3 }
         << QStringLiteral("firmware V1.5.22, while the site's target for %1 is V1.2.1").arg(model);
-    QTest::newRow("a tie marks none") << QStringList { "V1", "V2", "V2", "V1" } << QString()
-                                      << QList<int>() << QString();
+    QTest::newRow("a tie marks none")
+        << QStringList { "V1", "V2", "V2", "V1" } << QString() << QList<int>() << QString();
     QTest::newRow("the first row, once the others lead")
         << QStringList { "V2", "V1", "V1" } << QString() << QList<int> { 0 }
         << QStringLiteral("firmware V2, while 2 other %1 run V1").arg(model);
@@ -446,7 +410,8 @@ void TestSiteWindow::theReportHoldsTheTableInItsOrder()
     list(2, "AA:00:00:00:00:02", "10.0.0.12", "V1.0.0", hostile);
     list(3, "AA:00:00:00:00:03", "10.0.0.13", "V0.9", "alpha");
     SiteFile::Site site;
-    site.details = { QStringLiteral("<i>Hall</i>"), QStringLiteral("<a href=\"http://e.vil\">x</a>"), "Addr", "Contact",
+    site.details = { QStringLiteral("<i>Hall</i>"),
+                     QStringLiteral("<a href=\"http://e.vil\">x</a>"), "Addr", "Contact",
                      QStringLiteral("<img src=x onerror=alert(1)>") };
     site.expected = m_widget->listedDevices();
     DEVICEINFO second;
@@ -516,9 +481,10 @@ void TestSiteWindow::thePdfShowsHostileTextsAsText()
     // A narrow cell wraps its text: compared without the blanks and breaks.
     QString text = QString::fromUtf8(process.readAllStandardOutput());
     text.remove(QRegularExpression(QStringLiteral("\\s")));
-    for (const char *literal : { "<b>bold</b>", "<h1>Hall</h1>", "<i>fragile</i>&<u>x</u>",
-                                 "Room9", "AA:00:00:00:00:01" })
-        QVERIFY2(text.contains(QLatin1String(literal)), qPrintable(literal + QStringLiteral(" in ") + text));
+    for (const char *literal : { "<b>bold</b>", "<h1>Hall</h1>", "<i>fragile</i>&<u>x</u>", "Room9",
+                                 "AA:00:00:00:00:01" })
+        QVERIFY2(text.contains(QLatin1String(literal)),
+                 qPrintable(literal + QStringLiteral(" in ") + text));
 }
 
 void TestSiteWindow::tabStillVisitsOnlyTheButtons()
