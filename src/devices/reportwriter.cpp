@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QMarginsF>
+#include <QPageLayout>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -14,6 +15,10 @@ namespace {
 
 // The page's margins, as a browser prints the same page.
 const QMarginsF pageMargins(15, 15, 15, 15);
+// Across the page: Qt's rich text gives a table's columns only what their
+// longest word needs, and on an upright page the device table's names and
+// places would wrap every few letters.
+const QPageLayout::Orientation orientation = QPageLayout::Landscape;
 
 void printOn(const QByteArray &html, QPagedPaintDevice *device)
 {
@@ -37,8 +42,7 @@ QByteArray pdf(const QByteArray &html, const QPageSize &size)
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setPageSize(size);
-        writer.setPageMargins(pageMargins, QPageLayout::Millimeter);
+        writer.setPageLayout(QPageLayout(size, orientation, pageMargins, QPageLayout::Millimeter));
         writer.setTitle(QStringLiteral("Handover report"));
         writer.setCreator(QStringLiteral("TALVORN Discovery"));
         printOn(html, &writer);
@@ -64,8 +68,8 @@ void preview(QWidget *parent, const HandoverReport::Input &input)
 {
     const QByteArray html = HandoverReport::html(input);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(pageSize());
-    printer.setPageMargins(pageMargins, QPageLayout::Millimeter);
+    printer.setPageLayout(
+        QPageLayout(pageSize(), orientation, pageMargins, QPageLayout::Millimeter));
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("reportPreview"));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,

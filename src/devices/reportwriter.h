@@ -21,7 +21,7 @@ enum class Form { Html, Pdf };
 // Letter where the locale measures in inches, as the US does; else A4.
 QPageSize pageSize(const QLocale &locale = QLocale());
 
-// The report's HTML laid out on pages of size, as PDF bytes.
+// The report's HTML laid out on pages of size, across, as PDF bytes.
 QByteArray pdf(const QByteArray &html, const QPageSize &size);
 
 // Writes the report of input to path in form; false with the file's error.

@@ -6,6 +6,7 @@
 #include "ui_widget.h"
 
 #include "core/discoveryversion.h"
+#include "core/list/devicecolumns.h"
 #include "core/output/outsidetext.h"
 #include "devicetablemodel.h"
 #include "plaintext.h"
@@ -79,6 +80,8 @@ void Widget::setUpSite()
     });
     auto *openSite = new QAction(tr("Open site..."), this);
     openSite->setObjectName(QStringLiteral("openSiteAction"));
+    // Beside Compare's Ctrl+O.
+    openSite->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     connect(openSite, &QAction::triggered, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
             this, tr("Open site"), QString(),
@@ -134,9 +137,18 @@ void Widget::siteChanged()
             return qMakePair(place.location(), place.note);
         })
                                    : DeviceTableModel::Places());
+        // The two columns fit the window's width beside the others, which
+        // give up room they rarely fill; closing the site gives it back.
+        const QList<QPair<int, int>> narrower { { DeviceColumns::Mac, 150 },
+                                                { DeviceColumns::Ip, 130 },
+                                                { DeviceColumns::Netmask, 110 },
+                                                { DeviceColumns::Gateway, 110 } };
+        for (const auto &column : narrower)
+            ui->tableWidget->setColumnWidth(
+                column.first, open ? column.second : DeviceColumns::at(column.first).width);
         if (open) {
             ui->tableWidget->setColumnWidth(DeviceTableModel::locationColumn, 150);
-            ui->tableWidget->setColumnWidth(DeviceTableModel::noteColumn, 220);
+            ui->tableWidget->setColumnWidth(DeviceTableModel::noteColumn, 170);
         }
         // The firmware marks come and go with the site.
         problemsReordered();
