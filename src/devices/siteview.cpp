@@ -34,6 +34,23 @@ QString shortened(const QString &text)
     return line.size() <= shownNameLength ? line : line.left(shownNameLength - 1) + QChar(0x2026);
 }
 
+// Whether the open site may go: asked only where places or details were
+// typed since it was saved.
+bool mayLetGo(QWidget *parent, const SiteSession &site)
+{
+    if (!site.isOpen() || !site.isModified())
+        return true;
+    QMessageBox ask(QMessageBox::Question, QObject::tr("Site not saved"), QString(),
+                    QMessageBox::Discard | QMessageBox::Cancel, parent);
+    ask.setObjectName(QStringLiteral("discardSiteBox"));
+    PlainText::setText(&ask,
+                       QObject::tr("The site %1 has locations, notes or details that are "
+                                   "not saved. Discard them?")
+                           .arg(shortened(site.shownName())));
+    ask.setDefaultButton(QMessageBox::Cancel);
+    return ask.exec() == QMessageBox::Discard;
+}
+
 } // namespace
 
 void Widget::setUpSite()
@@ -69,11 +86,16 @@ void Widget::setUpSite()
         }
         saveSite(path, take);
     });
-    connect(surveyBar, &SurveyBar::closeSiteClicked, this, &Widget::closeSite);
+    connect(surveyBar, &SurveyBar::closeSiteClicked, this, [this] {
+        if (mayLetGo(this, *siteSession))
+            closeSite();
+    });
 
     auto *newSite = new QAction(tr("New site..."), this);
     newSite->setObjectName(QStringLiteral("newSiteAction"));
     connect(newSite, &QAction::triggered, this, [this] {
+        if (!mayLetGo(this, *siteSession))
+            return;
         SiteDetailsDialog dialog(tr("New site"), SiteFile::Details(), this);
         if (dialog.exec() == QDialog::Accepted)
             siteSession->openNew(dialog.details());
@@ -83,6 +105,8 @@ void Widget::setUpSite()
     // Beside Compare's Ctrl+O.
     openSite->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     connect(openSite, &QAction::triggered, this, [this] {
+        if (!mayLetGo(this, *siteSession))
+            return;
         const QString path = QFileDialog::getOpenFileName(
             this, tr("Open site"), QString(),
             tr("Sites and device lists (*.json *.txt *.csv *.jsonl);;All files (*)"));

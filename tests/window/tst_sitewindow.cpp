@@ -65,6 +65,7 @@ private slots:
     void theReportHoldsTheTableInItsOrder();
     void thePdfShowsHostileTextsAsText();
     void tabStillVisitsOnlyTheButtons();
+    void closingAnUnsavedSiteAsksFirst();
 
 private:
     QTableView *table() const { return TableCells::table(m_widget.get()); }
@@ -508,6 +509,38 @@ void TestSiteWindow::tabStillVisitsOnlyTheButtons()
          { "siteDetailsBtn", "saveSiteBtn", "reportBtn", "closeSiteBtn", "tableWidget" })
         QVERIFY2(!visited.contains(QLatin1String(never)), never);
     QVERIFY(visited.contains("searchBtn"));
+}
+
+void TestSiteWindow::closingAnUnsavedSiteAsksFirst()
+{
+    list(1, "AA:00:00:00:00:01", "10.0.0.11");
+    QVERIFY(m_widget->openSite(writeSite("unsaved.json", {})));
+    auto *close = m_widget->findChild<QPushButton *>("closeSiteBtn");
+    // Opened and untouched: it closes at once.
+    close->click();
+    QCOMPARE(table()->model()->columnCount(), int(DeviceColumns::Count));
+    QVERIFY(m_widget->openSite(path("unsaved.json")));
+    {
+        DialogAnswer answer("locationNoteDialog", { { "roomEdit", "Attic" } });
+        m_widget->editPlace(0);
+        QVERIFY(answer.answered);
+    }
+    QCOMPARE(m_widget->findChild<QLabel *>("siteLabel")->text(),
+             QStringLiteral("Site: Hall unsaved.json *"));
+    {
+        // The catcher answers as the Esc key does: the site stays.
+        ModalCatcher catcher;
+        close->click();
+        QCOMPARE(catcher.seen.size(), 1);
+        QVERIFY2(catcher.seen.constFirst().contains("not saved"),
+                 qPrintable(catcher.seen.constFirst()));
+    }
+    QCOMPARE(TableCells::text(table(), 0, column("Location")), QStringLiteral("Attic"));
+    QVERIFY(m_widget->saveSite(path("unsaved.json"), false));
+    QCOMPARE(m_widget->findChild<QLabel *>("siteLabel")->text(),
+             QStringLiteral("Site: Hall unsaved.json"));
+    close->click();
+    QCOMPARE(table()->model()->columnCount(), int(DeviceColumns::Count));
 }
 
 QTEST_MAIN(TestSiteWindow)
