@@ -16,6 +16,7 @@
 #include "surveybar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -276,8 +277,12 @@ HandoverReport::Input Widget::reportInput() const
 bool Widget::writeReport(const QString &path, bool pdf)
 {
     FileError error;
-    if (ReportWriter::write(path, pdf ? ReportWriter::Form::Pdf : ReportWriter::Form::Html,
-                            reportInput(), &error))
+    // A PDF of thousands of devices takes seconds to lay out.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = ReportWriter::write(
+        path, pdf ? ReportWriter::Form::Pdf : ReportWriter::Form::Html, reportInput(), &error);
+    QApplication::restoreOverrideCursor();
+    if (written)
         return true;
     showError(error.message(tr("Could not save the report to %1: %2")));
     return false;
