@@ -33,8 +33,9 @@ HandoverReport::Input siteOf(int devices)
         d.version = i % 20 == 3 ? QStringLiteral("V1.2.1") : QStringLiteral("V1.5.22");
         FoundDevice found = DeviceRecords::found(d, QStringLiteral("10.0.0.250"));
         if (i % 2 == 0)
-            input.site.setPlace(d, { QStringLiteral("Hall %1").arg(i % 12),
-                                     QStringLiteral("rack %1").arg(i % 7), QString() });
+            input.site.setPlace(d,
+                                { QStringLiteral("Hall %1").arg(i % 12),
+                                  QStringLiteral("rack %1").arg(i % 7), QString() });
         input.devices << found;
     }
     input.devices = input.site.placed(input.devices);

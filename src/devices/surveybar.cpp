@@ -49,8 +49,10 @@ SurveyBar::SurveyBar(QWidget *parent)
                               "and, when you choose, this search as its expected devices."));
     m_report->setToolTip(tr("The handover report of the devices shown: as a web page, as PDF, "
                             "or printed."));
-    // Tab visits the form's three buttons alone, as it always has.
-    for (QPushButton *button : { m_siteDetails, m_saveSite, m_report, m_closeSite }) {
+    // Tab visits the form's three buttons alone, as it always has; the
+    // mouse and the shortcuts reach the bar.
+    for (QPushButton *button :
+         { m_stop, m_attention, m_siteDetails, m_saveSite, m_report, m_closeSite }) {
         button->setFocusPolicy(Qt::ClickFocus);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }

@@ -496,19 +496,19 @@ void TestSiteWindow::tabStillVisitsOnlyTheButtons()
     QVERIFY(m_widget->openSite(writeSite("tab.json", {})));
     QVERIFY(m_widget->findChild<QWidget *>("saveSiteBtn")->isVisible());
     QVERIFY(m_widget->findChild<QWidget *>("attentionBtn")->isVisible());
+    QVERIFY(m_widget->findChild<QWidget *>("stopComparingBtn")->isVisible());
     QApplication::setActiveWindow(m_widget.get());
     QVERIFY(QTest::qWaitForWindowActive(m_widget.get()));
     m_widget->findChild<QWidget *>("clearBtn")->setFocus();
+    // The bar's own buttons too (its count, Stop comparing): the mouse
+    // reaches them, Tab only the form's three.
     QSet<QString> visited;
     for (int i = 0; i < 12; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         if (QApplication::focusWidget() != m_widget.get())
             visited << QApplication::focusWidget()->objectName();
     }
-    for (const char *never :
-         { "siteDetailsBtn", "saveSiteBtn", "reportBtn", "closeSiteBtn", "tableWidget" })
-        QVERIFY2(!visited.contains(QLatin1String(never)), never);
-    QVERIFY(visited.contains("searchBtn"));
+    QCOMPARE(visited, (QSet<QString> { "searchBtn", "saveBtn", "clearBtn" }));
 }
 
 void TestSiteWindow::closingAnUnsavedSiteAsksFirst()
