@@ -3,6 +3,7 @@
 
 #include "core/list/devicecolumns.h"
 #include "core/list/devicelink.h"
+#include "core/output/deviceoutput.h"
 #include "core/output/outsidetext.h"
 #include "iplinkdelegate.h"
 #include "warningicon.h"
@@ -31,12 +32,27 @@ int DeviceTableModel::rowCount(const QModelIndex &parent) const
 
 int DeviceTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : DeviceColumns::Count;
+    return parent.isValid() ? 0 : DeviceColumns::Count + (m_interfaceColumn ? 1 : 0);
+}
+
+void DeviceTableModel::setInterfaceColumn(bool shown)
+{
+    if (shown == m_interfaceColumn)
+        return;
+    if (shown)
+        beginInsertColumns(QModelIndex(), DeviceColumns::Count, DeviceColumns::Count);
+    else
+        beginRemoveColumns(QModelIndex(), DeviceColumns::Count, DeviceColumns::Count);
+    m_interfaceColumn = shown;
+    if (shown)
+        endInsertColumns();
+    else
+        endRemoveColumns();
 }
 
 QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= DeviceColumns::Count)
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     const int row = index.row();
     if (row < m_listed) {
@@ -44,9 +60,10 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
         if (row >= m_list.size())
             return QVariant();
         Asked asked;
-        if (role == Qt::DecorationRole && index.column() == 0 && m_notes.warned)
+        const bool described = role == Qt::AccessibleDescriptionRole;
+        if ((described || (role == Qt::DecorationRole && index.column() == 0)) && m_notes.warned)
             asked.warned = m_notes.warned(row);
-        else if (role == Qt::ToolTipRole && m_notes.toolTip)
+        if ((described || role == Qt::ToolTipRole) && m_notes.toolTip)
             asked.toolTip = m_notes.toolTip(row);
         return cellData(m_list.records().at(row), m_rows.at(row), asked, index.column(), role);
     }
@@ -66,6 +83,9 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
         && section < DeviceColumns::Count)
         return DeviceColumns::header(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == DeviceColumns::Count
+        && m_interfaceColumn)
+        return DeviceOutput::interfaceColumnTitle();
     // The rows are numbered from 1.
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -77,8 +97,9 @@ Qt::ItemFlags DeviceTableModel::flags(const QModelIndex &index) const
 
 DeviceTableModel::Row DeviceTableModel::rowFrom(const FoundDevice &found)
 {
-    Q_UNUSED(found);
-    return Row();
+    Row row;
+    row.interfaceAddress = found.interfaceAddress;
+    return row;
 }
 
 QVariant DeviceTableModel::cellData(const DEVICEINFO &device, const Row &row, const Asked &asked,
@@ -87,11 +108,23 @@ QVariant DeviceTableModel::cellData(const DEVICEINFO &device, const Row &row, co
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return DeviceColumns::text(device, column);
+        // Shown in the order it came, every invisible or reordering
+        // character as a visible escape; a screen reader reads the same.
+        return OutsideText::line(column == DeviceColumns::Count
+                                     ? row.interfaceAddress
+                                     : DeviceColumns::text(device, column));
     case Qt::TextAlignmentRole:
         return cellAlignment;
     case Qt::DecorationRole:
-        return asked.warned && column == 0 ? QVariant(WarningIcon::icon()) : QVariant();
+        if (column != 0)
+            return QVariant();
+        // A gone row says so by a mark of its own, not by its grey alone;
+        // what it warned of last is still in its tooltip.
+        if (row.mark == Mark::Gone)
+            return WarningIcon::goneIcon();
+        return asked.warned ? QVariant(WarningIcon::icon()) : QVariant();
+    case Qt::AccessibleDescriptionRole:
+        return accessibleDescription(device, row, asked, column);
     case IpLinkDelegate::LinkRole:
         // Worked out for the rows on screen only, never stored. A gone
         // device's page is shown as text: it answered nothing lately.
@@ -148,7 +181,7 @@ QVariant DeviceTableModel::markData(const Row &row, Mark mark, const QString &be
             return QColor(0x7a, 0x5a, 0x00);
         return QVariant();
     case Qt::ForegroundRole:
-        return mark == Mark::Missing || mark == Mark::Gone ? QVariant(QColor(0x80, 0x80, 0x80))
+        return mark == Mark::Missing || mark == Mark::Gone ? QVariant(QColor(0xa8, 0xa8, 0xa8))
                                                            : QVariant();
     case Qt::FontRole: {
         if (mark != Mark::Gone)
@@ -233,7 +266,7 @@ void DeviceTableModel::moveListedOnto(int from, int into, const FoundDevice &fou
     endRemoveRows();
     const int now = into > from ? into - 1 : into;
     m_rows[now] = rowFrom(found);
-    emit dataChanged(index(now, 0), index(now, DeviceColumns::Count - 1));
+    emit dataChanged(index(now, 0), index(now, columnCount() - 1));
 }
 
 void DeviceTableModel::setMissingRows(const QList<FoundDevice> &missing)
@@ -277,5 +310,5 @@ void DeviceTableModel::clear()
 void DeviceTableModel::announceAllChanged()
 {
     if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, DeviceColumns::Count - 1));
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }

@@ -57,6 +57,10 @@ public:
 
     // The rows of listed devices, before the missing ones.
     int listedRows() const { return m_listed; }
+    // Whether an Interface column follows the device's own: the address
+    // each row answered on, while several are searched.
+    void setInterfaceColumn(bool shown);
+    bool showsInterfaceColumn() const { return m_interfaceColumn; }
 
     // The list appended found's device: a row for it after the listed rows.
     void appendListed(const FoundDevice &found);
@@ -97,6 +101,8 @@ private:
         // showed before.
         Mark mark = Mark::None;
         quint16 searches = 0;
+        // The address of ours it answered on.
+        QString interfaceAddress;
         QTime at;
         QVector<DeviceComparison::Change> changes;
     };
@@ -117,12 +123,18 @@ private:
     // The comparison's mark of a cell, with what the saved list showed.
     static Mark markOf(const Row &row, int column, QString *before);
     static QVariant markData(const Row &row, Mark mark, const QString &before, int role);
+    // What a screen reader is told of a cell beyond its text: the row's
+    // warnings, its comparison's or watch's mark, the link it offers, in
+    // words (src/devices/cellaccessibility.cpp).
+    static QString accessibleDescription(const DEVICEINFO &device, const Row &row,
+                                         const Asked &asked, int column);
 
     const DeviceList &m_list;
     int m_listed = 0;
     QVector<Row> m_rows;
     QList<FoundDevice> m_missing;
     Notes m_notes;
+    bool m_interfaceColumn = false;
 };
 
 #endif // DEVICETABLEMODEL_H

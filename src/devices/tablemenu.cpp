@@ -28,7 +28,10 @@ void Widget::tableMenuRequestedSlot(const QPoint &pos)
 
     QMenu menu(this);
     QAction *copyCell = menu.addAction(tr("Copy cell"), this, [&] {
-        clipboard->setText(DeviceExport::pastedCell(DeviceColumns::text(device, column)));
+        // The Interface column, after the device's own, holds the card's address.
+        clipboard->setText(column < DeviceColumns::Count
+                               ? DeviceExport::pastedCell(DeviceColumns::text(device, column))
+                               : found.interfaceAddress);
     });
     QAction *copyRow = menu.addAction(tr("Copy row"), this, [&] {
         clipboard->setText(withInterface ? DeviceOutput::tabSeparated({ found }, false, true)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "widget.h"
+#include "filedialogs.h"
 
 #include "core/format/csvformat.h"
 #include "core/format/textformat.h"
@@ -7,13 +8,11 @@
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 
-#include <QFileDialog>
-
 void Widget::on_saveBtn_clicked()
 {
     const QString csvFilter = tr("CSV File(*.csv)");
     QString chosenFilter;
-    const QString fileName = QFileDialog::getSaveFileName(
+    const QString fileName = FileDialogs::saveFileName(
         this, tr("save"), QStringLiteral("./deviceinfo.txt"),
         tr("txt File(*.txt)") + QStringLiteral(";;") + csvFilter, &chosenFilter);
     if (fileName.isEmpty())

@@ -70,6 +70,9 @@ void TestTerminalText::hostileText_data()
     QTest::newRow("isolates and marks")
         << QString(QChar(0x2067)) + "a" + QChar(0x2069) + QChar(0x200f) + QChar(0x061c)
         << "\\u2067a\\u2069\\u200f\\u061c";
+    QTest::newRow("zero-width characters hide text")
+        << "Ha" + QString(QChar(0x200b)) + "ll" + QChar(0xfeff) + QChar(0x2060) + QChar(0x200d)
+        << "Ha\\u200bll\\ufeff\\u2060\\u200d";
     QTest::newRow("tab moves a column") << "Hall\tB"
                                         << "Hall\\x09B";
     QTest::newRow("NUL") << QString(QChar(0)) + "x"
@@ -153,35 +156,55 @@ void TestTerminalText::hostileText()
 
 void TestTerminalText::outsideTextForEachPlace_data()
 {
-    // The piece as it stands in a message (escaped()), and a whole message
-    // that holds it unescaped as it is shown (shown()).
+    // The piece as it stands in a message (escaped()), a whole message that
+    // holds it unescaped as it is shown (shown()), and the piece alone in a
+    // table cell (line()).
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("escaped");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("cell");
     QTest::newRow("a link") << "<a href=http://e.vil>FIX IT</a>"
+                            << "<a href=http://e.vil>FIX IT</a>"
                             << "<a href=http://e.vil>FIX IT</a>"
                             << "<a href=http://e.vil>FIX IT</a>";
     QTest::newRow("a heading") << "<h1>UPDATE</h1>"
                                << "<h1>UPDATE</h1>"
+                               << "<h1>UPDATE</h1>"
                                << "<h1>UPDATE</h1>";
     QTest::newRow("title and clear screen") << "\x1b]0;x\x07\x1b[2J"
+                                            << "\\x1b]0;x\\x07\\x1b[2J"
                                             << "\\x1b]0;x\\x07\\x1b[2J"
                                             << "\\x1b]0;x\\x07\\x1b[2J";
     QTest::newRow("right-to-left override") << QString(QChar(0x202e)) + "txt.exe"
                                             << "\\u202etxt.exe"
+                                            << "\\u202etxt.exe"
                                             << "\\u202etxt.exe";
+    // "room" drawn as "moor" by an override that nothing closes.
+    QTest::newRow("override reverses a name") << QString(QChar(0x202e)) + "moor"
+                                              << "\\u202emoor"
+                                              << "\\u202emoor"
+                                              << "\\u202emoor";
+    QTest::newRow("zero-width space") << "ad" + QString(QChar(0x200b)) + "min"
+                                      << "ad\\u200bmin"
+                                      << "ad\\u200bmin"
+                                      << "ad\\u200bmin";
     QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J"
+                            << "\\x9b2J"
                             << "\\x9b2J"
                             << "\\x9b2J";
     QTest::newRow("DEL") << "a\x7f"
                          << "a\\x7f"
+                         << "a\\x7f"
                          << "a\\x7f";
-    // A message keeps its own paragraphs; a piece cannot start a line.
+    // A message keeps its own paragraphs; a piece cannot start a line, nor
+    // a cell hold two.
     QTest::newRow("line feed") << "a\nb"
                                << "a\\x0ab"
-                               << "a\nb";
+                               << "a\nb"
+                               << "a\\x0ab";
     QTest::newRow("backslash") << "C:\\x1b"
                                << "C:\\\\x1b"
+                               << "C:\\x1b"
                                << "C:\\x1b";
 }
 
@@ -192,8 +215,10 @@ void TestTerminalText::outsideTextForEachPlace()
     QFETCH(QString, text);
     QFETCH(QString, escaped);
     QFETCH(QString, shown);
+    QFETCH(QString, cell);
     QCOMPARE(OutsideText::escaped(text), escaped);
     QCOMPARE(OutsideText::shown(text), shown);
+    QCOMPARE(OutsideText::line(text), cell);
     // What is escaped already is shown as it is, never escaped twice.
     QCOMPARE(OutsideText::shown(escaped), escaped);
     QCOMPARE(OutsideText::shown(shown), shown);

@@ -5,6 +5,7 @@
 #include "application.h"
 #include "core/format/textformat.h"
 #include "core/format/csvformat.h"
+#include "core/list/devicecolumns.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 #include "core/platform/interfacememory.h"
@@ -226,6 +227,19 @@ void TestAllInterfaces::rowsNameTheirCard()
              all ? QStringList({ "10.77.0.1", "10.77.1.1", "10.77.1.1" })
                  : QStringList({ "10.77.0.1", "10.77.0.1" }));
 
+    // An Interface column after the device's own names the card, and only
+    // while several are searched.
+    QAbstractItemModel *model = table(widget)->model();
+    QCOMPARE(model->columnCount(), DeviceColumns::Count + (all ? 1 : 0));
+    if (all) {
+        QCOMPARE(model->headerData(DeviceColumns::Count, Qt::Horizontal).toString(),
+                 QStringLiteral("Interface"));
+        for (int r = 0; r < cards.size(); ++r)
+            QCOMPARE(TableCells::text(table(widget), r, DeviceColumns::Count), cards.at(r));
+        chooseFromMenu(widget, 1, DeviceColumns::Count, "Copy cell");
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("10.77.1.1"));
+    }
+
     // The tooltip names the card; with one card there is none to name.
     QCOMPARE(toolTipAt(widget, 1, 2).contains("Answered on 10.77.1.1 (tool1)"), all);
     QVERIFY(!toolTipAt(widget, 0, 2).contains("10.77.1.1"));
@@ -252,6 +266,9 @@ void TestAllInterfaces::rowsNameTheirCard()
     QCOMPARE(widget.listedDevices().first().interfaceAddress,
              all ? QStringLiteral("10.77.1.1") : QStringLiteral("10.77.0.1"));
     QCOMPARE(toolTipAt(widget, 0, 4).contains("Answered on 10.77.1.1"), all);
+    if (all)
+        QCOMPARE(TableCells::text(table(widget), 0, DeviceColumns::Count),
+                 QStringLiteral("10.77.1.1"));
 
     // Save: the devices' own text as ever; CSV with the card where there are several.
     const QString text = m_dir.filePath(QStringLiteral("all%1.txt").arg(all));

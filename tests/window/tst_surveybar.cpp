@@ -6,6 +6,7 @@
 #include "core/platform/interfacememory.h"
 #include "core/output/outsidetext.h"
 #include "core/platform/settingsstore.h"
+#include "filedialogs.h"
 #include "modalcatcher.h"
 #include "platformtext.h"
 #include "replyfactory.h"
@@ -164,7 +165,7 @@ void TestSurveyBar::comparisonMarksWhatChanged()
         QVERIFY(TableCells::data(table(), 0, column, Qt::BackgroundRole).isValid());
         QVERIFY(tip(3, column).startsWith("Missing"));
         QCOMPARE(TableCells::data(table(), 3, column, Qt::ForegroundRole).value<QColor>(),
-                 QColor(0x80, 0x80, 0x80));
+                 QColor(0xa8, 0xa8, 0xa8));
         QCOMPARE(tip(2, column), QString());
     }
     // Only the firmware changed; the MAC address is only written otherwise.
@@ -588,8 +589,9 @@ void TestSurveyBar::aPortableCopyKeepsItsSettingsBesideIt_data()
 }
 
 // The zip's copy carries the settings file beside the program: what it
-// remembers goes there and nowhere else; an installed copy uses the
-// system's place (the registry; here the XDG configuration folder).
+// remembers goes there and nowhere else, Qt's file dialogs' history too; an
+// installed copy uses the system's place (the registry; here the XDG
+// configuration folder).
 void TestSurveyBar::aPortableCopyKeepsItsSettingsBesideIt()
 {
     QFETCH(bool, portable);
@@ -616,6 +618,33 @@ void TestSurveyBar::aPortableCopyKeepsItsSettingsBesideIt()
     QCOMPARE(reopened->fileName() == beside, portable);
     QCOMPARE(inTheSystemsPlace, !portable);
     QCOMPARE(QFileInfo(beside).size() > 0, portable);
+
+    // Qt's own: a file dialog writes its folder and history as it closes,
+    // to the system's place whatever the default format.
+    QSettings systemQt(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QtProject"));
+    systemQt.remove(QStringLiteral("FileDialog"));
+    systemQt.sync();
+    // Accepts the name the dialog offers.
+    const QString target = QDir(program.path()).filePath(QStringLiteral("deviceinfo.txt"));
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    answer.start(20);
+    QString chosen;
+    const QString path = FileDialogs::saveFileName(
+        nullptr, QStringLiteral("save"), target, QStringLiteral("txt File(*.txt);;CSV File(*.csv)"),
+        &chosen, program.path());
+    answer.stop();
+    QCOMPARE(path, target);
+    QCOMPARE(chosen, QStringLiteral("txt File(*.txt)"));
+    systemQt.sync();
+    QCOMPARE(systemQt.contains(QStringLiteral("FileDialog/lastVisited")), !portable);
+    QCOMPARE(SettingsStore::open(program.path())->contains(QStringLiteral("fileDialog/state")),
+             portable);
+    systemQt.remove(QStringLiteral("FileDialog"));
 }
 
 QTEST_MAIN(TestSurveyBar)

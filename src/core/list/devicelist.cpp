@@ -18,8 +18,9 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
             *refusal = why();
         return Refused;
     };
-    if (!DiscoveryProtocol::mayAnswer(text, hostId))
-        return refuse([&] { return ReplyRefusal::ofForeignText(text); });
+    ReplyRefusal::Verdict foreign;
+    if (!ReplyRefusal::screen(text, hostId.toUtf8(), &foreign))
+        return refuse([&] { return foreign; });
     if (!DiscoveryProtocol::parseText(text, &document))
         return refuse([] { return ReplyRefusal::Verdict { ReplyRefusal::Unreadable, QString() }; });
     if (!DiscoveryProtocol::parseReply(document, hostId, record))
