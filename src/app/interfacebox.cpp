@@ -4,6 +4,8 @@
 #include "widget.h"
 #include "ui_widget.h"
 
+#include "devicetablemodel.h"
+
 QString Widget::allInterfacesText() { return tr("All interfaces"); }
 
 void Widget::fillInterfaceList()
@@ -36,6 +38,7 @@ void Widget::on_networkInterfaceComboBox_currentIndexChanged(const QString &arg1
         localIp.clear();
         hostId.clear();
         search->setEntries(entries);
+        tableModel->setInterfaceColumn(search->size() > 1);
         return;
     }
     const auto it = interfaceMap.constFind(arg1);
@@ -44,4 +47,5 @@ void Widget::on_networkInterfaceComboBox_currentIndexChanged(const QString &arg1
     localIp = it->address;
     hostId = it->hostId;
     search->setEntries({ *it });
+    tableModel->setInterfaceColumn(false);
 }

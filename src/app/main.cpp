@@ -2,6 +2,7 @@
 #include "application.h"
 #include "core/discoverylog.h"
 #include "core/output/outsidetext.h"
+#include "screenfit.h"
 #include "widget.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     setUpApplication();
     Widget window;
+    ScreenFit::fit(&window);
     window.show();
     return app.exec();
 }

@@ -6,6 +6,8 @@
 #include "core/list/devicelink.h"
 #include "core/discoverylog.h"
 #include "core/discoveryversion.h"
+#include "accessiblelabel.h"
+#include "cutcelltips.h"
 #include "devicetablemodel.h"
 #include "iplinkdelegate.h"
 #include "core/output/outsidetext.h"
@@ -44,6 +46,7 @@ Widget::Widget(QWidget *parent)
     // What a row's cells show beyond its record and comparison: asked when painted.
     tableModel->setNotes(
         { [this](int row) { return isWarned(row); }, [this](int row) { return rowToolTip(row); } });
+    new CutCellTips(table);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &Widget::tableMenuRequestedSlot);
     // A disabled button ignores its shortcut too: F5 does nothing mid-search.
@@ -73,6 +76,7 @@ Widget::Widget(QWidget *parent)
     connect(ui->clearBtn, &QPushButton::clicked, this, &Widget::on_clearBtn_clicked);
     connect(ui->saveBtn, &QPushButton::clicked, this, &Widget::on_saveBtn_clicked);
     QComboBox *box = ui->networkInterfaceComboBox;
+    AccessibleLabel::labelFor(box);
     connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, box](int index) {
         on_networkInterfaceComboBox_currentIndexChanged(box->itemText(index));
     });

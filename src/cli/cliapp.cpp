@@ -3,6 +3,7 @@
 #include "closedoutput.h"
 
 #include "core/discoveryversion.h"
+#include "core/format/listformats.h"
 #include "core/list/firmwaresummary.h"
 #include "core/report/handoverreport.h"
 #include "core/survey/comparisonoutput.h"
@@ -339,7 +340,7 @@ void CliApp::finishSearch()
         return;
     }
     const QByteArray reports = found.isEmpty() ? explainEmptySearches() : QByteArray();
-    if (!writeOut(DeviceOutput::render(m_options.format, found, m_options.allInterfaces)
+    if (!writeOut(ListFormats::render(m_options.format, found, m_options.allInterfaces)
                   + reports)) {
         finish(CliExit::Error);
         return;
@@ -404,13 +405,12 @@ bool CliApp::saveSite(const QList<FoundDevice> &found)
     // An empty search says more about the network than about the site.
     if (found.isEmpty()) {
         printErr(tr("no devices found: the site %1 is not saved")
-                     .arg(OutsideText::escaped(m_options.saveSiteFile)));
+                     .arg(OutsideText::path(m_options.saveSiteFile)));
         return false;
     }
-    QString error;
+    FileError error;
     if (!SiteFile::write(m_options.saveSiteFile, SiteFile::withExpected(m_site, found), &error)) {
-        printErr(
-            tr("cannot write %1: %2").arg(OutsideText::escaped(m_options.saveSiteFile), error));
+        printErr(error.message(tr("cannot write %1: %2")));
         return false;
     }
     return true;
@@ -427,14 +427,23 @@ bool CliApp::writeReport(const QList<FoundDevice> &found)
     input.madeAt = QDateTime::currentDateTime();
     input.hostName = QSysInfo::machineHostName();
     input.toolVersion = QStringLiteral(DISCOVERY_VERSION);
-    for (int i = 0; i < m_group->size(); ++i)
-        input.searches << HandoverReport::Search::of(m_group->at(i));
+    for (int i = 0; i < m_group->size(); ++i) {
+        // An address that did not open was not searched; it is told on
+        // standard error, not among the searches.
+        if (!isSearched(i))
+            continue;
+        HandoverReport::Search search = HandoverReport::Search::of(m_group->at(i));
+        // A card's addresses share its list: what it left out counts once.
+        if (!m_group->leadsCard(i))
+            search.refused = search.duplicates = search.unlisted = 0;
+        input.searches << search;
+    }
     input.devices = found;
     if (m_hasSite)
         input.comparison = DeviceComparison::compareAll(m_saved.devices, found, false);
-    QString error;
+    FileError error;
     if (!HandoverReport::write(m_options.reportFile, input, &error)) {
-        printErr(tr("cannot write %1: %2").arg(OutsideText::escaped(m_options.reportFile), error));
+        printErr(error.message(tr("cannot write %1: %2")));
         return false;
     }
     return true;

@@ -5,11 +5,11 @@
 #include "devicetablemodel.h"
 #include "core/survey/devicefilter.h"
 #include "core/output/outsidetext.h"
+#include "filedialogs.h"
 #include "core/survey/savedlist.h"
 #include "surveybar.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 
@@ -49,8 +49,8 @@ void Widget::setUpSurvey()
 
 void Widget::compareSlot()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Compare with saved list"), QString(),
+    const QString path = FileDialogs::openFileName(
+        this, tr("Compare with saved list"),
         tr("Device lists (*.txt *.csv *.jsonl *.json);;All files (*)"));
     if (!path.isEmpty())
         compareWith(path);

@@ -34,7 +34,7 @@ int DeviceTableModel::columnCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_places ? noteColumn + 1 : int(DeviceColumns::Count);
+    return DeviceColumns::Count + (m_interfaceColumn ? 1 : 0) + (m_places ? 2 : 0);
 }
 
 void DeviceTableModel::setPlaces(Places places)
@@ -44,14 +44,15 @@ void DeviceTableModel::setPlaces(Places places)
         announceAllChanged();
         return;
     }
-    // Inserted and removed after the device's columns, whose widths and
-    // sort indicator stay as they are.
+    // Inserted and removed after the others, whose widths and sort
+    // indicator stay as they are.
+    const int first = locationColumn();
     if (places) {
-        beginInsertColumns(QModelIndex(), locationColumn, noteColumn);
+        beginInsertColumns(QModelIndex(), first, first + 1);
         m_places = std::move(places);
         endInsertColumns();
     } else {
-        beginRemoveColumns(QModelIndex(), locationColumn, noteColumn);
+        beginRemoveColumns(QModelIndex(), first, first + 1);
         m_places = nullptr;
         endRemoveColumns();
     }
@@ -61,10 +62,11 @@ QVariant DeviceTableModel::placeData(const DEVICEINFO &device, const Row &row, i
                                      int role) const
 {
     switch (role) {
-    case Qt::DisplayRole: {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
         const QPair<QString, QString> place = m_places(device);
         // Typed or read from a file: shown, never obeyed, on one line.
-        return OutsideText::escaped(column == locationColumn ? place.first : place.second);
+        return OutsideText::line(column == locationColumn() ? place.first : place.second);
     }
     case Qt::TextAlignmentRole:
         return int(Qt::AlignLeft | Qt::AlignVCenter);
@@ -77,12 +79,27 @@ QVariant DeviceTableModel::placeData(const DEVICEINFO &device, const Row &row, i
     }
 }
 
+void DeviceTableModel::setInterfaceColumn(bool shown)
+{
+    if (shown == m_interfaceColumn)
+        return;
+    if (shown)
+        beginInsertColumns(QModelIndex(), DeviceColumns::Count, DeviceColumns::Count);
+    else
+        beginRemoveColumns(QModelIndex(), DeviceColumns::Count, DeviceColumns::Count);
+    m_interfaceColumn = shown;
+    if (shown)
+        endInsertColumns();
+    else
+        endRemoveColumns();
+}
+
 QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     const int row = index.row();
-    if (index.column() >= DeviceColumns::Count) {
+    if (m_places && index.column() >= locationColumn()) {
         if (row < m_listed)
             return row < m_list.size()
                 ? placeData(m_list.records().at(row), m_rows.at(row), index.column(), role)
@@ -96,9 +113,10 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
         if (row >= m_list.size())
             return QVariant();
         Asked asked;
-        if (role == Qt::DecorationRole && index.column() == 0 && m_notes.warned)
+        const bool described = role == Qt::AccessibleDescriptionRole;
+        if ((described || (role == Qt::DecorationRole && index.column() == 0)) && m_notes.warned)
             asked.warned = m_notes.warned(row);
-        else if (role == Qt::ToolTipRole && m_notes.toolTip)
+        if ((described || role == Qt::ToolTipRole) && m_notes.toolTip)
             asked.toolTip = m_notes.toolTip(row);
         return cellData(m_list.records().at(row), m_rows.at(row), asked, index.column(), role);
     }
@@ -118,10 +136,13 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
         && section < DeviceColumns::Count)
         return DeviceColumns::header(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == DeviceColumns::Count
+        && m_interfaceColumn)
+        return DeviceOutput::interfaceColumnTitle();
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && m_places
-        && (section == locationColumn || section == noteColumn))
-        return section == locationColumn ? DeviceOutput::locationColumnTitle()
-                                         : DeviceOutput::noteColumnTitle();
+        && (section == locationColumn() || section == noteColumn()))
+        return section == locationColumn() ? DeviceOutput::locationColumnTitle()
+                                           : DeviceOutput::noteColumnTitle();
     // The rows are numbered from 1.
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -133,8 +154,9 @@ Qt::ItemFlags DeviceTableModel::flags(const QModelIndex &index) const
 
 DeviceTableModel::Row DeviceTableModel::rowFrom(const FoundDevice &found)
 {
-    Q_UNUSED(found);
-    return Row();
+    Row row;
+    row.interfaceAddress = found.interfaceAddress;
+    return row;
 }
 
 QVariant DeviceTableModel::cellData(const DEVICEINFO &device, const Row &row, const Asked &asked,
@@ -143,11 +165,23 @@ QVariant DeviceTableModel::cellData(const DEVICEINFO &device, const Row &row, co
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return DeviceColumns::text(device, column);
+        // Shown in the order it came, every invisible or reordering
+        // character as a visible escape; a screen reader reads the same.
+        return OutsideText::line(column == DeviceColumns::Count
+                                     ? row.interfaceAddress
+                                     : DeviceColumns::text(device, column));
     case Qt::TextAlignmentRole:
         return cellAlignment;
     case Qt::DecorationRole:
-        return asked.warned && column == 0 ? QVariant(WarningIcon::icon()) : QVariant();
+        if (column != 0)
+            return QVariant();
+        // A gone row says so by a mark of its own, not by its grey alone;
+        // what it warned of last is still in its tooltip.
+        if (row.mark == Mark::Gone)
+            return WarningIcon::goneIcon();
+        return asked.warned ? QVariant(WarningIcon::icon()) : QVariant();
+    case Qt::AccessibleDescriptionRole:
+        return accessibleDescription(device, row, asked, column);
     case IpLinkDelegate::LinkRole:
         // Worked out for the rows on screen only, never stored. A gone
         // device's page is shown as text: it answered nothing lately.
@@ -204,7 +238,7 @@ QVariant DeviceTableModel::markData(const Row &row, Mark mark, const QString &be
             return QColor(0x7a, 0x5a, 0x00);
         return QVariant();
     case Qt::ForegroundRole:
-        return mark == Mark::Missing || mark == Mark::Gone ? QVariant(QColor(0x80, 0x80, 0x80))
+        return mark == Mark::Missing || mark == Mark::Gone ? QVariant(QColor(0xa8, 0xa8, 0xa8))
                                                            : QVariant();
     case Qt::FontRole: {
         if (mark != Mark::Gone)

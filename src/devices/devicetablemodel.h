@@ -50,16 +50,6 @@ public:
     };
     void setNotes(Notes notes) { m_notes = std::move(notes); }
 
-    // Where a device is mounted and the note about it, while a site is
-    // open: a Location and a Note column follow the device's columns.
-    // An empty function takes them away again.
-    using Places = std::function<QPair<QString, QString>(const DEVICEINFO &device)>;
-    void setPlaces(Places places);
-    bool showsPlaces() const { return bool(m_places); }
-    // The first of the two, after the device's columns.
-    static constexpr int locationColumn = DeviceColumns::Count;
-    static constexpr int noteColumn = DeviceColumns::Count + 1;
-
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -69,6 +59,20 @@ public:
 
     // The rows of listed devices, before the missing ones.
     int listedRows() const { return m_listed; }
+    // Whether an Interface column follows the device's own: the address
+    // each row answered on, while several are searched.
+    void setInterfaceColumn(bool shown);
+    bool showsInterfaceColumn() const { return m_interfaceColumn; }
+
+    // Where a device is mounted and the note about it, while a site is
+    // open: a Location and a Note column after the device's own and the
+    // Interface column, as the command line orders them. An empty
+    // function takes them away again.
+    using Places = std::function<QPair<QString, QString>(const DEVICEINFO &device)>;
+    void setPlaces(Places places);
+    bool showsPlaces() const { return bool(m_places); }
+    int locationColumn() const { return DeviceColumns::Count + (m_interfaceColumn ? 1 : 0); }
+    int noteColumn() const { return locationColumn() + 1; }
 
     // The list appended found's device: a row for it after the listed rows.
     void appendListed(const FoundDevice &found);
@@ -109,6 +113,8 @@ private:
         // showed before.
         Mark mark = Mark::None;
         quint16 searches = 0;
+        // The address of ours it answered on.
+        QString interfaceAddress;
         QTime at;
         QVector<DeviceComparison::Change> changes;
     };
@@ -129,6 +135,11 @@ private:
     // The comparison's mark of a cell, with what the saved list showed.
     static Mark markOf(const Row &row, int column, QString *before);
     static QVariant markData(const Row &row, Mark mark, const QString &before, int role);
+    // What a screen reader is told of a cell beyond its text: the row's
+    // warnings, its comparison's or watch's mark, the link it offers, in
+    // words (src/devices/cellaccessibility.cpp).
+    static QString accessibleDescription(const DEVICEINFO &device, const Row &row,
+                                         const Asked &asked, int column);
 
     // A Location or Note cell of device.
     QVariant placeData(const DEVICEINFO &device, const Row &row, int column, int role) const;
@@ -138,6 +149,7 @@ private:
     QVector<Row> m_rows;
     QList<FoundDevice> m_missing;
     Notes m_notes;
+    bool m_interfaceColumn = false;
     Places m_places;
 };
 

@@ -52,13 +52,8 @@ QByteArray pdf(const QByteArray &html, const QPageSize &size)
 
 bool write(const QString &path, Form form, const HandoverReport::Input &input, FileError *error)
 {
-    if (form == Form::Html) {
-        QString reason;
-        if (HandoverReport::write(path, input, &reason))
-            return true;
-        *error = FileError { path, reason };
-        return false;
-    }
+    if (form == Form::Html)
+        return HandoverReport::write(path, input, error);
     FileWriter::Options options;
     options.inPlace = true;
     return FileWriter::write(path, pdf(HandoverReport::html(input), pageSize()), options, error);

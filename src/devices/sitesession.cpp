@@ -48,11 +48,8 @@ bool SiteSession::save(const QString &path, const QList<FoundDevice> &found, boo
                        FileError *error)
 {
     const SiteFile::Site saved = takeSearch ? SiteFile::withExpected(m_site, found) : m_site;
-    QString reason;
-    if (!SiteFile::write(path, saved, &reason)) {
-        *error = FileError { path, reason };
+    if (!SiteFile::write(path, saved, error))
         return false;
-    }
     m_site = saved;
     m_path = path;
     m_modified = false;

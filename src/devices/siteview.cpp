@@ -172,8 +172,8 @@ void Widget::siteChanged()
             ui->tableWidget->setColumnWidth(
                 column.first, open ? column.second : DeviceColumns::at(column.first).width);
         if (open) {
-            ui->tableWidget->setColumnWidth(DeviceTableModel::locationColumn, 150);
-            ui->tableWidget->setColumnWidth(DeviceTableModel::noteColumn, 170);
+            ui->tableWidget->setColumnWidth(tableModel->locationColumn(), 150);
+            ui->tableWidget->setColumnWidth(tableModel->noteColumn(), 170);
         }
         // The firmware marks come and go with the site.
         problemsReordered();
@@ -254,8 +254,13 @@ HandoverReport::Input Widget::reportInput() const
     input.madeAt = QDateTime::currentDateTime();
     input.hostName = QSysInfo::machineHostName();
     input.toolVersion = QStringLiteral(DISCOVERY_VERSION);
-    for (int i = 0; i < search->size(); ++i)
-        input.searches << HandoverReport::Search::of(search->at(i));
+    for (int i = 0; i < search->size(); ++i) {
+        HandoverReport::Search one = HandoverReport::Search::of(search->at(i));
+        // A card's addresses share its list: what it left out counts once.
+        if (!search->leadsCard(i))
+            one.refused = one.duplicates = one.unlisted = 0;
+        input.searches << one;
+    }
     // Every listed device in the table's order, as Save writes them: the
     // filter is a way to look, not part of the record.
     QList<FoundDevice> devices;

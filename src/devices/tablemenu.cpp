@@ -27,8 +27,12 @@ void Widget::tableMenuRequestedSlot(const QPoint &pos)
     const bool withInterface = listsInterfaces();
 
     QMenu menu(this);
-    QAction *copyCell = menu.addAction(
-        tr("Copy cell"), this, [&] { clipboard->setText(DeviceColumns::text(device, column)); });
+    QAction *copyCell = menu.addAction(tr("Copy cell"), this, [&] {
+        // The Interface column, after the device's own, holds the card's address.
+        clipboard->setText(column < DeviceColumns::Count
+                               ? DeviceExport::pastedCell(DeviceColumns::text(device, column))
+                               : found.interfaceAddress);
+    });
     QAction *copyRow = menu.addAction(tr("Copy row"), this, [&] {
         clipboard->setText(withInterface ? DeviceOutput::tabSeparated({ found }, false, true)
                                          : DeviceExport::tabSeparatedText({ device }, false));

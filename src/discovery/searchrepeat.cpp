@@ -5,6 +5,7 @@
 #include "core/platform/repeatmemory.h"
 #include "eventlogpane.h"
 #include "repeatbar.h"
+#include "searchprogress.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -22,7 +23,16 @@ void Widget::setUpRepeat()
     auto *counts = new QHBoxLayout;
     counts->setSpacing(12);
     counts->addWidget(repeatBar);
+    auto *progress = new SearchProgress(this);
+    counts->addWidget(progress);
     counts->addWidget(ui->countLabel);
+    connect(search, &SearchGroup::cycleStarted, progress, &SearchProgress::searchStarted);
+    connect(search, &SearchGroup::cycleEnded, progress,
+            [this, progress] { progress->searchEnded(isRepeating() ? &repeatTimer : nullptr); });
+    connect(repeatBar, &RepeatBar::toggled, progress, [progress](bool on) {
+        if (!on)
+            progress->stop();
+    });
     ui->gridLayout->addLayout(counts, 0, 2);
     // The table takes what room the rows under it leave.
     ui->gridLayout->setRowStretch(1, 1);

@@ -293,14 +293,15 @@ void TestHandoverReport::writesThroughTheWriter()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("visit.html"));
-    QString error;
-    QVERIFY2(HandoverReport::write(path, sampleInput(), &error), qPrintable(error));
+    FileError error;
+    QVERIFY2(HandoverReport::write(path, sampleInput(), &error), qPrintable(error.reason));
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), HandoverReport::html(sampleInput()));
-    QVERIFY(!HandoverReport::write(dir.filePath(QStringLiteral("no/such/folder/visit.html")),
-                                   sampleInput(), &error));
-    QVERIFY(!error.isEmpty());
+    const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/visit.html"));
+    QVERIFY(!HandoverReport::write(nowhere, sampleInput(), &error));
+    QCOMPARE(error.path, nowhere);
+    QVERIFY(!error.reason.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHandoverReport)

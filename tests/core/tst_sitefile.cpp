@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "core/output/deviceexport.h"
+#include "core/format/listformats.h"
+#include "core/format/textformat.h"
 #include "core/output/deviceoutput.h"
 #include "core/site/sitefile.h"
 #include "core/survey/savedlist.h"
@@ -127,14 +128,14 @@ void TestSiteFile::opensASavedList_data()
     QTest::addColumn<QByteArray>("bytes");
 
     const QList<FoundDevice> devices { device(1), device(2) };
-    QTest::newRow("save text") << DeviceExport::text(recordsOf(devices));
-    QTest::newRow("one device's save text") << DeviceExport::text({ devices.at(0).device });
-    QTest::newRow("csv") << DeviceOutput::render(DeviceOutput::Format::Csv, devices, false);
-    QTest::newRow("table") << DeviceOutput::render(DeviceOutput::Format::Table, devices, false);
-    QTest::newRow("jsonl") << DeviceOutput::render(DeviceOutput::Format::Jsonl, devices, false);
-    QTest::newRow("csv with places") << DeviceOutput::render(
+    QTest::newRow("save text") << TextFormat::write(recordsOf(devices));
+    QTest::newRow("one device's save text") << TextFormat::write({ devices.at(0).device });
+    QTest::newRow("csv") << ListFormats::render(DeviceOutput::Format::Csv, devices, false);
+    QTest::newRow("table") << ListFormats::render(DeviceOutput::Format::Table, devices, false);
+    QTest::newRow("jsonl") << ListFormats::render(DeviceOutput::Format::Jsonl, devices, false);
+    QTest::newRow("csv with places") << ListFormats::render(
         DeviceOutput::Format::Csv, sampleSite().placed(devices), false, true);
-    QTest::newRow("table with places") << DeviceOutput::render(
+    QTest::newRow("table with places") << ListFormats::render(
         DeviceOutput::Format::Table, sampleSite().placed(devices), false, true);
 }
 
@@ -266,14 +267,16 @@ void TestSiteFile::writesThroughTheWriter()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("site.json"));
-    QString error;
-    QVERIFY2(SiteFile::write(path, sampleSite(), &error), qPrintable(error));
+    FileError failure;
+    QVERIFY2(SiteFile::write(path, sampleSite(), &failure), qPrintable(failure.reason));
     SiteFile::Site read;
+    QString error;
     QVERIFY2(SiteFile::read(path, &read, &error), qPrintable(error));
     QCOMPARE(read.details, sampleSite().details);
-    QVERIFY(!SiteFile::write(dir.filePath(QStringLiteral("no/such/folder/site.json")), sampleSite(),
-                             &error));
-    QVERIFY(!error.isEmpty());
+    const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/site.json"));
+    QVERIFY(!SiteFile::write(nowhere, sampleSite(), &failure));
+    QCOMPARE(failure.path, nowhere);
+    QVERIFY(!failure.reason.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSiteFile)

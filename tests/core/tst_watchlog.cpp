@@ -184,17 +184,22 @@ void TestWatchLog::textAndCsvForms()
 
 void TestWatchLog::outsideTextIsHarmless_data()
 {
-    // A device's name, as it becomes a changed value in each form.
+    // A device's name, as it becomes a changed value in each form; its own
+    // cell in the text, which a spreadsheet may open, guarded as in the CSV.
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("inText");
     QTest::addColumn<QByteArray>("inCsv");
+    QTest::addColumn<QByteArray>("cellInText");
     QTest::newRow("a formula") << "=HYPERLINK(\"x\")" << QByteArray("=HYPERLINK(\"x\")")
-                               << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"");
+                               << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"")
+                               << QByteArray("'=HYPERLINK(\"x\")");
     QTest::newRow("a terminal's escape")
-        << QString("a\x1b[2Jb") << QByteArray("a\\x1b[2Jb") << QByteArray("a\xe2\x90\x9b[2Jb");
+        << QString("a\x1b[2Jb") << QByteArray("a\\x1b[2Jb") << QByteArray("a\xe2\x90\x9b[2Jb")
+        << QByteArray("a\\x1b[2Jb");
     QTest::newRow("a line break") << "two\nlines" << QByteArray("two\\x0alines")
-                                  << QByteArray("\"two\nlines\"");
-    QTest::newRow("a tab") << "a\tb" << QByteArray("a\\x09b") << QByteArray("a\tb");
+                                  << QByteArray("\"two\nlines\"") << QByteArray("two\\x0alines");
+    QTest::newRow("a tab") << "a\tb" << QByteArray("a\\x09b") << QByteArray("a\tb")
+                           << QByteArray("a\\x09b");
 }
 
 void TestWatchLog::outsideTextIsHarmless()
@@ -202,6 +207,7 @@ void TestWatchLog::outsideTextIsHarmless()
     QFETCH(QString, name);
     QFETCH(QByteArray, inText);
     QFETCH(QByteArray, inCsv);
+    QFETCH(QByteArray, cellInText);
     DeviceTracker tracker(1);
     WatchLog log;
     tracker.update(searchOf({ "A/1/plain" }));
@@ -209,7 +215,8 @@ void TestWatchLog::outsideTextIsHarmless()
     const QByteArray text = log.text();
     // One event, one line, whatever the name holds; both names on it.
     QCOMPARE(text.count('\n'), 1);
-    QVERIFY2(text.contains("\t" + inText + "\tname: plain -> " + inText + "\n"), text.constData());
+    QVERIFY2(text.contains("\t" + cellInText + "\tname: plain -> " + inText + "\n"),
+             text.constData());
     const QByteArray csv = log.csv();
     QVERIFY2(csv.endsWith("," + inCsv + ",name,plain," + inCsv + "\r\n"), csv.constData());
 }

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "core/format/textformat.h"
+#include "core/format/csvformat.h"
 #include "core/list/deviceclassifier.h"
 #include "core/output/deviceexport.h"
 #include "core/list/devicewarnings.h"
@@ -160,9 +162,9 @@ void TestCli::formats()
     QCOMPARE(expected.size(), fleet.summaryValue("valid_devices"));
     QCOMPARE(expected.size(), 12);
     if (format == "export") {
-        QCOMPARE(out, DeviceExport::text(expected));
+        QCOMPARE(out, TextFormat::write(expected));
     } else if (format == "csv") {
-        QCOMPARE(out, DeviceExport::csvText(expected));
+        QCOMPARE(out, CsvFormat::text(expected));
     } else if (format == "jsonl") {
         const QList<QJsonObject> objects = jsonLines(out);
         QCOMPARE(objects.size(), expected.size());
@@ -697,7 +699,8 @@ void TestCli::siteFromVisitToVisit()
     const DEVICEINFO placed = site.expected.at(0).device;
     QVERIFY(site.setPlace(placed, { "Ballroom", "A3", "\x1b[2J<b>loose</b>" }));
     site.targets.insert(QStringLiteral("TVX100R(RX)"), QStringLiteral("V9.9.9"));
-    QVERIFY2(SiteFile::write(sitePath, site, &error), qPrintable(error));
+    FileError writeError;
+    QVERIFY2(SiteFile::write(sitePath, site, &writeError), qPrintable(writeError.reason));
 
     // The next visit: one device gone, one with newer firmware, one new.
     FleetProcess fleet(*m_lab);

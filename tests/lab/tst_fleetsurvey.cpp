@@ -406,7 +406,8 @@ void TestFleetSurvey::windowKeepsASiteFromOneVisitToTheNext()
         QString error;
         QVERIFY2(SiteFile::read(site, &saved, &error), qPrintable(error));
         saved.targets.insert(targetModel, targetVersion);
-        QVERIFY2(SiteFile::write(site, saved, &error), qPrintable(error));
+        FileError failure;
+        QVERIFY2(SiteFile::write(site, saved, &failure), qPrintable(failure.reason));
     }
 
     Widget widget;
@@ -423,7 +424,7 @@ void TestFleetSurvey::windowKeepsASiteFromOneVisitToTheNext()
     QCOMPARE(summary->text(), QStringLiteral("0 new, 0 missing, 1 changed since visit.json"));
 
     auto *table = widget.findChild<QTableView *>("tableWidget");
-    const int location = DeviceTableModel::locationColumn;
+    const int location = int(DeviceColumns::Count);
     QCOMPARE(table->model()->headerData(location, Qt::Horizontal).toString(),
              QStringLiteral("Location"));
     // Each place is still with its device's MAC, also the one whose address changed.

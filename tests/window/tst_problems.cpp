@@ -4,6 +4,7 @@
 #include "core/net/interfaceselection.h"
 #include "replyfactory.h"
 #include "tablecells.h"
+#include "core/output/outsidetext.h"
 #include "widget.h"
 
 #include <QAbstractItemModel>
@@ -247,6 +248,25 @@ void TestProblems::rowsAreMarkedAndTold()
                  qPrintable(tip));
     // Only the first cell carries the mark.
     QVERIFY(TableCells::data(table(), row, 1, Qt::DecorationRole).isNull());
+
+    // A screen reader hears the mark in words on every cell of the row: the
+    // same warnings, as plain text.
+    for (int column = 0; column < table()->model()->columnCount(); ++column) {
+        const QString words =
+            TableCells::data(table(), row, column, Qt::AccessibleDescriptionRole).toString();
+        QCOMPARE(words.startsWith("needs attention:"), !told.isEmpty());
+        for (QString expected : told) {
+            for (int n : { 20, 30, 31, 40, 41, 60, 61 })
+                expected.replace(QStringLiteral("%%1").arg(n), inside(n));
+            expected.replace("%s/", suggested() + '/');
+            expected.replace("%o5", outside(5));
+            expected.replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">");
+            expected.replace("&amp;", "&");
+            QVERIFY2(words.contains(expected), qPrintable(words + "\nlacks\n" + expected));
+        }
+        for (const QChar c : words)
+            QVERIFY2(!OutsideText::isControl(c), qPrintable(words));
+    }
 }
 
 void TestProblems::aHoveredRowShowsItsWarnings()
@@ -369,8 +389,10 @@ void TestProblems::aDeviceOutsideTheSubnetSaysHowToReachIt()
                 .arg(QHostAddress::parseSubnet(m_entry.address + '/' + m_entry.netmask.toString())
                          .second)
                 .arg(m_entry.interfaceName));
-    else
+    else if (SubnetFix::thisSystem() == SubnetFix::System::Windows)
         QVERIFY2(command.startsWith("netsh interface ipv4 add address "), qPrintable(command));
+    else
+        QCOMPARE(command, QString()); // the advice alone, without a command
     QVERIFY(m_widget->problemToolTip(5).contains(command.toHtmlEscaped()));
     // Only a device outside the subnet has one.
     for (int row : { 0, 1, 3, 6 })

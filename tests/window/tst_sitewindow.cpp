@@ -120,10 +120,10 @@ QString TestSiteWindow::writeSite(const QString &name, const QMap<QString, SiteF
         device.devmac = it.key();
         site.setPlace(device, it.value());
     }
-    QString error;
+    FileError error;
     const QString file = path(name);
     if (!SiteFile::write(file, site, &error))
-        qWarning("%s", qPrintable(error));
+        qWarning("%s", qPrintable(error.message(QStringLiteral("%1: %2"))));
     return file;
 }
 
@@ -418,8 +418,9 @@ void TestSiteWindow::theReportHoldsTheTableInItsOrder()
     DEVICEINFO second;
     second.devmac = "AA:00:00:00:00:02";
     site.setPlace(second, { "Room <1>", "rack", QStringLiteral("<script>evil()</script>") });
+    FileError failure;
+    QVERIFY(SiteFile::write(path("hostile.json"), site, &failure));
     QString error;
-    QVERIFY(SiteFile::write(path("hostile.json"), site, &error));
     QVERIFY(m_widget->openSite(path("hostile.json")));
     // Sorted by MAC, last first: the report lists the rows as the table shows them.
     table()->horizontalHeader()->setSortIndicator(DeviceColumns::Mac, Qt::DescendingOrder);
@@ -466,8 +467,8 @@ void TestSiteWindow::thePdfShowsHostileTextsAsText()
     DEVICEINFO first;
     first.devmac = "AA:00:00:00:00:01";
     site.setPlace(first, { "Room 9", QString(), QStringLiteral("<i>fragile</i> & <u>x</u>") });
-    QString error;
-    QVERIFY(SiteFile::write(path("pdf.json"), site, &error));
+    FileError failure;
+    QVERIFY(SiteFile::write(path("pdf.json"), site, &failure));
     QVERIFY(m_widget->openSite(path("pdf.json")));
     const QString file = path("report.pdf");
     QVERIFY(m_widget->writeReport(file, true));

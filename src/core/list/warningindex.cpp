@@ -5,6 +5,21 @@
 
 #include <algorithm>
 
+quint32 WarningIndex::ipv4Of(const QString &address)
+{
+    QHostAddress parsed;
+    if (address.isEmpty() || !parsed.setAddress(address)
+        || parsed.protocol() != QAbstractSocket::IPv4Protocol)
+        return 0;
+    return parsed.toIPv4Address();
+}
+
+bool WarningIndex::isReported(const QString &address) const
+{
+    const quint32 parsed = ipv4Of(address);
+    return parsed != 0 && m_reported.contains(parsed);
+}
+
 QList<int> WarningIndex::append(const FoundDevice &found, const QHostAddress &netmask)
 {
     const int row = size();
@@ -23,8 +38,12 @@ QList<int> WarningIndex::append(const FoundDevice &found, const QHostAddress &ne
     // As DeviceWarnings::conflicts(): devices that report no address or no
     // MAC share nothing; an address is shared among different MACs only.
     const QString mac = DeviceTracker::macKey(device.devmac);
+    for (const QString *reported : { &device.devaddr, &device.devgateway }) {
+        const quint32 address = ipv4Of(*reported);
+        if (address != 0)
+            m_reported.insert(address);
+    }
     if (!device.devaddr.isEmpty()) {
-        m_reported.insert(device.devaddr);
         Chain &chain = m_byAddress[addressKey(found)];
         const bool wasShared = chain.shared;
         if (chain.first < 0)
@@ -61,7 +80,7 @@ void WarningIndex::clear()
     m_nextByMac = QVector<int>();
     m_byAddress = QHash<QString, Chain>();
     m_byMac = QHash<QString, Chain>();
-    m_reported = QSet<QString>();
+    m_reported = QSet<quint32>();
     m_concerned = 0;
 }
 

@@ -52,8 +52,10 @@ public:
     // shares nothing with itself.
     QList<int> sharingAddress(const FoundDevice &found) const;
     QList<int> sharingMac(const FoundDevice &found) const;
-    // Whether a listed device reports address, on any interface.
-    bool isReported(const QString &address) const { return m_reported.contains(address); }
+    // Whether a listed device reports address as its address or its
+    // gateway, on any interface; compared as parsed IPv4 addresses, so
+    // "10.0.0.5 " is 10.0.0.5.
+    bool isReported(const QString &address) const;
 
     // Row's warnings, the texts the command line tells: its own
     // (DeviceWarnings::annotate()'s), then each address or MAC it shares
@@ -81,13 +83,15 @@ private:
     QList<int> rowsOf(const Chain &chain, const QVector<int> &next) const;
     static QString addressKey(const FoundDevice &found);
     static QString macKey(const FoundDevice &found);
+    // 0 for text that is no IPv4 address (0.0.0.0 is reported by none).
+    static quint32 ipv4Of(const QString &address);
 
     QVector<quint8> m_causes;
     QVector<int> m_nextByAddress;
     QVector<int> m_nextByMac;
     QHash<QString, Chain> m_byAddress;
     QHash<QString, Chain> m_byMac;
-    QSet<QString> m_reported;
+    QSet<quint32> m_reported;
     int m_concerned = 0;
 };
 

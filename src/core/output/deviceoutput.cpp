@@ -18,26 +18,6 @@ const QString interfaceTitle = QStringLiteral("Interface");
 const QString locationTitle = QStringLiteral("Location");
 const QString noteTitle = QStringLiteral("Note");
 
-QStringList row(const FoundDevice &found, bool withInterface, bool withPlace = false)
-{
-    QStringList cells = DeviceColumns::texts(found.device);
-    if (withInterface)
-        cells << found.interfaceAddress;
-    if (withPlace)
-        cells << found.location << found.note;
-    return cells;
-}
-
-QStringList header(bool withInterface, bool withPlace)
-{
-    QStringList titles = DeviceColumns::titles();
-    if (withInterface)
-        titles << interfaceTitle;
-    if (withPlace)
-        titles << locationTitle << noteTitle;
-    return titles;
-}
-
 QStringList forTerminal(QStringList cells)
 {
     for (QString &cell : cells)
@@ -58,7 +38,22 @@ QString noteColumnTitle() { return noteTitle; }
 
 QStringList columnTitles(bool withInterface, bool withPlace)
 {
-    return header(withInterface, withPlace);
+    QStringList titles = DeviceColumns::titles();
+    if (withInterface)
+        titles << interfaceTitle;
+    if (withPlace)
+        titles << locationTitle << noteTitle;
+    return titles;
+}
+
+QStringList cells(const FoundDevice &found, bool withInterface, bool withPlace)
+{
+    QStringList texts = DeviceColumns::texts(found.device);
+    if (withInterface)
+        texts << found.interfaceAddress;
+    if (withPlace)
+        texts << found.location << found.note;
+    return texts;
 }
 
 bool parseFormat(const QString &name, Format *format)
@@ -104,75 +99,13 @@ QJsonObject object(const FoundDevice &found)
     return object;
 }
 
-QByteArray table(const QList<FoundDevice> &devices, bool withInterface, bool withPlace)
-{
-    QList<QStringList> rows;
-    const QStringList titles = header(withInterface, withPlace);
-    rows << titles;
-    for (const FoundDevice &found : devices)
-        rows << forTerminal(row(found, withInterface, withPlace));
-
-    QVector<int> widths(titles.size(), 0);
-    for (const QStringList &cells : std::as_const(rows))
-        for (int i = 0; i < cells.size(); ++i)
-            widths[i] = qMax(widths[i], cells.at(i).size());
-
-    QByteArray out;
-    for (const QStringList &cells : std::as_const(rows)) {
-        QString line;
-        for (int i = 0; i < cells.size(); ++i)
-            line += i + 1 < cells.size() ? cells.at(i).leftJustified(widths[i] + 2) : cells.at(i);
-        // Empty last cells leave no blanks behind.
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        out += line.toUtf8() + '\n';
-    }
-    return out;
-}
-
-QByteArray jsonLines(const QList<FoundDevice> &devices)
-{
-    QByteArray out;
-    for (const FoundDevice &found : devices)
-        out += OutsideText::jsonLine(object(found));
-    return out;
-}
-
-QByteArray csv(const QList<FoundDevice> &devices, bool withInterface, bool withPlace)
-{
-    if (!withInterface && !withPlace)
-        return DeviceExport::csvText(recordsOf(devices));
-    QByteArray out = DeviceExport::csvLine(header(withInterface, withPlace));
-    for (const FoundDevice &found : devices)
-        out += DeviceExport::csvLine(row(found, withInterface, withPlace));
-    return out;
-}
-
 QString tabSeparated(const QList<FoundDevice> &devices, bool withTitles, bool withInterface)
 {
-    QStringList titles = DeviceColumns::titles();
-    if (withInterface)
-        titles << interfaceTitle;
-    QString out = withTitles ? DeviceExport::tabSeparatedLine(titles) : QString();
+    QString out = withTitles ? DeviceExport::tabSeparatedLine(columnTitles(withInterface, false))
+                             : QString();
     for (const FoundDevice &found : devices)
-        out += DeviceExport::tabSeparatedLine(row(found, withInterface));
+        out += DeviceExport::tabSeparatedLine(cells(found, withInterface, false));
     return out;
-}
-
-QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface,
-                  bool withPlace)
-{
-    switch (format) {
-    case Format::Table:
-        return table(devices, withInterface, withPlace);
-    case Format::Jsonl:
-        return jsonLines(devices);
-    case Format::Csv:
-        return csv(devices, withInterface, withPlace);
-    case Format::Export:
-        break;
-    }
-    return DeviceExport::text(recordsOf(devices));
 }
 
 QVector<FieldChange> changedFields(const FoundDevice &before, const FoundDevice &after)

@@ -99,8 +99,9 @@ QByteArray WatchLog::text() const
                             entry.typeName,
                             entry.name,
                             changesText(entry) };
+        // A spreadsheet opens the text as tab-separated cells.
         for (QString &cell : cells)
-            cell = OutsideText::escaped(cell);
+            cell = DeviceExport::spreadsheetText(OutsideText::escaped(cell));
         while (!cells.isEmpty() && cells.constLast().isEmpty())
             cells.removeLast();
         out += cells.join(QLatin1Char('\t')).toUtf8() + '\n';

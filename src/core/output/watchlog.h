@@ -58,7 +58,8 @@ public:
 
     // The log as text, one event a line, tab-separated: time, event,
     // interface, MAC, IP, type, name, changes, each through
-    // OutsideText::escaped(); lines end in LF. A first line says how many
+    // OutsideText::escaped() and DeviceExport::spreadsheetText(), so that a
+    // spreadsheet opening it runs no formula; lines end in LF. A first line says how many
     // older events were dropped, when some were.
     QByteArray text() const;
     // The log as CSV (DeviceExport::csvLine(): formulas and control

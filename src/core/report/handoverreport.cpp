@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "core/io/filewriter.h"
 #include "core/report/handoverreport.h"
 
+#include "core/io/filewriter.h"
 #include "core/list/devicecolumns.h"
 #include "core/list/devicelink.h"
 #include "core/list/devicewarnings.h"
 #include "core/list/firmwaresummary.h"
-#include "core/output/deviceexport.h"
 #include "core/output/outsidetext.h"
 #include "core/output/subnetfix.h"
 #include "core/search/discoverysearch.h"
@@ -384,16 +383,10 @@ QByteArray html(const Input &input)
     return w.out.toUtf8();
 }
 
-bool write(const QString &path, const Input &input, QString *error)
+bool write(const QString &path, const Input &input, FileError *error)
 {
-    // The one place a report is written, through the one file writer.
-    FileWriter::Options options;
-    options.inPlace = true;
-    FileError failure;
-    if (FileWriter::write(path, html(input), options, &failure))
-        return true;
-    *error = failure.reason;
-    return false;
+    // The one place a report is written.
+    return FileWriter::write(path, html(input), FileWriter::Options(), error);
 }
 
 } // namespace HandoverReport

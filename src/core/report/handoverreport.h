@@ -2,6 +2,7 @@
 #ifndef HANDOVERREPORT_H
 #define HANDOVERREPORT_H
 
+#include "core/io/filewriter.h"
 #include "core/list/founddevice.h"
 #include "core/site/sitefile.h"
 #include "core/survey/devicecomparison.h"
@@ -79,9 +80,10 @@ struct Input
 // The report as UTF-8 HTML that is also well-formed XML.
 QByteArray html(const Input &input);
 
-// Writes html() to path so that either the whole report is written or an
-// old file there stays as it was; false with the system's reason.
-bool write(const QString &path, const Input &input, QString *error);
+// Writes html() to path through FileWriter::write(), so that either the
+// whole report is written or an old file there stays as it was; false with
+// the path and the system's reason.
+bool write(const QString &path, const Input &input, FileError *error);
 
 // The devices' count per model, in ascending order of the model.
 QList<QPair<QString, int>> countsPerModel(const QList<FoundDevice> &devices);

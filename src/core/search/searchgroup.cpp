@@ -182,6 +182,7 @@ void SearchGroup::startCycle(int durationMs)
         clearList();
     for (const auto &search : m_searches)
         search->startCycle(durationMs);
+    emit cycleStarted(durationMs);
 }
 
 void SearchGroup::setKeepsList(bool keeps)

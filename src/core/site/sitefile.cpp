@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "core/io/filewriter.h"
 #include "core/site/sitefile.h"
 
+#include "core/format/formatreader.h"
+#include "core/format/textformat.h"
+#include "core/io/filewriter.h"
 #include "core/list/devicetracker.h"
-#include "core/output/deviceexport.h"
 #include "core/output/outsidetext.h"
 #include "core/survey/savedlist.h"
 
@@ -30,7 +31,7 @@ const QString targetsKey = QStringLiteral("firmwareTargets");
 // The document's own depth: it, its lists, their entries. A device's
 // object may nest below its entry as deep as a saved list's.
 constexpr int entryDepth = 3;
-constexpr int maxDepth = SavedList::maxDepth + entryDepth - 1;
+constexpr int maxDepth = FormatReader::maxDepth + entryDepth - 1;
 
 bool isControl(char c) { return uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
@@ -79,9 +80,9 @@ bool scan(const QByteArray &bytes, int maxEntries, Scan *result)
                 if (isControl(s))
                     return fail(tr("a control character (byte 0x%1)")
                                     .arg(uint(uchar(s)), 2, 16, QLatin1Char('0')));
-                if (i - start > SavedList::maxFieldBytes)
+                if (i - start > FormatReader::maxFieldBytes)
                     return fail(
-                        tr("a text longer than %1 KiB").arg(SavedList::maxFieldBytes / 1024));
+                        tr("a text longer than %1 KiB").arg(FormatReader::maxFieldBytes / 1024));
                 if (escaped)
                     escaped = false;
                 else if (s == '\\')
@@ -109,18 +110,18 @@ bool scan(const QByteArray &bytes, int maxEntries, Scan *result)
                 entryMembers = 0;
                 result->entryLines[listKey] << line;
             } else if (depth > entryDepth && c == '['
-                       && ++entryMembers > SavedList::maxObjectMembers) {
+                       && ++entryMembers > FormatReader::maxObjectMembers) {
                 return fail(tr("an entry of more than %1 keys and array items")
-                                .arg(SavedList::maxObjectMembers));
+                                .arg(FormatReader::maxObjectMembers));
             }
         } else if (c == '}' || c == ']') {
             if (--depth < 0)
                 return fail(tr("a bracket closes what was not opened"));
         } else if (c == ':' || (c == ',' && inArray[size_t(depth)])) {
             if (depth >= entryDepth) {
-                if (++entryMembers > SavedList::maxObjectMembers)
+                if (++entryMembers > FormatReader::maxObjectMembers)
                     return fail(tr("an entry of more than %1 keys and array items")
-                                    .arg(SavedList::maxObjectMembers));
+                                    .arg(FormatReader::maxObjectMembers));
             } else if (depth >= 1 && ++items[depth] > maxEntries) {
                 return fail(tr("more than %1 entries in one list or object").arg(maxEntries));
             }
@@ -160,7 +161,7 @@ class DocumentReader
 {
 public:
     DocumentReader(const QString &name, const Scan &scan, int maxDevices)
-        : m_name(OutsideText::escaped(name))
+        : m_name(OutsideText::path(name))
         , m_scan(scan)
         , m_maxDevices(maxDevices)
     { }
@@ -264,7 +265,7 @@ private:
             if (!object.contains(QLatin1String("devmac"))
                 && !object.contains(QLatin1String("devaddr")))
                 return failEntry(devicesKey, i, tr("a device with neither MAC nor address"));
-            *devices << SavedList::deviceFromObject(object);
+            *devices << TextFormat::deviceFromObject(object);
         }
         return true;
     }
@@ -429,10 +430,10 @@ QByteArray text(const Site &site)
 
 bool parse(const QByteArray &bytes, const QString &name, Site *site, QString *error, int maxDevices)
 {
-    if (bytes.size() > SavedList::maxFileBytes) {
+    if (bytes.size() > FormatReader::maxFileBytes) {
         *error = tr("%1: larger than %2 MiB, more than any list this tool saves")
-                     .arg(OutsideText::escaped(name))
-                     .arg(SavedList::maxFileBytes / (1024 * 1024));
+                     .arg(OutsideText::path(name))
+                     .arg(FormatReader::maxFileBytes / (1024 * 1024));
         return false;
     }
     // A site is one JSON object; the CSV and the table never begin with a brace.
@@ -446,7 +447,7 @@ bool parse(const QByteArray &bytes, const QString &name, Site *site, QString *er
     // that is missing from this visit's list.
     if (!scan(bytes, 2 * maxDevices, &scanned)) {
         *error =
-            tr("%1, line %2: %3").arg(OutsideText::escaped(name)).arg(scanned.line).arg(scanned.why);
+            tr("%1, line %2: %3").arg(OutsideText::path(name)).arg(scanned.line).arg(scanned.why);
         return false;
     }
     QJsonParseError parseError;
@@ -478,16 +479,10 @@ bool readRegular(const QString &path, Site *site, QString *error, int maxDevices
         && parse(bytes, path, site, error, maxDevices);
 }
 
-bool write(const QString &path, const Site &site, QString *error)
+bool write(const QString &path, const Site &site, FileError *error)
 {
-    // The one place a site is written, through the one file writer.
-    FileWriter::Options options;
-    options.inPlace = true;
-    FileError failure;
-    if (FileWriter::write(path, text(site), options, &failure))
-        return true;
-    *error = failure.reason;
-    return false;
+    // The one place a site is written.
+    return FileWriter::write(path, text(site), FileWriter::Options(), error);
 }
 
 Site withExpected(Site site, const QList<FoundDevice> &found)

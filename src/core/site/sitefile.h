@@ -2,6 +2,7 @@
 #ifndef SITEFILE_H
 #define SITEFILE_H
 
+#include "core/io/filewriter.h"
 #include "core/list/devicelist.h"
 #include "core/list/founddevice.h"
 
@@ -107,9 +108,9 @@ bool read(const QString &path, Site *site, QString *error,
 bool readRegular(const QString &path, Site *site, QString *error,
                  int maxDevices = DeviceList::defaultLimit);
 
-// Writes text() to path so that either the whole document is written or
-// an old file there stays as it was.
-bool write(const QString &path, const Site &site, QString *error);
+// Writes text() to path through FileWriter::write(), so that either the
+// whole document is written or an old file there stays as it was.
+bool write(const QString &path, const Site &site, FileError *error);
 
 // The site kept, with found as its expected devices, as they were listed.
 Site withExpected(Site site, const QList<FoundDevice> &found);
