@@ -88,7 +88,7 @@ sleep 1
 import -window root "$out/site-window.png"
 
 # The report as PDF: the survey bar's Report, its second entry.
-xdotool mousemove --window "$win" "$(px 1137)" "$(px 677)" click 1
+xdotool mousemove --window "$win" "$(px 1137)" "$(px 665)" click 1
 sleep 0.5
 xdotool key Down Down Return
 answer_file 'Save report' "$work/report.pdf"
