@@ -31,7 +31,7 @@ QString DeviceTableModel::accessibleDescription(const DEVICEINFO &device, const 
         // The saved value as the cell would show it.
         words << tr("changed, was %1").arg(OutsideText::line(before));
     }
-    if (mark != Mark::None && mark != Mark::Changed) {
+    if (mark != Mark::Same && mark != Mark::Changed) {
         QTextDocument document;
         document.setHtml(markData(row, mark, before, Qt::ToolTipRole).toString());
         words << document.toPlainText().simplified();

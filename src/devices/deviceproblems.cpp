@@ -4,17 +4,16 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "core/list/devicesorter.h"
 #include "core/output/subnetfix.h"
 #include "core/output/outsidetext.h"
 #include "core/survey/devicefilter.h"
+#include "devicefilterproxy.h"
 #include "devicetablemodel.h"
 #include "sitesession.h"
 #include "surveybar.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QToolTip>
@@ -66,13 +65,7 @@ QString htmlList(const QStringList &items)
 
 void Widget::setUpProblems()
 {
-    QTableView *table = ui->tableWidget;
     connect(surveyBar, &SurveyBar::attentionOnlyChanged, this, &Widget::showAttentionOnly);
-    // Before the filter's own: it hides rows by what the index says of them.
-    connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int index) {
-        if (DeviceSorter::isSortable(index))
-            problemsReordered();
-    });
     auto *button = surveyBar->findChild<QWidget *>(QStringLiteral("attentionBtn"));
     new ToolTipMaker(button, [this, button](const QPoint &, QRect *area) {
         *area = button->rect();
@@ -82,11 +75,7 @@ void Widget::setUpProblems()
 
 InterfaceSelection::Entry Widget::entryOf(const QString &address) const
 {
-    for (const InterfaceSelection::Entry &entry : interfaceMap) {
-        if (entry.address == address)
-            return entry;
-    }
-    return InterfaceSelection::Entry();
+    return interfaceMap.byAddress(address);
 }
 
 void Widget::problemsListed(int row)
@@ -108,26 +97,20 @@ void Widget::problemsListed(int row)
     bool earlier = false;
     // The rows' marks are the index's: the model asks it (isWarned()).
     for (int at : std::as_const(warned)) {
-        if (at == row)
-            continue;
-        earlier = true;
-        if (!attentionOnly)
-            continue;
-        const bool shows = isWarned(at)
-            && (filterText.isEmpty()
-                || DeviceFilter::matches(deviceList.records().at(at), filterText));
-        // Rows listed before, hidden as not needing attention, now need it;
-        // a firmware that no longer trails lets a row go.
-        if (shows == table->isRowHidden(at)) {
-            table->setRowHidden(at, !shows);
-            shownRows += shows ? 1 : -1;
-        }
+        earlier = earlier || at != row;
+        // Rows left out as not needing attention (this one too: it was let
+        // through before its warnings were known) now need it; a firmware
+        // that no longer trails lets a row go.
+        if (shownRows->isAttentionOnly())
+            tableModel->noteWarned(at);
     }
     // One repaint of what shows, at the next pass: a cell's own would lay
     // out the whole table first, while rows keep arriving.
     if (earlier)
         table->viewport()->update();
     surveyBar->setAttentionCount(attentionCount());
+    if (shownRows->isAttentionOnly())
+        updateShownCount();
 }
 
 void Widget::problemsReordered()
@@ -135,13 +118,20 @@ void Widget::problemsReordered()
     // The index follows the rows, which the marks are read from: a watch's
     // changed device takes its old row's place, drawn anew.
     warningIndex.clear();
-    siteSession->clearFirmware();
     for (int row = 0; row < deviceList.size(); ++row) {
         const FoundDevice found = foundAt(row);
         warningIndex.append(found, entryOf(found.interfaceAddress).netmask);
-        siteSession->appendFirmware(found.device);
     }
+    firmwareReordered();
+}
+
+void Widget::firmwareReordered()
+{
+    // Counted anew in the rows' order, which is cheap beside the sort.
+    siteSession->clearFirmware();
     if (siteSession->isOpen()) {
+        for (int row = 0; row < deviceList.size(); ++row)
+            siteSession->appendFirmware(deviceList.records().at(row));
         for (int row = 0; row < deviceList.size(); ++row)
             siteSession->setMarked(row, isWarned(row));
     }
@@ -161,20 +151,10 @@ void Widget::problemsCleared()
     surveyBar->setAttentionCount(0);
 }
 
-bool Widget::attentionShows(int row) const
-{
-    if (!attentionOnly)
-        return true;
-    return isWarned(row);
-}
-
 void Widget::showAttentionOnly(bool only)
 {
-    if (only == attentionOnly)
-        return;
-    attentionOnly = only;
-    // Showing only them narrows what shows; showing all widens it.
-    refilter(only);
+    shownRows->setAttentionOnly(only);
+    updateShownCount();
 }
 
 bool Widget::isWarned(int row) const

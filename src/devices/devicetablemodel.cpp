@@ -118,6 +118,8 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
             asked.warned = m_notes.warned(row);
         if ((described || role == Qt::ToolTipRole) && m_notes.toolTip)
             asked.toolTip = m_notes.toolTip(row);
+        if (index.column() == DeviceColumns::Count && m_notes.address)
+            asked.interfaceAddress = m_notes.address(row);
         return cellData(m_list.records().at(row), m_rows.at(row), asked, index.column(), role);
     }
     // A saved device that was not found: its fields greyed, no link to follow.
@@ -125,7 +127,7 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     static const Row missing = [] {
         Row r;
-        r.mark = Mark::Missing;
+        r.mark = DeviceChange::Missing;
         return r;
     }();
     return cellData(m_missing.at(row - m_listed).device, missing, Asked(), index.column(), role);
@@ -152,13 +154,6 @@ Qt::ItemFlags DeviceTableModel::flags(const QModelIndex &index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-DeviceTableModel::Row DeviceTableModel::rowFrom(const FoundDevice &found)
-{
-    Row row;
-    row.interfaceAddress = found.interfaceAddress;
-    return row;
-}
-
 QVariant DeviceTableModel::cellData(const DEVICEINFO &device, const Row &row, const Asked &asked,
                                     int column, int role)
 {
@@ -168,7 +163,7 @@ QVariant DeviceTableModel::cellData(const DEVICEINFO &device, const Row &row, co
         // Shown in the order it came, every invisible or reordering
         // character as a visible escape; a screen reader reads the same.
         return OutsideText::line(column == DeviceColumns::Count
-                                     ? row.interfaceAddress
+                                     ? asked.interfaceAddress
                                      : DeviceColumns::text(device, column));
     case Qt::TextAlignmentRole:
         return cellAlignment;
@@ -185,7 +180,7 @@ QVariant DeviceTableModel::cellData(const DEVICEINFO &device, const Row &row, co
     case IpLinkDelegate::LinkRole:
         // Worked out for the rows on screen only, never stored. A gone
         // device's page is shown as text: it answered nothing lately.
-        if (column == DeviceColumns::Ip && row.mark != Mark::Gone)
+        if (column == DeviceColumns::Ip && row.mark != DeviceChange::Gone)
             return DeviceLink::webPageUrl(device.devaddr, device.httpport);
         return QVariant();
     case Qt::BackgroundRole:
@@ -222,7 +217,7 @@ DeviceTableModel::Mark DeviceTableModel::markOf(const Row &row, int column, QStr
     for (const DeviceComparison::Change &change : row.changes) {
         if (change.column == column) {
             *before = change.before;
-            return Mark::Changed;
+            return DeviceChange::Changed;
         }
     }
     return row.mark;
@@ -232,16 +227,17 @@ QVariant DeviceTableModel::markData(const Row &row, Mark mark, const QString &be
 {
     switch (role) {
     case Qt::BackgroundRole:
-        if (mark == Mark::New || mark == Mark::Arrived)
+        if (mark == DeviceChange::New)
             return QColor(0x1e, 0x5a, 0x32);
-        if (mark == Mark::Changed)
+        if (mark == DeviceChange::Changed)
             return QColor(0x7a, 0x5a, 0x00);
         return QVariant();
     case Qt::ForegroundRole:
-        return mark == Mark::Missing || mark == Mark::Gone ? QVariant(QColor(0xa8, 0xa8, 0xa8))
-                                                           : QVariant();
+        return mark == DeviceChange::Missing || mark == DeviceChange::Gone
+            ? QVariant(QColor(0xa8, 0xa8, 0xa8))
+            : QVariant();
     case Qt::FontRole: {
-        if (mark != Mark::Gone)
+        if (mark != DeviceChange::Gone)
             return QVariant();
         // Only these two set: the view's own font gives the rest.
         QFont font;
@@ -254,33 +250,34 @@ QVariant DeviceTableModel::markData(const Row &row, Mark mark, const QString &be
     }
     const QString at = row.at.toString(QStringLiteral("HH:mm:ss"));
     switch (mark) {
-    case Mark::New:
-        return tr("New: not in the saved list");
-    case Mark::Changed:
+    case DeviceChange::New:
+        // Only a watch's mark has a time.
+        return row.at.isValid() ? tr("New: first answered the search that ended at %1").arg(at)
+                                : tr("New: not in the saved list");
+    case DeviceChange::Changed:
         // Rich text with the value escaped: a saved name is never markup.
         return QStringLiteral("<p style=\"white-space:pre\">%1</p>")
             .arg(tr("Was: %1").arg(OutsideText::html(before)));
-    case Mark::Missing:
+    case DeviceChange::Missing:
         return tr("Missing: in the saved list, not found by this search");
-    case Mark::Arrived:
-        return tr("New: first answered the search that ended at %1").arg(at);
-    case Mark::Gone:
+    case DeviceChange::Gone:
         return (row.searches == 1
                     ? tr("Gone: no answer to the search that ended at %1")
                     : tr("Gone: no answer to %1 searches in a row, the last ended at %2")
                           .arg(row.searches))
             .arg(at);
-    case Mark::None:
+    case DeviceChange::Same:
+    case DeviceChange::Back:
         break;
     }
     return QVariant();
 }
 
-void DeviceTableModel::appendListed(const FoundDevice &found)
+void DeviceTableModel::appendListed()
 {
     // The listed rows come first: the new one goes before the missing ones.
     beginInsertRows(QModelIndex(), m_listed, m_listed);
-    m_rows.append(rowFrom(found));
+    m_rows.append(Row());
     ++m_listed;
     endInsertRows();
 }
@@ -288,7 +285,9 @@ void DeviceTableModel::appendListed(const FoundDevice &found)
 void DeviceTableModel::setComparison(int row, const DeviceComparison::Entry &entry)
 {
     Row &r = m_rows[row];
-    r.mark = entry.status == DeviceComparison::New ? Mark::New : Mark::None;
+    // A changed device's row is marked cell by cell.
+    r.mark = entry.status == DeviceChange::New ? DeviceChange::New : DeviceChange::Same;
+    r.at = QTime();
     r.changes = entry.changes;
 }
 
@@ -315,14 +314,14 @@ void DeviceTableModel::addChanges(int row, const QVector<DeviceComparison::Chang
     }
 }
 
-void DeviceTableModel::moveListedOnto(int from, int into, const FoundDevice &found)
+void DeviceTableModel::moveListedOnto(int from, int into)
 {
     beginRemoveRows(QModelIndex(), from, from);
     m_rows.removeAt(from);
     --m_listed;
     endRemoveRows();
     const int now = into > from ? into - 1 : into;
-    m_rows[now] = rowFrom(found);
+    m_rows[now] = Row();
     emit dataChanged(index(now, 0), index(now, columnCount() - 1));
 }
 
@@ -362,6 +361,15 @@ void DeviceTableModel::clear()
     m_missing = QList<FoundDevice>();
     m_listed = 0;
     endRemoveRows();
+}
+
+void DeviceTableModel::reorder(const std::function<void(const Swap &swap)> &reorder)
+{
+    emit aboutToReorder();
+    reorder([this](int a, int b) { m_rows.swapItemsAt(a, b); });
+    // Every cell told at once: a new layout would have the rows' header
+    // and the proxy map every row again.
+    announceAllChanged();
 }
 
 void DeviceTableModel::announceAllChanged()

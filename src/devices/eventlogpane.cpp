@@ -65,7 +65,7 @@ QVariant WatchLogModel::data(const QModelIndex &index, int role) const
         return QDateTime::fromMSecsSinceEpoch(entry.msSinceEpoch)
             .toString(QStringLiteral("HH:mm:ss"));
     case Event:
-        return WatchLog::kindName(entry.kind);
+        return DeviceChange::name(entry.kind);
     case Device: {
         QStringList parts { entry.mac, entry.ip, entry.typeName, entry.name };
         parts.removeAll(QString());

@@ -6,6 +6,7 @@
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 #include "core/list/devicelink.h"
+#include "devicefilterproxy.h"
 #include "iplinkdelegate.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@
 void Widget::tableMenuRequestedSlot(const QPoint &pos)
 {
     QTableView *table = ui->tableWidget;
-    const QModelIndex index = table->indexAt(pos);
+    const QModelIndex index = shownRows->mapToSource(table->indexAt(pos));
     const int row = index.isValid() ? index.row() : -1;
     const bool onDevice = row >= 0 && row < deviceList.size();
     // A copy: replies go on arriving while the menu is open.

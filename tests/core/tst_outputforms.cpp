@@ -273,12 +273,12 @@ void TestOutputForms::eventLines_data()
     QTest::addColumn<int>("change");
     QTest::addColumn<bool>("json");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("new, text") << int(DeviceTracker::New) << false
+    QTest::newRow("new, text") << int(DeviceChange::New) << false
                                << QByteArray("new\t10.0.0.1\tAA:01\t10.0.0.6\tTVX100T(TX)\tb\n");
-    QTest::newRow("gone, text") << int(DeviceTracker::Gone) << false
+    QTest::newRow("gone, text") << int(DeviceChange::Gone) << false
                                 << QByteArray("gone\t10.0.0.1\tAA:01\t10.0.0.6\tTVX100T(TX)\tb\n");
     QTest::newRow("changed, text")
-        << int(DeviceTracker::Changed) << false
+        << int(DeviceChange::Changed) << false
         << QByteArray("changed\t10.0.0.1\tAA:01\t10.0.0.6\tTVX100T(TX)\tb\tname: a -> b\tip: "
                       "10.0.0.5 -> 10.0.0.6\n");
 }
@@ -295,10 +295,10 @@ void TestOutputForms::eventLines()
     // The same event as JSON: the device's object, the event, what changed.
     const QJsonObject object =
         QJsonDocument::fromJson(DeviceOutput::eventLine(event, true)).object();
-    QCOMPARE(object.value("event").toString(), DeviceTracker::changeName(event.change));
+    QCOMPARE(object.value("event").toString(), DeviceChange::name(event.change));
     QCOMPARE(object.value("ip").toString(), QStringLiteral("10.0.0.6"));
-    const QJsonArray changed = event.change == DeviceTracker::Changed ? QJsonArray { "name", "ip" }
-                                                                      : QJsonArray();
+    const QJsonArray changed = event.change == DeviceChange::Changed ? QJsonArray { "name", "ip" }
+                                                                     : QJsonArray();
     QCOMPARE(object.value("changed").toArray(), changed);
 }
 

@@ -194,7 +194,8 @@ void TestSavedList::readsWhatAWatchLeft()
         }
     }
     QCOMPARE(changes,
-             QSet<int>({ DeviceTracker::New, DeviceTracker::Changed, DeviceTracker::Gone }));
+             QSet<int>({ DeviceChange::New, DeviceChange::Changed, DeviceChange::Gone,
+                         DeviceChange::Back }));
 
     SavedList::List list;
     QString error;

@@ -55,24 +55,23 @@ void TestSavedListComparison::compares_data()
 
     using ReplyFactory::with;
     const QJsonObject device = ReplyFactory::device(5, "AA:BB:00:00:00:05", "10.0.0.5");
-    QTest::newRow("same") << device << device << int(DeviceComparison::Same) << QStringList();
+    QTest::newRow("same") << device << device << int(DeviceChange::Same) << QStringList();
     QTest::newRow("MAC written otherwise") << device << with(device, "devmac", "aa-bb-00-00-00-05")
-                                           << int(DeviceComparison::Same) << QStringList();
+                                           << int(DeviceChange::Same) << QStringList();
     QTest::newRow("firmware") << device << with(device, "version", "V1.0.1")
-                              << int(DeviceComparison::Changed)
-                              << QStringList { "Firmware=V1.0.0" };
+                              << int(DeviceChange::Changed) << QStringList { "Firmware=V1.0.0" };
     QTest::newRow("address and name")
         << device << with(with(device, "devaddr", "10.0.0.6"), "alias", "Lobby")
-        << int(DeviceComparison::Changed) << QStringList { "Name=dev-5", "IP Address=10.0.0.5" };
+        << int(DeviceChange::Changed) << QStringList { "Name=dev-5", "IP Address=10.0.0.5" };
     QTest::newRow("model") << device << with(device, "devtype", "decoder")
-                           << int(DeviceComparison::Changed) << QStringList { "Type=TVX100T(TX)" };
+                           << int(DeviceChange::Changed) << QStringList { "Type=TVX100T(TX)" };
     QTest::newRow("fields off the table do not count")
-        << device << with(device, "httpport", 8080) << int(DeviceComparison::Same) << QStringList();
+        << device << with(device, "httpport", 8080) << int(DeviceChange::Same) << QStringList();
     QTest::newRow("another MAC") << device << with(device, "devmac", "AA:BB:00:00:00:06")
-                                 << int(DeviceComparison::New) << QStringList();
+                                 << int(DeviceChange::New) << QStringList();
     const QJsonObject noMac = with(device, "devmac", QJsonValue::Undefined);
     QTest::newRow("no MAC: matched by address")
-        << noMac << with(noMac, "alias", "x") << int(DeviceComparison::Changed)
+        << noMac << with(noMac, "alias", "x") << int(DeviceChange::Changed)
         << QStringList { "Name=dev-5" };
 }
 
@@ -92,9 +91,9 @@ void TestSavedListComparison::compares()
                 + change.before;
     QCOMPARE(seen, changes);
     // A new device leaves the saved one behind, missing.
-    QCOMPARE(entries.size(), status == DeviceComparison::New ? 2 : 1);
-    if (status == DeviceComparison::New) {
-        QCOMPARE(entries.at(1).status, DeviceComparison::Missing);
+    QCOMPARE(entries.size(), status == DeviceChange::New ? 2 : 1);
+    if (status == DeviceChange::New) {
+        QCOMPARE(entries.at(1).status, DeviceChange::Missing);
         QCOMPARE(entries.at(1).device.device.devmac, before.value("devmac").toString());
     }
 }
@@ -114,7 +113,7 @@ void TestSavedListComparison::comparesByInterfaceWhenAsked()
                                      found(ReplyFactory::with(device, "version", "V2")) };
     const auto entries = DeviceComparison::compareAll(twice, { found(device) }, false);
     QCOMPARE(entries.size(), 1);
-    QCOMPARE(entries.constFirst().status, DeviceComparison::Changed);
+    QCOMPARE(entries.constFirst().status, DeviceChange::Changed);
     QCOMPARE(entries.constFirst().changes.constFirst().before, QStringLiteral("V2"));
 }
 
@@ -123,10 +122,10 @@ void TestSavedListComparison::countsAsASearchGoesOn()
     const QList<FoundDevice> saved = awkwardDevices();
     DeviceComparison comparison(saved, false);
     QCOMPARE(comparison.counts().missing, 4);
-    QCOMPARE(comparison.add(saved.at(1)).status, DeviceComparison::Same);
+    QCOMPARE(comparison.add(saved.at(1)).status, DeviceChange::Same);
     QVERIFY(comparison.wasFound(saved.at(1)));
     QCOMPARE(comparison.add(found(ReplyFactory::device(8, "AA:BB:00:00:00:08", "10.0.0.8"))).status,
-             DeviceComparison::New);
+             DeviceChange::New);
     QCOMPARE(columnsOf(comparison.missing()), columnsOf({ saved.at(0), saved.at(2), saved.at(3) }));
     DeviceComparison::Counts counts = comparison.counts();
     QCOMPARE(counts.added, 1);
@@ -242,7 +241,7 @@ void TestSavedListComparison::jsonLinesEscapeCurrentAndPrevious()
         { found(with(a, "alias", text + " before")) },
         { found(with(with(a, "alias", text), "version", text)) }, false);
     QCOMPARE(entries.size(), 1);
-    QCOMPARE(entries.constFirst().status, DeviceComparison::Changed);
+    QCOMPARE(entries.constFirst().status, DeviceChange::Changed);
 
     const QByteArray out = ComparisonOutput::render(DeviceOutput::Format::Jsonl, entries, false);
     QVERIFY(out.endsWith('\n'));

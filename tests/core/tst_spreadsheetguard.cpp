@@ -43,7 +43,7 @@ Written write(Writer writer, const QString &value)
     d.alias = value;
     const FoundDevice f = found(d);
     WatchLog log;
-    log.add(1000, { DeviceTracker::Event { DeviceTracker::New, f, FoundDevice(), false } });
+    log.add(1000, { DeviceTracker::Event { DeviceChange::New, f, FoundDevice() } });
     const int columns = DeviceColumns::Count;
     switch (writer) {
     case Writer::CsvExport:

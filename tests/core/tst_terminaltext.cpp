@@ -109,13 +109,13 @@ void TestTerminalText::hostileText()
     QCOMPARE(rows.at(2).mid(mac, 5), QStringLiteral("AA:02"));
     QCOMPARE(rows.at(1).mid(rows.at(0).indexOf("Name"), shown.size()), shown);
 
-    const DeviceTracker::Event appeared { DeviceTracker::New, hostile, {} };
+    const DeviceTracker::Event appeared { DeviceChange::New, hostile, {} };
     const QByteArray event = DeviceOutput::eventLine(appeared, false);
     QCOMPARE(firstUnsafe(event, "\t\n"), 0u);
     QVERIFY(event.endsWith('\n'));
     QCOMPARE(QString::fromUtf8(event.chopped(1)).split('\t'),
              QStringList({ "new", "10.0.0.1", "AA:01", shown, "TVX100T(TX)", shown }));
-    const DeviceTracker::Event renamed { DeviceTracker::Changed, hostile,
+    const DeviceTracker::Event renamed { DeviceChange::Changed, hostile,
                                          found(device("AA:01", "10.0.0.5")) };
     const QStringList changed =
         QString::fromUtf8(DeviceOutput::eventLine(renamed, false).chopped(1)).split('\t');

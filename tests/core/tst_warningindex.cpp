@@ -68,6 +68,8 @@ class TestWarningIndex : public QObject
 private slots:
     void agreesWithTheWholeList_data();
     void agreesWithTheWholeList();
+    void reorderedAgreesWithOneBuiltInThatOrder_data();
+    void reorderedAgreesWithOneBuiltInThatOrder();
     void aDeviceWithoutSenderIsNotJudgedByIt();
     void clearForgetsAll();
     void reportedAddressesAreParsed_data();
@@ -138,6 +140,52 @@ void TestWarningIndex::agreesWithTheWholeList()
         before = now;
     }
     QCOMPARE(index.size(), devices.size());
+}
+
+void TestWarningIndex::reorderedAgreesWithOneBuiltInThatOrder_data()
+{
+    agreesWithTheWholeList_data();
+}
+
+// A sort reorders the rows: the index then answers for every row as one made
+// by appending the devices in their new order, and goes on from there.
+void TestWarningIndex::reorderedAgreesWithOneBuiltInThatOrder()
+{
+    QFETCH(QStringList, devices);
+    QList<FoundDevice> list;
+    for (const QString &text : devices)
+        list << parsed(text);
+    const int n = list.size();
+    QVector<QVector<int>> orders { QVector<int>(n), QVector<int>(n), QVector<int>(n) };
+    for (int row = 0; row < n; ++row) {
+        orders[0][row] = n - 1 - row;
+        orders[1][row] = (row + 1) % n;
+        // Odd rows first, then even: apart what were neighbours.
+        orders[2][row] = row < n / 2 ? 2 * row + 1 : 2 * (row - n / 2);
+    }
+    for (const QVector<int> &oldRowOf : std::as_const(orders)) {
+        WarningIndex index;
+        for (const FoundDevice &found : std::as_const(list))
+            index.append(found, slash24);
+        index.reorder(oldRowOf);
+        WarningIndex fresh;
+        QList<FoundDevice> reordered;
+        for (int row = 0; row < n; ++row) {
+            reordered << list.at(oldRowOf.at(row));
+            fresh.append(reordered.constLast(), slash24);
+        }
+        QCOMPARE(index.concerned(), fresh.concerned());
+        for (int row = 0; row < n; ++row) {
+            QCOMPARE(index.causes(row), fresh.causes(row));
+            QCOMPARE(index.sharingAddress(reordered.at(row)),
+                     fresh.sharingAddress(reordered.at(row)));
+            QCOMPARE(index.sharingMac(reordered.at(row)), fresh.sharingMac(reordered.at(row)));
+        }
+        // One more device after the sort: the same rows draw their first warning.
+        const FoundDevice more = parsed(QStringLiteral("AA:01/10.0.0.5"));
+        QCOMPARE(index.append(more, slash24), fresh.append(more, slash24));
+        QCOMPARE(index.concerned(), fresh.concerned());
+    }
 }
 
 void TestWarningIndex::aDeviceWithoutSenderIsNotJudgedByIt()

@@ -34,7 +34,7 @@ QStringList told(const WatchLog &log)
     QStringList lines;
     for (int i = 0; i < log.size(); ++i) {
         const WatchLog::Entry &entry = log.at(i);
-        QString line = WatchLog::kindName(entry.kind) + ' ' + entry.mac;
+        QString line = DeviceChange::name(entry.kind) + ' ' + entry.mac;
         if (!entry.changes.isEmpty())
             line += ' ' + WatchLog::changesText(entry);
         lines << line;
@@ -95,11 +95,13 @@ void TestWatchLog::comingBackIsTold()
     for (const QStringList &search : searches) {
         const QList<DeviceTracker::Event> events = tracker.update(searchOf(search));
         for (const DeviceTracker::Event &event : events) {
-            // A device back is New to whatever counts arrivals (--watch, the
+            // A device back arrives for whatever counts arrivals (--watch, the
             // metrics), with how it was last seen beside it.
-            if (event.back) {
+            if (event.change == DeviceChange::Back) {
                 ++backs;
-                QCOMPARE(event.change, DeviceTracker::New);
+                DeviceChange::Counts counts;
+                counts.add(event.change);
+                QCOMPARE(counts.arrived(), 1);
                 QCOMPARE(DeviceTracker::key(event.before), DeviceTracker::key(event.device));
             }
         }
@@ -130,8 +132,8 @@ void TestWatchLog::goneMemoryIsBounded()
     const QList<DeviceTracker::Event> events = tracker.update(
         { found(device("F3-0", "10.0.0.1")), found(device("F0-0", "10.0.0.1")) });
     QCOMPARE(events.size(), 2);
-    QVERIFY(events.at(0).back);
-    QVERIFY(!events.at(1).back);
+    QCOMPARE(events.at(0).change, DeviceChange::Back);
+    QCOMPARE(events.at(1).change, DeviceChange::New);
     QVERIFY(tracker.goneRemembered() <= tracker.limit());
 }
 

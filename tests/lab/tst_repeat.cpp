@@ -49,7 +49,7 @@ QStringList told(const WatchLog &log)
     QStringList lines;
     for (int i = 0; i < log.size(); ++i) {
         const WatchLog::Entry &entry = log.at(i);
-        QString line = WatchLog::kindName(entry.kind) + ' '
+        QString line = DeviceChange::name(entry.kind) + ' '
             + QString::number(entry.mac.right(2).toInt());
         if (!entry.changes.isEmpty())
             line += ' ' + WatchLog::changesText(entry);
@@ -469,7 +469,7 @@ void TestRepeat::theFleetLeavesComesBackAndChanges()
     const WatchLog &log = m_widget->watchLog();
     QStringList kinds;
     for (int i = 0; i < log.size(); ++i) {
-        kinds << WatchLog::kindName(log.at(i).kind);
+        kinds << DeviceChange::name(log.at(i).kind);
         QVERIFY(log.at(i).msSinceEpoch >= startedMs && log.at(i).msSinceEpoch <= endedMs);
         QVERIFY(i == 0 || log.at(i).msSinceEpoch >= log.at(i - 1).msSinceEpoch);
     }

@@ -60,6 +60,8 @@ private slots:
     void aHoveredRowShowsItsWarnings();
     void theBarShowsOnlyThoseAndAllAgain();
     void arrivalsSortAndClearKeepTheFilter();
+    void marksFollowTheirDevicesThroughASort_data();
+    void marksFollowTheirDevicesThroughASort();
     void aDeviceOutsideTheSubnetSaysHowToReachIt();
 
 private:
@@ -373,6 +375,48 @@ void TestProblems::arrivalsSortAndClearKeepTheFilter()
     list({ "AA:00:00:00:00:02", inside(10), inside(10), QString() }, 2);
     QVERIFY(!attentionButton()->isChecked());
     QCOMPARE(shownIds(), QStringList({ "1", "2" }));
+}
+
+void TestProblems::marksFollowTheirDevicesThroughASort_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::newRow("MAC, ascending") << 3 << int(Qt::AscendingOrder);
+    QTest::newRow("MAC, descending") << 3 << int(Qt::DescendingOrder);
+    QTest::newRow("IP, descending") << 4 << int(Qt::DescendingOrder);
+}
+
+// A sort moves each device's mark and tooltip with it: the rows marked are
+// the devices that need attention, wherever they stand now, and only them
+// show when asked.
+void TestProblems::marksFollowTheirDevicesThroughASort()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    listSite();
+    QStringList warned;
+    for (int row = 0; row < TableCells::rows(table()); ++row) {
+        if (marked(row))
+            warned << TableCells::text(table(), row, 0);
+    }
+    QVERIFY(!warned.isEmpty());
+    table()->horizontalHeader()->setSortIndicator(column, Qt::SortOrder(order));
+    QStringList ids;
+    for (int row = 0; row < TableCells::rows(table()); ++row)
+        ids << TableCells::text(table(), row, 0);
+    // The sort reordered the rows: else it would show nothing.
+    QVERIFY(ids != QStringList({ "1", "2", "3", "4", "5", "6", "7", "8", "9", "10" }));
+    for (int row = 0; row < TableCells::rows(table()); ++row) {
+        const QString id = TableCells::text(table(), row, 0);
+        QCOMPARE(marked(row), warned.contains(id));
+        QCOMPARE(TableCells::data(table(), row, 1, Qt::ToolTipRole).toString().isEmpty(),
+                 !warned.contains(id));
+    }
+    QTest::mouseClick(attentionButton(), Qt::LeftButton);
+    QStringList shown = shownIds();
+    std::sort(shown.begin(), shown.end());
+    std::sort(warned.begin(), warned.end());
+    QCOMPARE(shown, warned);
 }
 
 void TestProblems::aDeviceOutsideTheSubnetSaysHowToReachIt()

@@ -38,7 +38,7 @@ public:
     bool apply(const QJsonObject &object, FoundDevice found, int maxDevices)
     {
         const bool gone = object.value(QLatin1String("event")).toString()
-            == DeviceTracker::changeName(DeviceTracker::Gone);
+            == DeviceChange::name(DeviceChange::Gone);
         const QString key = DeviceTracker::key(found);
         // Ordered, as the tracker's: crafted MACs cannot slow the reading down.
         const auto it = m_slots.constFind(key);

@@ -84,6 +84,41 @@ void WarningIndex::clear()
     m_concerned = 0;
 }
 
+void WarningIndex::reorder(const QVector<int> &oldRowOf)
+{
+    Q_ASSERT(oldRowOf.size() == size());
+    QVector<int> newRowOf(size());
+    QVector<quint8> causes(size());
+    for (int row = 0; row < size(); ++row) {
+        newRowOf[oldRowOf.at(row)] = row;
+        causes[row] = m_causes.at(oldRowOf.at(row));
+    }
+    // What warns of a device does not depend on where in the list it stands.
+    m_causes = causes;
+    relink(m_byAddress, m_nextByAddress, newRowOf);
+    relink(m_byMac, m_nextByMac, newRowOf);
+}
+
+void WarningIndex::relink(QHash<QString, Chain> &chains, QVector<int> &next,
+                          const QVector<int> &newRowOf)
+{
+    QVector<int> relinked(next.size(), -1);
+    QVector<int> rows;
+    for (Chain &chain : chains) {
+        rows.clear();
+        for (int row = chain.first; row >= 0; row = next.at(row))
+            rows << newRowOf.at(row);
+        if (rows.isEmpty())
+            continue;
+        std::sort(rows.begin(), rows.end());
+        chain.first = rows.constFirst();
+        chain.last = rows.constLast();
+        for (int i = 0; i + 1 < rows.size(); ++i)
+            relinked[rows.at(i)] = rows.at(i + 1);
+    }
+    next = relinked;
+}
+
 void WarningIndex::link(Chain &chain, QVector<int> &next, int row)
 {
     if (chain.last >= 0)

@@ -39,6 +39,9 @@ public:
     // order: itself, and those it now shares an address or MAC with.
     QList<int> append(const FoundDevice &found, const QHostAddress &netmask);
     void clear();
+    // The rows were reordered, row r now holding what row oldRowOf[r] held
+    // (a sort): the index follows them without judging any device again.
+    void reorder(const QVector<int> &oldRowOf);
 
     int size() const { return int(m_causes.size()); }
     quint8 causes(int row) const { return m_causes.at(row); }
@@ -77,6 +80,9 @@ private:
     };
 
     void link(Chain &chain, QVector<int> &next, int row);
+    // Each chain's rows renumbered by newRowOf, kept in ascending order.
+    static void relink(QHash<QString, Chain> &chains, QVector<int> &next,
+                       const QVector<int> &newRowOf);
     // Marks every row of chain with cause; the newly warned into *warned.
     void markChain(const Chain &chain, const QVector<int> &next, Cause cause, QList<int> *warned);
     void mark(int row, Cause cause, QList<int> *warned);

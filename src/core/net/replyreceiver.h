@@ -58,7 +58,7 @@ public:
     int deliverReceived();
 
 signals:
-    void sendRecvData(QByteArray ByteArray, QString recvIp);
+    void sendRecvData(const QByteArray &ByteArray, const QString &recvIp);
 
 protected:
     void run() override;

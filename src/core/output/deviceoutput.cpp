@@ -131,14 +131,16 @@ QStringList changedKeys(const FoundDevice &before, const FoundDevice &after)
 
 QByteArray eventLine(const DeviceTracker::Event &event, bool json)
 {
-    const QString name = DeviceTracker::changeName(event.change);
-    const QVector<FieldChange> changes = event.change == DeviceTracker::Changed
+    // A device back after it had gone is told as new, as it always was.
+    const QString name = DeviceChange::name(event.change == DeviceChange::Back ? DeviceChange::New
+                                                                               : event.change);
+    const QVector<FieldChange> changes = event.change == DeviceChange::Changed
         ? changedFields(event.before, event.device)
         : QVector<FieldChange>();
     if (json) {
         QJsonObject line = object(event.device);
         line.insert(QStringLiteral("event"), name);
-        if (event.change == DeviceTracker::Changed) {
+        if (event.change == DeviceChange::Changed) {
             QJsonArray keys;
             for (const FieldChange &change : changes)
                 keys.append(change.key);

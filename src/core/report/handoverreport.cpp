@@ -292,7 +292,7 @@ void comparison(Writer &w, const Input &input)
                         number(counts.added), number(counts.changed), number(counts.same))));
     bool any = false;
     for (const DeviceComparison::Entry &entry : input.comparison) {
-        if (entry.status == DeviceComparison::Same)
+        if (entry.status == DeviceChange::Same)
             continue;
         if (!any)
             w.head({ tr("Status"), tr("Device"), tr("Before"), tr("Now") });
@@ -305,7 +305,7 @@ void comparison(Writer &w, const Input &input)
             now << own(title) + QStringLiteral(": ")
                     + esc(DeviceColumns::text(entry.device.device, change.column));
         }
-        w.row({ own(DeviceComparison::statusName(entry.status)), deviceName(entry.device.device),
+        w.row({ own(DeviceChange::name(entry.status)), deviceName(entry.device.device),
                 before.join(QStringLiteral("<br/>")), now.join(QStringLiteral("<br/>")) });
     }
     if (any)

@@ -20,7 +20,7 @@ QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterfa
                               << DeviceComparison::previousTitle() };
     for (const auto &entry : entries) {
         QStringList cells = DeviceOutput::cells(entry.device, withInterface, withPlace);
-        cells << DeviceComparison::statusName(entry.status) << previousText(entry);
+        cells << DeviceChange::name(entry.status) << previousText(entry);
         for (QString &cell : cells)
             cell = OutsideText::escaped(cell);
         rows << cells;
@@ -33,8 +33,8 @@ QByteArray jsonLines(const QList<DeviceComparison::Entry> &entries)
     QByteArray out;
     for (const auto &entry : entries) {
         QJsonObject object = DeviceOutput::object(entry.device);
-        object.insert(DeviceComparison::statusKey(), DeviceComparison::statusName(entry.status));
-        if (entry.status == DeviceComparison::Changed)
+        object.insert(DeviceComparison::statusKey(), DeviceChange::name(entry.status));
+        if (entry.status == DeviceChange::Changed)
             object.insert(DeviceComparison::previousKey(), previousObject(entry));
         out += OutsideText::jsonLine(object);
     }
@@ -48,7 +48,7 @@ QByteArray csv(const QList<DeviceComparison::Entry> &entries, bool withInterface
                                                   << DeviceComparison::previousTitle());
     for (const auto &entry : entries) {
         QStringList cells = DeviceOutput::cells(entry.device, withInterface, withPlace);
-        out += DeviceExport::csvLine(cells << DeviceComparison::statusName(entry.status)
+        out += DeviceExport::csvLine(cells << DeviceChange::name(entry.status)
                                            << previousText(entry));
     }
     return out;

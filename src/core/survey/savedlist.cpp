@@ -24,8 +24,7 @@ constexpr qint64 readChunk = 1024 * 1024;
 FormatReader::Words comparisonWords()
 {
     return { DeviceComparison::statusTitle(), DeviceComparison::previousTitle(),
-             DeviceComparison::statusKey(),
-             DeviceComparison::statusName(DeviceComparison::Missing) };
+             DeviceComparison::statusKey(), DeviceChange::name(DeviceChange::Missing) };
 }
 
 // Reads the whole file, up to one byte past maxFileBytes; false with
