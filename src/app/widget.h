@@ -8,6 +8,7 @@
 #include "core/list/warningindex.h"
 #include "core/search/searchgroup.h"
 #include "core/net/interfaceselection.h"
+#include "core/report/handoverreport.h"
 #include "interfaceentries.h"
 
 #include <QByteArray>
@@ -29,6 +30,7 @@ class DeviceWatch;
 class DeviceTableModel;
 class IpLinkDelegate;
 class SurveyBar;
+class SiteSession;
 class RepeatBar;
 class EventLogPane;
 class WatchLog;
@@ -99,11 +101,23 @@ public:
     // its tooltip (rich text, every outside text escaped; empty for a row
     // without warnings) and the command that adds an address of its subnet
     // to this computer (empty unless it lies outside the interface's).
-    int attentionCount() const { return warningIndex.concerned(); }
+    int attentionCount() const;
     bool isWarned(int row) const;
     QString problemToolTip(int row) const;
     QString reachCommand(int row) const;
 
+    // A site's record (src/devices/siteview.cpp): opened from a site file or
+    // a saved list, whose devices the comparison then runs against; saved
+    // with each device's location and note and, where takeSearch, this
+    // search as its expected devices; the report of what the table shows.
+    // Each false with an "Error" box that says why.
+    bool openSite(const QString &path);
+    bool saveSite(const QString &path, bool takeSearch);
+    void closeSite();
+    bool writeReport(const QString &path, bool pdf);
+    HandoverReport::Input reportInput() const;
+    // The "Location and note" dialog for a row's device.
+    void editPlace(int row);
     // For tests and benchmarks: how long each search runs, from the next on.
     void setCycleMs(int ms) { cycleMs = ms; }
     // Whether Repeat is on, and the searches its watch has ended since it
@@ -173,6 +187,10 @@ private:
     void problemsCleared();
     void showAttentionOnly(bool only);
     void addProblemActions(QMenu *menu, int row);
+    // The warnings of a listed row: the index's, then its firmware's.
+    QStringList rowWarnings(int row) const;
+    // The rows moved: their firmware marks are worked out again.
+    void firmwareReordered();
     // problemToolTip() without its <qt> frame, to stand among other lines.
     QString problemLines(int row) const;
     // The interface box's entry of a local address; an empty one if none.
@@ -180,6 +198,11 @@ private:
     QString attentionSummary() const;
     SubnetFix::Suggestion reachSuggestion(const DEVICEINFO &device) const;
 
+    void setUpSite();
+    void siteChanged();
+    void addSiteActions(QMenu *menu, int row);
+    // Compares with saved from now on, shown as name.
+    void compareWithDevices(const QList<FoundDevice> &saved, const QString &name);
     // Repeat (src/discovery/searchrepeat.cpp): the watch drives the search
     // through startWatchCycle(), watchCycleEnded() and the devices that
     // answered the cycle; the table shows its events (src/devices/watchview.cpp).
@@ -217,6 +240,8 @@ private:
     SurveyBar *surveyBar = nullptr;
     QAction *compareAction = nullptr;
     QAction *stopComparingAction = nullptr;
+    SiteSession *siteSession = nullptr;
+    QMenu *reportMenu = nullptr;
     // The comparison with a saved list: its marks, missing rows and line.
     ListComparison *comparison = nullptr;
     // Which listed rows draw a warning, in list order.

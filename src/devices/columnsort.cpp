@@ -27,5 +27,6 @@ void Widget::hearSortChange(int index, Qt::SortOrder order)
             std::swap(oldRowOf[a], oldRowOf[b]);
         });
         warningIndex.reorder(oldRowOf);
+        firmwareReordered();
     });
 }

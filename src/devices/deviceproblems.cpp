@@ -9,6 +9,7 @@
 #include "core/survey/devicefilter.h"
 #include "devicefilterproxy.h"
 #include "devicetablemodel.h"
+#include "sitesession.h"
 #include "surveybar.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,16 +81,26 @@ InterfaceSelection::Entry Widget::entryOf(const QString &address) const
 void Widget::problemsListed(int row)
 {
     const FoundDevice found = foundAt(row);
-    const QList<int> warned = warningIndex.append(found, entryOf(found.interfaceAddress).netmask);
+    QList<int> warned = warningIndex.append(found, entryOf(found.interfaceAddress).netmask);
+    // While a site is open, a device off its model's firmware needs
+    // attention too; a version taking the lead may mark or free earlier rows.
+    if (siteSession->isOpen()) {
+        warned += siteSession->appendFirmware(found.device);
+        std::sort(warned.begin(), warned.end());
+        warned.erase(std::unique(warned.begin(), warned.end()), warned.end());
+        for (int at : std::as_const(warned))
+            siteSession->setMarked(at, isWarned(at));
+    }
     if (warned.isEmpty())
         return;
     QTableView *table = ui->tableWidget;
     bool earlier = false;
     // The rows' marks are the index's: the model asks it (isWarned()).
-    for (int at : warned) {
+    for (int at : std::as_const(warned)) {
         earlier = earlier || at != row;
         // Rows left out as not needing attention (this one too: it was let
-        // through before its warnings were known) now need it.
+        // through before its warnings were known) now need it; a firmware
+        // that no longer trails lets a row go.
         if (shownRows->isAttentionOnly())
             tableModel->noteWarned(at);
     }
@@ -95,7 +108,7 @@ void Widget::problemsListed(int row)
     // out the whole table first, while rows keep arriving.
     if (earlier)
         table->viewport()->update();
-    surveyBar->setAttentionCount(warningIndex.concerned());
+    surveyBar->setAttentionCount(attentionCount());
     if (shownRows->isAttentionOnly())
         updateShownCount();
 }
@@ -109,12 +122,31 @@ void Widget::problemsReordered()
         const FoundDevice found = foundAt(row);
         warningIndex.append(found, entryOf(found.interfaceAddress).netmask);
     }
-    surveyBar->setAttentionCount(warningIndex.concerned());
+    firmwareReordered();
+}
+
+void Widget::firmwareReordered()
+{
+    // Counted anew in the rows' order, which is cheap beside the sort.
+    siteSession->clearFirmware();
+    if (siteSession->isOpen()) {
+        for (int row = 0; row < deviceList.size(); ++row)
+            siteSession->appendFirmware(deviceList.records().at(row));
+        for (int row = 0; row < deviceList.size(); ++row)
+            siteSession->setMarked(row, isWarned(row));
+    }
+    surveyBar->setAttentionCount(attentionCount());
+}
+
+int Widget::attentionCount() const
+{
+    return siteSession->isOpen() ? siteSession->markedCount() : warningIndex.concerned();
 }
 
 void Widget::problemsCleared()
 {
     warningIndex.clear();
+    siteSession->clearFirmware();
     // With nothing to show only, the next devices are all shown.
     surveyBar->setAttentionCount(0);
 }
@@ -127,7 +159,20 @@ void Widget::showAttentionOnly(bool only)
 
 bool Widget::isWarned(int row) const
 {
-    return row >= 0 && row < warningIndex.size() && warningIndex.concerns(row);
+    return row >= 0 && row < deviceList.size()
+        && ((row < warningIndex.size() && warningIndex.concerns(row)) || siteSession->drifts(row));
+}
+
+QStringList Widget::rowWarnings(int row) const
+{
+    QStringList warnings;
+    if (row < warningIndex.size() && warningIndex.concerns(row))
+        warnings = warningIndex.warnings(
+            row, [this](int i) { return foundAt(i); },
+            entryOf(foundAt(row).interfaceAddress).netmask);
+    if (siteSession->drifts(row))
+        warnings << siteSession->firmware().warning(row);
+    return warnings;
 }
 
 QString Widget::problemToolTip(int row) const
@@ -141,8 +186,7 @@ QString Widget::problemLines(int row) const
     if (!isWarned(row))
         return QString();
     const FoundDevice found = foundAt(row);
-    const QStringList warnings = warningIndex.warnings(
-        row, [this](int i) { return foundAt(i); }, entryOf(found.interfaceAddress).netmask);
+    const QStringList warnings = rowWarnings(row);
     QString tip =
         QStringLiteral("<p style=\"white-space:pre\"><b>%1</b></p>").arg(tr("Needs attention:"))
         + htmlList(warnings);
@@ -187,15 +231,14 @@ QString Widget::reachCommand(int row) const
 
 void Widget::addProblemActions(QMenu *menu, int row)
 {
-    if (row < 0 || row >= warningIndex.size() || !warningIndex.concerns(row))
+    if (!isWarned(row))
         return;
     const QString command = reachCommand(row);
     menu->addSeparator();
     if (!command.isEmpty())
         menu->addAction(tr("Copy command to reach its subnet"), this,
                         [command] { QApplication::clipboard()->setText(command); });
-    const QStringList warnings = warningIndex.warnings(
-        row, [this](int i) { return foundAt(i); }, entryOf(foundAt(row).interfaceAddress).netmask);
+    const QStringList warnings = rowWarnings(row);
     menu->addAction(tr("Copy warnings"), this, [warnings] {
         QStringList lines;
         for (const QString &warning : warnings)
@@ -206,7 +249,7 @@ void Widget::addProblemActions(QMenu *menu, int row)
 
 QString Widget::attentionSummary() const
 {
-    if (warningIndex.concerned() == 0)
+    if (attentionCount() == 0)
         return QString();
     // The lines the command line tells for the list: by cause, a few each;
     // the devices' own causes per interface, of the devices judged by them.
@@ -226,8 +269,16 @@ QString Widget::attentionSummary() const
     }
     for (const DeviceWarnings::Group &group : DeviceWarnings::sharedByCause(all))
         lines << group.text;
+    // The firmware's causes as the command line groups them, then the
+    // versions each model runs.
+    const FirmwareSummary &firmware = siteSession->firmware();
+    if (siteSession->isOpen() && firmware.drifting() > 0 && firmware.size() == all.size()) {
+        for (const DeviceWarnings::Group &group : firmware.groups(all))
+            lines << group.text;
+        lines += firmware.summaryLines();
+    }
     return QStringLiteral("<qt><p style=\"white-space:pre\"><b>%1</b></p>%2<p>%3</p></qt>")
-        .arg(SurveyBar::attentionText(warningIndex.concerned()), htmlList(lines),
+        .arg(SurveyBar::attentionText(attentionCount()), htmlList(lines),
              surveyBar->isAttentionOnly()
                  ? tr("Press to show every device again.")
                  : tr("Press to show only them; each one's tooltip says what is wrong."));

@@ -2,6 +2,7 @@
 #ifndef DEVICETABLEMODEL_H
 #define DEVICETABLEMODEL_H
 
+#include "core/list/devicecolumns.h"
 #include "core/list/devicelist.h"
 #include "core/list/founddevice.h"
 #include "core/survey/devicecomparison.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QPair>
 #include <QTime>
 #include <QVector>
 
@@ -68,6 +70,16 @@ public:
     bool isWarned(int row) const { return m_notes.warned && m_notes.warned(row); }
     // A warning concerns the device of a listed row now: views are told.
     void noteWarned(int row) { emit dataChanged(index(row, 0), index(row, 0)); }
+
+    // Where a device is mounted and the note about it, while a site is
+    // open: a Location and a Note column after the device's own and the
+    // Interface column, as the command line orders them. An empty
+    // function takes them away again.
+    using Places = std::function<QPair<QString, QString>(const DEVICEINFO &device)>;
+    void setPlaces(Places places);
+    bool showsPlaces() const { return bool(m_places); }
+    int locationColumn() const { return DeviceColumns::Count + (m_interfaceColumn ? 1 : 0); }
+    int noteColumn() const { return locationColumn() + 1; }
 
     // The list appended a device: a row for it after the listed rows.
     void appendListed();
@@ -138,12 +150,16 @@ private:
     static QString accessibleDescription(const DEVICEINFO &device, const Row &row,
                                          const Asked &asked, int column);
 
+    // A Location or Note cell of device.
+    QVariant placeData(const DEVICEINFO &device, const Row &row, int column, int role) const;
+
     const DeviceList &m_list;
     int m_listed = 0;
     QVector<Row> m_rows;
     QList<FoundDevice> m_missing;
     Notes m_notes;
     bool m_interfaceColumn = false;
+    Places m_places;
 };
 
 #endif // DEVICETABLEMODEL_H

@@ -472,6 +472,13 @@ bool read(const QString &path, Site *site, QString *error, int maxDevices)
     return SavedList::readBytes(path, &bytes, error) && parse(bytes, path, site, error, maxDevices);
 }
 
+bool readRegular(const QString &path, Site *site, QString *error, int maxDevices)
+{
+    QByteArray bytes;
+    return SavedList::readRegularBytes(path, &bytes, error)
+        && parse(bytes, path, site, error, maxDevices);
+}
+
 bool write(const QString &path, const Site &site, FileError *error)
 {
     // The one place a site is written.

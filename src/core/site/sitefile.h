@@ -103,6 +103,11 @@ bool parse(const QByteArray &bytes, const QString &name, Site *site, QString *er
 bool read(const QString &path, Site *site, QString *error,
           int maxDevices = DeviceList::defaultLimit);
 
+// read() of a regular file only (SavedList::readRegular()), as the window
+// opens one: a pipe nobody writes cannot hold it.
+bool readRegular(const QString &path, Site *site, QString *error,
+                 int maxDevices = DeviceList::defaultLimit);
+
 // Writes text() to path through FileWriter::write(), so that either the
 // whole document is written or an old file there stays as it was.
 bool write(const QString &path, const Site &site, FileError *error);

@@ -136,6 +136,17 @@ bool readRegular(const QString &path, List *list, QString *error, int maxDevices
     return readOpened(file, path, list, error, maxDevices);
 }
 
+bool readRegularBytes(const QString &path, QByteArray *bytes, QString *error)
+{
+    QFile file;
+    FileError failure;
+    if (!FileReader::openRegular(path, &file, &failure)) {
+        *error = failure.message(QStringLiteral("%1: %2"));
+        return false;
+    }
+    return bytesOfOpened(file, path, bytes, error);
+}
+
 QString keptText(const QString &text)
 {
     // Every form is UTF-8, which has no place for a lone surrogate.

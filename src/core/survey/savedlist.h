@@ -63,6 +63,8 @@ bool readRegular(const QString &path, List *list, QString *error,
 // maxFileBytes, refused unread when longer, the system's reason on a
 // failed read. For the documents that hold a list among other things.
 bool readBytes(const QString &path, QByteArray *bytes, QString *error);
+// readBytes() of a regular file only, as readRegular() reads a list.
+bool readRegularBytes(const QString &path, QByteArray *bytes, QString *error);
 
 // A field's text as every form keeps it, which a comparison compares: the
 // CSV shows control characters as their symbols
