@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/discoverylog.h"
+#include "core/output/outsidetext.h"
 
 #include <cstdio>
 #include <cstring>
