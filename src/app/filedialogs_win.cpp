@@ -117,7 +117,8 @@ QString firstSuffix(const std::vector<Filter> &filters)
     return QString();
 }
 
-// Whether Explorer shows hidden files, read without making any key.
+// Whether Explorer shows hidden files (1; 2 hides them), as Qt reads it:
+// shown unless Explorer says otherwise. Read without making any key.
 bool explorerShowsHidden()
 {
     DWORD value = 0;
@@ -125,8 +126,8 @@ bool explorerShowsHidden()
     return RegGetValueW(HKEY_CURRENT_USER,
                         L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced",
                         L"Hidden", RRF_RT_REG_DWORD, nullptr, &value, &size)
-            == ERROR_SUCCESS
-        && value == 1;
+            != ERROR_SUCCESS
+        || value == 1;
 }
 
 // COM on this thread for as long as it lives (Qt has it already on the
