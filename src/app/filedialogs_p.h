@@ -15,10 +15,7 @@ namespace FileDialogs {
 QString runPortable(QWidget *parent, const QString &caption, bool save, const QString &proposed,
                     const QString &filters, QString *chosenFilter, const QString &programFolder);
 
-inline QString stateGroup()
-{
-    return QStringLiteral("fileDialog");
-}
+inline QString stateGroup() { return QStringLiteral("fileDialog"); }
 
 } // namespace FileDialogs
 

@@ -10,10 +10,7 @@ namespace FileDialogs {
 
 namespace {
 
-QString stateKey()
-{
-    return stateGroup() + QStringLiteral("/state");
-}
+QString stateKey() { return stateGroup() + QStringLiteral("/state"); }
 
 // The portable copy's one dialog, made on first use and deliberately never
 // deleted: its destructor is what would write to the system's place.

@@ -24,13 +24,10 @@ namespace FileDialogs {
 
 namespace {
 
-QString folderKey()
-{
-    return stateGroup() + QStringLiteral("/lastFolder");
-}
+QString folderKey() { return stateGroup() + QStringLiteral("/lastFolder"); }
 
 // Releases the interface it holds as it goes.
-template <typename T>
+template<typename T>
 class ComPointer
 {
 public:
@@ -51,10 +48,7 @@ private:
     T *held = nullptr;
 };
 
-const wchar_t *wide(const QString &text)
-{
-    return reinterpret_cast<const wchar_t *>(text.utf16());
-}
+const wchar_t *wide(const QString &text) { return reinterpret_cast<const wchar_t *>(text.utf16()); }
 
 QString pathOf(IShellItem *item)
 {
@@ -126,7 +120,7 @@ bool explorerShowsHidden()
     return RegGetValueW(HKEY_CURRENT_USER,
                         L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced",
                         L"Hidden", RRF_RT_REG_DWORD, nullptr, &value, &size)
-            != ERROR_SUCCESS
+        != ERROR_SUCCESS
         || value == 1;
 }
 
@@ -135,7 +129,9 @@ bool explorerShowsHidden()
 class ComUse
 {
 public:
-    ComUse() : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) { }
+    ComUse()
+        : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))
+    { }
     ComUse(const ComUse &) = delete;
     ComUse &operator=(const ComUse &) = delete;
     ~ComUse()
@@ -155,10 +151,11 @@ QString runPortable(QWidget *parent, const QString &caption, bool save, const QS
 {
     const ComUse com;
     ComPointer<IFileDialog> dialog;
-    const HRESULT made = save ? CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                                 IID_IFileSaveDialog, dialog.outVoid())
-                              : CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                                 IID_IFileOpenDialog, dialog.outVoid());
+    const HRESULT made = save
+        ? CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
+                           dialog.outVoid())
+        : CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                           dialog.outVoid());
     if (FAILED(made) || !dialog.get()) {
         qCWarning(lcWindow, "the system's file dialog could not be made (0x%08lx)",
                   static_cast<unsigned long>(made));
