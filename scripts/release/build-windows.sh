@@ -198,10 +198,15 @@ rm -rf "$stage_dir" "$out/$name.zip"
 mkdir -p "$stage_dir/platforms" "$stage_dir/styles" "$stage_dir/licenses/qt" \
     "$stage_dir/licenses/mingw-w64"
 cp "$build/src/talvorn-discovery.exe" "$build/src/talvorn-discovery-cli.exe" "$stage_dir/"
-for lib in Core Gui Widgets Network; do
+for lib in Core Gui Widgets Network PrintSupport; do
     cp "$qt_prefix/bin/Qt$qt_major$lib.dll" "$stage_dir/"
 done
 cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage_dir/platforms/"
+# The report's Print reaches the system's printers through this plug-in.
+if [ -f "$qt_prefix/plugins/printsupport/windowsprintersupport.dll" ]; then
+    mkdir -p "$stage_dir/printsupport"
+    cp "$qt_prefix/plugins/printsupport/windowsprintersupport.dll" "$stage_dir/printsupport/"
+fi
 cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage_dir/styles/"
 gcc_runtime=$(dirname "$($cross-g++-posix -print-libgcc-file-name)")
 for dll in "$gcc_runtime/libstdc++-6.dll" "$gcc_runtime/libgcc_s_seh-1.dll" \

@@ -7,7 +7,8 @@
 #   Search finds the simulated fleet over unicast, group and mixed replies,
 #   and the window's export is the Linux window's export for the same fleet,
 #   line ends aside; after its Saves, no key of ours or of Qt's in the
-#   registry (the file dialog's history is in the zip's ini);
+#   registry, not even an empty one (the dialog's last folder is in the
+#   zip's ini);
 # - the window at 125, 150 and 200 % display scaling (Wine's LogPixels): it
 #   grows by the factor and lists the same (docs/windows-wine-150.png);
 # - the times of the requests of three Searches from the zip's window, each
@@ -243,8 +244,9 @@ done
     search linux mixed "$work/linux-mixed.txt" "$work/linux-mixed.txt" "$top/build/src/talvorn-discovery"
 
 echo "-- the zip leaves nothing in the registry"
-# Its window saved above: its own settings and Qt's file dialog's history
-# must be in the zip's ini, and no key of ours or of Qt's in the registry.
+# Its window saved above: its own settings and the dialog's last folder must
+# be in the zip's ini, and no key of ours or of Qt's in the registry, empty
+# ones included (reg query finds a key with nothing in it).
 for key in 'HKCU\Software\TALVORN' 'HKCU\Software\QtProject' 'HKLM\Software\QtProject'; do
     if tool wine reg query "$key" > "$work/reg-query.txt" 2>&1; then
         echo "the zip's window wrote $key:"; tr -d '\r' < "$work/reg-query.txt" | head -10; status=1
@@ -263,10 +265,10 @@ if [ ! -s "$work/hkcu.reg" ]; then
     echo "regedit exported nothing"; status=1
 elif [ -n "$named" ]; then
     echo "the registry names us or Qt:"; echo "$named" | head -10; status=1
-elif grep -q '^\[fileDialog\]' "$windir/talvorn-discovery.ini"; then
-    echo "the dialog's history is in the zip's ini; the registry names neither us nor Qt"
+elif tr -d '\r' < "$windir/talvorn-discovery.ini" | grep -qixF "lastFolder=$(winpath "$work" | tr '\\' /)"; then
+    echo "the dialog's last folder is in the zip's ini; the registry names neither us nor Qt"
 else
-    echo "the zip's ini holds no dialog history: $(tr -d '\r' < "$windir/talvorn-discovery.ini")"; status=1
+    echo "the zip's ini holds not the folder saved to: $(tr -d '\r' < "$windir/talvorn-discovery.ini")"; status=1
 fi
 
 echo "-- the zip's window at 125, 150 and 200 % (LogPixels 120, 144, 192)"

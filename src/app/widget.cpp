@@ -51,7 +51,7 @@ Widget::Widget(QWidget *parent)
     table->setItemDelegateForColumn(DeviceColumns::Ip, ipLinkDelegate);
     connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &IpLinkDelegate::openWebPage);
     // What a row's cells show beyond its record and comparison: read when painted.
-    tableModel->setWarnings(&problems->index());
+    tableModel->setWarnings(problems.get());
     tableModel->setSearch(search);
     tableModel->setToolTips(rowToolTips.get());
     new CutCellTips(table);

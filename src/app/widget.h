@@ -6,6 +6,7 @@
 #include "core/list/devicetracker.h"
 #include "core/search/searchgroup.h"
 #include "core/net/interfaceselection.h"
+#include "core/report/handoverreport.h"
 #include "interfaceentries.h"
 
 #include <QByteArray>
@@ -28,6 +29,7 @@ class ListComparison;
 class DeviceTableModel;
 class SurveyBar;
 class RepeatPanel;
+class SiteSession;
 class WatchLog;
 
 namespace Ui {
@@ -98,6 +100,18 @@ public:
     QString problemToolTip(int row) const;
     QString reachCommand(int row) const;
 
+    // A site's record (src/devices/siteview.cpp): opened from a site file or
+    // a saved list, whose devices the comparison then runs against; saved
+    // with each device's location and note and, where takeSearch, this
+    // search as its expected devices; the report of what the table shows.
+    // Each false with an "Error" box that says why.
+    bool openSite(const QString &path);
+    bool saveSite(const QString &path, bool takeSearch);
+    void closeSite();
+    bool writeReport(const QString &path, bool pdf);
+    HandoverReport::Input reportInput() const;
+    // The "Location and note" dialog for a row's device.
+    void editPlace(int row);
     // Whether Repeat is on, and the searches its watch has ended since it
     // started or was cleared.
     bool isRepeating() const;
@@ -162,6 +176,11 @@ private:
     void showAttentionOnly(bool only);
     void addProblemActions(QMenu *menu, int row);
 
+    void setUpSite();
+    void siteChanged();
+    void addSiteActions(QMenu *menu, int row);
+    // Compares with saved from now on, shown as name.
+    void compareWithDevices(const QList<FoundDevice> &saved, const QString &name);
     // Repeat (src/discovery/searchrepeat.cpp): the watch drives the search
     // through startWatchCycle(), watchCycleEnded() and the devices that
     // answered the cycle; the table shows its events (src/devices/watchview.cpp).
@@ -198,6 +217,8 @@ private:
     SurveyBar *surveyBar = nullptr;
     QAction *compareAction = nullptr;
     QAction *stopComparingAction = nullptr;
+    SiteSession *siteSession = nullptr;
+    QMenu *reportMenu = nullptr;
     // The comparison with a saved list: its marks, missing rows and line.
     ListComparison *comparison = nullptr;
     // Which listed rows draw a warning, and what is told of them.

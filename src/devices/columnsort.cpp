@@ -4,6 +4,7 @@
 
 #include "deviceproblems.h"
 #include "devicetablemodel.h"
+#include "surveybar.h"
 #include "core/list/devicesorter.h"
 
 #include <numeric>
@@ -28,5 +29,6 @@ void Widget::hearSortChange(int index, Qt::SortOrder order)
             std::swap(oldRowOf[a], oldRowOf[b]);
         });
         problems->reorder(oldRowOf);
+        surveyBar->setAttentionCount(problems->concerned());
     });
 }

@@ -16,6 +16,7 @@ void Widget::setUpSurvey()
     // Under the table; hidden until used, it takes no room there.
     ui->gridLayout->addWidget(surveyBar, 2, 0, 1, 6);
     setUpProblems();
+    setUpSite();
     connect(surveyBar, &SurveyBar::filterChanged, this, &Widget::filterChangedSlot);
     connect(surveyBar, &SurveyBar::stopComparingClicked, this, &Widget::stopComparing);
 
@@ -53,6 +54,12 @@ bool Widget::compareWith(const QString &path)
     }
     stopComparingAction->setEnabled(true);
     return true;
+}
+
+void Widget::compareWithDevices(const QList<FoundDevice> &saved, const QString &name)
+{
+    comparison->startWith(saved, name, search->listed(), ui->searchBtn->isEnabled());
+    stopComparingAction->setEnabled(true);
 }
 
 void Widget::stopComparing()

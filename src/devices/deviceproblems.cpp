@@ -4,9 +4,12 @@
 #include "core/output/outsidetext.h"
 #include "core/search/searchgroup.h"
 #include "interfaceentries.h"
+#include "sitesession.h"
 #include "surveybar.h"
 
 #include <QMap>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,31 +33,88 @@ QHostAddress DeviceProblems::netmaskOf(const QString &address) const
     return m_entries.byAddress(address).netmask;
 }
 
+bool DeviceProblems::siteOpen() const { return m_site && m_site->isOpen(); }
+
 QList<int> DeviceProblems::listed(int row)
 {
     const FoundDevice found = m_search.foundAt(row);
-    return m_index.append(found, netmaskOf(found.interfaceAddress));
+    QList<int> marked = m_index.append(found, netmaskOf(found.interfaceAddress));
+    if (siteOpen()) {
+        marked += m_site->appendFirmware(found.device);
+        std::sort(marked.begin(), marked.end());
+        marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
+        // The site counts a row once however many causes mark it.
+        for (int at : std::as_const(marked))
+            m_site->setMarked(at, isWarned(at));
+    }
+    return marked;
 }
 
 void DeviceProblems::reindex()
 {
     m_index.clear();
-    for (int row = 0; row < m_search.list().size(); ++row)
-        listed(row);
+    for (int row = 0; row < m_search.list().size(); ++row) {
+        const FoundDevice found = m_search.foundAt(row);
+        m_index.append(found, netmaskOf(found.interfaceAddress));
+    }
+    refirm();
+}
+
+void DeviceProblems::reorder(const QVector<int> &oldRowOf)
+{
+    m_index.reorder(oldRowOf);
+    refirm();
+}
+
+void DeviceProblems::refirm()
+{
+    if (!m_site)
+        return;
+    // Judged anew in the rows' order, which is cheap beside a sort: a
+    // model's lead version is the one most of its devices run.
+    m_site->clearFirmware();
+    if (!m_site->isOpen())
+        return;
+    const DeviceList &list = m_search.list();
+    for (int row = 0; row < list.size(); ++row)
+        m_site->appendFirmware(list.records().at(row));
+    for (int row = 0; row < list.size(); ++row)
+        m_site->setMarked(row, isWarned(row));
+}
+
+void DeviceProblems::clear()
+{
+    m_index.clear();
+    if (m_site)
+        m_site->clearFirmware();
+}
+
+int DeviceProblems::concerned() const
+{
+    return siteOpen() ? m_site->markedCount() : m_index.concerned();
 }
 
 bool DeviceProblems::isWarned(int row) const
 {
-    return row >= 0 && row < m_index.size() && m_index.concerns(row);
+    return row >= 0 && row < m_search.list().size()
+        && ((row < m_index.size() && m_index.concerns(row)) || (m_site && m_site->drifts(row)));
 }
 
-QStringList DeviceProblems::warnings(int row) const
+QStringList DeviceProblems::indexWarnings(int row) const
 {
-    if (!isWarned(row))
+    if (row < 0 || row >= m_index.size() || !m_index.concerns(row))
         return QStringList();
     return m_index.warnings(
         row, [this](int i) { return m_search.foundAt(i); },
         netmaskOf(m_search.foundAt(row).interfaceAddress));
+}
+
+QStringList DeviceProblems::warnings(int row) const
+{
+    QStringList all = indexWarnings(row);
+    if (m_site && m_site->drifts(row))
+        all << m_site->firmware().warning(row);
+    return all;
 }
 
 QString DeviceProblems::toolTip(int row) const
@@ -70,7 +130,7 @@ QString DeviceProblems::lines(int row) const
     QString tip =
         QStringLiteral("<p style=\"white-space:pre\"><b>%1</b></p>").arg(tr("Needs attention:"))
         + htmlList(warnings(row));
-    if (m_index.causes(row) & WarningIndex::OutsideSubnet) {
+    if (row < m_index.size() && (m_index.causes(row) & WarningIndex::OutsideSubnet)) {
         const FoundDevice found = m_search.foundAt(row);
         const SubnetFix::Suggestion suggestion = reachSuggestion(found.device);
         const QString command = reachCommand(row);
@@ -111,7 +171,7 @@ QString DeviceProblems::reachCommand(int row) const
 
 QString DeviceProblems::summary(bool attentionOnly) const
 {
-    if (m_index.concerned() == 0)
+    if (concerned() == 0)
         return QString();
     // The lines the command line tells for the list: by cause, a few each;
     // the devices' own causes per interface, of the devices judged by them.
@@ -132,8 +192,18 @@ QString DeviceProblems::summary(bool attentionOnly) const
     }
     for (const DeviceWarnings::Group &group : DeviceWarnings::sharedByCause(all))
         lines << group.text;
+    // The firmware's causes as the command line groups them, then the
+    // versions each model runs.
+    if (siteOpen()) {
+        const FirmwareSummary &firmware = m_site->firmware();
+        if (firmware.drifting() > 0 && firmware.size() == all.size()) {
+            for (const DeviceWarnings::Group &group : firmware.groups(all))
+                lines << group.text;
+            lines += firmware.summaryLines();
+        }
+    }
     return QStringLiteral("<qt><p style=\"white-space:pre\"><b>%1</b></p>%2<p>%3</p></qt>")
-        .arg(SurveyBar::attentionText(m_index.concerned()), htmlList(lines),
+        .arg(SurveyBar::attentionText(concerned()), htmlList(lines),
              attentionOnly ? tr("Press to show every device again.")
                            : tr("Press to show only them; each one's tooltip says what is wrong."));
 }

@@ -3,12 +3,12 @@
 
 #include "core/list/devicecolumns.h"
 #include "core/list/devicelink.h"
-#include "core/list/warningindex.h"
 #include "core/output/deviceoutput.h"
 #include "core/output/outsidetext.h"
 #include "core/search/searchgroup.h"
 #include "iplinkdelegate.h"
 #include "rowtooltips.h"
+#include "warnedrows.h"
 #include "warningicon.h"
 
 #include <QColor>
@@ -35,7 +35,51 @@ int DeviceTableModel::rowCount(const QModelIndex &parent) const
 
 int DeviceTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : DeviceColumns::Count + (m_interfaceColumn ? 1 : 0);
+    if (parent.isValid())
+        return 0;
+    return DeviceColumns::Count + (m_interfaceColumn ? 1 : 0) + (m_places ? 2 : 0);
+}
+
+void DeviceTableModel::setPlaces(Places places)
+{
+    if (bool(places) == bool(m_places)) {
+        m_places = std::move(places);
+        announceAllChanged();
+        return;
+    }
+    // Inserted and removed after the others, whose widths and sort
+    // indicator stay as they are.
+    const int first = locationColumn();
+    if (places) {
+        beginInsertColumns(QModelIndex(), first, first + 1);
+        m_places = std::move(places);
+        endInsertColumns();
+    } else {
+        beginRemoveColumns(QModelIndex(), first, first + 1);
+        m_places = nullptr;
+        endRemoveColumns();
+    }
+}
+
+QVariant DeviceTableModel::placeData(const DEVICEINFO &device, const Row &row, int column,
+                                     int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        const QPair<QString, QString> place = m_places(device);
+        // Typed or read from a file: shown, never obeyed, on one line.
+        return OutsideText::line(column == locationColumn() ? place.first : place.second);
+    }
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ForegroundRole: {
+        QString before;
+        return markData(row, row.mark, before, role);
+    }
+    default:
+        return QVariant();
+    }
 }
 
 void DeviceTableModel::setInterfaceColumn(bool shown)
@@ -53,16 +97,22 @@ void DeviceTableModel::setInterfaceColumn(bool shown)
         endRemoveColumns();
 }
 
-bool DeviceTableModel::isWarned(int row) const
-{
-    return m_warnings && row >= 0 && row < m_warnings->size() && m_warnings->concerns(row);
-}
+bool DeviceTableModel::isWarned(int row) const { return m_warnings && m_warnings->isWarned(row); }
 
 QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     const int row = index.row();
+    if (m_places && index.column() >= locationColumn()) {
+        if (row < m_listed)
+            return row < m_list.size()
+                ? placeData(m_list.records().at(row), m_rows.at(row), index.column(), role)
+                : QVariant();
+        Row missing;
+        missing.mark = Mark::Missing;
+        return placeData(m_missing.at(row - m_listed).device, missing, index.column(), role);
+    }
     if (row < m_listed) {
         // The list is emptied only after clear(); a row it no longer has shows nothing.
         if (row >= m_list.size())
@@ -96,6 +146,10 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == DeviceColumns::Count
         && m_interfaceColumn)
         return DeviceOutput::interfaceColumnTitle();
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && m_places
+        && (section == locationColumn() || section == noteColumn()))
+        return section == locationColumn() ? DeviceOutput::locationColumnTitle()
+                                           : DeviceOutput::noteColumnTitle();
     // The rows are numbered from 1.
     return QAbstractTableModel::headerData(section, orientation, role);
 }

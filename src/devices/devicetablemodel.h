@@ -2,6 +2,7 @@
 #ifndef DEVICETABLEMODEL_H
 #define DEVICETABLEMODEL_H
 
+#include "core/list/devicecolumns.h"
 #include "core/list/devicelist.h"
 #include "core/list/founddevice.h"
 #include "core/survey/devicecomparison.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QPair>
 #include <QTime>
 #include <QVector>
 
@@ -16,7 +18,7 @@
 
 class RowToolTips;
 class SearchGroup;
-class WarningIndex;
+class WarnedRows;
 
 // The device table's rows, read from the search's list when a view asks:
 // row i of the listed rows shows record i of the list, and a comparison's
@@ -43,11 +45,11 @@ public:
     explicit DeviceTableModel(const DeviceList &list, QObject *parent = nullptr);
 
     // What the model reads for a listed row when a view asks, never stored;
-    // each may be null (nothing to tell): which rows draw a warning (the
+    // each may be null (nothing to tell): which rows need attention (the
     // mark in its first cell), the search whose rows name the address of
     // ours each answered on (the Interface column), and the rich text its
     // cells' tooltips begin with.
-    void setWarnings(const WarningIndex *warnings) { m_warnings = warnings; }
+    void setWarnings(const WarnedRows *warnings) { m_warnings = warnings; }
     void setSearch(const SearchGroup *search) { m_search = search; }
     void setToolTips(const RowToolTips *toolTips) { m_toolTips = toolTips; }
 
@@ -69,6 +71,16 @@ public:
     bool isWarned(int row) const;
     // A warning concerns the device of a listed row now: views are told.
     void noteWarned(int row) { emit dataChanged(index(row, 0), index(row, 0)); }
+
+    // Where a device is mounted and the note about it, while a site is
+    // open: a Location and a Note column after the device's own and the
+    // Interface column, as the command line orders them. An empty
+    // function takes them away again.
+    using Places = std::function<QPair<QString, QString>(const DEVICEINFO &device)>;
+    void setPlaces(Places places);
+    bool showsPlaces() const { return bool(m_places); }
+    int locationColumn() const { return DeviceColumns::Count + (m_interfaceColumn ? 1 : 0); }
+    int noteColumn() const { return locationColumn() + 1; }
 
     // The list appended a device: a row for it after the listed rows.
     void appendListed();
@@ -139,14 +151,18 @@ private:
     static QString accessibleDescription(const DEVICEINFO &device, const Row &row,
                                          const Asked &asked, int column);
 
+    // A Location or Note cell of device.
+    QVariant placeData(const DEVICEINFO &device, const Row &row, int column, int role) const;
+
     const DeviceList &m_list;
     int m_listed = 0;
     QVector<Row> m_rows;
     QList<FoundDevice> m_missing;
-    const WarningIndex *m_warnings = nullptr;
+    const WarnedRows *m_warnings = nullptr;
     const SearchGroup *m_search = nullptr;
     const RowToolTips *m_toolTips = nullptr;
     bool m_interfaceColumn = false;
+    Places m_places;
 };
 
 #endif // DEVICETABLEMODEL_H

@@ -22,9 +22,16 @@ bool ListComparison::start(const QString &path, const QList<FoundDevice> &listed
     SavedList::List saved;
     if (!SavedList::readRegular(path, &saved, error))
         return false;
+    startWith(saved.devices, QFileInfo(path).fileName(), listed, settled);
+    return true;
+}
+
+void ListComparison::startWith(const QList<FoundDevice> &saved, const QString &name,
+                               const QList<FoundDevice> &listed, bool settled)
+{
     m_model->removeMissingRows();
-    m_listName = QFileInfo(path).fileName();
-    m_comparison = DeviceComparison(saved.devices, false);
+    m_listName = name;
+    m_comparison = DeviceComparison(saved, false);
     for (int row = 0; row < listed.size(); ++row)
         m_model->setComparison(row, m_comparison.add(listed.at(row)));
     m_settled = settled;
@@ -32,7 +39,6 @@ bool ListComparison::start(const QString &path, const QList<FoundDevice> &listed
         m_model->setMissingRows(m_comparison.missing());
     tell();
     m_model->announceAllChanged();
-    return true;
 }
 
 void ListComparison::stop()

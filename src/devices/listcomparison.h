@@ -28,6 +28,9 @@ public:
     // it ends. False, with *error, when the file holds no list this tool
     // saves; nothing changes then.
     bool start(const QString &path, const QList<FoundDevice> &listed, bool settled, QString *error);
+    // start() with saved devices already read, named name (a site's).
+    void startWith(const QList<FoundDevice> &saved, const QString &name,
+                   const QList<FoundDevice> &listed, bool settled);
     // Every listed row plain again, the missing ones gone.
     void stop();
     bool isComparing() const { return !m_listName.isEmpty(); }

@@ -69,11 +69,12 @@ void Widget::problemsListed(int row)
         return;
     QTableView *table = ui->tableWidget;
     bool earlier = false;
-    // The rows' marks are the index's, which the model reads.
+    // The rows' marks are DeviceProblems', which the model reads.
     for (int at : warned) {
         earlier = earlier || at != row;
         // Rows left out as not needing attention (this one too: it was let
-        // through before its warnings were known) now need it.
+        // through before its warnings were known) now need it; a firmware
+        // that no longer trails lets a row go.
         if (shownRows->isAttentionOnly())
             tableModel->noteWarned(at);
     }

@@ -18,6 +18,11 @@ SurveyBar::SurveyBar(QWidget *parent)
     , m_comparison(new QLabel(this))
     , m_stop(new QPushButton(tr("Stop comparing"), this))
     , m_attention(new QPushButton(this))
+    , m_site(new QLabel(this))
+    , m_siteDetails(new QPushButton(tr("Details..."), this))
+    , m_saveSite(new QPushButton(tr("Save site..."), this))
+    , m_report(new QPushButton(tr("Report"), this))
+    , m_closeSite(new QPushButton(tr("Close site"), this))
 {
     setObjectName(QStringLiteral("surveyBar"));
     m_filter->setObjectName(QStringLiteral("filterEdit"));
@@ -37,6 +42,23 @@ SurveyBar::SurveyBar(QWidget *parent)
     m_attention->setIcon(WarningIcon::icon());
     m_attention->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
+    m_site->setObjectName(QStringLiteral("siteLabel"));
+    m_siteDetails->setObjectName(QStringLiteral("siteDetailsBtn"));
+    m_saveSite->setObjectName(QStringLiteral("saveSiteBtn"));
+    m_report->setObjectName(QStringLiteral("reportBtn"));
+    m_closeSite->setObjectName(QStringLiteral("closeSiteBtn"));
+    m_saveSite->setToolTip(tr("Saves the site: its details, each device's location and note, "
+                              "and, when you choose, this search as its expected devices."));
+    m_report->setToolTip(tr("The handover report of the devices shown: as a web page, as PDF, "
+                            "or printed."));
+    // Tab visits the form's three buttons alone, as it always has; the
+    // mouse and the shortcuts reach the bar.
+    for (QPushButton *button :
+         { m_stop, m_attention, m_siteDetails, m_saveSite, m_report, m_closeSite }) {
+        button->setFocusPolicy(Qt::ClickFocus);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // At the left, however little else the bar shows.
@@ -47,12 +69,21 @@ SurveyBar::SurveyBar(QWidget *parent)
     layout->addSpacing(24);
     layout->addWidget(m_comparison);
     layout->addWidget(m_stop);
+    layout->addSpacing(24);
+    layout->addWidget(m_site);
+    layout->addWidget(m_siteDetails);
+    layout->addWidget(m_saveSite);
+    layout->addWidget(m_report);
+    layout->addWidget(m_closeSite);
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_filter, nullptr, nullptr,
                                  Qt::WidgetShortcut);
     connect(escape, &QShortcut::activated, this, &SurveyBar::hideFilter);
     connect(m_filter, &QLineEdit::textChanged, this, &SurveyBar::filterChanged);
     connect(m_stop, &QPushButton::clicked, this, &SurveyBar::stopComparingClicked);
+    connect(m_siteDetails, &QPushButton::clicked, this, &SurveyBar::siteDetailsClicked);
+    connect(m_saveSite, &QPushButton::clicked, this, &SurveyBar::saveSiteClicked);
+    connect(m_closeSite, &QPushButton::clicked, this, &SurveyBar::closeSiteClicked);
     connect(m_attention, &QPushButton::toggled, this, [this](bool only) {
         updateAttentionText();
         emit attentionOnlyChanged(only);
@@ -61,7 +92,10 @@ SurveyBar::SurveyBar(QWidget *parent)
     updateAttentionText();
     for (QWidget *part : { static_cast<QWidget *>(m_findLabel), static_cast<QWidget *>(m_filter),
                            static_cast<QWidget *>(m_shown), static_cast<QWidget *>(m_comparison),
-                           static_cast<QWidget *>(m_stop), static_cast<QWidget *>(m_attention) })
+                           static_cast<QWidget *>(m_stop), static_cast<QWidget *>(m_attention),
+                           static_cast<QWidget *>(m_site), static_cast<QWidget *>(m_siteDetails),
+                           static_cast<QWidget *>(m_saveSite), static_cast<QWidget *>(m_report),
+                           static_cast<QWidget *>(m_closeSite) })
         part->hide();
     hide();
 }
@@ -104,6 +138,19 @@ void SurveyBar::setComparisonText(const QString &text)
     updateVisibility();
 }
 
+void SurveyBar::setSiteText(const QString &text)
+{
+    // The site's name is typed or read from a file: never markup.
+    PlainText::setText(m_site, text);
+    for (QWidget *part : { static_cast<QWidget *>(m_site), static_cast<QWidget *>(m_siteDetails),
+                           static_cast<QWidget *>(m_saveSite), static_cast<QWidget *>(m_report),
+                           static_cast<QWidget *>(m_closeSite) })
+        part->setVisible(!text.isEmpty());
+    updateVisibility();
+}
+
+void SurveyBar::setReportMenu(QMenu *menu) { m_report->setMenu(menu); }
+
 void SurveyBar::setAttentionCount(int count)
 {
     m_attentionCount = count;
@@ -139,5 +186,6 @@ void SurveyBar::updateAttentionText()
 
 void SurveyBar::updateVisibility()
 {
-    setVisible(!m_filter->isHidden() || !m_comparison->isHidden() || !m_attention->isHidden());
+    setVisible(!m_filter->isHidden() || !m_comparison->isHidden() || !m_attention->isHidden()
+               || !m_site->isHidden());
 }

@@ -6,12 +6,14 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 // The line under the device table for finding a device and comparing with a
 // saved list: how many devices need attention (a button that shows only
 // them), the filter field with how many rows it shows, and the comparison's
-// summary with its Stop button. Hidden while none is in use and no device
+// summary with its Stop button, and the open site with its buttons. Hidden
+// while none is in use and no device
 // needs attention, so the window looks as it always has.
 class SurveyBar : public QWidget
 {
@@ -31,6 +33,12 @@ public:
     // Shows the comparison's summary; an empty text hides it and its button.
     void setComparisonText(const QString &text);
 
+    // The open site's name and its buttons (Details, Save site, Report,
+    // Close site); an empty text hides them, as with no site open.
+    void setSiteText(const QString &text);
+    // What the Report button offers (HTML, PDF, Print).
+    void setReportMenu(QMenu *menu);
+
     // How many devices need attention; 0 hides the button and lets go of
     // showing only them.
     void setAttentionCount(int count);
@@ -41,6 +49,9 @@ public:
 signals:
     void filterChanged(const QString &text);
     void stopComparingClicked();
+    void siteDetailsClicked();
+    void saveSiteClicked();
+    void closeSiteClicked();
     // The button was pressed: show only the devices that need attention, or all.
     void attentionOnlyChanged(bool only);
 
@@ -54,6 +65,11 @@ private:
     QLabel *m_comparison;
     QPushButton *m_stop;
     QPushButton *m_attention;
+    QLabel *m_site;
+    QPushButton *m_siteDetails;
+    QPushButton *m_saveSite;
+    QPushButton *m_report;
+    QPushButton *m_closeSite;
     int m_attentionCount = 0;
 };
 

@@ -57,6 +57,7 @@ void Widget::tableMenuRequestedSlot(const QPoint &pos)
     menu.addAction(compareAction);
     if (isComparing())
         menu.addAction(stopComparingAction);
+    addSiteActions(&menu, index.isValid() ? row : -1);
     copyCell->setEnabled(onDevice);
     copyRow->setEnabled(onDevice);
     copyAll->setEnabled(!deviceList.isEmpty());

@@ -897,6 +897,11 @@ void TestFileWriter::messagesStayOneLine_data()
 void TestFileWriter::messagesStayOneLine()
 {
     QFETCH(QString, what);
+#ifdef Q_OS_WIN
+    // Such a name cannot be made there; a name that is not there still can be told.
+    if (what != "write" && what != "read")
+        QSKIP("Windows allows no control character in a file's name");
+#endif
     QTemporaryDir top;
     QVERIFY(top.isValid());
     const QString hostile = QStringLiteral("x\nerror: forged line\x1b[2J");

@@ -14,9 +14,17 @@
 #include "replyfactory.h"
 #include "widget.h"
 #include "devicetablemodel.h"
+#include "dialoganswer.h"
+#include "core/list/devicecolumns.h"
+#include "core/list/firmwaresummary.h"
+#include "core/site/sitefile.h"
 #include "tablecells.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMessageBox>
@@ -65,6 +73,7 @@ private slots:
     void commandLineReadsBackASearchThatFoundNothing();
     void commandLineRefusesAMalformedList();
     void windowComparesWithTheSavedList();
+    void windowKeepsASiteFromOneVisitToTheNext();
     void emptySearchBehindAFirewall();
     void firewallLayoutsInTheToolNamespace_data();
     void firewallLayoutsInTheToolNamespace();
@@ -345,6 +354,166 @@ void TestFleetSurvey::windowComparesWithTheSavedList()
     QVERIFY(!tip(changedRow, 7).contains(TableCells::text(table, changedRow, 7)));
     // The counts are those of the devices found.
     QCOMPARE(widget.transmitterCount() + widget.receiverCount() + widget.wallPlateCount(), 6);
+}
+
+// A site from one visit to the next in the window: saved from a search with
+// a place typed for a device, a target firmware added to the file, then
+// opened on the next visit, when DHCP has moved that device; its report as
+// a web page and as PDF, with a name a device may not turn into markup.
+void TestFleetSurvey::windowKeepsASiteFromOneVisitToTheNext()
+{
+    const QString alias = QStringLiteral("<script>alert(1)</script><b>rx</b>");
+    const QStringList first { "--count", "6", "--seed", "7", "--alias", alias };
+    const QStringList next { "--count", "6",   "--seed",   "7",
+                             "--alias", alias, "--change", "address=1" };
+    const QString site = m_dir.filePath("visit.json");
+    ModalCatcher catcher;
+    const QString hostileNote = QStringLiteral("<i>spare PSU</i> & \"fan\"");
+    QMap<QString, QPair<QString, QString>> places;
+    QString targetModel;
+    QString targetVersion;
+    {
+        Widget widget;
+        widget.show();
+        QVERIFY(selectLabAddress(widget));
+        FleetProcess fleet(*m_lab);
+        QString error;
+        QVERIFY2(fleet.start(first, &error), qPrintable(error));
+        QVERIFY(search(widget));
+        QVERIFY(fleet.stop());
+        QCOMPARE(widget.devices().size(), 6);
+        QVERIFY(widget.saveSite(site, true));
+        // A place for every device, since which one DHCP moves is the fleet's choice.
+        for (int row = 0; row < widget.devices().size(); ++row) {
+            const QString note = row == 0 ? hostileNote : QStringLiteral("note %1").arg(row);
+            DialogAnswer answer("locationNoteDialog",
+                                { { "roomEdit", QStringLiteral("Room %1").arg(row) },
+                                  { "rackEdit", "A3" },
+                                  { "noteEdit", note } });
+            widget.editPlace(row);
+            QVERIFY(answer.answered);
+            places.insert(widget.devices().at(row).devmac,
+                          { QStringLiteral("Room %1, A3").arg(row), note });
+        }
+        QVERIFY(widget.saveSite(site, false));
+        const int row = 0;
+        targetModel = FirmwareSummary::modelOf(widget.devices().at(row));
+        targetVersion = widget.devices().at(row).version;
+    }
+    // The model's target firmware, as an integrator sets it in the file.
+    {
+        SiteFile::Site saved;
+        QString error;
+        QVERIFY2(SiteFile::read(site, &saved, &error), qPrintable(error));
+        saved.targets.insert(targetModel, targetVersion);
+        FileError failure;
+        QVERIFY2(SiteFile::write(site, saved, &failure), qPrintable(failure.reason));
+    }
+
+    Widget widget;
+    widget.show();
+    QVERIFY(selectLabAddress(widget));
+    QVERIFY(widget.openSite(site));
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start(next, &error), qPrintable(error));
+    QVERIFY(search(widget));
+    QVERIFY(fleet.stop());
+    QVERIFY2(catcher.seen.isEmpty(), qPrintable(catcher.seen.join('\n')));
+    auto *summary = widget.findChild<QLabel *>("comparisonLabel");
+    QCOMPARE(summary->text(), QStringLiteral("0 new, 0 missing, 1 changed since visit.json"));
+
+    auto *table = widget.findChild<QTableView *>("tableWidget");
+    const int location = int(DeviceColumns::Count);
+    QCOMPARE(table->model()->headerData(location, Qt::Horizontal).toString(),
+             QStringLiteral("Location"));
+    // Each place is still with its device's MAC, also the one whose address changed.
+    QStringList moved;
+    for (int row = 0; row < widget.devices().size(); ++row) {
+        const QString mac = widget.devices().at(row).devmac;
+        QVERIFY2(places.contains(mac), qPrintable(mac));
+        QCOMPARE(TableCells::text(table, row, location), places.value(mac).first);
+        QCOMPARE(TableCells::text(table, row, location + 1), places.value(mac).second);
+        const QString was = TableCells::data(table, row, DeviceColumns::Ip,
+                                             DeviceTableModel::MarkToolTipRole)
+                                .toString();
+        if (was.contains("Was: 10.78."))
+            moved << mac;
+    }
+    QCOMPARE(moved.size(), 1);
+    // Every other device of the model is off the site's target.
+    int offTarget = 0;
+    for (int row = 0; row < widget.devices().size(); ++row) {
+        const DEVICEINFO &device = widget.devices().at(row);
+        const bool off = FirmwareSummary::modelOf(device) == targetModel
+            && device.version != targetVersion;
+        offTarget += off ? 1 : 0;
+        // The fleet's 10.78 addresses lie outside the lab's subnet too: a
+        // device may need attention for that as well, counted once.
+        QVERIFY(!off || widget.isWarned(row));
+        QCOMPARE(widget.problemToolTip(row).contains(
+                     QStringLiteral("while the site's target for %1 is %2")
+                         .arg(targetModel, targetVersion)),
+                 off);
+    }
+    QVERIFY(offTarget > 0);
+    QVERIFY(widget.attentionCount() >= offTarget);
+    QVERIFY(widget.attentionCount() <= widget.devices().size());
+
+    // The report: well-formed, no element of any outside text, the rows in
+    // the table's order, the searches' figures from this search.
+    const QString html = m_dir.filePath("visit.html");
+    QVERIFY(widget.writeReport(html, false));
+    QFile file(html);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray page = file.readAll();
+    QXmlStreamReader xml(page);
+    QStringList cells;
+    QString cell;
+    bool inCell = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            QVERIFY2(xml.name() != QLatin1String("script") && xml.name() != QLatin1String("b")
+                         && xml.name() != QLatin1String("i"),
+                     qPrintable(xml.name().toString()));
+            if (xml.name() == QLatin1String("td")) {
+                inCell = true;
+                cell.clear();
+            }
+        } else if (xml.isCharacters() && inCell) {
+            cell += xml.text();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("td")) {
+            cells << cell;
+            inCell = false;
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(cells.contains(alias));
+    QVERIFY(cells.contains(hostileNote));
+    int last = -1;
+    for (int row = 0; row < widget.devices().size(); ++row) {
+        const int at = cells.indexOf(widget.devices().at(row).devmac, last + 1);
+        QVERIFY2(at > last, qPrintable(widget.devices().at(row).devmac));
+        last = at;
+    }
+    QVERIFY(cells.contains(QLatin1String(NetnsLab::toolAddress)));
+
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString pdf = m_dir.filePath("visit.pdf");
+    QVERIFY(widget.writeReport(pdf, true));
+    QProcess process;
+    process.start(pdftotext, { "-raw", pdf, "-" });
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    QString text = QString::fromUtf8(process.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    for (QString literal :
+         { alias, hostileNote, moved.constFirst(), places.value(moved.constFirst()).first })
+        QVERIFY2(text.contains(literal.remove(QRegularExpression(QStringLiteral("\\s")))),
+                 qPrintable(literal));
 }
 
 // The drop that stops the replies sits in a chain the input hook jumps to,

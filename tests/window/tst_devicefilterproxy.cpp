@@ -7,12 +7,16 @@
 #include "core/list/devicelist.h"
 #include "core/list/devicesorter.h"
 #include "core/list/warningindex.h"
+#include "core/search/searchgroup.h"
 #include "core/survey/devicefilter.h"
 #include "devicefilterproxy.h"
 #include "devicerecords.h"
 #include "devicetablemodel.h"
+#include "warnedrows.h"
 
+#include <QHeaderView>
 #include <QSet>
+#include <QTableView>
 #include <QtTest>
 
 class TestDeviceFilterProxy : public QObject
@@ -23,13 +27,14 @@ private slots:
     void initTestCase() { setUpApplication(); }
     void showsWhatTheFilterLetsThrough_data();
     void showsWhatTheFilterLetsThrough();
+    void interfaceColumnReachesTheView();
 };
 
 namespace {
 
 // A list shown through the model and the proxy; warned names the MACs that
-// need attention.
-struct Table
+// need attention, which the model reads through a warning index.
+struct Table : WarnedRows
 {
     DeviceList list;
     DeviceTableModel model { list };
@@ -38,7 +43,12 @@ struct Table
 
     WarningIndex warnings;
 
-    Table() { model.setWarnings(&warnings); }
+    Table() { model.setWarnings(this); }
+
+    bool isWarned(int row) const override
+    {
+        return row >= 0 && row < warnings.size() && warnings.concerns(row);
+    }
 
     // The index judged again from warned: a warned device answered from
     // an address it does not report.
@@ -180,6 +190,35 @@ void TestDeviceFilterProxy::showsWhatTheFilterLetsThrough()
     table.list.clear();
     check("Clear");
     QCOMPARE(table.proxy.rowCount(), 0);
+}
+
+// The Interface column comes and goes with the model; a view over the
+// proxy must show it and map its cells back, or a click there finds no cell.
+void TestDeviceFilterProxy::interfaceColumnReachesTheView()
+{
+    // The Interface column names the address of ours the row answered on.
+    SearchGroup search({ InterfaceSelection::Entry {
+        QStringLiteral("10.77.1.1"), QStringLiteral("tool1"), QStringLiteral("h1"),
+        QHostAddress(QStringLiteral("255.255.255.0")) } });
+    DeviceTableModel model(search.list());
+    DeviceFilterProxy proxy(&model);
+    model.setSearch(&search);
+    search.list().append(DeviceRecords::device(QStringLiteral("AA:01"), QStringLiteral("10.77.1.5"),
+                                               QStringLiteral("one")),
+                         0, QString());
+    model.appendListed();
+    QTableView view;
+    view.setModel(&proxy);
+    for (const bool shown : { true, false, true }) {
+        model.setInterfaceColumn(shown);
+        const int columns = DeviceColumns::Count + (shown ? 1 : 0);
+        QCOMPARE(proxy.columnCount(), columns);
+        QCOMPARE(view.horizontalHeader()->count(), columns);
+    }
+    const QModelIndex cell = proxy.index(0, DeviceColumns::Count);
+    QVERIFY(cell.isValid());
+    QCOMPARE(proxy.mapToSource(cell).column(), int(DeviceColumns::Count));
+    QCOMPARE(cell.data().toString(), QStringLiteral("10.77.1.1"));
 }
 
 QTEST_MAIN(TestDeviceFilterProxy)

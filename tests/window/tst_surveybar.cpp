@@ -30,6 +30,9 @@
 #include <memory>
 #include <thread>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,6 +67,10 @@ private slots:
     void filterFollowsSortArrivalsAndClear();
     void startsOnTheInterfaceSearchedLast_data();
     void startsOnTheInterfaceSearchedLast();
+    // Before the next: a file dialog made earlier in this process would hide
+    // what making one writes.
+    void aPortableCopysDialogsLeaveNoKeyOfQts_data();
+    void aPortableCopysDialogsLeaveNoKeyOfQts();
     void aPortableCopyKeepsItsSettingsBesideIt_data();
     void aPortableCopyKeepsItsSettingsBesideIt();
 
@@ -581,6 +588,35 @@ void TestSurveyBar::startsOnTheInterfaceSearchedLast()
     QCOMPARE(InterfaceMemory::startIndex({}, { address, name }), -1);
 }
 
+#ifdef Q_OS_WIN
+// Presses button (IDOK, IDCANCEL) on the system's file dialog titled
+// caption, where one shows: the portable copy shows it with no QFileDialog.
+bool pressOnSystemDialog(const QString &caption, int button)
+{
+    HWND dialog = FindWindowW(L"#32770", reinterpret_cast<const wchar_t *>(caption.utf16()));
+    return dialog && PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+}
+
+// Read-only: opening a key through QSettings would make it.
+bool registryHasKey(const wchar_t *path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// The key of Qt's own settings that Qt's file dialogs use, and, once it is
+// gone, QtProject if nothing else is in it.
+const wchar_t *const qtsDefaults = L"Software\\QtProject\\OrganizationDefaults";
+void clearQtsDefaults()
+{
+    RegDeleteTreeW(HKEY_CURRENT_USER, qtsDefaults);
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\QtProject");
+}
+#endif
+
 void TestSurveyBar::aPortableCopyKeepsItsSettingsBesideIt_data()
 {
     QTest::addColumn<bool>("portable");
@@ -631,6 +667,11 @@ void TestSurveyBar::aPortableCopyKeepsItsSettingsBesideIt()
         if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
             QMetaObject::invokeMethod(dialog, "accept");
         }
+#ifdef Q_OS_WIN
+        else {
+            pressOnSystemDialog(QStringLiteral("save"), IDOK);
+        }
+#endif
     });
     answer.start(20);
     QString chosen;
@@ -642,9 +683,80 @@ void TestSurveyBar::aPortableCopyKeepsItsSettingsBesideIt()
     QCOMPARE(chosen, QStringLiteral("txt File(*.txt)"));
     systemQt.sync();
     QCOMPARE(systemQt.contains(QStringLiteral("FileDialog/lastVisited")), !portable);
-    QCOMPARE(SettingsStore::open(program.path())->contains(QStringLiteral("fileDialog/state")),
-             portable);
+#ifdef Q_OS_WIN
+    // The system's own dialog, whose state is its last folder.
+    const QString dialogKey = QStringLiteral("fileDialog/lastFolder");
+#else
+    const QString dialogKey = QStringLiteral("fileDialog/state");
+#endif
+    QCOMPARE(SettingsStore::open(program.path())->contains(dialogKey), portable);
     systemQt.remove(QStringLiteral("FileDialog"));
+}
+
+void TestSurveyBar::aPortableCopysDialogsLeaveNoKeyOfQts_data()
+{
+    QTest::addColumn<bool>("portable");
+    QTest::newRow("unpacked from the zip") << true;
+    QTest::newRow("installed") << false;
+}
+
+// Under Windows even an empty key is a trace: making a QFileDialog opens
+// Qt's settings to read its history, and that makes
+// HKCU\Software\QtProject\OrganizationDefaults. The zip's copy shows the
+// system's dialogs without one and keeps their last folder in its ini; an
+// installed copy has Qt's dialogs, whose history is that key.
+void TestSurveyBar::aPortableCopysDialogsLeaveNoKeyOfQts()
+{
+#ifndef Q_OS_WIN
+    QSKIP("the registry is Windows' alone");
+#else
+    QFETCH(bool, portable);
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    if (portable) {
+        QFile marker(QDir(program.path()).filePath(SettingsStore::portableFileName()));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+    clearQtsDefaults();
+    QVERIFY(!registryHasKey(qtsDefaults));
+
+    QTimer answer;
+    int button = IDOK;
+    QString caption = QStringLiteral("save");
+    connect(&answer, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+            QMetaObject::invokeMethod(dialog, button == IDOK ? "accept" : "reject");
+        else
+            pressOnSystemDialog(caption, button);
+    });
+    answer.start(20);
+    // Saves the name offered, as "./deviceinfo.txt" is offered in the
+    // program's folder; then opens a Compare and leaves it.
+    const QString target = QDir(program.path()).filePath(QStringLiteral("deviceinfo.txt"));
+    QString chosen;
+    const QString path = FileDialogs::saveFileName(
+        nullptr, caption, target, QStringLiteral("txt File(*.txt);;CSV File(*.csv)"), &chosen,
+        program.path());
+    button = IDCANCEL;
+    caption = QStringLiteral("Compare with saved list");
+    const QString compared = FileDialogs::openFileName(
+        nullptr, caption, QStringLiteral("Device lists (*.txt *.csv);;All files (*)"),
+        program.path());
+    answer.stop();
+
+    const bool keyed = registryHasKey(qtsDefaults);
+    clearQtsDefaults();
+    QCOMPARE(keyed, !portable);
+    QCOMPARE(QFileInfo(path), QFileInfo(target));
+    QCOMPARE(chosen, QStringLiteral("txt File(*.txt)"));
+    QVERIFY(compared.isEmpty());
+    if (portable) {
+        const QString folder = SettingsStore::open(program.path())
+                                   ->value(QStringLiteral("fileDialog/lastFolder"))
+                                   .toString();
+        QCOMPARE(QFileInfo(folder), QFileInfo(program.path()));
+    }
+#endif
 }
 
 QTEST_MAIN(TestSurveyBar)

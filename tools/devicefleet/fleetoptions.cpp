@@ -161,9 +161,9 @@ ParseOutcome parseArguments(const QStringList &arguments, FleetOptions *options,
           QStringLiteral("N") },
         { QStringLiteral("change"),
           QStringLiteral("The same fleet on a later visit: remove=N leaves out its first N "
-                         "devices, firmware=N gives the next N newer firmware, add=N adds N "
-                         "new devices; the rest stay as they were (e.g. add=1,remove=1,"
-                         "firmware=1)."),
+                         "devices, firmware=N gives the next N newer firmware, address=N "
+                         "the next N new addresses, add=N adds N new devices; the rest stay "
+                         "as they were (e.g. add=1,remove=1,firmware=1)."),
           QStringLiteral("LIST") },
         { QStringLiteral("own-address"),
           QStringLiteral("Every device reports --address as its own, with its /24 as netmask "

@@ -19,9 +19,11 @@ bool SiteChange::parse(const QString &text, SiteChange *change, QString *error)
             : pair.at(0) == QLatin1String("add")      ? &parsed.added
             : pair.at(0) == QLatin1String("remove")   ? &parsed.removed
             : pair.at(0) == QLatin1String("firmware") ? &parsed.upgraded
+            : pair.at(0) == QLatin1String("address")  ? &parsed.moved
                                                       : nullptr;
         if (!field || value < 0 || value > 1000) {
-            *error = QStringLiteral("\"%1\" is not add=N, remove=N or firmware=N (N up to 1000)")
+            *error = QStringLiteral(
+                         "\"%1\" is not add=N, remove=N, firmware=N or address=N (N up to 1000)")
                          .arg(part);
             return false;
         }
@@ -61,6 +63,9 @@ Roster Roster::make(int count, const ModelMix &mix, quint32 seed, const Misbehav
     roster.fleet.erase(roster.fleet.begin(), roster.fleet.begin() + removed);
     for (int i = 0; i < change.upgraded && i < roster.fleet.size(); ++i)
         roster.fleet[i] = generator.changed(roster.fleet[i], 0);
+    for (int i = change.upgraded; i < change.upgraded + change.moved && i < roster.fleet.size();
+         ++i)
+        roster.fleet[i] = generator.changed(roster.fleet[i], 1);
     for (int i = 0; i < change.added; ++i)
         roster.fleet.append(generator.make(rotation[i % 3]));
     return roster;

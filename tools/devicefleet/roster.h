@@ -10,15 +10,18 @@
 namespace Fleet {
 
 // The fleet as it is found on a later visit to the site: the first removed
-// devices gone, the next upgraded ones on newer firmware, added new ones.
+// devices gone, the next upgraded ones on newer firmware, the next moved
+// ones on new addresses, added new ones.
 // Every other device is as it was, so a list saved before compares cleanly.
 struct SiteChange
 {
     int added = 0;
     int removed = 0;
     int upgraded = 0;
+    // After the upgraded ones: given a new address, as DHCP may on a later visit.
+    int moved = 0;
 
-    // "add=1,remove=1,firmware=1" (any of them, in any order).
+    // "add=1,remove=1,firmware=1,address=1" (any of them, in any order).
     static bool parse(const QString &text, SiteChange *change, QString *error);
 };
 

@@ -361,7 +361,8 @@ QList<FoundDevice> SearchGroup::foundOnCard(int lead, QStringList *conflicts) co
     for (int i = 0; i < list.size(); ++i) {
         const DEVICEINFO &device = list.records().at(i);
         devices << FoundDevice {
-            device, entryFor(entries, m_cardOf, lead, device).address, list.sender(i), {}, {}
+            device, entryFor(entries, m_cardOf, lead, device).address, list.sender(i), {}, {}, {},
+            {}
         };
     }
     const QStringList shared = DeviceWarnings::annotate(devices, search.entry().netmask);

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// The window's report as PDF for large lists: the time Qt's rich text takes
+// to lay the page out and write it, the pages and the size, for a site's
+// devices with short names, half of them placed. The window lays it out
+// where it draws, so the time is how long Save as PDF and the print
+// preview hold it. Prints figures; no network.
+#include "devicerecords.h"
+#include "reportwriter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace {
+
+HandoverReport::Input siteOf(int devices)
+{
+    HandoverReport::Input input;
+    input.hasSite = true;
+    input.site.details.name = QStringLiteral("Conference centre");
+    input.madeAt = QDateTime::currentDateTime();
+    input.hostName = QStringLiteral("laptop");
+    input.toolVersion = QStringLiteral("1.0");
+    for (int i = 0; i < devices; ++i) {
+        DEVICEINFO d = DeviceRecords::device(
+            QStringLiteral("AA:BB:00:%1:%2:%3")
+                .arg(i >> 16 & 255, 2, 16, QLatin1Char('0'))
+                .arg(i >> 8 & 255, 2, 16, QLatin1Char('0'))
+                .arg(i & 255, 2, 16, QLatin1Char('0')),
+            QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1),
+            QStringLiteral("Hall %1 TX %2").arg(i % 12).arg(i + 1));
+        d.version = i % 20 == 3 ? QStringLiteral("V1.2.1") : QStringLiteral("V1.5.22");
+        FoundDevice found = DeviceRecords::found(d, QStringLiteral("10.0.0.250"));
+        if (i % 2 == 0)
+            input.site.setPlace(d,
+                                { QStringLiteral("Hall %1").arg(i % 12),
+                                  QStringLiteral("rack %1").arg(i % 7), QString() });
+        input.devices << found;
+    }
+    input.devices = input.site.placed(input.devices);
+    return input;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    for (const int devices : { 100, 1000, 10000 }) {
+        const QByteArray html = HandoverReport::html(siteOf(devices));
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray pdf = ReportWriter::pdf(html, QPageSize(QPageSize::A4));
+        const double ms = timer.nsecsElapsed() / 1e6;
+        std::printf("%6d devices: HTML %9lld bytes, PDF %9lld bytes (%5.0f a device) in %9.1f ms\n",
+                    devices, static_cast<long long>(html.size()),
+                    static_cast<long long>(pdf.size()), double(pdf.size()) / devices, ms);
+        std::fflush(stdout);
+    }
+    return 0;
+}
