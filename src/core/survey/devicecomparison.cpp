@@ -151,10 +151,8 @@ QString DeviceComparison::summary(const Counts &counts, const QString &listName)
     // A file's name is outside text: escaped wherever the line is shown.
     const QString name = OutsideText::escaped(listName);
     if (!counts.differs()) {
-        const QString devices = counts.same == 1
-            ? QCoreApplication::translate("DeviceComparison", "1 device, the same")
-            : QCoreApplication::translate("DeviceComparison", "%1 devices, all the same")
-                  .arg(counts.same);
+        const QString devices = QCoreApplication::translate(
+            "DeviceComparison", "%n devices, all the same", nullptr, counts.same);
         return QCoreApplication::translate("DeviceComparison", "No change since %1: %2")
             .arg(name, devices);
     }

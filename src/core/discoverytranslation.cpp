@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#include "discoverytranslation.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTranslator>
+
+// Outside any namespace, as the resource's own functions are.
+static void initTranslations() { Q_INIT_RESOURCE(translations); }
+
+namespace {
+const QString folder = QStringLiteral(":/i18n/");
+const QString stem = QStringLiteral("talvorn-discovery_");
+
+void installAtStart() { DiscoveryTranslation::install(); }
+} // namespace
+
+// Before the first text is looked up, in the window, the command line and the tests alike.
+Q_COREAPP_STARTUP_FUNCTION(installAtStart)
+
+QString DiscoveryTranslation::fileFor(const QLocale &locale)
+{
+    initTranslations();
+    for (QString name : locale.uiLanguages()) {
+        name.replace(QLatin1Char('-'), QLatin1Char('_'));
+        // "de_AT" falls back to "de".
+        for (;;) {
+            const QString path = folder + stem + name + QStringLiteral(".qm");
+            if (QFile::exists(path))
+                return path;
+            const int cut = name.lastIndexOf(QLatin1Char('_'));
+            if (cut <= 0)
+                break;
+            name.truncate(cut);
+        }
+    }
+    return folder + stem + QStringLiteral("en.qm");
+}
+
+bool DiscoveryTranslation::install(const QLocale &locale)
+{
+    if (!QCoreApplication::instance())
+        return false;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(fileFor(locale)) || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
+}
