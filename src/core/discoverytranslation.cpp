@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTranslator>
 
+#include <climits>
+
 // Outside any namespace, as the resource's own functions are.
 static void initTranslations() { Q_INIT_RESOURCE(translations); }
 
@@ -35,6 +37,23 @@ QString DiscoveryTranslation::fileFor(const QLocale &locale)
         }
     }
     return folder + stem + QStringLiteral("en.qm");
+}
+
+QString DiscoveryTranslation::counted(const char *context, const char *text, quint64 count)
+{
+    // Qt counts in an int; no search's tally comes near its end.
+    const int n = int(qMin(count, quint64(INT_MAX)));
+    if (QCoreApplication::instance())
+        return QCoreApplication::translate(context, text, nullptr, n);
+    static const QTranslator *const english = [] {
+        auto *translator = new QTranslator;
+        translator->load(fileFor(QLocale(QLocale::English)));
+        return translator;
+    }();
+    QString shown = english->translate(context, text, nullptr, n);
+    if (shown.isEmpty())
+        shown = QString::fromUtf8(text);
+    return shown.replace(QLatin1String("%n"), QString::number(n));
 }
 
 bool DiscoveryTranslation::install(const QLocale &locale)

@@ -4,8 +4,6 @@
 #include <QLocale>
 #include <QString>
 
-#include <climits>
-
 // The texts' translations, compiled into the core from resources/translations.
 // Texts with a count are written with %n and take their English forms ("1 device",
 // "2 devices") from the English translation, which also stands in for every
@@ -16,6 +14,7 @@ namespace DiscoveryTranslation {
 QString fileFor(const QLocale &locale);
 // Installs that translation into the running application; false if none loads.
 bool install(const QLocale &locale = QLocale());
-// A tally as the n of a %n text, which Qt takes as an int.
-inline int counted(quint64 n) { return int(qMin(n, quint64(INT_MAX))); }
+// The core's counted texts: text, marked with QT_TRANSLATE_N_NOOP(context, ...),
+// for count. Read in English too where no application runs to hold a translator.
+QString counted(const char *context, const char *text, quint64 count);
 } // namespace DiscoveryTranslation

@@ -13,6 +13,8 @@ class TestTranslation : public QObject
 private slots:
     void englishForms_data();
     void englishForms();
+    void counted_data();
+    void counted();
     void fileForLocale_data();
     void fileForLocale();
     void installsOnce();
@@ -61,9 +63,6 @@ void TestTranslation::englishForms_data()
     // Nought takes the plural, as it always did.
     QTest::addRow("zero") << "SurveyBar" << "%n devices need attention" << 0
                           << "0 devices need attention";
-    QTest::addRow("beyond an int") << "EmptySearch" << "%n datagrams"
-                                   << DiscoveryTranslation::counted(quint64(1) << 40)
-                                   << QStringLiteral("%1 datagrams").arg(INT_MAX);
 }
 
 void TestTranslation::englishForms()
@@ -75,6 +74,25 @@ void TestTranslation::englishForms()
     QCOMPARE(QCoreApplication::translate(context.toLatin1().constData(),
                                          source.toUtf8().constData(), nullptr, n),
              shown);
+}
+
+void TestTranslation::counted_data()
+{
+    QTest::addColumn<quint64>("count");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("one") << quint64(1) << "1 datagram";
+    QTest::newRow("many") << quint64(3) << "3 datagrams";
+    // Qt counts in an int: a larger tally reads as the largest it holds.
+    QTest::newRow("beyond an int") << (quint64(1) << 40)
+                                   << QStringLiteral("%1 datagrams").arg(INT_MAX);
+}
+
+void TestTranslation::counted()
+{
+    QFETCH(quint64, count);
+    QFETCH(QString, shown);
+    QCOMPARE(DiscoveryTranslation::counted("EmptySearch", "%n datagrams", count), shown);
 }
 
 void TestTranslation::fileForLocale_data()

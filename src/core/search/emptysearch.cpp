@@ -21,8 +21,7 @@ QString place(const InterfaceSelection::Entry &entry)
 // text is a "%n ..." text marked with QT_TRANSLATE_N_NOOP("EmptySearch", ...).
 QString plural(quint64 count, const char *text)
 {
-    return QCoreApplication::translate("EmptySearch", text, nullptr,
-                                       DiscoveryTranslation::counted(count));
+    return DiscoveryTranslation::counted("EmptySearch", text, count);
 }
 
 QString listOf(const QStringList &items, int shown)

@@ -25,12 +25,12 @@ QString oversized(quint64 count)
 {
     if (count == 0)
         return QString();
-    const int n = DiscoveryTranslation::counted(count);
-    return QCoreApplication::translate(
+    return DiscoveryTranslation::counted(
                "SearchNotices",
-               "%n datagrams longer than any reply (over %1 bytes) reached port %2 "
-               "and were skipped.",
-               nullptr, n)
+               QT_TRANSLATE_N_NOOP("SearchNotices",
+                                   "%n datagrams longer than any reply (over %1 bytes) "
+                                   "reached port %2 and were skipped."),
+               count)
         .arg(DiscoveryProtocol::maxDatagramSize)
         .arg(DiscoveryProtocol::replyPort);
 }
@@ -46,12 +46,12 @@ QString dropped(const ReceiverCounters &counters, int grantedBuffer, int request
             + floodAdvice();
     }
     // The system counts datagrams, ours and anyone else's, not replies.
-    const int drops = DiscoveryTranslation::counted(counters.kernelDrops);
-    const QString lost = QCoreApplication::translate(
+    const QString lost = DiscoveryTranslation::counted(
                              "SearchNotices",
-                             "%n datagrams sent to port %1 were lost in this search, so devices "
-                             "may be missing: ",
-                             nullptr, drops)
+                             QT_TRANSLATE_N_NOOP("SearchNotices",
+                                                 "%n datagrams sent to port %1 were lost in "
+                                                 "this search, so devices may be missing: "),
+                             counters.kernelDrops)
                              .arg(DiscoveryProtocol::replyPort);
     // A larger buffer only helps where the system granted less than we asked.
     if (counters.pauses > 0 || grantedBuffer >= requestedBuffer)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/survey/devicecomparison.h"
 
+#include "core/discoverytranslation.h"
 #include "core/list/devicecolumns.h"
 #include "core/list/devicetracker.h"
 #include "core/output/outsidetext.h"
@@ -151,8 +152,10 @@ QString DeviceComparison::summary(const Counts &counts, const QString &listName)
     // A file's name is outside text: escaped wherever the line is shown.
     const QString name = OutsideText::escaped(listName);
     if (!counts.differs()) {
-        const QString devices = QCoreApplication::translate(
-            "DeviceComparison", "%n devices, all the same", nullptr, counts.same);
+        const QString devices = DiscoveryTranslation::counted(
+            "DeviceComparison",
+            QT_TRANSLATE_N_NOOP("DeviceComparison", "%n devices, all the same"),
+            quint64(counts.same));
         return QCoreApplication::translate("DeviceComparison", "No change since %1: %2")
             .arg(name, devices);
     }
