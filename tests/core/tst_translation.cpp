@@ -32,7 +32,8 @@ void TestTranslation::englishForms_data()
         QTest::addRow("%s one: %s", context, one) << context << source << 1 << one;
         QTest::addRow("%s many: %s", context, two) << context << source << 2 << two;
     };
-    both("CountLabel", "%n transmitters TVX100T", "1 transmitter TVX100T", "2 transmitters TVX100T");
+    both("CountLabel", "%n transmitters TVX100T", "1 transmitter TVX100T",
+         "2 transmitters TVX100T");
     both("CountLabel", "%n receivers TVX100R", "1 receiver TVX100R", "2 receivers TVX100R");
     both("CountLabel", "%n wall-plate transmitters TVX100P", "1 wall-plate transmitter TVX100P",
          "2 wall-plate transmitters TVX100P");
@@ -61,8 +62,8 @@ void TestTranslation::englishForms_data()
          "2 devices need attention");
     both("Widget", "%n searches", "1 search", "2 searches");
     // Nought takes the plural, as it always did.
-    QTest::addRow("zero") << "SurveyBar" << "%n devices need attention" << 0
-                          << "0 devices need attention";
+    QTest::addRow("zero") << "SurveyBar"
+                          << "%n devices need attention" << 0 << "0 devices need attention";
 }
 
 void TestTranslation::englishForms()
@@ -84,8 +85,8 @@ void TestTranslation::counted_data()
     QTest::newRow("one") << quint64(1) << "1 datagram";
     QTest::newRow("many") << quint64(3) << "3 datagrams";
     // Qt counts in an int: a larger tally reads as the largest it holds.
-    QTest::newRow("beyond an int") << (quint64(1) << 40)
-                                   << QStringLiteral("%1 datagrams").arg(INT_MAX);
+    QTest::newRow("beyond an int")
+        << (quint64(1) << 40) << QStringLiteral("%1 datagrams").arg(INT_MAX);
 }
 
 void TestTranslation::counted()

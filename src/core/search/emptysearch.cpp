@@ -208,13 +208,13 @@ QString explanation(const Facts &facts)
                          .arg(listOf(ids, 4));
         what << QCoreApplication::translate("EmptySearch",
                                             "%1 answered another computer's search%2.")
-                    .arg(plural(foreign, QT_TRANSLATE_N_NOOP("EmptySearch", "%n replies")),
-                         idText);
+                    .arg(plural(foreign, QT_TRANSLATE_N_NOOP("EmptySearch", "%n replies")), idText);
     }
     const quint64 notReplies = tally.refused(ReplyRefusal::NotReply);
     if (notReplies > 0)
         what << QCoreApplication::translate("EmptySearch", "%1 not a reply at all.")
-                    .arg(plural(notReplies, QT_TRANSLATE_N_NOOP("EmptySearch", "%n datagrams were")));
+                    .arg(plural(notReplies,
+                                QT_TRANSLATE_N_NOOP("EmptySearch", "%n datagrams were")));
     if (!what.isEmpty())
         seen += QLatin1Char(' ') + what.join(QLatin1Char(' '));
     return seen + QCoreApplication::translate("EmptySearch", "\n\nLikely cause: ")

@@ -153,8 +153,7 @@ QString DeviceComparison::summary(const Counts &counts, const QString &listName)
     const QString name = OutsideText::escaped(listName);
     if (!counts.differs()) {
         const QString devices = DiscoveryTranslation::counted(
-            "DeviceComparison",
-            QT_TRANSLATE_N_NOOP("DeviceComparison", "%n devices, all the same"),
+            "DeviceComparison", QT_TRANSLATE_N_NOOP("DeviceComparison", "%n devices, all the same"),
             quint64(counts.same));
         return QCoreApplication::translate("DeviceComparison", "No change since %1: %2")
             .arg(name, devices);
