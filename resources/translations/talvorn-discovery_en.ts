@@ -2,6 +2,30 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>CliApp</name>
+    <message numerus="yes">
+        <source>%n searches</source>
+        <translation>
+            <numerusform>%n search</numerusform>
+            <numerusform>%n searches</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n devices present</source>
+        <translation>
+            <numerusform>%n device present</numerusform>
+            <numerusform>%n devices present</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>the metrics file %1 is written again, after %n failed writes</source>
+        <translation>
+            <numerusform>the metrics file %1 is written again, after %n failed write</numerusform>
+            <numerusform>the metrics file %1 is written again, after %n failed writes</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>CountLabel</name>
     <message numerus="yes">
         <source>%n transmitters TVX100T</source>
@@ -82,6 +106,13 @@
             <numerusform>%n datagrams were</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n replies to our request were refused: %1.</source>
+        <translation>
+            <numerusform>%n reply to our request was refused: %1.</numerusform>
+            <numerusform>%n replies to our request were refused: %1.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>EventLogPane</name>
@@ -90,6 +121,16 @@
         <translation>
             <numerusform>Event log: %n event</numerusform>
             <numerusform>Event log: %n events</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>FirewallProbe</name>
+    <message numerus="yes">
+        <source> (its counter: %n packets)</source>
+        <translation>
+            <numerusform> (its counter: %n packet)</numerusform>
+            <numerusform> (its counter: %n packets)</numerusform>
         </translation>
     </message>
 </context>

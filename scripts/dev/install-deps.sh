@@ -43,7 +43,7 @@ windows)
     packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip nsis g++-mingw-w64-x86-64-posix
               qttools5-dev-tools) ;;
 windows-qt6)
-    packages=(qt6-base-dev qt6-base-dev-tools qttools5-dev-tools) ;;
+    packages=(qt6-base-dev qt6-base-dev-tools qt6-l10n-tools) ;;
 wine)
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick python3 iproute2 procps
                unzip) ;;

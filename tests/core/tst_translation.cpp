@@ -61,6 +61,15 @@ void TestTranslation::englishForms_data()
     both("SurveyBar", "%n devices need attention", "1 device needs attention",
          "2 devices need attention");
     both("Widget", "%n searches", "1 search", "2 searches");
+    both("CliApp", "%n searches", "1 search", "2 searches");
+    both("CliApp", "%n devices present", "1 device present", "2 devices present");
+    both("CliApp", "the metrics file %1 is written again, after %n failed writes",
+         "the metrics file %1 is written again, after 1 failed write",
+         "the metrics file %1 is written again, after 2 failed writes");
+    both("EmptySearch", "%n replies to our request were refused: %1.",
+         "1 reply to our request was refused: %1.", "2 replies to our request were refused: %1.");
+    both("FirewallProbe", " (its counter: %n packets)", " (its counter: 1 packet)",
+         " (its counter: 2 packets)");
     // Nought takes the plural, as it always did.
     QTest::addRow("zero") << "SurveyBar"
                           << "%n devices need attention" << 0 << "0 devices need attention";

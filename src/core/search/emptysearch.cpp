@@ -190,9 +190,9 @@ QString explanation(const Facts &facts)
                .arg(where, senderText(tally), facts.entry.hostId);
     QStringList what;
     if (tally.refusedOurs() > 0)
-        what << QCoreApplication::translate("EmptySearch",
-                                            "%1 replies to our request were refused: %2.")
-                    .arg(tally.refusedOurs())
+        what << plural(tally.refusedOurs(),
+                       QT_TRANSLATE_N_NOOP("EmptySearch",
+                                           "%n replies to our request were refused: %1."))
                     .arg(refusedText(tally));
     const quint64 foreign = tally.refused(ReplyRefusal::OtherHost);
     if (foreign > 0) {
