@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "discoverytranslation.h"
+#include "core/discoverytranslation.h"
 
 #include <QCoreApplication>
 #include <QFile>
