@@ -499,10 +499,9 @@ void CliApp::interrupted()
         m_group->endCycle();
         return;
     }
-    printErr(tr("watch ended after %1 searches: %2 devices present; %3 new, %4 "
-                "changed, %5 gone")
-                 .arg(m_watch.searches())
-                 .arg(m_watch.tracker().size())
+    printErr(tr("watch ended after %1: %2; %3 new, %4 changed, %5 gone")
+                 .arg(tr("%n searches", nullptr, m_watch.searches()),
+                      tr("%n devices present", nullptr, m_watch.tracker().size()))
                  .arg(m_watch.counts().arrived())
                  .arg(m_watch.counts().of(DeviceChange::Changed))
                  .arg(m_watch.counts().of(DeviceChange::Gone)));
@@ -533,9 +532,9 @@ void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
     FileError error { m_options.metricsFile, QString() };
     if (m_metrics->write(m_watch.tracker(), &error.reason)) {
         if (!m_metricsError.isEmpty())
-            printErr(tr("the metrics file %1 is written again, after %2 failed writes")
-                         .arg(OutsideText::path(m_options.metricsFile))
-                         .arg(m_metricsFailures));
+            printErr(tr("the metrics file %1 is written again, after %n failed writes", nullptr,
+                        m_metricsFailures)
+                         .arg(OutsideText::path(m_options.metricsFile)));
         m_metricsError.clear();
         return;
     }

@@ -138,7 +138,7 @@ void Widget::updateWatchStatus()
         return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
     };
     const int count = watch->searches();
-    const QString searches = count == 1 ? tr("1 search") : tr("%1 searches").arg(count);
+    const QString searches = tr("%n searches", nullptr, count);
     if (!isRepeating()) {
         if (watch->sinceMs() > 0)
             eventLogPane->setStatus(tr("Repeat stopped at %1 after %2.")
