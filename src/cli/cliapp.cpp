@@ -234,11 +234,12 @@ QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
             }
         }
         const QList<FoundDevice> &mine = m_group->size() > 1 ? here : devices;
-        lines += DeviceOutput::warningLines(
-            mine, DeviceWarnings::ownByCause(mine, search->entry().netmask));
+        // Each device under the netmask of the address that names it.
+        const DeviceWarnings::NetmaskOf netmasks = m_group->netmasksOfCard(i);
+        lines += DeviceOutput::warningLines(mine, DeviceWarnings::ownByCause(mine, netmasks));
         // How to reach the devices outside the subnet; told, never run.
         const SubnetFix::System system = SubnetFix::thisSystem();
-        lines += SubnetFix::hints(mine, search->entry().netmask, search->entry().interfaceName,
+        lines += SubnetFix::hints(mine, netmasks, search->entry().interfaceName,
                                   system == SubnetFix::System::Windows
                                       ? InterfaceSelection::systemIndexOf(search->entry().address)
                                       : -1);

@@ -107,22 +107,31 @@ SearchGroup::entryFor(const QList<InterfaceSelection::Entry> &entries,
     QHostAddress address;
     if (!address.setAddress(device.devaddr) || address.protocol() != QAbstractSocket::IPv4Protocol)
         return entries.at(lead);
-    // The card's warnings take the netmask of its first address: so does
-    // the choice, so that a device named by an address lies in its subnet.
-    const QHostAddress &netmask = entries.at(lead).netmask;
-    if (netmask.protocol() != QAbstractSocket::IPv4Protocol)
-        return entries.at(lead);
-    const quint32 mask = netmask.toIPv4Address();
     // In the card's order, so that a device is named by the same address
-    // whichever of them heard it first.
+    // whichever of them heard it first; each address under its own netmask,
+    // which need not be its first one's.
     for (int i = lead; i < entries.size(); ++i) {
         const InterfaceSelection::Entry &entry = entries.at(i);
-        if (cards.at(size_t(i)) == lead
-            && (QHostAddress(entry.address).toIPv4Address() & mask)
-                == (address.toIPv4Address() & mask))
+        if (cards.at(size_t(i)) != lead
+            || entry.netmask.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        const quint32 mask = entry.netmask.toIPv4Address();
+        if ((QHostAddress(entry.address).toIPv4Address() & mask)
+            == (address.toIPv4Address() & mask))
             return entry;
     }
     return entries.at(lead);
+}
+
+DeviceWarnings::NetmaskOf SearchGroup::netmasksOfCard(int lead) const
+{
+    QHash<QString, QHostAddress> netmasks;
+    for (int i = lead; i < size(); ++i) {
+        if (cardOf(i) == cardOf(lead))
+            netmasks.insert(at(i).entry().address, at(i).entry().netmask);
+    }
+    const QHostAddress first = at(cardOf(lead)).entry().netmask;
+    return [netmasks, first](const QString &address) { return netmasks.value(address, first); };
 }
 
 int SearchGroup::indexOf(const QString &address) const
@@ -363,7 +372,7 @@ QList<FoundDevice> SearchGroup::foundOnCard(int lead, QStringList *conflicts) co
             device, entryFor(entries, m_cardOf, lead, device).address, list.sender(i), {}, {}
         };
     }
-    const QStringList shared = DeviceWarnings::annotate(devices, search.entry().netmask);
+    const QStringList shared = DeviceWarnings::annotate(devices, netmasksOfCard(lead));
     if (conflicts)
         *conflicts = shared;
     return devices;
