@@ -24,9 +24,12 @@ namespace {
 // is shown, never obeyed, even where the message forgot to escape it.
 void printErr(const QString &line)
 {
-    std::fputs(qUtf8Printable(QCoreApplication::applicationName() + QStringLiteral(": ")
-                              + OutsideText::shown(line) + QLatin1Char('\n')),
-               stderr);
+    int error = 0;
+    ClosedOutput::writeAll(2,
+                           (QCoreApplication::applicationName() + QStringLiteral(": ")
+                            + OutsideText::shown(line) + QLatin1Char('\n'))
+                               .toUtf8(),
+                           InterruptWatcher::wakeFd(), &error);
 }
 
 void printOutputError(int error)
@@ -36,13 +39,13 @@ void printOutputError(int error)
 }
 
 // False, with the system's reason told, when not all of bytes reached
-// standard output (a full disk, a closed pipe).
+// standard output (a full disk, a closed pipe, a stalled one interrupted).
 bool printOut(const QByteArray &bytes)
 {
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
-        && std::fflush(stdout) == 0)
+    int error = 0;
+    if (ClosedOutput::writeAll(1, bytes, InterruptWatcher::wakeFd(), &error))
         return true;
-    printOutputError(errno);
+    printOutputError(error);
     return false;
 }
 

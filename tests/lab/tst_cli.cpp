@@ -46,6 +46,8 @@ private slots:
     void outputToTheShellsAppendedFile();
     void watchReportsComingChangingAndGoing();
     void watchEndsWhenItsReaderGoes();
+    void watchWhoseReaderStallsEndsWhenAsked_data();
+    void watchWhoseReaderStallsEndsWhenAsked();
     void warnings_data();
     void warnings();
     void hostileTextReachesNoTerminal_data();
@@ -584,6 +586,38 @@ void TestCli::watchEndsWhenItsReaderGoes()
              result.err.constData());
     // Noticed at the next period's start: within one period and a margin.
     QVERIFY2(reactionMs < 1800, qPrintable(QString::number(reactionMs)));
+}
+
+void TestCli::watchWhoseReaderStallsEndsWhenAsked_data()
+{
+    QTest::addColumn<bool>("errorsToo");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM, output stalled") << false << int(SIGTERM);
+    QTest::newRow("Ctrl+C, output stalled") << false << int(SIGINT);
+    QTest::newRow("SIGTERM, output and errors stalled") << true << int(SIGTERM);
+}
+
+void TestCli::watchWhoseReaderStallsEndsWhenAsked()
+{
+    QFETCH(bool, errorsToo);
+    QFETCH(int, signal);
+    // More events than a pipe holds: the watch waits for a reader that
+    // stays but never reads, and must still end when it is asked to.
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start({ "--count", "2000", "--seed", "51" }, &error), qPrintable(error));
+    qint64 reactionMs = -1;
+    const CliRun result = runToStalledPipe(
+        command(QString(), { "-i", NetnsLab::toolAddress, "--watch", "1", "--format", "jsonl" }),
+        errorsToo, 2500, signal, &reactionMs);
+    QVERIFY(fleet.stop());
+    QVERIFY2(reactionMs >= 0, "the watch did not end while its output was stalled");
+    QVERIFY2(reactionMs < 1500, qPrintable(QString::number(reactionMs)));
+    // What it had to print was not all printed.
+    QCOMPARE(result.exitCode, 2);
+    if (!errorsToo)
+        QVERIFY2(result.err.contains("cannot write standard output: Interrupted system call"),
+                 result.err.constData());
 }
 
 void TestCli::warnings_data()
