@@ -253,12 +253,13 @@ QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
 void CliApp::reportNotices()
 {
     for (int i = 0; i < m_group->size(); ++i) {
-        if (!isSearched(i))
-            continue;
         const DiscoverySearch &search = m_group->at(i);
-        // Each receiver loses on its own; a card's addresses share one list.
+        // Each receiver loses on its own; a card's addresses share one list,
+        // its first's, which is told there even when that address was not
+        // searched itself.
+        const QString lost = isSearched(i) ? search.lostNotice() : QString();
         const QString listFull = m_group->leadsCard(i) ? search.listFullNotice() : QString();
-        for (const QString &notice : { search.lostNotice(), listFull }) {
+        for (const QString &notice : { lost, listFull }) {
             if (!notice.isEmpty())
                 printErr(tr("warning: on %1: %2").arg(search.entry().address, notice));
         }

@@ -4,6 +4,8 @@
 #include "core/list/devicewarnings.h"
 #include "core/protocol/discoveryprotocol.h"
 #include "core/net/interfaceselection.h"
+#include "core/list/devicelist.h"
+#include "core/search/searchnotices.h"
 #include "lab/clirun.h"
 #include "lab/datagrams.h"
 #include "lab/fleetprocess.h"
@@ -41,6 +43,7 @@ private slots:
     void allInterfacesListsACardOnce_data();
     void allInterfacesListsACardOnce();
     void allInterfacesSearchesWhatOpens();
+    void aCardWhoseFirstAddressIsTakenTellsItsListFull();
     void exitCodes_data();
     void exitCodes();
     void outputToTheShellsAppendedFile();
@@ -314,6 +317,35 @@ void TestCli::allInterfacesSearchesWhatOpens()
              text.constData());
     QVERIFY2(text.contains(QString::fromLatin1(success).arg(searched).toUtf8() + "1\n"),
              text.constData());
+}
+
+void TestCli::aCardWhoseFirstAddressIsTakenTellsItsListFull()
+{
+    // tool0's first address is held by another user's socket; its second
+    // fills the card's list, which is still the first address's to tell.
+    const NetnsLab::ExtraAddresses extra(*m_lab, 10, 1);
+    QVERIFY2(extra.error().isEmpty(), qPrintable(extra.error()));
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress(NetnsLab::toolAddress), DiscoveryProtocol::replyPort));
+    const int limit = DeviceList::defaultLimit;
+    FleetProcess first(*m_lab);
+    FleetProcess second(*m_lab);
+    QString error;
+    for (FleetProcess *fleet : { &first, &second }) {
+        QVERIFY2(fleet->start({ "--count", QString::number(limit / 2 + 1000), "--seed",
+                                fleet == &first ? "61" : "62", "--spread", "3000" },
+                              &error),
+                 qPrintable(error));
+    }
+    const CliRun result = run({ "--all-interfaces", "--duration", "5", "--format", "jsonl" });
+    QVERIFY(first.stop());
+    QVERIFY(second.stop());
+    QCOMPARE(result.exitCode, 4);
+    QCOMPARE(jsonLines(result.out).size(), limit);
+    QVERIFY2(result.err.contains(QStringLiteral("warning: on %1: %2")
+                                     .arg(NetnsLab::toolAddress, SearchNotices::listFull(limit))
+                                     .toUtf8()),
+             result.err.right(2000).constData());
 }
 
 void TestCli::allInterfacesListsACardOnce_data()
