@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,6 +12,13 @@ namespace ClosedOutput {
 
 bool standardOutputClosed(int *error)
 {
+    // Not open for writing: never was (main() holds its place with a
+    // read-only /dev/null), and nothing printed could arrive.
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        *error = EBADF;
+        return true;
+    }
     // A pipe whose reader has gone reports POLLERR, a hung-up terminal
     // POLLHUP; a file or a terminal still open reports neither.
     pollfd out = {};

@@ -50,8 +50,9 @@ inline CliRun runToEnd(QStringList line, const QString &outputFile = QString())
 
 // Runs a command line, program first, with its standard output a pipe that
 // no one reads any more, as `| true` leaves it once true has ended, and
-// SIGPIPE at its default, as a shell starts it.
-inline CliRun runToClosedPipe(const QStringList &line)
+// SIGPIPE at its default, as a shell starts it; with notOpen, with no
+// standard output at all, as `>&-` starts it.
+inline CliRun runToClosedPipe(const QStringList &line, bool notOpen = false)
 {
     CliRun result;
     QTemporaryFile err;
@@ -61,7 +62,10 @@ inline CliRun runToClosedPipe(const QStringList &line)
     ::close(out[0]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (notOpen)
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.handle(), STDERR_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

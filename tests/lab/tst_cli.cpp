@@ -429,6 +429,13 @@ void TestCli::exitCodes_data()
     QTest::newRow("standard output closed: interfaces")
         << "output closed" << QStringList { "--list-interfaces" } << 2
         << "cannot write standard output: Broken pipe";
+    // >&-: the first descriptor the program opens must not become its
+    // standard output, taking the list in its place.
+    QTest::newRow("standard output not open: list")
+        << "output not open" << search << 2 << "cannot write standard output: Bad file descriptor";
+    QTest::newRow("standard output not open: a watch with nothing to print")
+        << "silent, output not open" << QStringList { "-i", NetnsLab::toolAddress, "--watch", "1" }
+        << 2 << "cannot write standard output: Bad file descriptor";
     // Read, every read fails: an error, not an empty list to compare with.
     QTest::newRow("a list that cannot be read")
         << "" << QStringList { "-i", NetnsLab::toolAddress, "--compare", "/proc/self/mem" } << 2
@@ -453,7 +460,7 @@ void TestCli::exitCodes()
     QFETCH(QString, message);
     FleetProcess fleet(*m_lab);
     QString error;
-    if (situation == "fleet" || situation == "output full" || situation == "output closed")
+    if (situation == "fleet" || situation.startsWith("output "))
         QVERIFY2(fleet.start({ "--count", "2" }, &error), qPrintable(error));
     // This thread is in the tool namespace: its socket holds the reply port there.
     QUdpSocket holder;
@@ -475,8 +482,9 @@ void TestCli::exitCodes()
     }
     const CliRun result = situation == "output full"
         ? runToEnd(command(ns, arguments), QStringLiteral("/dev/full"))
-        : situation == "output closed" ? runToClosedPipe(command(ns, arguments))
-                                       : run(arguments, ns);
+        : situation == "output closed"          ? runToClosedPipe(command(ns, arguments))
+        : situation.endsWith("output not open") ? runToClosedPipe(command(ns, arguments), true)
+                                                : run(arguments, ns);
     QCOMPARE(result.exitCode, exitCode);
     if (message.isEmpty())
         QVERIFY2(result.err.isEmpty() || !result.err.contains("error"), result.err.constData());
