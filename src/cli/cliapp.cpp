@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -222,20 +223,22 @@ QList<FoundDevice> CliApp::collect(QStringList *conflicts)
 QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
 {
     QStringList lines;
+    // With several searches, the devices of each card, sorted out once.
+    QHash<int, QList<FoundDevice>> byCard;
+    if (m_group->size() > 1) {
+        QHash<QString, int> cardOfAddress;
+        for (int i = 0; i < m_group->size(); ++i)
+            cardOfAddress.insert(m_group->at(i).entry().address, m_group->cardOf(i));
+        for (const FoundDevice &found : devices)
+            byCard[cardOfAddress.value(found.interfaceAddress, -1)] << found;
+    }
     for (int i = 0; i < m_group->size(); ++i) {
         // Told once for each card, not again for each of its addresses.
         if (!m_group->leadsCard(i))
             continue;
         const DiscoverySearch *search = &m_group->at(i);
         // With one search every device is its own; no copy of the list.
-        QList<FoundDevice> here;
-        if (m_group->size() > 1) {
-            for (const FoundDevice &found : devices) {
-                const int index = m_group->indexOf(found.interfaceAddress);
-                if (index >= 0 && m_group->cardOf(index) == i)
-                    here << found;
-            }
-        }
+        const QList<FoundDevice> here = byCard.value(i);
         const QList<FoundDevice> &mine = m_group->size() > 1 ? here : devices;
         // Each device under the netmask of the address that names it.
         const DeviceWarnings::NetmaskOf netmasks = m_group->netmasksOfCard(i);

@@ -79,6 +79,7 @@ void SearchGroup::noteListedFrom()
     for (const auto &search : m_searches)
         m_listedFrom << search->entry();
     m_listedFromCards = m_cardOf;
+    m_listedFromSubnets = subnetsOf(m_listedFrom);
 }
 
 std::vector<int> SearchGroup::cardsOf(const QList<InterfaceSelection::Entry> &entries)
@@ -99,26 +100,44 @@ std::vector<int> SearchGroup::cardsOf(const QList<InterfaceSelection::Entry> &en
     return cards;
 }
 
+std::vector<SearchGroup::Subnet>
+SearchGroup::subnetsOf(const QList<InterfaceSelection::Entry> &entries)
+{
+    std::vector<Subnet> subnets;
+    subnets.reserve(size_t(entries.size()));
+    for (const InterfaceSelection::Entry &entry : entries) {
+        QHostAddress address;
+        Subnet subnet;
+        subnet.ipv4 = address.setAddress(entry.address)
+            && address.protocol() == QAbstractSocket::IPv4Protocol
+            && entry.netmask.protocol() == QAbstractSocket::IPv4Protocol;
+        if (subnet.ipv4) {
+            subnet.mask = entry.netmask.toIPv4Address();
+            subnet.network = address.toIPv4Address() & subnet.mask;
+        }
+        subnets.push_back(subnet);
+    }
+    return subnets;
+}
+
 const InterfaceSelection::Entry &
 SearchGroup::entryFor(const QList<InterfaceSelection::Entry> &entries,
-                      const std::vector<int> &cards, int index, const DEVICEINFO &device)
+                      const std::vector<int> &cards, const std::vector<Subnet> &subnets, int index,
+                      const DEVICEINFO &device)
 {
     const int lead = cards.at(size_t(index));
     QHostAddress address;
     if (!address.setAddress(device.devaddr) || address.protocol() != QAbstractSocket::IPv4Protocol)
         return entries.at(lead);
+    const quint32 reported = address.toIPv4Address();
     // In the card's order, so that a device is named by the same address
     // whichever of them heard it first; each address under its own netmask,
     // which need not be its first one's.
     for (int i = lead; i < entries.size(); ++i) {
-        const InterfaceSelection::Entry &entry = entries.at(i);
-        if (cards.at(size_t(i)) != lead
-            || entry.netmask.protocol() != QAbstractSocket::IPv4Protocol)
-            continue;
-        const quint32 mask = entry.netmask.toIPv4Address();
-        if ((QHostAddress(entry.address).toIPv4Address() & mask)
-            == (address.toIPv4Address() & mask))
-            return entry;
+        const Subnet &subnet = subnets.at(size_t(i));
+        if (cards.at(size_t(i)) == lead && subnet.ipv4
+            && (reported & subnet.mask) == subnet.network)
+            return entries.at(i);
     }
     return entries.at(lead);
 }
@@ -206,6 +225,7 @@ QList<FoundDevice> SearchGroup::answered() const
     QList<InterfaceSelection::Entry> entries;
     for (const auto &search : m_searches)
         entries << search->entry();
+    const std::vector<Subnet> subnets = subnetsOf(entries);
     // A device that answered several addresses of its card answered the
     // card, named by the address foundOnCard() names it by.
     QHash<int, QSet<DeviceIdentity>> byCard;
@@ -216,7 +236,8 @@ QList<FoundDevice> SearchGroup::answered() const
                 if (seen.contains(DeviceIdentity { found.device }))
                     continue;
                 seen.insert(DeviceIdentity { found.device });
-                found.interfaceAddress = entryFor(entries, m_cardOf, i, found.device).address;
+                found.interfaceAddress =
+                    entryFor(entries, m_cardOf, subnets, i, found.device).address;
             }
             devices << found;
         }
@@ -324,7 +345,8 @@ const InterfaceSelection::Entry &SearchGroup::listedOn(int row) const
     const int source = m_list.source(row);
     if (source >= m_listedFrom.size())
         return none;
-    return entryFor(m_listedFrom, m_listedFromCards, source, m_list.records().at(row));
+    return entryFor(m_listedFrom, m_listedFromCards, m_listedFromSubnets, source,
+                    m_list.records().at(row));
 }
 
 int SearchGroup::listedOnCardOf(int row) const
@@ -363,14 +385,17 @@ QList<FoundDevice> SearchGroup::foundOnCard(int lead, QStringList *conflicts) co
     QList<InterfaceSelection::Entry> entries;
     for (const auto &one : m_searches)
         entries << one->entry();
+    const std::vector<Subnet> subnets = subnetsOf(entries);
     const DeviceList &list = search.list();
     QList<FoundDevice> devices;
     devices.reserve(list.size());
     for (int i = 0; i < list.size(); ++i) {
         const DEVICEINFO &device = list.records().at(i);
-        devices << FoundDevice {
-            device, entryFor(entries, m_cardOf, lead, device).address, list.sender(i), {}, {}
-        };
+        devices << FoundDevice { device,
+                                 entryFor(entries, m_cardOf, subnets, lead, device).address,
+                                 list.sender(i),
+                                 {},
+                                 {} };
     }
     const QStringList shared = DeviceWarnings::annotate(devices, netmasksOfCard(lead));
     if (conflicts)

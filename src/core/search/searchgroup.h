@@ -158,9 +158,18 @@ private:
     static std::vector<int> cardsOf(const QList<InterfaceSelection::Entry> &entries);
     // Of the entries on the card of the one at index, the first whose
     // subnet (under its own netmask) holds device, else the card's first.
+    // An IPv4 address's subnet, parsed once for the comparisons of every
+    // device with every address of its card.
+    struct Subnet
+    {
+        bool ipv4 = false;
+        quint32 network = 0;
+        quint32 mask = 0;
+    };
+    static std::vector<Subnet> subnetsOf(const QList<InterfaceSelection::Entry> &entries);
     static const InterfaceSelection::Entry &
     entryFor(const QList<InterfaceSelection::Entry> &entries, const std::vector<int> &cards,
-             int index, const DEVICEINFO &device);
+             const std::vector<Subnet> &subnets, int index, const DEVICEINFO &device);
 
     // Before the searches, which one search lists into: it goes after them.
     DeviceList m_list;
@@ -175,6 +184,7 @@ private:
     // the searches' entries when the list was last empty.
     QList<InterfaceSelection::Entry> m_listedFrom;
     std::vector<int> m_listedFromCards;
+    std::vector<Subnet> m_listedFromSubnets;
 };
 
 #endif // SEARCHGROUP_H
