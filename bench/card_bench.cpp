@@ -19,10 +19,10 @@ void measure(int addresses, int devices)
 {
     QList<InterfaceSelection::Entry> entries;
     for (int i = 0; i < addresses; ++i)
-        entries << InterfaceSelection::Entry { QStringLiteral("10.%1.%2.1").arg(100 + i / 250).arg(i % 250),
-                                               QStringLiteral("tool0"),
-                                               QStringLiteral("0A0000000001"),
-                                               QHostAddress(QStringLiteral("255.255.255.0")) };
+        entries << InterfaceSelection::Entry {
+            QStringLiteral("10.%1.%2.1").arg(100 + i / 250).arg(i % 250), QStringLiteral("tool0"),
+            QStringLiteral("0A0000000001"), QHostAddress(QStringLiteral("255.255.255.0"))
+        };
     SearchGroup group(entries);
     group.setListLimit(devices);
     group.startCycle();
@@ -47,12 +47,14 @@ void measure(int addresses, int devices)
     const QList<FoundDevice> found = group.foundOnCard(0);
     const double foundMs = timer.nsecsElapsed() / 1e6;
     timer.restart();
-    const QList<DeviceWarnings::Group> groups = DeviceWarnings::ownByCause(found, group.netmasksOfCard(0));
+    const QList<DeviceWarnings::Group> groups = DeviceWarnings::ownByCause(found,
+                                                                           group.netmasksOfCard(0));
     const double groupMs = timer.nsecsElapsed() / 1e6;
-    std::printf("%5d addresses, %6lld devices: listedOn of every row %8.1f ms, foundOnCard %8.1f ms, "
-                "own warnings by cause %7.1f ms (%lld groups)\n",
-                addresses, static_cast<long long>(found.size()), listedOnMs, foundMs, groupMs,
-                static_cast<long long>(groups.size()));
+    std::printf(
+        "%5d addresses, %6lld devices: listedOn of every row %8.1f ms, foundOnCard %8.1f ms, "
+        "own warnings by cause %7.1f ms (%lld groups)\n",
+        addresses, static_cast<long long>(found.size()), listedOnMs, foundMs, groupMs,
+        static_cast<long long>(groups.size()));
     (void)named;
 }
 
