@@ -6,6 +6,10 @@
 // lists the tool itself writes. Each file is read by a child process of its
 // own, which prints the time SavedList::read() took and its peak resident
 // memory, so that one input's peak does not hide another's. No network.
+#include "core/format/textformat.h"
+#include "core/format/tableformat.h"
+#include "core/format/jsonlinesformat.h"
+#include "core/format/csvformat.h"
 #include "core/list/devicecolumns.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
@@ -88,7 +92,7 @@ QByteArray distinctKeys()
 }
 
 // Devices each as long as they can be while count of them fill the bound in
-// the form that render() writes.
+// the form that ListFormats::render() writes.
 QList<FoundDevice> bigDevices(int count, int aliasBytes)
 {
     QList<FoundDevice> devices;
@@ -123,18 +127,18 @@ struct Input
 QList<Input> inputs()
 {
     const QByteArray csvHeader = DeviceExport::csvLine(DeviceColumns::titles());
-    const QByteArray jsonl = DeviceOutput::jsonLines(bigDevices(1, 8));
+    const QByteArray jsonl = JsonLinesFormat::write(bigDevices(1, 8));
     const auto save = [](const QList<FoundDevice> &devices) {
-        return DeviceExport::text(recordsOf(devices));
+        return TextFormat::write(recordsOf(devices));
     };
     const auto csv = [](const QList<FoundDevice> &devices) {
-        return DeviceOutput::csv(devices, true);
+        return CsvFormat::write(devices, true);
     };
     const auto lines = [](const QList<FoundDevice> &devices) {
-        return DeviceOutput::jsonLines(devices);
+        return JsonLinesFormat::write(devices);
     };
     const auto table = [](const QList<FoundDevice> &devices) {
-        return DeviceOutput::table(devices, true);
+        return TableFormat::write(devices, true);
     };
     return {
         { "csv: header, one row a,a,a,...", [=] { return filled(csvHeader, "a,"); } },

@@ -103,7 +103,10 @@ void SearchWatch::tick()
         modal->close();
     }
 
-    const quint64 refused = window->intakeCounters().refused;
+    // Refused in the window, or by its receiver as it read them.
+    const ReplyReceiver *receiver = window->receiver();
+    const quint64 refused = window->intakeCounters().refused
+        + (receiver ? receiver->counters().screened : 0);
     if (refused != refusedAtTick) {
         if (result.refusingStartNs < 0)
             result.refusingStartNs = t;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Lists what the intake accepts from one fuzz input and checks the export of
 // it: each device's text must read back as the object the device sent.
+#include "core/format/textformat.h"
 #include "core/output/deviceexport.h"
 #include "intakeharness.h"
 #include "jsoncompare.h"
@@ -34,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QList<DEVICEINFO> &devices = harness.widget().devices();
     if (devices.size() != sent.size())
         fuzzFailure("the list holds other devices than this input's");
-    const QByteArray exported = DeviceExport::text(devices);
+    const QByteArray exported = TextFormat::write(devices);
     int offset = 0;
     for (int i = 0; i < devices.size(); ++i) {
-        const QByteArray json = DeviceExport::recordText(devices.at(i));
+        const QByteArray json = TextFormat::recordText(devices.at(i));
         const QByteArray part = exported.mid(offset, json.size());
         if (part != json)
             fuzzFailure("export is not the records' texts back to back");

@@ -5,6 +5,7 @@
 // holds more devices than the bound, the devices read compare with
 // themselves as the same, and what the tool writes of them in each of its
 // forms it reads back as the same devices.
+#include "core/format/listformats.h"
 #include "core/survey/devicecomparison.h"
 #include "core/survey/savedlist.h"
 #include "core/list/devicecolumns.h"
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The Save text is left out: devices read back keep no JSON of their own.
     for (const auto format :
          { DeviceOutput::Format::Table, DeviceOutput::Format::Csv, DeviceOutput::Format::Jsonl }) {
-        const QByteArray written = DeviceOutput::render(format, list.devices, list.hasInterfaces);
+        const QByteArray written = ListFormats::render(format, list.devices, list.hasInterfaces);
         SavedList::List again;
         if (!SavedList::parse(written, QStringLiteral("again.txt"), &again, &error, maxDevices))
             failure("a list the tool wrote is refused", error);
@@ -65,8 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const FoundDevice &before = list.devices.at(i);
             const FoundDevice &after = again.devices.at(i);
             for (int column = 0; column < DeviceColumns::Count; ++column) {
-                if (SavedList::keptText(DeviceColumns::text(before.device, column))
-                    != SavedList::keptText(DeviceColumns::text(after.device, column)))
+                const QString was = SavedList::keptText(DeviceColumns::text(before.device, column));
+                const QString is = SavedList::keptText(DeviceColumns::text(after.device, column));
+                // The table cuts a cell that would make it far larger than the
+                // CSV: its start stays, and the ellipsis marks the cut.
+                const bool cut = format == DeviceOutput::Format::Table && is.endsWith(QChar(0x2026))
+                    && was.startsWith(is.chopped(1));
+                if (was != is && !cut)
                     failure("a field the tool wrote reads back otherwise",
                             DeviceColumns::text(before.device, column));
             }

@@ -26,6 +26,7 @@ packages=(cmake g++ ninja-build qtbase5-dev qtbase5-dev-tools fonts-liberation2)
 case "$what" in
 test)
     packages+=(clang-format qt6-base-dev qt6-base-dev-tools xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev git
+               at-spi2-core dbus x11-utils python3-pyatspi
                nftables iptables prometheus prometheus-node-exporter) ;;
 package)
     packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base man-db util-linux systemd) ;;

@@ -4,7 +4,8 @@
 # `top` is the checkout:
 #   shot_begin NAME DPI  checks root and the tools; makes the folder $work,
 #                        settings of the window's own in it ($XDG_CONFIG_HOME),
-#                        an Xvfb of 1300x720 at 96 dpi scaled to DPI, and the
+#                        an Xvfb of 1300x720 at 96 dpi scaled to DPI (or of
+#                        $SHOT_SCREEN, "1366x768", as it is), and the
 #                        lab dt<pid>-NAME ($lab); all of it, and every pid in
 #                        $pids, goes when the script ends
 #   shot_window          starts the window in the lab: $win, $tool_pid
@@ -42,7 +43,8 @@ shot_begin() {
     trap 'exit 130' INT TERM
     # shellcheck source=scripts/lib/xvfb.sh
     . "$top/scripts/lib/xvfb.sh"
-    xvfb_start "$work" -screen 0 "$(px 1300)x$(px 720)x24" -dpi "$shot_dpi" || exit 1
+    xvfb_start "$work" -screen 0 "${SHOT_SCREEN:-$(px 1300)x$(px 720)}x24" -dpi "$shot_dpi" \
+        || exit 1
     pids+=("$XVFB_PID")
     export DISPLAY=$XVFB_DISPLAY
     "$lab" up > /dev/null

@@ -5,7 +5,8 @@
 # own, CPack's DEB generator (dependencies from dpkg-shlibdeps), then: the
 # files the package must hold and nothing else, its version against
 # packaging/changelog, the desktop entry, the AppStream metainfo, the manual
-# pages, the systemd unit (systemd-analyze verify), both programs started from
+# pages, the systemd unit (systemd-analyze verify, and the commands it runs
+# are the package's own), both programs started from
 # the unpacked package, and lintian, which fails the script on any error or
 # warning.
 set -euo pipefail
@@ -67,6 +68,7 @@ expected=(
     ./usr/share/doc/talvorn-discovery/changelog.gz
     ./usr/share/doc/talvorn-discovery/examples/talvorn-discovery.rules.yml
     ./lib/systemd/system/talvorn-discovery-watch@.service
+    ./usr/libexec/talvorn-discovery/metrics-link
 )
 # Regular files only: a missing one, or one that does not belong (a test,
 # a benchmark, the simulated fleet), fails the check.
@@ -101,12 +103,14 @@ echo "== systemd unit"
 units=$work/units
 mkdir "$units"
 for unit in "$root"/lib/systemd/system/*.service; do
-    sed "s|/usr/bin/|$root/usr/bin/|" "$unit" > "$units/$(basename "$unit")"
+    sed -e "s|/usr/bin/|$root/usr/bin/|" -e "s|/usr/libexec/|$root/usr/libexec/|" "$unit" \
+        > "$units/$(basename "$unit")"
 done
 systemd-analyze verify --man=no "$units"/*.service > "$work/units.log" 2>&1 ||
     { cat "$work/units.log"; fail "systemd-analyze verify"; }
 [ ! -s "$work/units.log" ] || { cat "$work/units.log"; fail "systemd-analyze verify has warnings"; }
 echo "$(ls "$units" | wc -l) unit(s) verified"
+"$top/tests/release/package_unit_test.sh" "$deb" || fail "the unit runs what the package does not hold"
 
 echo "== the unpacked programs"
 shown=$("$root/usr/bin/talvorn-discovery-cli" --version)

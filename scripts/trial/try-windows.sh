@@ -6,7 +6,8 @@
 # - the zip's window opens (a screenshot goes to docs/windows-wine.png), a
 #   Search finds the simulated fleet over unicast, group and mixed replies,
 #   and the window's export is the Linux window's export for the same fleet,
-#   line ends aside;
+#   line ends aside; after its Saves, no key of ours or of Qt's in the
+#   registry (the file dialog's history is in the zip's ini);
 # - the window at 125, 150 and 200 % display scaling (Wine's LogPixels): it
 #   grows by the factor and lists the same (docs/windows-wine-150.png);
 # - the times of the requests of three Searches from the zip's window, each
@@ -223,6 +224,13 @@ wine_search() {
     fi
 }
 
+# The unit tests above try an installed copy's settings and dialogs in this
+# prefix; what they left in the registry goes, so that the check after the
+# zip's searches sees only what the zip's window wrote.
+for key in 'HKCU\Software\TALVORN' 'HKCU\Software\QtProject' 'HKLM\Software\QtProject'; do
+    tool wine reg delete "$key" /f > /dev/null 2>&1 || true
+done
+
 echo "-- the zip: searches over three routes"
 for route in ${TRY_ROUTES:-unicast multicast mixed}; do
     search linux "$route" "$work/linux-$route.txt" "$work/linux-$route.txt" "$top/build/src/talvorn-discovery"
@@ -233,6 +241,33 @@ for route in ${TRY_ROUTES:-unicast multicast mixed}; do
 done
 [ -s "$work/linux-mixed.txt" ] ||
     search linux mixed "$work/linux-mixed.txt" "$work/linux-mixed.txt" "$top/build/src/talvorn-discovery"
+
+echo "-- the zip leaves nothing in the registry"
+# Its window saved above: its own settings and Qt's file dialog's history
+# must be in the zip's ini, and no key of ours or of Qt's in the registry.
+for key in 'HKCU\Software\TALVORN' 'HKCU\Software\QtProject' 'HKLM\Software\QtProject'; do
+    if tool wine reg query "$key" > "$work/reg-query.txt" 2>&1; then
+        echo "the zip's window wrote $key:"; tr -d '\r' < "$work/reg-query.txt" | head -10; status=1
+    fi
+done
+tool wine regedit /E "$work/hkcu.reg" 'HKEY_CURRENT_USER' > /dev/null 2>&1 || true
+# regedit writes UTF-16 with a byte-order mark.
+named=$(python3 - "$work/hkcu.reg" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+text = data.decode("utf-16") if data[:2] in (b"\xff\xfe", b"\xfe\xff") else data.decode("utf-8", "replace")
+print("\n".join(line for line in text.splitlines() if "talvorn" in line.lower() or "qtproject" in line.lower()))
+PY
+) || named="regedit's export could not be read"
+if [ ! -s "$work/hkcu.reg" ]; then
+    echo "regedit exported nothing"; status=1
+elif [ -n "$named" ]; then
+    echo "the registry names us or Qt:"; echo "$named" | head -10; status=1
+elif grep -q '^\[fileDialog\]' "$windir/talvorn-discovery.ini"; then
+    echo "the dialog's history is in the zip's ini; the registry names neither us nor Qt"
+else
+    echo "the zip's ini holds no dialog history: $(tr -d '\r' < "$windir/talvorn-discovery.ini")"; status=1
+fi
 
 echo "-- the zip's window at 125, 150 and 200 % (LogPixels 120, 144, 192)"
 # set_dpi N: Windows' display scaling for the programs started next (96 is 100 %).

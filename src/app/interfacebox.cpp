@@ -4,6 +4,8 @@
 #include "widget.h"
 #include "ui_widget.h"
 
+#include "devicetablemodel.h"
+
 QString Widget::allInterfacesText() { return tr("All interfaces"); }
 
 void Widget::fillInterfaceList()
@@ -28,20 +30,21 @@ void Widget::on_networkInterfaceComboBox_currentIndexChanged(const QString &arg1
         QComboBox *box = ui->networkInterfaceComboBox;
         QList<InterfaceSelection::Entry> entries;
         for (int i = 0; i < box->count(); ++i) {
-            const auto it = interfaceMap.constFind(box->itemText(i));
-            if (it != interfaceMap.constEnd())
-                entries << *it;
+            if (const InterfaceSelection::Entry *entry = interfaceMap.byText(box->itemText(i)))
+                entries << *entry;
         }
         // No one address and host id: each search has its own.
         localIp.clear();
         hostId.clear();
         search->setEntries(entries);
+        tableModel->setInterfaceColumn(search->size() > 1);
         return;
     }
-    const auto it = interfaceMap.constFind(arg1);
-    if (it == interfaceMap.constEnd())
+    const InterfaceSelection::Entry *entry = interfaceMap.byText(arg1);
+    if (!entry)
         return;
-    localIp = it->address;
-    hostId = it->hostId;
-    search->setEntries({ *it });
+    localIp = entry->address;
+    hostId = entry->hostId;
+    search->setEntries({ *entry });
+    tableModel->setInterfaceColumn(false);
 }

@@ -16,8 +16,9 @@ void Widget::selectRememberedInterface()
     }
     QList<InterfaceSelection::Entry> entries;
     for (int i = 0; i < box->count(); ++i) {
+        const InterfaceSelection::Entry *entry = interfaceMap.byText(box->itemText(i));
         if (i != all)
-            entries << interfaceMap.value(box->itemText(i));
+            entries << (entry ? *entry : InterfaceSelection::Entry());
     }
     const int index = InterfaceMemory::startIndex(entries, last);
     if (index > 0)
@@ -31,7 +32,6 @@ void Widget::rememberInterface()
         InterfaceMemory::rememberAllInterfaces();
         return;
     }
-    const auto it = interfaceMap.constFind(chosen);
-    if (it != interfaceMap.constEnd())
-        InterfaceMemory::remember(*it);
+    if (const InterfaceSelection::Entry *entry = interfaceMap.byText(chosen))
+        InterfaceMemory::remember(*entry);
 }

@@ -6,6 +6,9 @@
 #include "core/list/devicelink.h"
 #include "core/discoverylog.h"
 #include "core/discoveryversion.h"
+#include "accessiblelabel.h"
+#include "cutcelltips.h"
+#include "devicefilterproxy.h"
 #include "devicetablemodel.h"
 #include "iplinkdelegate.h"
 #include "core/output/outsidetext.h"
@@ -27,7 +30,9 @@ Widget::Widget(QWidget *parent)
     // A model that reads the list: no item per cell, nothing stored twice.
     QTableView *table = ui->tableWidget;
     tableModel = new DeviceTableModel(deviceList, this);
-    table->setModel(tableModel);
+    // The view shows what the filter lets through, in the list's order.
+    shownRows = new DeviceFilterProxy(tableModel, this);
+    table->setModel(shownRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -42,8 +47,10 @@ Widget::Widget(QWidget *parent)
     table->setItemDelegateForColumn(DeviceColumns::Ip, ipLinkDelegate);
     connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &IpLinkDelegate::openWebPage);
     // What a row's cells show beyond its record and comparison: asked when painted.
-    tableModel->setNotes(
-        { [this](int row) { return isWarned(row); }, [this](int row) { return rowToolTip(row); } });
+    tableModel->setNotes({ [this](int row) { return isWarned(row); },
+                           [this](int row) { return rowToolTip(row); },
+                           [this](int row) { return search->listedOn(row).address; } });
+    new CutCellTips(table);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &Widget::tableMenuRequestedSlot);
     // A disabled button ignores its shortcut too: F5 does nothing mid-search.
@@ -55,7 +62,6 @@ Widget::Widget(QWidget *parent)
     table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
     connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             &Widget::hearSortChange);
-    // After the sort's connection: the filter looks at the sorted rows.
     setUpSurvey();
     setUpRepeat();
 
@@ -73,6 +79,7 @@ Widget::Widget(QWidget *parent)
     connect(ui->clearBtn, &QPushButton::clicked, this, &Widget::on_clearBtn_clicked);
     connect(ui->saveBtn, &QPushButton::clicked, this, &Widget::on_saveBtn_clicked);
     QComboBox *box = ui->networkInterfaceComboBox;
+    AccessibleLabel::labelFor(box);
     connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, box](int index) {
         on_networkInterfaceComboBox_currentIndexChanged(box->itemText(index));
     });

@@ -2,13 +2,13 @@
 #ifndef WIDGET_H
 #define WIDGET_H
 
-#include "core/survey/devicecomparison.h"
 #include "core/list/devicelist.h"
 #include "core/output/subnetfix.h"
 #include "core/list/devicetracker.h"
 #include "core/list/warningindex.h"
 #include "core/search/searchgroup.h"
 #include "core/net/interfaceselection.h"
+#include "interfaceentries.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,6 +23,9 @@
 class QAction;
 class QMenu;
 class QMessageBox;
+class DeviceFilterProxy;
+class ListComparison;
+class DeviceWatch;
 class DeviceTableModel;
 class IpLinkDelegate;
 class SurveyBar;
@@ -90,7 +93,7 @@ public:
     // saves; nothing changes then.
     bool compareWith(const QString &path);
     void stopComparing();
-    bool isComparing() const { return !comparedList.isEmpty(); }
+    bool isComparing() const;
 
     // The devices that a warning concerns: how many, and for a listed row
     // its tooltip (rich text, every outside text escaped; empty for a row
@@ -105,14 +108,15 @@ public:
     void setCycleMs(int ms) { cycleMs = ms; }
     // Whether Repeat is on, and the searches its watch has ended since it
     // started or was cleared.
-    bool isRepeating() const { return watchTracker != nullptr; }
-    int watchSearches() const { return watchSearchCount; }
+    bool isRepeating() const;
+    int watchSearches() const;
     const WatchLog &watchLog() const;
 
 public slots:
     void hearSortChange(int index, Qt::SortOrder order);
     // Each datagram the search's receivers take: handed to processReply().
-    void parseSockDataSlot(QByteArray ByteArray, QString recvIp = QString(), int card = 0);
+    void parseSockDataSlot(const QByteArray &ByteArray, const QString &recvIp = QString(),
+                           int card = 0);
 
 private:
     // The form's handlers keep their on_<object>_<signal> names but are plain
@@ -132,7 +136,6 @@ private slots:
     void compareSlot();
     void findSlot();
     void filterChangedSlot(const QString &text);
-    void updateComparisonSlot();
 
 private:
     void fillInterfaceList();
@@ -160,11 +163,6 @@ private:
     void listCleared();
     void cycleEnded();
     FoundDevice foundAt(int row) const;
-    void markRow(int row, const DeviceComparison::Entry &entry);
-    void showMissingRows();
-    void removeMissingRows();
-    void refilter(bool onlyShown);
-    void indexForFilter();
     void updateShownCount();
     void repaintRows();
     // The devices that need attention: marks, tooltips, the bar's count and
@@ -174,8 +172,6 @@ private:
     void problemsReordered();
     void problemsCleared();
     void showAttentionOnly(bool only);
-    // Whether showing only the devices that need attention leaves row shown.
-    bool attentionShows(int row) const;
     void addProblemActions(QMenu *menu, int row);
     // problemToolTip() without its <qt> frame, to stand among other lines.
     QString problemLines(int row) const;
@@ -183,7 +179,6 @@ private:
     InterfaceSelection::Entry entryOf(const QString &address) const;
     QString attentionSummary() const;
     SubnetFix::Suggestion reachSuggestion(const DEVICEINFO &device) const;
-    QString reachCommand(const FoundDevice &found, const SubnetFix::Suggestion &suggestion) const;
 
     // Repeat (src/discovery/searchrepeat.cpp): the watch drives the search
     // through startWatchCycle(), watchCycleEnded() and the devices that
@@ -194,12 +189,12 @@ private:
     void startWatchCycle();
     void watchCycleEnded();
     void resetWatch();
-    void showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs);
+    void showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs, bool firstSearch);
     void updateWatchStatus();
 
     Ui::Widget *ui;
-    // The interface box's entries by their text.
-    QMap<QString, InterfaceSelection::Entry> interfaceMap;
+    // The interface box's entries by their text and by their address.
+    InterfaceEntries interfaceMap;
     // The chosen entry's; empty for "All interfaces", where each search has its own.
     QString localIp;
     QString hostId;
@@ -212,6 +207,8 @@ private:
     // The table's rows, read from deviceList; the comparison's missing rows
     // follow the listed ones.
     DeviceTableModel *tableModel = nullptr;
+    // The rows the view shows: those the filter and "attention only" let through.
+    DeviceFilterProxy *shownRows = nullptr;
     IpLinkDelegate *ipLinkDelegate = nullptr;
 
     // Non-modal, so that intake goes on while the operator reads it.
@@ -220,35 +217,16 @@ private:
     SurveyBar *surveyBar = nullptr;
     QAction *compareAction = nullptr;
     QAction *stopComparingAction = nullptr;
-    // The saved list's file name and the comparison with it; empty when
-    // not comparing.
-    QString comparedList;
-    DeviceComparison comparison;
-    // Whether the comparison's counts stand for a whole search; a search
-    // that runs tells them when it ends.
-    bool comparisonSettled = false;
-    QTimer comparisonTimer;
-    QString filterText;
-    // DeviceFilter::haystack() of each listed device, in list order, while
-    // the filter field is open.
-    QVector<QString> filterIndex;
-    // Listed rows the filter shows.
-    int shownRows = 0;
-    // Which listed rows draw a warning, in list order; whether only they show.
+    // The comparison with a saved list: its marks, missing rows and line.
+    ListComparison *comparison = nullptr;
+    // Which listed rows draw a warning, in list order.
     WarningIndex warningIndex;
-    bool attentionOnly = false;
 
     int cycleMs = DiscoverySearch::cycleMs;
     RepeatBar *repeatBar = nullptr;
     EventLogPane *eventLogPane = nullptr;
-    QTimer repeatTimer;
-    // While Repeat is on: what the watch has seen; null when off.
-    std::unique_ptr<DeviceTracker> watchTracker;
-    int watchSearchCount = 0;
-    // When the watch's first search (since it started or was cleared) began.
-    qint64 watchSinceMs = 0;
-    // A search was due while one still ran: it starts when that one ends.
-    bool watchCycleDue = false;
+    // What Repeat's searches saw, and when the next is due.
+    DeviceWatch *watch = nullptr;
 };
 
 #endif // WIDGET_H

@@ -2,6 +2,7 @@
 #include "cliapp.h"
 #include "closedoutput.h"
 
+#include "core/format/listformats.h"
 #include "core/survey/comparisonoutput.h"
 #include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
@@ -55,9 +56,10 @@ bool printOut(const QByteArray &bytes)
 CliApp::CliApp(const CliOptions &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
-    , m_tracker(options.goneAfter)
 {
-    connect(&m_period, &QTimer::timeout, this, &CliApp::periodDue);
+    // A single search follows its devices too, for the metrics file.
+    m_watch.start(options.watchMs, options.goneAfter);
+    connect(&m_watch, &DeviceWatch::searchDue, this, &CliApp::periodDue);
     connect(&m_interrupts, &InterruptWatcher::interrupted, this, &CliApp::interrupted);
 }
 
@@ -140,8 +142,6 @@ bool CliApp::start(int *status)
     if (!openSearches())
         return false;
     connect(m_group.get(), &SearchGroup::cycleEnded, this, &CliApp::cycleEnded);
-    if (m_options.watchMs > 0)
-        m_period.start(m_options.watchMs);
     startCycle();
     return true;
 }
@@ -203,6 +203,7 @@ void CliApp::startCycle()
     // A search as long as the period may not have ended yet when the next
     // is due: it ends first, so its events come before the next search starts.
     m_group->startCycle(m_options.durationMs);
+    m_watch.searchStarted();
 }
 
 QList<FoundDevice> CliApp::collect(QStringList *conflicts)
@@ -271,7 +272,6 @@ void CliApp::reportNotices()
 
 void CliApp::cycleEnded()
 {
-    ++m_cycles;
     if (m_options.watchMs == 0) {
         finishSearch();
         return;
@@ -280,14 +280,13 @@ void CliApp::cycleEnded()
     QStringList conflicts;
     const QList<FoundDevice> found = collect(&conflicts);
     QByteArray out;
-    const QList<DeviceTracker::Event> events = m_tracker.update(found);
+    const QList<DeviceTracker::Event> events = m_watch.searchEnded(found);
     writeMetrics(events);
     // Warnings with what is new about a device, not again every cycle.
     QList<FoundDevice> seen;
     for (const DeviceTracker::Event &event : events) {
-        ++m_events[event.change];
         out += DeviceOutput::eventLine(event, json);
-        if (event.change != DeviceTracker::Gone)
+        if (event.change != DeviceChange::Gone)
             seen << event.device;
     }
     for (const QString &line : ownWarnings(seen))
@@ -304,11 +303,11 @@ void CliApp::cycleEnded()
             printErr(conflict);
     }
     m_lastConflicts = conflicts;
-    if (m_tracker.untracked() > 0)
+    if (m_watch.tracker().untracked() > 0)
         printErr(tr("warning: the watch follows at most %1 devices; %2 more were "
                     "not followed in this search")
-                     .arg(m_tracker.limit())
-                     .arg(m_tracker.untracked()));
+                     .arg(m_watch.tracker().limit())
+                     .arg(m_watch.tracker().untracked()));
     reportNotices();
 }
 
@@ -317,7 +316,7 @@ void CliApp::finishSearch()
     QStringList conflicts;
     const QList<FoundDevice> found = collect(&conflicts);
     if (m_metrics)
-        writeMetrics(m_tracker.update(found));
+        writeMetrics(m_watch.searchEnded(found));
     for (const QString &line : ownWarnings(found))
         printErr(line);
     for (const QString &conflict : std::as_const(conflicts))
@@ -328,7 +327,7 @@ void CliApp::finishSearch()
         return;
     }
     const QByteArray reports = found.isEmpty() ? explainEmptySearches() : QByteArray();
-    if (!writeOut(DeviceOutput::render(m_options.format, found, m_options.allInterfaces)
+    if (!writeOut(ListFormats::render(m_options.format, found, m_options.allInterfaces)
                   + reports)) {
         finish(CliExit::Error);
         return;
@@ -348,7 +347,7 @@ int CliApp::printComparison(const QList<FoundDevice> &found)
     if (m_options.changesOnly) {
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [](const DeviceComparison::Entry &entry) {
-                                         return entry.status == DeviceComparison::Same;
+                                         return entry.status == DeviceChange::Same;
                                      }),
                       entries.end());
     }
@@ -411,7 +410,7 @@ void CliApp::interrupted()
     if (m_stopping)
         return;
     m_stopping = true;
-    m_period.stop();
+    m_watch.stop();
     if (m_options.watchMs == 0) {
         // A single search ends now and prints what it has.
         m_group->endCycle();
@@ -419,11 +418,11 @@ void CliApp::interrupted()
     }
     printErr(tr("watch ended after %1 searches: %2 devices present; %3 new, %4 "
                 "changed, %5 gone")
-                 .arg(m_cycles)
-                 .arg(m_tracker.size())
-                 .arg(m_events[DeviceTracker::New])
-                 .arg(m_events[DeviceTracker::Changed])
-                 .arg(m_events[DeviceTracker::Gone]));
+                 .arg(m_watch.searches())
+                 .arg(m_watch.tracker().size())
+                 .arg(m_watch.counts().arrived())
+                 .arg(m_watch.counts().of(DeviceChange::Changed))
+                 .arg(m_watch.counts().of(DeviceChange::Gone)));
     if (!m_unsearched.empty())
         printErr(tr("the watch searched only on the addresses that opened, %1 of %2")
                      .arg(m_group->size() - int(m_unsearched.size()))
@@ -431,9 +430,9 @@ void CliApp::interrupted()
     if (m_metricsFailures > 0)
         printErr(tr("%1 of %2 writes of the metrics file %3 failed")
                      .arg(m_metricsFailures)
-                     .arg(m_cycles)
+                     .arg(m_watch.searches())
                      .arg(OutsideText::path(m_options.metricsFile)));
-    finish(m_events[DeviceTracker::New] > 0 ? CliExit::Found : CliExit::NoneFound);
+    finish(m_watch.counts().arrived() > 0 ? CliExit::Found : CliExit::NoneFound);
 }
 
 void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
@@ -449,7 +448,7 @@ void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
     }
     m_metrics->cycleEnded(searches, events, QDateTime::currentMSecsSinceEpoch());
     FileError error { m_options.metricsFile, QString() };
-    if (m_metrics->write(m_tracker, &error.reason)) {
+    if (m_metrics->write(m_watch.tracker(), &error.reason)) {
         if (!m_metricsError.isEmpty())
             printErr(tr("the metrics file %1 is written again, after %2 failed writes")
                          .arg(OutsideText::path(m_options.metricsFile))
@@ -471,6 +470,6 @@ void CliApp::finish(int status)
     // What was told is of fewer addresses than asked for.
     else if (!m_unsearched.empty() && status != CliExit::Error)
         status = CliExit::PartlySearched;
-    m_period.stop();
+    m_watch.stop();
     QCoreApplication::exit(status);
 }

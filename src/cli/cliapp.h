@@ -5,6 +5,7 @@
 #include "clioptions.h"
 #include "interruptwatcher.h"
 #include "core/list/devicetracker.h"
+#include "core/search/devicewatch.h"
 #include "core/survey/savedlist.h"
 #include "core/search/searchgroup.h"
 #include "core/metrics/metricsfile.h"
@@ -64,15 +65,13 @@ private:
     SavedList::List m_saved;
     // One search per address, made in start().
     std::unique_ptr<SearchGroup> m_group;
-    DeviceTracker m_tracker;
-    QTimer m_period;
+    // What the searches saw; for --watch, when the next is due.
+    DeviceWatch m_watch;
     InterruptWatcher m_interrupts;
     // The last search's conflicts, sorted: a watch tells only new ones.
     QStringList m_lastConflicts;
     // The addresses that could not be opened, in order: not searched.
     std::vector<int> m_unsearched;
-    int m_cycles = 0;
-    int m_events[3] = {};
     bool m_stopping = false;
     std::unique_ptr<MetricsFile> m_metrics;
     int m_metricsFailures = 0;

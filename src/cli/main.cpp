@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
             ::open("/dev/null", O_RDONLY);
     }
 #endif
-    DiscoveryLog::installHandler();
+    DiscoveryLog::installHandler(OutsideText::shown);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvorn-discovery-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DISCOVERY_VERSION));

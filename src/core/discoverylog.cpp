@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/discoverylog.h"
 
-#include "core/output/outsidetext.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +14,7 @@ namespace DiscoveryLog {
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
+SafeText safeText = nullptr;
 
 void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -25,14 +24,15 @@ void handle(QtMsgType type, const QMessageLogContext &context, const QString &me
         previousHandler(type, context, message);
         return;
     }
-    std::fputs(qUtf8Printable(OutsideText::shown(message) + QLatin1Char('\n')), stderr);
+    std::fputs(qUtf8Printable(safeText(message) + QLatin1Char('\n')), stderr);
     std::fflush(stderr);
 }
 
 } // namespace
 
-void installHandler()
+void installHandler(SafeText safe)
 {
+    safeText = safe;
     if (!previousHandler)
         previousHandler = qInstallMessageHandler(handle);
 }

@@ -3,6 +3,7 @@
 #define DISCOVERYLOG_H
 
 #include <QLoggingCategory>
+#include <QString>
 
 // The programs' diagnostics, one category for each part that writes them;
 // QT_LOGGING_RULES turns any of them off ("talvorn.discovery.window=false").
@@ -16,10 +17,15 @@ Q_DECLARE_LOGGING_CATEGORY(lcIntake)
 
 namespace DiscoveryLog {
 
+// What makes a message safe for a terminal: the programs pass
+// OutsideText::shown, from a room above this one.
+using SafeText = QString (*)(const QString &message);
+
 // Writes the messages of our categories to standard error as the bare text
 // ("Setting SO_REUSEADDR error: Address in use"), the form they have always
-// had; every other message goes to the handler installed before.
-void installHandler();
+// had, each through safe; every other message goes to the handler installed
+// before.
+void installHandler(SafeText safe);
 
 } // namespace DiscoveryLog
 

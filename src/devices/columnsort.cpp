@@ -5,6 +5,8 @@
 #include "devicetablemodel.h"
 #include "core/list/devicesorter.h"
 
+#include <numeric>
+
 void Widget::hearSortChange(int index, Qt::SortOrder order)
 {
     // Row i already shows record i, so a column that does not sort leaves
@@ -15,7 +17,15 @@ void Widget::hearSortChange(int index, Qt::SortOrder order)
     // A comparison's missing rows follow the listed ones and stay last.
     Q_ASSERT(tableModel->listedRows() == deviceList.size());
     // Each row's own state moves with its record, so row i shows record i
-    // again, as a rebuild would leave it.
-    deviceList.sort(index, order, [this](int a, int b) { tableModel->swapRows(a, b); });
-    tableModel->announceAllChanged();
+    // again, as a rebuild would leave it; the warnings follow their rows
+    // before the rows shown are worked out again.
+    QVector<int> oldRowOf(deviceList.size());
+    std::iota(oldRowOf.begin(), oldRowOf.end(), 0);
+    tableModel->reorder([&](const DeviceTableModel::Swap &swap) {
+        deviceList.sort(index, order, [&](int a, int b) {
+            swap(a, b);
+            std::swap(oldRowOf[a], oldRowOf[b]);
+        });
+        warningIndex.reorder(oldRowOf);
+    });
 }

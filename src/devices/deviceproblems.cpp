@@ -4,16 +4,15 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "core/list/devicesorter.h"
 #include "core/output/subnetfix.h"
 #include "core/output/outsidetext.h"
 #include "core/survey/devicefilter.h"
+#include "devicefilterproxy.h"
 #include "devicetablemodel.h"
 #include "surveybar.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QToolTip>
@@ -63,13 +62,7 @@ QString htmlList(const QStringList &items)
 
 void Widget::setUpProblems()
 {
-    QTableView *table = ui->tableWidget;
     connect(surveyBar, &SurveyBar::attentionOnlyChanged, this, &Widget::showAttentionOnly);
-    // Before the filter's own: it hides rows by what the index says of them.
-    connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this](int index) {
-        if (DeviceSorter::isSortable(index))
-            problemsReordered();
-    });
     auto *button = surveyBar->findChild<QWidget *>(QStringLiteral("attentionBtn"));
     new ToolTipMaker(button, [this, button](const QPoint &, QRect *area) {
         *area = button->rect();
@@ -79,11 +72,7 @@ void Widget::setUpProblems()
 
 InterfaceSelection::Entry Widget::entryOf(const QString &address) const
 {
-    for (const InterfaceSelection::Entry &entry : interfaceMap) {
-        if (entry.address == address)
-            return entry;
-    }
-    return InterfaceSelection::Entry();
+    return interfaceMap.byAddress(address);
 }
 
 void Widget::problemsListed(int row)
@@ -96,22 +85,19 @@ void Widget::problemsListed(int row)
     bool earlier = false;
     // The rows' marks are the index's: the model asks it (isWarned()).
     for (int at : warned) {
-        if (at == row)
-            continue;
-        earlier = true;
-        // Rows listed before, hidden as not needing attention, now need it.
-        if (attentionOnly && table->isRowHidden(at)
-            && (filterText.isEmpty()
-                || DeviceFilter::matches(deviceList.records().at(at), filterText))) {
-            table->setRowHidden(at, false);
-            ++shownRows;
-        }
+        earlier = earlier || at != row;
+        // Rows left out as not needing attention (this one too: it was let
+        // through before its warnings were known) now need it.
+        if (shownRows->isAttentionOnly())
+            tableModel->noteWarned(at);
     }
     // One repaint of what shows, at the next pass: a cell's own would lay
     // out the whole table first, while rows keep arriving.
     if (earlier)
         table->viewport()->update();
     surveyBar->setAttentionCount(warningIndex.concerned());
+    if (shownRows->isAttentionOnly())
+        updateShownCount();
 }
 
 void Widget::problemsReordered()
@@ -133,20 +119,10 @@ void Widget::problemsCleared()
     surveyBar->setAttentionCount(0);
 }
 
-bool Widget::attentionShows(int row) const
-{
-    if (!attentionOnly)
-        return true;
-    return row < warningIndex.size() && warningIndex.concerns(row);
-}
-
 void Widget::showAttentionOnly(bool only)
 {
-    if (only == attentionOnly)
-        return;
-    attentionOnly = only;
-    // Showing only them narrows what shows; showing all widens it.
-    refilter(only);
+    shownRows->setAttentionOnly(only);
+    updateShownCount();
 }
 
 bool Widget::isWarned(int row) const

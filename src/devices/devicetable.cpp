@@ -3,6 +3,7 @@
 #include "ui_widget.h"
 
 #include "core/output/outsidetext.h"
+#include "elidedlabel.h"
 #include "devicetablemodel.h"
 
 #include <QHeaderView>
@@ -10,13 +11,17 @@
 
 QString Widget::countText(int tx, int rx, int wtx)
 {
-    return QString::asprintf("TVX100T(TX):%-5d   TVX100R(RX):%-5d   TVX100P(WTX):%-5d   ", tx, rx,
-                             wtx);
+    return tr("TVX100T(TX):%1   TVX100R(RX):%2   TVX100P(WTX):%3   ")
+        .arg(tx, -5)
+        .arg(rx, -5)
+        .arg(wtx, -5);
 }
 
 void Widget::updateCountLabel()
 {
     ui->countLabel->setText(countText(transmitterCount(), receiverCount(), wallPlateCount()));
+    ui->countLabel->setAccessibleName(
+        CountLabel::sentence(transmitterCount(), receiverCount(), wallPlateCount()));
 }
 
 void Widget::on_clearBtn_clicked()

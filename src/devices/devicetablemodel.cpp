@@ -3,6 +3,7 @@
 
 #include "core/list/devicecolumns.h"
 #include "core/list/devicelink.h"
+#include "core/output/deviceoutput.h"
 #include "core/output/outsidetext.h"
 #include "iplinkdelegate.h"
 #include "warningicon.h"
@@ -31,12 +32,27 @@ int DeviceTableModel::rowCount(const QModelIndex &parent) const
 
 int DeviceTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : DeviceColumns::Count;
+    return parent.isValid() ? 0 : DeviceColumns::Count + (m_interfaceColumn ? 1 : 0);
+}
+
+void DeviceTableModel::setInterfaceColumn(bool shown)
+{
+    if (shown == m_interfaceColumn)
+        return;
+    if (shown)
+        beginInsertColumns(QModelIndex(), DeviceColumns::Count, DeviceColumns::Count);
+    else
+        beginRemoveColumns(QModelIndex(), DeviceColumns::Count, DeviceColumns::Count);
+    m_interfaceColumn = shown;
+    if (shown)
+        endInsertColumns();
+    else
+        endRemoveColumns();
 }
 
 QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= DeviceColumns::Count)
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     const int row = index.row();
     if (row < m_listed) {
@@ -44,10 +60,13 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
         if (row >= m_list.size())
             return QVariant();
         Asked asked;
-        if (role == Qt::DecorationRole && index.column() == 0 && m_notes.warned)
+        const bool described = role == Qt::AccessibleDescriptionRole;
+        if ((described || (role == Qt::DecorationRole && index.column() == 0)) && m_notes.warned)
             asked.warned = m_notes.warned(row);
-        else if (role == Qt::ToolTipRole && m_notes.toolTip)
+        if ((described || role == Qt::ToolTipRole) && m_notes.toolTip)
             asked.toolTip = m_notes.toolTip(row);
+        if (index.column() == DeviceColumns::Count && m_notes.address)
+            asked.interfaceAddress = m_notes.address(row);
         return cellData(m_list.records().at(row), m_rows.at(row), asked, index.column(), role);
     }
     // A saved device that was not found: its fields greyed, no link to follow.
@@ -55,7 +74,7 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     static const Row missing = [] {
         Row r;
-        r.mark = Mark::Missing;
+        r.mark = DeviceChange::Missing;
         return r;
     }();
     return cellData(m_missing.at(row - m_listed).device, missing, Asked(), index.column(), role);
@@ -66,6 +85,9 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
         && section < DeviceColumns::Count)
         return DeviceColumns::header(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == DeviceColumns::Count
+        && m_interfaceColumn)
+        return DeviceOutput::interfaceColumnTitle();
     // The rows are numbered from 1.
     return QAbstractTableModel::headerData(section, orientation, role);
 }
@@ -75,27 +97,33 @@ Qt::ItemFlags DeviceTableModel::flags(const QModelIndex &index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-DeviceTableModel::Row DeviceTableModel::rowFrom(const FoundDevice &found)
-{
-    Q_UNUSED(found);
-    return Row();
-}
-
 QVariant DeviceTableModel::cellData(const DEVICEINFO &device, const Row &row, const Asked &asked,
                                     int column, int role)
 {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return DeviceColumns::text(device, column);
+        // Shown in the order it came, every invisible or reordering
+        // character as a visible escape; a screen reader reads the same.
+        return OutsideText::line(column == DeviceColumns::Count
+                                     ? asked.interfaceAddress
+                                     : DeviceColumns::text(device, column));
     case Qt::TextAlignmentRole:
         return cellAlignment;
     case Qt::DecorationRole:
-        return asked.warned && column == 0 ? QVariant(WarningIcon::icon()) : QVariant();
+        if (column != 0)
+            return QVariant();
+        // A gone row says so by a mark of its own, not by its grey alone;
+        // what it warned of last is still in its tooltip.
+        if (row.mark == Mark::Gone)
+            return WarningIcon::goneIcon();
+        return asked.warned ? QVariant(WarningIcon::icon()) : QVariant();
+    case Qt::AccessibleDescriptionRole:
+        return accessibleDescription(device, row, asked, column);
     case IpLinkDelegate::LinkRole:
         // Worked out for the rows on screen only, never stored. A gone
         // device's page is shown as text: it answered nothing lately.
-        if (column == DeviceColumns::Ip && row.mark != Mark::Gone)
+        if (column == DeviceColumns::Ip && row.mark != DeviceChange::Gone)
             return DeviceLink::webPageUrl(device.devaddr, device.httpport);
         return QVariant();
     case Qt::BackgroundRole:
@@ -132,7 +160,7 @@ DeviceTableModel::Mark DeviceTableModel::markOf(const Row &row, int column, QStr
     for (const DeviceComparison::Change &change : row.changes) {
         if (change.column == column) {
             *before = change.before;
-            return Mark::Changed;
+            return DeviceChange::Changed;
         }
     }
     return row.mark;
@@ -142,16 +170,17 @@ QVariant DeviceTableModel::markData(const Row &row, Mark mark, const QString &be
 {
     switch (role) {
     case Qt::BackgroundRole:
-        if (mark == Mark::New || mark == Mark::Arrived)
+        if (mark == DeviceChange::New)
             return QColor(0x1e, 0x5a, 0x32);
-        if (mark == Mark::Changed)
+        if (mark == DeviceChange::Changed)
             return QColor(0x7a, 0x5a, 0x00);
         return QVariant();
     case Qt::ForegroundRole:
-        return mark == Mark::Missing || mark == Mark::Gone ? QVariant(QColor(0x80, 0x80, 0x80))
-                                                           : QVariant();
+        return mark == DeviceChange::Missing || mark == DeviceChange::Gone
+            ? QVariant(QColor(0xa8, 0xa8, 0xa8))
+            : QVariant();
     case Qt::FontRole: {
-        if (mark != Mark::Gone)
+        if (mark != DeviceChange::Gone)
             return QVariant();
         // Only these two set: the view's own font gives the rest.
         QFont font;
@@ -164,33 +193,34 @@ QVariant DeviceTableModel::markData(const Row &row, Mark mark, const QString &be
     }
     const QString at = row.at.toString(QStringLiteral("HH:mm:ss"));
     switch (mark) {
-    case Mark::New:
-        return tr("New: not in the saved list");
-    case Mark::Changed:
+    case DeviceChange::New:
+        // Only a watch's mark has a time.
+        return row.at.isValid() ? tr("New: first answered the search that ended at %1").arg(at)
+                                : tr("New: not in the saved list");
+    case DeviceChange::Changed:
         // Rich text with the value escaped: a saved name is never markup.
         return QStringLiteral("<p style=\"white-space:pre\">%1</p>")
             .arg(tr("Was: %1").arg(OutsideText::html(before)));
-    case Mark::Missing:
+    case DeviceChange::Missing:
         return tr("Missing: in the saved list, not found by this search");
-    case Mark::Arrived:
-        return tr("New: first answered the search that ended at %1").arg(at);
-    case Mark::Gone:
+    case DeviceChange::Gone:
         return (row.searches == 1
                     ? tr("Gone: no answer to the search that ended at %1")
                     : tr("Gone: no answer to %1 searches in a row, the last ended at %2")
                           .arg(row.searches))
             .arg(at);
-    case Mark::None:
+    case DeviceChange::Same:
+    case DeviceChange::Back:
         break;
     }
     return QVariant();
 }
 
-void DeviceTableModel::appendListed(const FoundDevice &found)
+void DeviceTableModel::appendListed()
 {
     // The listed rows come first: the new one goes before the missing ones.
     beginInsertRows(QModelIndex(), m_listed, m_listed);
-    m_rows.append(rowFrom(found));
+    m_rows.append(Row());
     ++m_listed;
     endInsertRows();
 }
@@ -198,7 +228,9 @@ void DeviceTableModel::appendListed(const FoundDevice &found)
 void DeviceTableModel::setComparison(int row, const DeviceComparison::Entry &entry)
 {
     Row &r = m_rows[row];
-    r.mark = entry.status == DeviceComparison::New ? Mark::New : Mark::None;
+    // A changed device's row is marked cell by cell.
+    r.mark = entry.status == DeviceChange::New ? DeviceChange::New : DeviceChange::Same;
+    r.at = QTime();
     r.changes = entry.changes;
 }
 
@@ -225,15 +257,15 @@ void DeviceTableModel::addChanges(int row, const QVector<DeviceComparison::Chang
     }
 }
 
-void DeviceTableModel::moveListedOnto(int from, int into, const FoundDevice &found)
+void DeviceTableModel::moveListedOnto(int from, int into)
 {
     beginRemoveRows(QModelIndex(), from, from);
     m_rows.removeAt(from);
     --m_listed;
     endRemoveRows();
     const int now = into > from ? into - 1 : into;
-    m_rows[now] = rowFrom(found);
-    emit dataChanged(index(now, 0), index(now, DeviceColumns::Count - 1));
+    m_rows[now] = Row();
+    emit dataChanged(index(now, 0), index(now, columnCount() - 1));
 }
 
 void DeviceTableModel::setMissingRows(const QList<FoundDevice> &missing)
@@ -274,8 +306,17 @@ void DeviceTableModel::clear()
     endRemoveRows();
 }
 
+void DeviceTableModel::reorder(const std::function<void(const Swap &swap)> &reorder)
+{
+    emit aboutToReorder();
+    reorder([this](int a, int b) { m_rows.swapItemsAt(a, b); });
+    // Every cell told at once: a new layout would have the rows' header
+    // and the proxy map every row again.
+    announceAllChanged();
+}
+
 void DeviceTableModel::announceAllChanged()
 {
     if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, DeviceColumns::Count - 1));
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }

@@ -17,19 +17,19 @@
 // The device table's rows, read from the search's list when a view asks:
 // row i of the listed rows shows record i of the list, and a comparison's
 // saved devices that were not found follow them, greyed. A cell stores
-// nothing; what a row shows beyond its device's fields is a Row, made by
-// rowFrom(), and what the window knows of it (Notes) is asked when a view
+// nothing; what a row shows beyond its device's fields is a Row, and what the window knows of it (Notes) is asked when a view
 // needs it; both are answered by cellData().
 class DeviceTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    // How a comparison with a saved list shows a cell: part of a new row, a
-    // changed value, part of a saved device that was not found; how a watch
-    // shows it: part of a row that came after its first search, part of a
-    // gone row (greyed and struck through, so not by colour alone).
-    enum class Mark : quint8 { None, New, Changed, Missing, Arrived, Gone };
+    // How a cell is marked: for a comparison with a saved list, part of a
+    // new row, a changed value, part of a saved device that was not found;
+    // for a watch, part of a row that came after its first search (New, with
+    // the time it came), part of a gone row (greyed and struck through, so
+    // not by colour alone).
+    using Mark = DeviceChange::Kind;
 
     // A cell's own mark in words (a comparison's or a watch's), which its
     // tooltip (Qt::ToolTipRole) ends with after the window's lines.
@@ -45,6 +45,8 @@ public:
     {
         std::function<bool(int row)> warned;
         std::function<QString(int row)> toolTip;
+        // The address of ours a listed row answered on, for the Interface column.
+        std::function<QString(int row)> address;
     };
     void setNotes(Notes notes) { m_notes = std::move(notes); }
 
@@ -57,13 +59,22 @@ public:
 
     // The rows of listed devices, before the missing ones.
     int listedRows() const { return m_listed; }
+    // Whether an Interface column follows the device's own: the address
+    // each row answered on, while several are searched.
+    void setInterfaceColumn(bool shown);
+    bool showsInterfaceColumn() const { return m_interfaceColumn; }
+    const DeviceList &list() const { return m_list; }
+    // Whether a warning concerns the device of a listed row.
+    bool isWarned(int row) const { return m_notes.warned && m_notes.warned(row); }
+    // A warning concerns the device of a listed row now: views are told.
+    void noteWarned(int row) { emit dataChanged(index(row, 0), index(row, 0)); }
 
-    // The list appended found's device: a row for it after the listed rows.
-    void appendListed(const FoundDevice &found);
+    // The list appended a device: a row for it after the listed rows.
+    void appendListed();
     // The comparison's verdict on a listed row. Views are not told: the
     // caller announces once (announceAllChanged()) after marking many rows.
     void setComparison(int row, const DeviceComparison::Entry &entry);
-    // A watch's mark for a whole listed row (None, Arrived or Gone), which
+    // A watch's mark for a whole listed row (Same, New or Gone), which
     // takes the place of its changed cells; at is when the search that
     // told it ended, searches how many in a row a gone device missed.
     // Views are not told, as for setComparison().
@@ -72,8 +83,8 @@ public:
     // mark until the row's next setWatchMark() or setComparison().
     void addChanges(int row, const QVector<DeviceComparison::Change> &changes);
     // The list moved its record at from onto into (DeviceList::moveOnto()):
-    // the row at from goes, and the row that shows found now is made anew.
-    void moveListedOnto(int from, int into, const FoundDevice &found);
+    // the row at from goes, and the row that shows the moved record starts afresh.
+    void moveListedOnto(int from, int into);
     // The saved devices this search did not find, after the listed rows.
     void setMissingRows(const QList<FoundDevice> &missing);
     void removeMissingRow(int index);
@@ -81,21 +92,27 @@ public:
     const QList<FoundDevice> &missingRows() const { return m_missing; }
     // Every row goes, listed and missing; before the list is emptied.
     void clear();
-    // The list exchanged records a and b: their rows' own state follows.
-    // Views are not told (a sort exchanges many, then announces once).
-    void swapRows(int a, int b) { m_rows.swapItemsAt(a, b); }
+    // The listed records are reordered by reorder, which exchanges records
+    // through the function it is given so that each row's own state follows
+    // its record; views are told once that every cell may have changed.
+    using Swap = std::function<void(int a, int b)>;
+    void reorder(const std::function<void(const Swap &swap)> &reorder);
     // Every cell may show something else now.
     void announceAllChanged();
+
+signals:
+    // reorder() is about to exchange listed records.
+    void aboutToReorder();
 
 private:
     // What a row shows beyond its device's own fields.
     struct Row
     {
-        // The mark for the whole row (a comparison's None or New, a watch's
-        // Arrived or Gone), with when the watch's search ended and how many
-        // a gone device missed; and the cells found changed, with what they
-        // showed before.
-        Mark mark = Mark::None;
+        // The mark for the whole row (a comparison's Same or New, a watch's
+        // New or Gone), with when the watch's search ended (invalid for a
+        // comparison's) and how many a gone device missed; and the cells
+        // found changed, with what they showed before.
+        Mark mark = DeviceChange::Same;
         quint16 searches = 0;
         QTime at;
         QVector<DeviceComparison::Change> changes;
@@ -106,23 +123,27 @@ private:
     {
         bool warned = false;
         QString toolTip;
+        QString interfaceAddress;
     };
 
-    // The one place a listed row's own state is made from what the search
-    // knows of its device.
-    static Row rowFrom(const FoundDevice &found);
     // Every role of one cell: device's fields, row's state, what was asked.
     static QVariant cellData(const DEVICEINFO &device, const Row &row, const Asked &asked,
                              int column, int role);
     // The comparison's mark of a cell, with what the saved list showed.
     static Mark markOf(const Row &row, int column, QString *before);
     static QVariant markData(const Row &row, Mark mark, const QString &before, int role);
+    // What a screen reader is told of a cell beyond its text: the row's
+    // warnings, its comparison's or watch's mark, the link it offers, in
+    // words (src/devices/cellaccessibility.cpp).
+    static QString accessibleDescription(const DEVICEINFO &device, const Row &row,
+                                         const Asked &asked, int column);
 
     const DeviceList &m_list;
     int m_listed = 0;
     QVector<Row> m_rows;
     QList<FoundDevice> m_missing;
     Notes m_notes;
+    bool m_interfaceColumn = false;
 };
 
 #endif // DEVICETABLEMODEL_H

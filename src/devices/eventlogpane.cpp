@@ -4,10 +4,10 @@
 #include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
 #include "core/output/outsidetext.h"
+#include "filedialogs.h"
 #include "plaintext.h"
 
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -65,7 +65,7 @@ QVariant WatchLogModel::data(const QModelIndex &index, int role) const
         return QDateTime::fromMSecsSinceEpoch(entry.msSinceEpoch)
             .toString(QStringLiteral("HH:mm:ss"));
     case Event:
-        return WatchLog::kindName(entry.kind);
+        return DeviceChange::name(entry.kind);
     case Device: {
         QStringList parts { entry.mac, entry.ip, entry.typeName, entry.name };
         parts.removeAll(QString());
@@ -122,6 +122,10 @@ EventLogPane::EventLogPane(QWidget *parent)
     m_save->setObjectName(QStringLiteral("saveLogBtn"));
     m_clear->setObjectName(QStringLiteral("clearLogBtn"));
     m_view->setObjectName(QStringLiteral("eventLogView"));
+    m_view->setAccessibleName(tr("Event log"));
+    m_view->setAccessibleDescription(
+        tr("What the watch saw, one event a row: time, event, device, changes"));
+    m_status->setAccessibleName(tr("Watch status"));
     m_view->setModel(m_model);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
@@ -179,14 +183,21 @@ void EventLogPane::add(qint64 msSinceEpoch, const QList<DeviceTracker::Event> &e
 
 void EventLogPane::setStatus(const QString &text) { PlainText::setText(m_status, text); }
 
-bool EventLogPane::isExpanded() const { return !m_view->isHidden(); }
+bool EventLogPane::isExpanded() const { return m_title->isChecked(); }
 
 void EventLogPane::setExpanded(bool expanded)
 {
-    m_view->setVisible(expanded);
     m_title->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     if (m_title->isChecked() != expanded)
         m_title->setChecked(expanded);
+    updateView();
+}
+
+void EventLogPane::updateView()
+{
+    // Until its first event the pane is its title line: the table keeps the room.
+    const WatchLog &log = m_model->log();
+    m_view->setVisible(isExpanded() && (log.size() > 0 || log.dropped() > 0));
 }
 
 void EventLogPane::updateTitle()
@@ -199,6 +210,7 @@ void EventLogPane::updateTitle()
     m_title->setText(title);
     m_save->setEnabled(log.size() > 0);
     m_clear->setEnabled(log.size() > 0 || log.dropped() > 0);
+    updateView();
 }
 
 bool EventLogPane::saveLog(const QString &path, bool csv)
@@ -220,7 +232,7 @@ void EventLogPane::saveSlot()
 {
     const QString csvFilter = tr("CSV for spreadsheets (*.csv)");
     QString chosen;
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = FileDialogs::saveFileName(
         this, tr("Save event log"), QStringLiteral("./events.txt"),
         tr("Text (*.txt)") + QStringLiteral(";;") + csvFilter, &chosen);
     if (path.isEmpty())

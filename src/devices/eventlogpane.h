@@ -37,8 +37,8 @@ private:
 };
 
 // Under the table while a watch runs or has run: what happened, event by
-// event, in a pane that folds away to its title line, with the log's Save
-// (text or CSV) and Clear.
+// event, in a pane that folds away to its title line (and is no more than
+// that until its first event), with the log's Save (text or CSV) and Clear.
 class EventLogPane : public QWidget
 {
     Q_OBJECT
@@ -59,6 +59,7 @@ public:
 
 private:
     void updateTitle();
+    void updateView();
     void saveSlot();
 
     WatchLogModel *m_model;

@@ -13,7 +13,7 @@ void Widget::deviceListedSlot(int row)
 {
     // After the listed rows: a comparison's missing rows stay last.
     Q_ASSERT(row == tableModel->listedRows());
-    tableModel->appendListed(foundAt(row));
+    tableModel->appendListed();
     updateCountLabel();
     problemsListed(row);
     rowListed(row);

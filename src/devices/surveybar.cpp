@@ -25,6 +25,8 @@ SurveyBar::SurveyBar(QWidget *parent)
     m_filter->setToolTip(tr("Shows the devices with this text in any column. Save writes every "
                             "device, also those hidden here. Esc clears and closes."));
     m_filter->setClearButtonEnabled(true);
+    m_filter->setAccessibleName(tr("Find devices"));
+    m_filter->setAccessibleDescription(m_filter->toolTip());
     m_shown->setObjectName(QStringLiteral("filterCountLabel"));
     m_comparison->setObjectName(QStringLiteral("comparisonLabel"));
     m_stop->setObjectName(QStringLiteral("stopComparingBtn"));
@@ -56,6 +58,7 @@ SurveyBar::SurveyBar(QWidget *parent)
         emit attentionOnlyChanged(only);
     });
 
+    updateAttentionText();
     for (QWidget *part : { static_cast<QWidget *>(m_findLabel), static_cast<QWidget *>(m_filter),
                            static_cast<QWidget *>(m_shown), static_cast<QWidget *>(m_comparison),
                            static_cast<QWidget *>(m_stop), static_cast<QWidget *>(m_attention) })
@@ -130,6 +133,8 @@ void SurveyBar::updateAttentionText()
         m_attention->setToolTip(tr("Shows only the devices marked as needing attention; their "
                                    "tooltips say why. Save writes every device."));
     }
+    m_attention->setAccessibleName(m_attention->text());
+    m_attention->setAccessibleDescription(m_attention->toolTip());
 }
 
 void SurveyBar::updateVisibility()

@@ -6,6 +6,7 @@
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 #include "core/list/devicelink.h"
+#include "devicefilterproxy.h"
 #include "iplinkdelegate.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@
 void Widget::tableMenuRequestedSlot(const QPoint &pos)
 {
     QTableView *table = ui->tableWidget;
-    const QModelIndex index = table->indexAt(pos);
+    const QModelIndex index = shownRows->mapToSource(table->indexAt(pos));
     const int row = index.isValid() ? index.row() : -1;
     const bool onDevice = row >= 0 && row < deviceList.size();
     // A copy: replies go on arriving while the menu is open.
@@ -27,8 +28,12 @@ void Widget::tableMenuRequestedSlot(const QPoint &pos)
     const bool withInterface = listsInterfaces();
 
     QMenu menu(this);
-    QAction *copyCell = menu.addAction(
-        tr("Copy cell"), this, [&] { clipboard->setText(DeviceColumns::text(device, column)); });
+    QAction *copyCell = menu.addAction(tr("Copy cell"), this, [&] {
+        // The Interface column, after the device's own, holds the card's address.
+        clipboard->setText(column < DeviceColumns::Count
+                               ? DeviceExport::pastedCell(DeviceColumns::text(device, column))
+                               : found.interfaceAddress);
+    });
     QAction *copyRow = menu.addAction(tr("Copy row"), this, [&] {
         clipboard->setText(withInterface ? DeviceOutput::tabSeparated({ found }, false, true)
                                          : DeviceExport::tabSeparatedText({ device }, false));

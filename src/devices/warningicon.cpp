@@ -34,17 +34,43 @@ QPixmap drawn(int size)
     return pixmap;
 }
 
+QPixmap drawnGone(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    const qreal pen = qMax(1.5, s / 9);
+    // The gone rows' own grey: as readable on the rows as their text.
+    painter.setPen(QPen(QColor(0xa8, 0xa8, 0xa8), pen, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF ring(s * 0.15, s * 0.15, s * 0.7, s * 0.7);
+    painter.drawEllipse(ring);
+    painter.drawLine(QPointF(s * 0.1, s * 0.9), QPointF(s * 0.9, s * 0.1));
+    return pixmap;
+}
+
+QIcon made(QPixmap (*draw)(int))
+{
+    QIcon icon;
+    for (int size : { 12, 16, 20, 24, 32, 48, 64 })
+        icon.addPixmap(draw(size));
+    return icon;
+}
+
 } // namespace
+
+const QIcon &goneIcon()
+{
+    static const QIcon gone = made(drawnGone);
+    return gone;
+}
 
 const QIcon &icon()
 {
-    static const QIcon made = [] {
-        QIcon icon;
-        for (int size : { 12, 16, 20, 24, 32, 48, 64 })
-            icon.addPixmap(drawn(size));
-        return icon;
-    }();
-    return made;
+    static const QIcon warning = made(drawn);
+    return warning;
 }
 
 } // namespace WarningIcon

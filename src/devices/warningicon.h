@@ -10,6 +10,9 @@
 namespace WarningIcon {
 
 const QIcon &icon();
+// The mark of a device gone from a watch: a grey ring struck through, for
+// its row's first cell, where the grey text alone might not be told apart.
+const QIcon &goneIcon();
 
 } // namespace WarningIcon
 

@@ -46,10 +46,10 @@ QHash<RowKey, int> rowsOf(const QList<FoundDevice> &listed)
 
 } // namespace
 
-void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs)
+void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs,
+                             bool firstSearch)
 {
     // The first search of a watch lists what is there: nothing happened yet.
-    const bool firstSearch = watchSearchCount == 0;
     if (!firstSearch)
         eventLogPane->add(atMs, events);
     if (events.isEmpty())
@@ -66,8 +66,7 @@ void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 a
     };
     QVector<Move> moves;
     for (const DeviceTracker::Event &event : events) {
-        if (event.change == DeviceTracker::Gone
-            || (event.change == DeviceTracker::New && !event.back))
+        if (event.change != DeviceChange::Changed && event.change != DeviceChange::Back)
             continue;
         const int from = rows.value(keyOf(event.device), -1);
         const int into = rows.value(keyOf(event.before), -1);
@@ -77,8 +76,7 @@ void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 a
     for (int m = 0; m < moves.size(); ++m) {
         const Move move = moves.at(m);
         search->moveOnto(move.from, move.into);
-        const int into = move.into > move.from ? move.into - 1 : move.into;
-        tableModel->moveListedOnto(move.from, move.into, foundAt(into));
+        tableModel->moveListedOnto(move.from, move.into);
         for (int later = m + 1; later < moves.size(); ++later) {
             Move &next = moves[later];
             next.from -= next.from > move.from ? 1 : 0;
@@ -89,10 +87,6 @@ void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 a
         rows = rowsOf(search->listed());
         problemsReordered();
         updateCountLabel();
-        if (surveyBar->isFilterOpen()) {
-            indexForFilter();
-            refilter(false);
-        }
     }
 
     // A comparison marks new and changed rows itself; the watch greys the gone.
@@ -102,24 +96,25 @@ void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 a
         const int row = rows.value(keyOf(event.device), -1);
         if (row < 0)
             continue;
-        using Mark = DeviceTableModel::Mark;
         switch (event.change) {
-        case DeviceTracker::New:
-            if (event.back) {
-                tableModel->setWatchMark(row, Mark::None);
-                if (marksNews)
-                    tableModel->addChanges(row,
-                                           changesOf(event.before.device, event.device.device));
-            } else if (!firstSearch && marksNews) {
-                tableModel->setWatchMark(row, Mark::Arrived, at);
-            }
-            break;
-        case DeviceTracker::Changed:
+        case DeviceChange::Back:
+            tableModel->setWatchMark(row, DeviceChange::Same);
             if (marksNews)
                 tableModel->addChanges(row, changesOf(event.before.device, event.device.device));
             break;
-        case DeviceTracker::Gone:
-            tableModel->setWatchMark(row, Mark::Gone, at, goneAfter);
+        case DeviceChange::New:
+            if (!firstSearch && marksNews)
+                tableModel->setWatchMark(row, DeviceChange::New, at);
+            break;
+        case DeviceChange::Changed:
+            if (marksNews)
+                tableModel->addChanges(row, changesOf(event.before.device, event.device.device));
+            break;
+        case DeviceChange::Gone:
+            tableModel->setWatchMark(row, DeviceChange::Gone, at, goneAfter);
+            break;
+        case DeviceChange::Same:
+        case DeviceChange::Missing:
             break;
         }
     }

@@ -18,7 +18,10 @@ RepeatBar::RepeatBar(QWidget *parent)
     m_repeat->setToolTip(tr("Searches again and again until turned off. The list is kept: a "
                             "device that stops answering is greyed and struck through, one that "
                             "is new or has changed is marked, and the event log tells when."));
+    m_repeat->setAccessibleName(tr("Repeat"));
+    m_repeat->setAccessibleDescription(m_repeat->toolTip());
     m_seconds->setObjectName(QStringLiteral("repeatSecondsBox"));
+    m_seconds->setAccessibleName(tr("Repeat period in seconds"));
     m_seconds->setRange(RepeatMemory::minSeconds, RepeatMemory::maxSeconds);
     m_seconds->setSuffix(tr(" s"));
     m_seconds->setToolTip(tr("Seconds from the start of one search to the start of the next; a "
@@ -28,6 +31,9 @@ RepeatBar::RepeatBar(QWidget *parent)
     m_goneAfter->setRange(RepeatMemory::minGoneAfter, RepeatMemory::maxGoneAfter);
     m_goneAfter->setSuffix(tr(" missed"));
     m_goneAfter->setToolTip(tr("A device that misses this many searches in a row is shown gone."));
+    m_seconds->setAccessibleDescription(m_seconds->toolTip());
+    m_goneAfter->setAccessibleName(tr("Gone after missed searches"));
+    m_goneAfter->setAccessibleDescription(m_goneAfter->toolTip());
     goneLabel->setBuddy(m_goneAfter);
     // Tab visits the form's three buttons alone, as it always has; Alt+R and
     // the mouse reach the bar.

@@ -68,7 +68,7 @@ void Widget::enableTimerOutSlot()
     cycleEnded();
 }
 
-void Widget::parseSockDataSlot(QByteArray ByteArray, QString recvIp, int card)
+void Widget::parseSockDataSlot(const QByteArray &ByteArray, const QString &recvIp, int card)
 {
     processReply(ByteArray, recvIp, card);
 }

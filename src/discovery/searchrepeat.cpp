@@ -3,8 +3,10 @@
 #include "ui_widget.h"
 
 #include "core/platform/repeatmemory.h"
+#include "core/search/devicewatch.h"
 #include "eventlogpane.h"
 #include "repeatbar.h"
+#include "searchprogress.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -22,7 +24,17 @@ void Widget::setUpRepeat()
     auto *counts = new QHBoxLayout;
     counts->setSpacing(12);
     counts->addWidget(repeatBar);
+    auto *progress = new SearchProgress(this);
+    counts->addWidget(progress);
     counts->addWidget(ui->countLabel);
+    connect(search, &SearchGroup::cycleStarted, progress, &SearchProgress::searchStarted);
+    connect(search, &SearchGroup::cycleEnded, progress, [this, progress] {
+        progress->searchEnded(isRepeating() ? &watch->nextSearch() : nullptr);
+    });
+    connect(repeatBar, &RepeatBar::toggled, progress, [progress](bool on) {
+        if (!on)
+            progress->stop();
+    });
     ui->gridLayout->addLayout(counts, 0, 2);
     // The table takes what room the rows under it leave.
     ui->gridLayout->setRowStretch(1, 1);
@@ -35,19 +47,21 @@ void Widget::setUpRepeat()
     ui->gridLayout->addWidget(eventLogPane, 3, 0, 1, 6);
     eventLogPane->hide();
 
-    repeatTimer.setSingleShot(true);
-    connect(&repeatTimer, &QTimer::timeout, this, &Widget::repeatTimerSlot);
+    watch = new DeviceWatch(this);
+    connect(watch, &DeviceWatch::searchDue, this, &Widget::repeatTimerSlot);
 }
 
 const WatchLog &Widget::watchLog() const { return eventLogPane->log(); }
+
+bool Widget::isRepeating() const { return watch->isWatching(); }
+
+int Widget::watchSearches() const { return watch->searches(); }
 
 void Widget::repeatToggledSlot(bool on)
 {
     if (!on) {
         // A running search ends as any search does; nothing is searched after it.
-        repeatTimer.stop();
-        watchTracker.reset();
-        watchCycleDue = false;
+        watch->stop();
         search->setKeepsList(false);
         if (!search->isRunning())
             ui->networkInterfaceComboBox->setEnabled(true);
@@ -68,15 +82,12 @@ void Widget::repeatToggledSlot(bool on)
     ui->networkInterfaceComboBox->setEnabled(false);
     resetWatch();
     eventLogPane->show();
-    repeatTimer.start(repeatBar->settings().seconds * 1000);
+    watch->searchStarted();
 }
 
 void Widget::resetWatch()
 {
-    watchTracker.reset(new DeviceTracker(repeatBar->settings().goneAfter));
-    watchSearchCount = 0;
-    watchCycleDue = false;
-    watchSinceMs = QDateTime::currentMSecsSinceEpoch();
+    watch->start(repeatBar->settings().seconds * 1000, repeatBar->settings().goneAfter);
     updateWatchStatus();
 }
 
@@ -86,7 +97,7 @@ void Widget::repeatTimerSlot()
         return;
     // A search held up by a box the operator has not closed yet.
     if (search->isRunning()) {
-        watchCycleDue = true;
+        watch->holdDue();
         return;
     }
     startWatchCycle();
@@ -96,13 +107,12 @@ void Widget::startWatchCycle()
 {
     if (!isRepeating() || search->isRunning())
         return;
-    watchCycleDue = false;
     ui->searchBtn->setEnabled(false);
     // On the sockets the watch's first search opened: the receiver goes on
     // taking replies between searches, and the list stays.
     search->startCycle(cycleMs);
     // Every period from a search's start; Search pressed meanwhile restarts it.
-    repeatTimer.start(repeatBar->settings().seconds * 1000);
+    watch->searchStarted();
     updateWatchStatus();
 }
 
@@ -113,13 +123,12 @@ void Widget::watchCycleEnded()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // The watch's first search started with an empty list, as Search does:
     // what it lists is what answered it.
-    showWatchEvents(
-        watchTracker->update(watchSearchCount == 0 ? search->listed() : search->answered()), now);
-    ++watchSearchCount;
+    const bool first = watch->searches() == 0;
+    showWatchEvents(watch->searchEnded(first ? search->listed() : search->answered()), now, first);
     updateWatchStatus();
     // After the rest of this search's end has been told (its notices read
     // the search's tally, which the next search starts again).
-    if (watchCycleDue)
+    if (watch->takeHeld())
         QTimer::singleShot(0, this, &Widget::startWatchCycle);
 }
 
@@ -128,25 +137,25 @@ void Widget::updateWatchStatus()
     const auto time = [](qint64 ms) {
         return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
     };
-    const QString searches = watchSearchCount == 1 ? tr("1 search")
-                                                   : tr("%1 searches").arg(watchSearchCount);
+    const int count = watch->searches();
+    const QString searches = count == 1 ? tr("1 search") : tr("%1 searches").arg(count);
     if (!isRepeating()) {
-        if (watchSinceMs > 0)
+        if (watch->sinceMs() > 0)
             eventLogPane->setStatus(tr("Repeat stopped at %1 after %2.")
                                         .arg(time(QDateTime::currentMSecsSinceEpoch()), searches));
         return;
     }
-    const int seconds = repeatBar->settings().seconds;
-    if (watchSearchCount == 0) {
+    const int seconds = watch->periodMs() / 1000;
+    if (count == 0) {
         eventLogPane->setStatus(
             tr("Repeating every %1 s since %2: the first search lists what is there.")
                 .arg(seconds)
-                .arg(time(watchSinceMs)));
+                .arg(time(watch->sinceMs())));
         return;
     }
     eventLogPane->setStatus(tr("Repeating every %1 s since %2: %3, %4 answering, %5 gone")
                                 .arg(seconds)
-                                .arg(time(watchSinceMs), searches)
-                                .arg(watchTracker->size())
-                                .arg(watchTracker->goneRemembered()));
+                                .arg(time(watch->sinceMs()), searches)
+                                .arg(watch->tracker().size())
+                                .arg(watch->tracker().goneRemembered()));
 }

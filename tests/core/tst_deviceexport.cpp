@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/io/filewriter.h"
+#include "core/format/csvformat.h"
+#include "core/format/textformat.h"
 #include "core/output/deviceexport.h"
 #include "devicerecords.h"
 #include "platformtext.h"
@@ -45,10 +47,10 @@ void TestDeviceExport::matchesReferenceFile()
     FileWriter::Options options;
     options.textLineEnds = true;
     FileError error;
-    QVERIFY2(FileWriter::write(path, DeviceExport::text(devices), options, &error),
+    QVERIFY2(FileWriter::write(path, TextFormat::write(devices), options, &error),
              qPrintable(error.reason));
     QCOMPARE(readAll(path), inTextMode(readAll(QFINDTESTDATA("../data/two-devices.txt"))));
-    QCOMPARE(inTextMode(DeviceExport::text(devices)), readAll(path));
+    QCOMPARE(inTextMode(TextFormat::write(devices)), readAll(path));
 }
 
 void TestDeviceExport::csvField_data()
@@ -117,7 +119,7 @@ void TestDeviceExport::csvFile()
     DEVICEINFO unknown;
     const QString path = m_dir.filePath("devices.csv");
     FileError error;
-    QVERIFY2(FileWriter::write(path, DeviceExport::csvText({ tx, unknown }), {}, &error),
+    QVERIFY2(FileWriter::write(path, CsvFormat::text({ tx, unknown }), {}, &error),
              qPrintable(error.reason));
     const QByteArray expected =
         "ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware\r\n"

@@ -42,9 +42,9 @@ void TestDeviceTracker::tracker_data()
     QTest::newRow("a miss is forgiven when it comes back")
         << QList<QStringList> { { "B/2/b" }, {}, { "B/2/b" }, {}, {} } << 3
         << QList<QStringList> { { "new B" }, {}, {}, {}, {} };
-    QTest::newRow("gone at once, then new again")
+    QTest::newRow("gone at once, then back")
         << QList<QStringList> { { "B/2/b" }, {}, { "B/2/b" } } << 1
-        << QList<QStringList> { { "new B" }, { "gone B" }, { "new B" } };
+        << QList<QStringList> { { "new B" }, { "gone B" }, { "back B" } };
     QTest::newRow("no MAC: known by address")
         << QList<QStringList> { { "/1/a", "/2/b" }, { "/1/z", "/3/c" } } << 1
         << QList<QStringList> { { "new ", "new " }, { "changed ", "new ", "gone " } };
@@ -74,7 +74,7 @@ void TestDeviceTracker::tracker()
         }
         QStringList seen;
         for (const DeviceTracker::Event &event : tracker.update(list))
-            seen << DeviceTracker::changeName(event.change) + ' ' + event.device.device.devmac;
+            seen << DeviceChange::name(event.change) + ' ' + event.device.device.devmac;
         QCOMPARE(seen, events.at(s));
     }
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/discoverylog.h"
+#include "core/output/outsidetext.h"
 
 #include <QTemporaryFile>
 #include <QtTest>
@@ -35,9 +36,11 @@ void TestDiscoveryLog::ourMessagesKeepTheirForm()
     const int savedStderr = dup(2);
     QVERIFY(savedStderr >= 0);
     QVERIFY(dup2(captured.handle(), 2) >= 0);
-    DiscoveryLog::installHandler();
+    DiscoveryLog::installHandler(OutsideText::shown);
     qCWarning(lcReceiver, "%s: %s", "Setting SO_REUSEADDR error", "Address already in use");
     qCDebug(lcWindow, "open ui.qss failed");
+    // A device's name in a message is shown, not obeyed by the terminal.
+    qCWarning(lcReceiver, "reply from %s", "\x1b]0;owned\x07");
     QTest::ignoreMessage(QtWarningMsg, "passed on");
     qCWarning(lcElsewhere, "passed on");
     std::fflush(stderr);
@@ -48,7 +51,8 @@ void TestDiscoveryLog::ourMessagesKeepTheirForm()
     captured.seek(0);
     QCOMPARE(captured.readAll(),
              QByteArray("Setting SO_REUSEADDR error: Address already in use\n"
-                        "open ui.qss failed\n"));
+                        "open ui.qss failed\n"
+                        "reply from \\x1b]0;owned\\x07\n"));
 }
 
 QTEST_APPLESS_MAIN(TestDiscoveryLog)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "hostiletext.h"
 #include "core/list/devicelist.h"
+#include "core/net/datagramdelivery.h"
+#include "core/protocol/discoveryprotocol.h"
 #include "core/search/discoverysearch.h"
 #include "core/search/emptysearch.h"
 #include "core/platform/firewallprobe.h"
@@ -11,6 +13,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -23,7 +26,33 @@ InterfaceSelection::Entry tool0()
     return { "10.77.0.1", "tool0", ours, QHostAddress("255.255.255.0") };
 }
 
+// A datagram and its sender, 10.0.x.y, as the system gives it.
+struct Arrival
+{
+    QByteArray datagram;
+    quint32 sender;
+};
+
+quint32 senderAt(int i) { return qToBigEndian(quint32(0x0A000000 | (i & 0xffff))); }
+
+// n datagrams from the ith of senders senders, made by make(i).
+template<typename Make>
+QVector<Arrival> arrivals(int n, int senders, Make make)
+{
+    QVector<Arrival> list;
+    for (int i = 0; i < n; ++i)
+        list.append({ make(i), senderAt(i % senders) });
+    return list;
+}
+
+QByteArray foreignReply(const QString &hostId, int i)
+{
+    return ReplyFactory::datagram(hostId, ReplyFactory::device(i, "00:11:22:33:44:55", "10.0.0.9"));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QVector<Arrival>)
 
 // What a search that listed nothing heard, and what it tells the operator.
 class TestEmptySearch : public QObject
@@ -32,6 +61,8 @@ class TestEmptySearch : public QObject
 
 private slots:
     void tallyIsBounded();
+    void refusedAsReadIsCountedAsIfTaken_data();
+    void refusedAsReadIsCountedAsIfTaken();
     void explainsSilence_data();
     void explainsSilence();
     void explainsWhatArrived_data();
@@ -68,6 +99,80 @@ void TestEmptySearch::tallyIsBounded()
     QCOMPARE(tally.datagrams(), quint64(0));
     QCOMPARE(tally.senderCount(), 0);
     QVERIFY(EmptySearch::isEmpty(tally));
+}
+
+void TestEmptySearch::refusedAsReadIsCountedAsIfTaken_data()
+{
+    QTest::addColumn<QVector<Arrival>>("datagrams");
+    QTest::newRow("another host's replies")
+        << arrivals(40, 3, [](int i) { return foreignReply(theirs, i); });
+    QTest::newRow("no host id: not replies")
+        << arrivals(40, 2, [](int i) { return QByteArray::number(i).toBase64(); });
+    QTest::newRow("a host id that is not text")
+        << arrivals(5, 1, [](int) { return QByteArray(R"({"ack":{"hostid":7}})").toBase64(); });
+    QTest::newRow("more host ids than are kept")
+        << arrivals(3 * (IntakeTally::maxHostIds + 4), 5,
+                    [](int i) { return foreignReply(QStringLiteral("host-%1").arg(i % 20), i); });
+    QTest::newRow("more senders than are kept")
+        << arrivals(IntakeTally::maxSenders + 40, IntakeTally::maxSenders + 40,
+                    [](int i) { return foreignReply(theirs, i); });
+    QTest::newRow("ours among them") << arrivals(60, 4, [](int i) {
+        switch (i % 3) {
+        case 0:
+            return ReplyFactory::datagram(ours,
+                                          ReplyFactory::device(i, "00:11:22:33:44:55", "10.0.0.9"));
+        case 1:
+            return foreignReply(theirs, i);
+        }
+        return ReplyFactory::datagram(ReplyFactory::with(ReplyFactory::ack(ours), "status", "busy"),
+                                      ReplyFactory::device(i, "00:11:22:33:44:55", "10.0.0.9"));
+    });
+}
+
+// A receiver refuses what cannot answer our host id as it reads it, and the
+// search counts it later: the tally must be the one that counting each
+// datagram as the search takes it gives.
+void TestEmptySearch::refusedAsReadIsCountedAsIfTaken()
+{
+    QFETCH(QVector<Arrival>, datagrams);
+    DeviceList allTaken;
+    IntakeTally expected;
+    DeviceList screenedFirst;
+    IntakeTally tally;
+    ReplyRefusal::Tally screened;
+    for (int i = 0; i < datagrams.size(); ++i) {
+        const Arrival &arrival = datagrams.at(i);
+        const QString sender = DatagramDelivery::senderText(arrival.sender);
+        ReplyRefusal::Verdict verdict;
+        expected.count(allTaken.take(arrival.datagram, ours, sender, &verdict), verdict, sender);
+
+        ReplyRefusal::Verdict early;
+        if (ReplyRefusal::screen(DiscoveryProtocol::datagramText(arrival.datagram), ours.toUtf8(),
+                                 &early)) {
+            ReplyRefusal::Verdict late;
+            tally.count(screenedFirst.take(arrival.datagram, ours, sender, &late), late, sender);
+        } else {
+            screened.count(early, arrival.sender);
+        }
+    }
+    QVERIFY(screened.total() > 0);
+    QCOMPARE(screened.total(),
+             expected.refused(ReplyRefusal::OtherHost) + expected.refused(ReplyRefusal::NotReply));
+    tally.count(screened);
+
+    QCOMPARE(tally.datagrams(), expected.datagrams());
+    QCOMPARE(tally.answers(), expected.answers());
+    for (int reason = 0; reason < ReplyRefusal::ReasonCount; ++reason)
+        QCOMPARE(tally.refused(ReplyRefusal::Reason(reason)),
+                 expected.refused(ReplyRefusal::Reason(reason)));
+    QCOMPARE(tally.senderCount(), expected.senderCount());
+    QCOMPARE(tally.moreSenders(), expected.moreSenders());
+    if (!expected.moreSenders())
+        QCOMPARE(tally.senders(), expected.senders());
+    QCOMPARE(tally.otherHostIds(), expected.otherHostIds());
+    QCOMPARE(tally.otherHostIdsBeyond(), expected.otherHostIdsBeyond());
+    QCOMPARE(screenedFirst.size(), allTaken.size());
+    QCOMPARE(EmptySearch::isEmpty(tally), EmptySearch::isEmpty(expected));
 }
 
 void TestEmptySearch::explainsSilence_data()

@@ -3,6 +3,8 @@
 // old one as it was, a link in the last component replaced and never
 // followed, nothing but a regular file replaced; and the window's reading
 // of regular files only.
+#include "core/format/csvformat.h"
+#include "core/format/textformat.h"
 #include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
 #include "core/output/outsidetext.h"
@@ -148,7 +150,7 @@ bool save(const QString &path, const QList<DEVICEINFO> &devices, QString *error)
     options.textLineEnds = true;
     options.inPlace = true;
     FileError failure;
-    const bool saved = FileWriter::write(path, DeviceExport::text(devices), options, &failure);
+    const bool saved = FileWriter::write(path, TextFormat::write(devices), options, &failure);
     if (error)
         *error = failure.reason;
     return saved;
@@ -205,6 +207,12 @@ private slots:
     void inPlaceKeepsACopyUntilDone();
     void replacesALinkNeverItsTarget_data();
     void replacesALinkNeverItsTarget();
+    void followsOnlyATrustedLinkToADevice_data();
+    void followsOnlyATrustedLinkToADevice();
+    void refusesAFolderAnotherUserCanRedirect_data();
+    void refusesAFolderAnotherUserCanRedirect();
+    void writesTheLongestName_data();
+    void writesTheLongestName();
     void refusesWhatIsNoRegularFile_data();
     void refusesWhatIsNoRegularFile();
     void permissions_data();
@@ -276,7 +284,7 @@ void TestFileWriter::savesOverWritableFileInReadOnlyFolder()
 
     QString error;
     QVERIFY2(save(path, devices, &error), qPrintable(error));
-    QCOMPARE(readAll(path), DeviceExport::text(devices));
+    QCOMPARE(readAll(path), TextFormat::write(devices));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "devices.txt" });
 
     error.clear();
@@ -529,6 +537,175 @@ void TestFileWriter::replacesALinkNeverItsTarget()
         QCOMPARE(readAll(target), QByteArray("kept\n"));
     QCOMPARE(entries(top.filePath("out")), QStringList { "site.prom" });
 #endif
+}
+
+void TestFileWriter::followsOnlyATrustedLinkToADevice_data()
+{
+    QTest::addColumn<bool>("othersLink");
+    QTest::newRow("our own link") << false;
+    QTest::newRow("another user's link in their folder") << true;
+}
+
+// -o follows a link to a device only where we or root made it (/dev/stdout):
+// outside a sticky folder the system would let a root run follow another
+// user's link onto a disk, so such a link is replaced like any other name.
+void TestFileWriter::followsOnlyATrustedLinkToADevice()
+{
+#ifdef _WIN32
+    QSKIP("links are made with POSIX calls");
+#else
+    QFETCH(bool, othersLink);
+    constexpr uid_t other = 65534;
+    if (othersLink && geteuid() != 0)
+        QSKIP("only root can make a link another user owns");
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QVERIFY(QDir(top.path()).mkdir("theirs"));
+    const QByteArray folder = QFile::encodeName(top.filePath("theirs"));
+    const QString path = top.filePath("theirs/list.txt");
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::symlink("/dev/null", name.constData()), 0);
+    if (othersLink) {
+        QCOMPARE(::chown(folder.constData(), other, other), 0);
+        QCOMPARE(::lchown(name.constData(), other, other), 0);
+    }
+    const QByteArray bytes = "{}\n";
+    QString error;
+    QVERIFY2(output(path, bytes, &error), qPrintable(error));
+    struct stat named;
+    QCOMPARE(::lstat(name.constData(), &named), 0);
+    if (othersLink) {
+        QVERIFY2(S_ISREG(named.st_mode), "another user's link was followed");
+        QCOMPARE(readAll(path), bytes);
+    } else {
+        QVERIFY2(S_ISLNK(named.st_mode), "our own link was replaced");
+    }
+    QCOMPARE(entries(top.filePath("theirs")), QStringList { "list.txt" });
+    struct stat device;
+    QCOMPARE(::stat("/dev/null", &device), 0);
+    QVERIFY(S_ISCHR(device.st_mode));
+#endif
+}
+
+void TestFileWriter::refusesAFolderAnotherUserCanRedirect_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("refused");
+    for (const char *writer : { "metrics", "output" }) {
+        QTest::addRow("%s, their folder in their folder", writer)
+            << writer << "their folder" << false;
+        QTest::addRow("%s, our link in our folder", writer) << writer << "our link" << false;
+        QTest::addRow("%s, their link in their folder, to ours", writer)
+            << writer << "their link" << true;
+        QTest::addRow("%s, their link, further down the path", writer)
+            << writer << "their link, deeper" << true;
+        QTest::addRow("%s, their link climbing out by ..", writer)
+            << writer << "their link, relative" << true;
+    }
+}
+
+// A root watch writes into a folder inside one another user owns (as
+// node_exporter's folder often is); that user may swap the folder for a
+// link to /etc at any time, so root never passes from their folder into
+// one that is not theirs, and nothing there is made, replaced or written
+// through (our own link to a device included).
+void TestFileWriter::refusesAFolderAnotherUserCanRedirect()
+{
+#ifdef _WIN32
+    QSKIP("owners are POSIX");
+#else
+    QFETCH(QString, writer);
+    QFETCH(QString, layout);
+    QFETCH(bool, refused);
+    constexpr uid_t other = 65534;
+    if (geteuid() != 0)
+        QSKIP("only root can make a folder another user owns");
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QVERIFY(QDir(top.path()).mkpath("theirs") && QDir(top.path()).mkpath("ours/sub"));
+    const QByteArray theirs = QFile::encodeName(top.filePath("theirs"));
+    QCOMPARE(::chown(theirs.constData(), other, other), 0);
+    const QByteArray textfiles = theirs + "/textfiles";
+    if (layout == "their folder") {
+        QCOMPARE(::mkdir(textfiles.constData(), 0755), 0);
+        QCOMPARE(::chown(textfiles.constData(), other, other), 0);
+    } else if (layout == "our link") {
+        QCOMPARE(::symlink(QFile::encodeName(top.filePath("ours")).constData(),
+                           QFile::encodeName(top.filePath("link")).constData()),
+                 0);
+    } else {
+        const QByteArray target = layout == "their link, relative"
+            ? QByteArray("../ours")
+            : QFile::encodeName(top.filePath("ours"));
+        QCOMPARE(::symlink(target.constData(), textfiles.constData()), 0);
+        QCOMPARE(::lchown(textfiles.constData(), other, other), 0);
+    }
+    const QString path = layout == "our link" ? top.filePath("link/site.prom")
+        : layout == "their link, deeper"      ? top.filePath("theirs/textfiles/sub/site.prom")
+                                              : top.filePath("theirs/textfiles/site.prom");
+    const QString landing = layout == "their link, deeper" ? top.filePath("ours/sub")
+                                                           : top.filePath("ours");
+    // Where a redirect lands, a link of ours to a device, which -o would
+    // follow from a path it trusts.
+    const QByteArray planted = QFile::encodeName(landing + "/site.prom");
+    if (refused)
+        QCOMPARE(::symlink("/dev/null", planted.constData()), 0);
+    const QStringList landed = entries(landing);
+    const QByteArray bytes = "talvorn_discovery_test 1\n";
+    QString error;
+    const bool written = writer == "output" ? output(path, bytes, &error)
+                                            : metrics(path, bytes, &error);
+    if (refused) {
+        QVERIFY2(!written, "root followed another user's link");
+        QCOMPARE(error, QString("its folder is reached through a folder another user owns"));
+        QCOMPARE(entries(landing), landed);
+        struct stat named;
+        QCOMPARE(::lstat(planted.constData(), &named), 0);
+        QVERIFY(S_ISLNK(named.st_mode));
+    } else {
+        QVERIFY2(written, qPrintable(error));
+        QCOMPARE(readAll(path), bytes);
+    }
+#endif
+}
+
+void TestFileWriter::writesTheLongestName_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("name");
+    for (const char *writer : { "save", "output", "metrics" }) {
+        QTest::addRow("%s, ASCII", writer) << writer << QString(255, QLatin1Char('a'));
+        // Two bytes a letter: the new file's name must not end half-way
+        // through one.
+        QTest::addRow("%s, two-byte letters", writer)
+            << writer << QString(127, QChar(0x00e9)) + QLatin1Char('a');
+    }
+}
+
+// A name as long as the file system allows is written like any other: the
+// new file beside it is named within the same limit.
+void TestFileWriter::writesTheLongestName()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, name);
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QString path = top.filePath(name);
+    {
+        QFile old(path);
+        if (!old.open(QIODevice::WriteOnly))
+            QSKIP("this file system takes no name that long");
+        old.write("old\n");
+    }
+    const QByteArray bytes = "talvorn_discovery_test 1\n";
+    QString error;
+    const bool written = writer == "save" ? save(path, {}, &error)
+        : writer == "output"              ? output(path, bytes, &error)
+                                          : metrics(path, bytes, &error);
+    QVERIFY2(written, qPrintable(error));
+    QCOMPARE(readAll(path), writer == "save" ? QByteArray() : bytes);
+    QCOMPARE(entries(top.path()), QStringList { name });
 }
 
 void TestFileWriter::refusesWhatIsNoRegularFile_data()

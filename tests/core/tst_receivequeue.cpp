@@ -69,6 +69,7 @@ private slots:
     void readingResumesAtHalf_data();
     void readingResumesAtHalf();
     void countsWhatItReadsAndSkips();
+    void refusedAsReadTakeNoRoom();
     void tellsTheDeliveringSideOnce();
     void twoThreadsKeepOrderAndBound();
 
@@ -205,6 +206,49 @@ void TestReceiveQueue::countsWhatItReadsAndSkips()
     QVERIFY(!queue.release(2, costOf(taken)));
     QCOMPARE(queue.held().datagrams, 0);
     QCOMPARE(queue.held().bytes, qint64(0));
+}
+
+void TestReceiveQueue::refusedAsReadTakeNoRoom()
+{
+    // Room for four: far more refusals than that never pause the reader.
+    ReceiveQueue queue(limitsOf(4, 100 * largestCost), largest);
+    QVERIFY(queue.startBatch().hostId().isEmpty());
+    queue.setHostId("ours");
+    const ReplyRefusal::Verdict foreign { ReplyRefusal::OtherHost, QStringLiteral("theirs") };
+    const ReplyRefusal::Verdict noise { ReplyRefusal::NotReply, QString() };
+    ReplyRefusal::Tally expected;
+    for (int round = 0; round < 3; ++round) {
+        ReceiveQueue::Batch batch = queue.startBatch();
+        QCOMPARE(batch.hostId(), QByteArray("ours"));
+        for (int i = 0; i < 100; ++i) {
+            const quint32 sender = qToBigEndian(quint32(0x0A4D0000 + i % 7));
+            const ReplyRefusal::Verdict &verdict = i % 3 ? foreign : noise;
+            batch.refuse(verdict, sender);
+            expected.count(verdict, sender);
+            QVERIFY(batch.hasRoom());
+        }
+        batch.add(numbered(round, 10), device);
+        queue.push(std::move(batch));
+        QVERIFY(!queue.isPaused());
+    }
+
+    const ReceiverCounters counters = queue.counters();
+    QCOMPARE(counters.received, quint64(303));
+    QCOMPARE(counters.screened, quint64(300));
+    QCOMPARE(counters.pauses, quint64(0));
+    QCOMPARE(queue.held().datagrams, 3);
+    QCOMPARE(queue.takeForPass().size(), 3);
+
+    // Counted across batches as one by one, then taken once.
+    const ReplyRefusal::Tally screened = queue.takeScreened();
+    QCOMPARE(screened.total(), quint64(300));
+    for (const ReplyRefusal::Reason reason : { ReplyRefusal::OtherHost, ReplyRefusal::NotReply })
+        QCOMPARE(screened.refused(reason), expected.refused(reason));
+    QCOMPARE(screened.senders(), expected.senders());
+    QCOMPARE(screened.hostIds(), expected.hostIds());
+    // Two of every three in each round of a hundred.
+    QCOMPARE(screened.hostIds().value(QStringLiteral("theirs")), quint64(3 * 66));
+    QVERIFY(queue.takeScreened().isEmpty());
 }
 
 void TestReceiveQueue::tellsTheDeliveringSideOnce()

@@ -15,6 +15,8 @@ private slots:
     void requestTimes();
     void lostReplies_data();
     void lostReplies();
+    void lostRepliesWhole_data();
+    void lostRepliesWhole();
 };
 
 void TestSearchRules::requestTimes_data()
@@ -96,6 +98,51 @@ void TestSearchRules::lostReplies()
     QVERIFY2(text.startsWith(starts), qPrintable(text));
     QVERIFY2(text.contains(advice), qPrintable(text));
     QCOMPARE(text.isEmpty(), starts.isEmpty());
+}
+
+// Whole notices, the reply port and the figures each in its place.
+void TestSearchRules::lostRepliesWhole_data()
+{
+    QTest::addColumn<quint64>("kernelDrops");
+    QTest::addColumn<quint64>("pauses");
+    QTest::addColumn<bool>("dropsCounted");
+    QTest::addColumn<quint64>("oversized");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no drop count, queue was full")
+        << quint64(0) << quint64(1) << false << quint64(0)
+        << "Replies may have been lost in this search: more datagrams reached port 8003 than the "
+           "tool could take in. Another search on the same network, or a flood, may be the "
+           "cause; search again once it has passed.";
+    QTest::newRow("one datagram lost")
+        << quint64(1) << quint64(0) << true << quint64(0)
+        << "1 datagram sent to port 8003 was lost in this search, so a device may be missing: "
+           "they came faster than the system's receive buffer (416 KiB) could hold them. Raise "
+           "its limit, for example with \"sysctl -w net.core.rmem_max=4194304\", and search "
+           "again.";
+    QTest::newRow("one oversized") << quint64(0) << quint64(0) << true << quint64(1)
+                                   << "1 datagram longer than any reply (over 4096 bytes) reached "
+                                      "port 8003 and was skipped.";
+    QTest::newRow("three oversized") << quint64(0) << quint64(0) << true << quint64(3)
+                                     << "3 datagrams longer than any reply (over 4096 bytes) "
+                                        "reached port 8003 and were skipped.";
+}
+
+void TestSearchRules::lostRepliesWhole()
+{
+    QFETCH(quint64, kernelDrops);
+    QFETCH(quint64, pauses);
+    QFETCH(bool, dropsCounted);
+    QFETCH(quint64, oversized);
+    QFETCH(QString, text);
+
+    ReceiverCounters counters;
+    counters.received = 5000;
+    counters.kernelDrops = kernelDrops;
+    counters.pauses = pauses;
+    counters.dropsCounted = dropsCounted;
+    counters.oversized = oversized;
+    QCOMPARE(SearchNotices::lostReplies(counters, 425984, 4194304), text);
 }
 
 QTEST_APPLESS_MAIN(TestSearchRules)

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "core/format/tableformat.h"
+#include "core/format/listformats.h"
+#include "core/format/jsonlinesformat.h"
+#include "core/format/csvformat.h"
 #include "core/list/devicecolumns.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
+#include "csvrecords.h"
 #include "devicerecords.h"
 #include "core/list/devicetracker.h"
 #include "core/list/devicewarnings.h"
@@ -27,38 +32,6 @@ uint firstUnsafe(const QByteArray &out, const QString &allowed)
             return c;
     }
     return 0;
-}
-
-// The records of a CSV text as RFC 4180 reads them: CR LF ends a record
-// outside quotes, a doubled quote inside quotes is one quote.
-QList<QStringList> csvRecords(const QByteArray &bytes)
-{
-    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
-    QList<QStringList> records;
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
-        if (quoted && c == QLatin1Char('"') && next == QLatin1Char('"')) {
-            field += c;
-            ++i;
-        } else if (c == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (!quoted && c == QLatin1Char(',')) {
-            fields << field;
-            field.clear();
-        } else if (!quoted && c == QLatin1Char('\r') && next == QLatin1Char('\n')) {
-            records << (fields << field);
-            fields.clear();
-            field.clear();
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    return records;
 }
 
 } // namespace
@@ -97,6 +70,9 @@ void TestTerminalText::hostileText_data()
     QTest::newRow("isolates and marks")
         << QString(QChar(0x2067)) + "a" + QChar(0x2069) + QChar(0x200f) + QChar(0x061c)
         << "\\u2067a\\u2069\\u200f\\u061c";
+    QTest::newRow("zero-width characters hide text")
+        << "Ha" + QString(QChar(0x200b)) + "ll" + QChar(0xfeff) + QChar(0x2060) + QChar(0x200d)
+        << "Ha\\u200bll\\ufeff\\u2060\\u200d";
     QTest::newRow("tab moves a column") << "Hall\tB"
                                         << "Hall\\x09B";
     QTest::newRow("NUL") << QString(QChar(0)) + "x"
@@ -124,7 +100,7 @@ void TestTerminalText::hostileText()
     const FoundDevice plain = found(device("AA:02", "10.0.0.6"));
     const QList<FoundDevice> list { hostile, plain };
 
-    const QByteArray table = DeviceOutput::table(list, true);
+    const QByteArray table = TableFormat::write(list, true);
     QCOMPARE(firstUnsafe(table, "\n"), 0u);
     const QStringList rows = QString::fromUtf8(table).split('\n');
     QCOMPARE(rows.size(), 4); // header, two devices, nothing after the last line end
@@ -133,13 +109,13 @@ void TestTerminalText::hostileText()
     QCOMPARE(rows.at(2).mid(mac, 5), QStringLiteral("AA:02"));
     QCOMPARE(rows.at(1).mid(rows.at(0).indexOf("Name"), shown.size()), shown);
 
-    const DeviceTracker::Event appeared { DeviceTracker::New, hostile, {} };
+    const DeviceTracker::Event appeared { DeviceChange::New, hostile, {} };
     const QByteArray event = DeviceOutput::eventLine(appeared, false);
     QCOMPARE(firstUnsafe(event, "\t\n"), 0u);
     QVERIFY(event.endsWith('\n'));
     QCOMPARE(QString::fromUtf8(event.chopped(1)).split('\t'),
              QStringList({ "new", "10.0.0.1", "AA:01", shown, "TVX100T(TX)", shown }));
-    const DeviceTracker::Event renamed { DeviceTracker::Changed, hostile,
+    const DeviceTracker::Event renamed { DeviceChange::Changed, hostile,
                                          found(device("AA:01", "10.0.0.5")) };
     const QStringList changed =
         QString::fromUtf8(DeviceOutput::eventLine(renamed, false).chopped(1)).split('\t');
@@ -155,60 +131,80 @@ void TestTerminalText::hostileText()
 
     // JSON: the same strings, escaped so that none reaches the terminal raw.
     for (const QByteArray &json :
-         { DeviceOutput::jsonLines(list), DeviceOutput::eventLine(appeared, true) }) {
+         { JsonLinesFormat::write(list), DeviceOutput::eventLine(appeared, true) }) {
         QCOMPARE(firstUnsafe(json, "\n"), 0u);
         const QJsonObject object = QJsonDocument::fromJson(json.left(json.indexOf('\n'))).object();
         QCOMPARE(object.value("name").toString(), text);
         QCOMPARE(object.value("firmware").toString(), text);
     }
-    QCOMPARE(int(DeviceOutput::jsonLines(list).count('\n')), 2);
+    QCOMPARE(int(JsonLinesFormat::write(list).count('\n')), 2);
 
     // CSV: two devices read back, the text whole in its field, its control
     // characters as their symbols.
-    const QList<QStringList> records = csvRecords(DeviceOutput::csv(list, true));
+    const QList<QStringList> records = csvRecords(CsvFormat::write(list, true));
     QCOMPARE(records.size(), 3);
     QCOMPARE(records.at(1).at(DeviceColumns::Name),
              DeviceExport::spreadsheetText(DeviceExport::visibleControls(text)));
     QCOMPARE(records.at(2).at(DeviceColumns::Mac), QStringLiteral("AA:02"));
 
     // The export is the devices' own JSON, as Save has always written it.
-    const QByteArray exported = DeviceOutput::render(DeviceOutput::Format::Export, { hostile },
-                                                     false);
+    const QByteArray exported = ListFormats::render(DeviceOutput::Format::Export, { hostile },
+                                                    false);
     QCOMPARE(exported, QJsonDocument::fromJson(d.deviceJson).toJson(QJsonDocument::Indented));
     QCOMPARE(QJsonDocument::fromJson(exported).object().value("alias").toString(), text);
 }
 
 void TestTerminalText::outsideTextForEachPlace_data()
 {
-    // The piece as it stands in a message (escaped()), and a whole message
-    // that holds it unescaped as it is shown (shown()).
+    // The piece as it stands in a message (escaped()), a whole message that
+    // holds it unescaped as it is shown (shown()), and the piece alone in a
+    // table cell (line()).
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("escaped");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("cell");
     QTest::newRow("a link") << "<a href=http://e.vil>FIX IT</a>"
+                            << "<a href=http://e.vil>FIX IT</a>"
                             << "<a href=http://e.vil>FIX IT</a>"
                             << "<a href=http://e.vil>FIX IT</a>";
     QTest::newRow("a heading") << "<h1>UPDATE</h1>"
                                << "<h1>UPDATE</h1>"
+                               << "<h1>UPDATE</h1>"
                                << "<h1>UPDATE</h1>";
     QTest::newRow("title and clear screen") << "\x1b]0;x\x07\x1b[2J"
+                                            << "\\x1b]0;x\\x07\\x1b[2J"
                                             << "\\x1b]0;x\\x07\\x1b[2J"
                                             << "\\x1b]0;x\\x07\\x1b[2J";
     QTest::newRow("right-to-left override") << QString(QChar(0x202e)) + "txt.exe"
                                             << "\\u202etxt.exe"
+                                            << "\\u202etxt.exe"
                                             << "\\u202etxt.exe";
+    // "room" drawn as "moor" by an override that nothing closes.
+    QTest::newRow("override reverses a name") << QString(QChar(0x202e)) + "moor"
+                                              << "\\u202emoor"
+                                              << "\\u202emoor"
+                                              << "\\u202emoor";
+    QTest::newRow("zero-width space") << "ad" + QString(QChar(0x200b)) + "min"
+                                      << "ad\\u200bmin"
+                                      << "ad\\u200bmin"
+                                      << "ad\\u200bmin";
     QTest::newRow("C1 CSI") << QString(QChar(0x9b)) + "2J"
+                            << "\\x9b2J"
                             << "\\x9b2J"
                             << "\\x9b2J";
     QTest::newRow("DEL") << "a\x7f"
                          << "a\\x7f"
+                         << "a\\x7f"
                          << "a\\x7f";
-    // A message keeps its own paragraphs; a piece cannot start a line.
+    // A message keeps its own paragraphs; a piece cannot start a line, nor
+    // a cell hold two.
     QTest::newRow("line feed") << "a\nb"
                                << "a\\x0ab"
-                               << "a\nb";
+                               << "a\nb"
+                               << "a\\x0ab";
     QTest::newRow("backslash") << "C:\\x1b"
                                << "C:\\\\x1b"
+                               << "C:\\x1b"
                                << "C:\\x1b";
 }
 
@@ -219,8 +215,10 @@ void TestTerminalText::outsideTextForEachPlace()
     QFETCH(QString, text);
     QFETCH(QString, escaped);
     QFETCH(QString, shown);
+    QFETCH(QString, cell);
     QCOMPARE(OutsideText::escaped(text), escaped);
     QCOMPARE(OutsideText::shown(text), shown);
+    QCOMPARE(OutsideText::line(text), cell);
     // What is escaped already is shown as it is, never escaped twice.
     QCOMPARE(OutsideText::shown(escaped), escaped);
     QCOMPARE(OutsideText::shown(shown), shown);

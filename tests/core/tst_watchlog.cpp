@@ -34,7 +34,7 @@ QStringList told(const WatchLog &log)
     QStringList lines;
     for (int i = 0; i < log.size(); ++i) {
         const WatchLog::Entry &entry = log.at(i);
-        QString line = WatchLog::kindName(entry.kind) + ' ' + entry.mac;
+        QString line = DeviceChange::name(entry.kind) + ' ' + entry.mac;
         if (!entry.changes.isEmpty())
             line += ' ' + WatchLog::changesText(entry);
         lines << line;
@@ -95,11 +95,13 @@ void TestWatchLog::comingBackIsTold()
     for (const QStringList &search : searches) {
         const QList<DeviceTracker::Event> events = tracker.update(searchOf(search));
         for (const DeviceTracker::Event &event : events) {
-            // A device back is New to whatever counts arrivals (--watch, the
+            // A device back arrives for whatever counts arrivals (--watch, the
             // metrics), with how it was last seen beside it.
-            if (event.back) {
+            if (event.change == DeviceChange::Back) {
                 ++backs;
-                QCOMPARE(event.change, DeviceTracker::New);
+                DeviceChange::Counts counts;
+                counts.add(event.change);
+                QCOMPARE(counts.arrived(), 1);
                 QCOMPARE(DeviceTracker::key(event.before), DeviceTracker::key(event.device));
             }
         }
@@ -130,8 +132,8 @@ void TestWatchLog::goneMemoryIsBounded()
     const QList<DeviceTracker::Event> events = tracker.update(
         { found(device("F3-0", "10.0.0.1")), found(device("F0-0", "10.0.0.1")) });
     QCOMPARE(events.size(), 2);
-    QVERIFY(events.at(0).back);
-    QVERIFY(!events.at(1).back);
+    QCOMPARE(events.at(0).change, DeviceChange::Back);
+    QCOMPARE(events.at(1).change, DeviceChange::New);
     QVERIFY(tracker.goneRemembered() <= tracker.limit());
 }
 
@@ -184,17 +186,22 @@ void TestWatchLog::textAndCsvForms()
 
 void TestWatchLog::outsideTextIsHarmless_data()
 {
-    // A device's name, as it becomes a changed value in each form.
+    // A device's name, as it becomes a changed value in each form; its own
+    // cell in the text, which a spreadsheet may open, guarded as in the CSV.
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("inText");
     QTest::addColumn<QByteArray>("inCsv");
+    QTest::addColumn<QByteArray>("cellInText");
     QTest::newRow("a formula") << "=HYPERLINK(\"x\")" << QByteArray("=HYPERLINK(\"x\")")
-                               << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"");
+                               << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"")
+                               << QByteArray("'=HYPERLINK(\"x\")");
     QTest::newRow("a terminal's escape")
-        << QString("a\x1b[2Jb") << QByteArray("a\\x1b[2Jb") << QByteArray("a\xe2\x90\x9b[2Jb");
+        << QString("a\x1b[2Jb") << QByteArray("a\\x1b[2Jb") << QByteArray("a\xe2\x90\x9b[2Jb")
+        << QByteArray("a\\x1b[2Jb");
     QTest::newRow("a line break") << "two\nlines" << QByteArray("two\\x0alines")
-                                  << QByteArray("\"two\nlines\"");
-    QTest::newRow("a tab") << "a\tb" << QByteArray("a\\x09b") << QByteArray("a\tb");
+                                  << QByteArray("\"two\nlines\"") << QByteArray("two\\x0alines");
+    QTest::newRow("a tab") << "a\tb" << QByteArray("a\\x09b") << QByteArray("a\tb")
+                           << QByteArray("a\\x09b");
 }
 
 void TestWatchLog::outsideTextIsHarmless()
@@ -202,6 +209,7 @@ void TestWatchLog::outsideTextIsHarmless()
     QFETCH(QString, name);
     QFETCH(QByteArray, inText);
     QFETCH(QByteArray, inCsv);
+    QFETCH(QByteArray, cellInText);
     DeviceTracker tracker(1);
     WatchLog log;
     tracker.update(searchOf({ "A/1/plain" }));
@@ -209,7 +217,8 @@ void TestWatchLog::outsideTextIsHarmless()
     const QByteArray text = log.text();
     // One event, one line, whatever the name holds; both names on it.
     QCOMPARE(text.count('\n'), 1);
-    QVERIFY2(text.contains("\t" + inText + "\tname: plain -> " + inText + "\n"), text.constData());
+    QVERIFY2(text.contains("\t" + cellInText + "\tname: plain -> " + inText + "\n"),
+             text.constData());
     const QByteArray csv = log.csv();
     QVERIFY2(csv.endsWith("," + inCsv + ",name,plain," + inCsv + "\r\n"), csv.constData());
 }

@@ -31,19 +31,26 @@ inline bool sendTo(int fd, const QByteArray &payload, const char *address, quint
         == payload.size();
 }
 
-// The payload overflowReceiver() sends as datagram i: its number, padded.
-inline QByteArray numberedPayload(int i) { return QByteArray::number(i).leftJustified(100, '.'); }
+// The payload overflowReceiver() sends as datagram i: its number, padded;
+// with a host id, the number follows the id in Base64, so that a receiver
+// screening for that id queues it (it is still no reply).
+inline QByteArray numberedPayload(int i, const QByteArray &hostId = QByteArray())
+{
+    const QByteArray number = QByteArray::number(i);
+    return (hostId.isEmpty() ? number : (hostId + ' ' + number).toBase64()).leftJustified(100, '.');
+}
 
 // Overflows a receiver whose queue nobody empties (the caller processes no
 // events): first fills its queue one datagram at a time, so none is lost to
 // a slow start, then sends a burst it must leave to the system. Returns how
 // many datagrams were sent, or -1 when the queue did not fill.
-inline int overflowReceiver(const ReplyReceiver &receiver, int fd, const char *address, int burst)
+inline int overflowReceiver(const ReplyReceiver &receiver, int fd, const char *address, int burst,
+                            const QByteArray &hostId = QByteArray())
 {
     const int queue = receiver.limits().maxDatagrams;
     int sent = 0;
     for (; sent < queue; ++sent) {
-        if (!sendTo(fd, numberedPayload(sent), address, 8003))
+        if (!sendTo(fd, numberedPayload(sent, hostId), address, 8003))
             return -1;
         QElapsedTimer waited;
         waited.start();
@@ -53,7 +60,7 @@ inline int overflowReceiver(const ReplyReceiver &receiver, int fd, const char *a
     if (receiver.counters().received != quint64(queue))
         return -1;
     for (int i = 0; i < burst; ++i, ++sent) {
-        if (!sendTo(fd, numberedPayload(sent), address, 8003))
+        if (!sendTo(fd, numberedPayload(sent, hostId), address, 8003))
             return -1;
     }
     QThread::msleep(200);

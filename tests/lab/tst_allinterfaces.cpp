@@ -3,6 +3,9 @@
 // searched at once, with the simulated fleet behind each card, and rows
 // fed by hand that must name the card they answered on.
 #include "application.h"
+#include "core/format/textformat.h"
+#include "core/format/csvformat.h"
+#include "core/list/devicecolumns.h"
 #include "core/output/deviceexport.h"
 #include "core/output/deviceoutput.h"
 #include "core/platform/interfacememory.h"
@@ -224,6 +227,19 @@ void TestAllInterfaces::rowsNameTheirCard()
              all ? QStringList({ "10.77.0.1", "10.77.1.1", "10.77.1.1" })
                  : QStringList({ "10.77.0.1", "10.77.0.1" }));
 
+    // An Interface column after the device's own names the card, and only
+    // while several are searched.
+    QAbstractItemModel *model = table(widget)->model();
+    QCOMPARE(model->columnCount(), DeviceColumns::Count + (all ? 1 : 0));
+    if (all) {
+        QCOMPARE(model->headerData(DeviceColumns::Count, Qt::Horizontal).toString(),
+                 QStringLiteral("Interface"));
+        for (int r = 0; r < cards.size(); ++r)
+            QCOMPARE(TableCells::text(table(widget), r, DeviceColumns::Count), cards.at(r));
+        chooseFromMenu(widget, 1, DeviceColumns::Count, "Copy cell");
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("10.77.1.1"));
+    }
+
     // The tooltip names the card; with one card there is none to name.
     QCOMPARE(toolTipAt(widget, 1, 2).contains("Answered on 10.77.1.1 (tool1)"), all);
     QVERIFY(!toolTipAt(widget, 0, 2).contains("10.77.1.1"));
@@ -250,6 +266,9 @@ void TestAllInterfaces::rowsNameTheirCard()
     QCOMPARE(widget.listedDevices().first().interfaceAddress,
              all ? QStringLiteral("10.77.1.1") : QStringLiteral("10.77.0.1"));
     QCOMPARE(toolTipAt(widget, 0, 4).contains("Answered on 10.77.1.1"), all);
+    if (all)
+        QCOMPARE(TableCells::text(table(widget), 0, DeviceColumns::Count),
+                 QStringLiteral("10.77.1.1"));
 
     // Save: the devices' own text as ever; CSV with the card where there are several.
     const QString text = m_dir.filePath(QStringLiteral("all%1.txt").arg(all));
@@ -258,13 +277,13 @@ void TestAllInterfaces::rowsNameTheirCard()
     QVERIFY(widget.saveDevices(csv, Widget::Csv));
     QFile textFile(text);
     QVERIFY(textFile.open(QIODevice::ReadOnly | QIODevice::Text));
-    QCOMPARE(textFile.readAll(), DeviceExport::text(widget.devices()));
+    QCOMPARE(textFile.readAll(), TextFormat::write(widget.devices()));
     QFile csvFile(csv);
     QVERIFY(csvFile.open(QIODevice::ReadOnly));
     const QByteArray csvBytes = csvFile.readAll();
     QCOMPARE(csvBytes,
-             all ? DeviceOutput::csv(widget.listedDevices(), true)
-                 : DeviceExport::csvText(widget.devices()));
+             all ? CsvFormat::write(widget.listedDevices(), true)
+                 : CsvFormat::text(widget.devices()));
     QCOMPARE(csvBytes.count(",10.77.1.1\r\n"), all ? 2 : 0);
 
     // The filter goes by the devices' columns, whichever card.

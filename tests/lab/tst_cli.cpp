@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "core/format/textformat.h"
+#include "core/format/csvformat.h"
 #include "core/list/deviceclassifier.h"
 #include "core/output/deviceexport.h"
 #include "core/list/devicewarnings.h"
@@ -163,9 +165,9 @@ void TestCli::formats()
     QCOMPARE(expected.size(), fleet.summaryValue("valid_devices"));
     QCOMPARE(expected.size(), 12);
     if (format == "export") {
-        QCOMPARE(out, DeviceExport::text(expected));
+        QCOMPARE(out, TextFormat::write(expected));
     } else if (format == "csv") {
-        QCOMPARE(out, DeviceExport::csvText(expected));
+        QCOMPARE(out, CsvFormat::text(expected));
     } else if (format == "jsonl") {
         const QList<QJsonObject> objects = jsonLines(out);
         QCOMPARE(objects.size(), expected.size());

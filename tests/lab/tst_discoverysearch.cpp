@@ -9,6 +9,7 @@
 #include "lab/fleetprocess.h"
 #include "lab/labtest.h"
 #include "lab/netnslab.h"
+#include "replyfactory.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@ private slots:
     void endingEarlyEndsOnce();
     void fullListIsToldOnce();
     void lossesAreCountedPerCycle();
+    void refusedAsReadAreCountedInTheCycle();
     void reopeningReleasesThePort();
 
 private:
@@ -185,7 +187,9 @@ void TestDiscoverySearch::lossesAreCountedPerCycle()
 
     search.startCycle(1000);
     // This thread takes in nothing meanwhile, as a long stall would.
-    const int sent = overflowReceiver(*search.receiver(), device, NetnsLab::toolAddress, 200);
+    // Datagrams that hold our host id: the receiver queues them, so the queue fills.
+    const int sent = overflowReceiver(*search.receiver(), device, NetnsLab::toolAddress, 200,
+                                      labEntry().hostId.toUtf8());
     ::close(device);
     QVERIFY(sent > limits.maxDatagrams);
     QVERIFY(ended.wait(3000));
@@ -204,6 +208,47 @@ void TestDiscoverySearch::lossesAreCountedPerCycle()
     QVERIFY(ended.wait(2000));
     QCOMPARE(search.cycleCounters().kernelDrops, quint64(0));
     QVERIFY(search.lostNotice().isEmpty());
+}
+
+void TestDiscoverySearch::refusedAsReadAreCountedInTheCycle()
+{
+    DiscoverySearch search(labEntry());
+    QString error;
+    QVERIFY2(search.open(&error), qPrintable(error));
+    const int device = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
+    QVERIFY(device >= 0);
+    QSignalSpy ended(&search, &DiscoverySearch::cycleEnded);
+    const QString theirs = QStringLiteral("665544332211");
+    const QByteArray foreign = ReplyFactory::datagram(
+        theirs, ReplyFactory::device(3, "00:11:22:33:44:55", NetnsLab::deviceAddress));
+
+    search.startCycle(800);
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(sendTo(device, foreign, NetnsLab::toolAddress, 8003));
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(sendTo(device, numberedPayload(i), NetnsLab::toolAddress, 8003));
+    QVERIFY(ended.wait(3000));
+
+    // Refused by the receiver, never handed to the list, and told as if the
+    // list had refused them.
+    QCOMPARE(search.cycleCounters().screened, quint64(80));
+    QCOMPARE(search.cycleCounters().received, quint64(80));
+    QCOMPARE(search.list().counters().refused, quint64(0));
+    const IntakeTally &tally = search.tally();
+    QCOMPARE(tally.datagrams(), quint64(80));
+    QCOMPARE(tally.refused(ReplyRefusal::OtherHost), quint64(50));
+    QCOMPARE(tally.refused(ReplyRefusal::NotReply), quint64(30));
+    QCOMPARE(tally.otherHostIds(), QStringList { theirs });
+    QCOMPARE(tally.senders(), QStringList { QString::fromLatin1(NetnsLab::deviceAddress) });
+    QCOMPARE(search.emptySearchFacts().received, quint64(80));
+
+    // The next cycle counts its own.
+    search.startCycle(300);
+    QVERIFY(sendTo(device, foreign, NetnsLab::toolAddress, 8003));
+    QVERIFY(ended.wait(2000));
+    ::close(device);
+    QCOMPARE(search.tally().refused(ReplyRefusal::OtherHost), quint64(1));
+    QCOMPARE(search.tally().datagrams(), quint64(1));
 }
 
 void TestDiscoverySearch::reopeningReleasesThePort()

@@ -412,6 +412,12 @@ void TestMetricsLab::singleSearch_data()
                             << "site.prom: it is a pipe, not a regular file";
     QTest::newRow("a folder") << ""
                               << "folder" << false << 2 << "site.prom: it is a folder";
+    // Another user owns the folder that holds ours and has swapped it for a
+    // link: root refuses to follow it anywhere.
+    QTest::newRow("a folder another user swapped for a link")
+        << "theirs/textfiles"
+        << "redirected" << false << 2
+        << "site.prom: its folder is reached through a folder another user owns";
     // Root replaces the link itself and never makes the file it leads to.
     QTest::newRow("a link planted by another user") << ""
                                                     << "link" << false << 0 << "";
@@ -436,6 +442,16 @@ void TestMetricsLab::singleSearch()
         QCOMPARE(::mkfifo(name.constData(), 0666), 0);
     } else if (before == "folder") {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("site.prom")));
+    } else if (before == "redirected") {
+        const QByteArray theirs = QFile::encodeName(dir.filePath(QStringLiteral("theirs")));
+        const QByteArray link = theirs + "/textfiles";
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("theirs"))
+                && QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+        QCOMPARE(::chown(theirs.constData(), 65534, 65534), 0);
+        QCOMPARE(
+            ::symlink(QFile::encodeName(dir.filePath("elsewhere")).constData(), link.constData()),
+            0);
+        QCOMPARE(::lchown(link.constData(), 65534, 65534), 0);
     } else if (before == "link") {
         // A folder anyone may add to, as /tmp; the link is another user's.
         QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);

@@ -147,17 +147,12 @@ void TestProblemsLab::windowMarksTheDevicesThatNeedAttention()
     QVERIFY(attention->isVisible());
     QCOMPARE(attention->text(), QStringLiteral("7 devices need attention"));
     QTest::mouseClick(attention, Qt::LeftButton);
-    int shown = 0;
-    for (int row = 0; row < TableCells::rows(table); ++row) {
-        if (!table->isRowHidden(row)) {
-            ++shown;
-            QVERIFY(!widget.problemToolTip(row).isEmpty());
-        }
-    }
-    QCOMPARE(shown, 7);
-    QTest::mouseClick(attention, Qt::LeftButton);
+    // The rows shown are the table's: each one's tooltip tells what is wrong.
+    QCOMPARE(TableCells::rows(table), 7);
     for (int row = 0; row < TableCells::rows(table); ++row)
-        QVERIFY(!table->isRowHidden(row));
+        QVERIFY(!TableCells::data(table, row, 0, Qt::ToolTipRole).toString().isEmpty());
+    QTest::mouseClick(attention, Qt::LeftButton);
+    QCOMPARE(TableCells::rows(table), int(widget.devices().size()));
 
     // A second search finds the same and shows the same; Clear takes it away.
     QTest::mouseClick(button, Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include "lab/netnslab.h"
 #include "core/net/datagramdelivery.h"
 #include "core/net/replyreceiver.h"
+#include "replyfactory.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -71,6 +72,8 @@ private slots:
     void ownsItsPort_data();
     void ownsItsPort();
     void fullQueueStopsReadingAndCountsEveryLoss();
+    void whatCannotBeOursNeverFillsTheQueue_data();
+    void whatCannotBeOursNeverFillsTheQueue();
     void endOfSearchTakesInWhatIsQueued();
 
 private:
@@ -265,6 +268,74 @@ void TestReceiver::fullQueueStopsReadingAndCountsEveryLoss()
         QVERIFY(i == 0
                 || spy.payloads.at(i - 1).split('.').first().toInt()
                     < spy.payloads.at(i).split('.').first().toInt());
+}
+
+void TestReceiver::whatCannotBeOursNeverFillsTheQueue_data()
+{
+    QTest::addColumn<QByteArray>("refused");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("hostId");
+    const QJsonObject device = ReplyFactory::device(7, "00:11:22:33:44:55", "10.77.0.2");
+    // As long as the flood's replies.
+    const QJsonObject padded = ReplyFactory::with(device, QStringLiteral("alias"),
+                                                  QString(1400, QLatin1Char('a')));
+    QTest::newRow("another computer's replies")
+        << ReplyFactory::datagram(QStringLiteral("665544332211"), padded)
+        << int(ReplyRefusal::OtherHost) << QStringLiteral("665544332211");
+    QTest::newRow("no reply") << QByteArray(2000, 'A') << int(ReplyRefusal::NotReply) << QString();
+}
+
+// A flood of datagrams that cannot answer our host id, read while the GUI
+// thread takes nothing (as while it is busy): refused as they are read, so
+// the queue keeps room and the reader never stops, and a reply to us that
+// follows them is queued, not dropped with them.
+void TestReceiver::whatCannotBeOursNeverFillsTheQueue()
+{
+    QFETCH(QByteArray, refused);
+    QFETCH(int, reason);
+    QFETCH(QString, hostId);
+    ReceiverLimits limits;
+    limits.maxDatagrams = 8;
+    ReplyReceiver receiver(limits);
+    receiver.setHostId(QStringLiteral("0A1B2C3D4E5F"));
+    QVERIFY(opened(receiver, NetnsLab::toolAddress));
+    Collector spy(&receiver);
+
+    const int flood = 40 * limits.maxDatagrams;
+    const QByteArray ours = ReplyFactory::datagram(
+        QStringLiteral("0A1B2C3D4E5F"), ReplyFactory::device(1, "00:11:22:33:44:66", "10.77.0.2"));
+    // Paced, so the socket's buffer never overflows: what is lost here is the queue's doing.
+    for (int i = 0; i < flood; ++i) {
+        QVERIFY(sendTo(m_device, refused, NetnsLab::toolAddress, 8003));
+        if (i % 16 == 15)
+            QThread::msleep(2);
+    }
+    QVERIFY(sendTo(m_device, ours, NetnsLab::toolAddress, 8003));
+    QElapsedTimer waited;
+    waited.start();
+    while (receiver.counters().received < quint64(flood + 1) && waited.elapsed() < 5000)
+        QThread::msleep(5);
+
+    const ReceiverCounters counters = receiver.counters();
+    QCOMPARE(counters.received, quint64(flood + 1));
+    QCOMPARE(counters.screened, quint64(flood));
+    QCOMPARE(counters.pauses, quint64(0));
+    QCOMPARE(counters.kernelDrops, quint64(0));
+    QCOMPARE(receiver.deliverReceived(), 1);
+    QTRY_COMPARE(spy.payloads, QByteArrayList { ours });
+
+    // Every refusal is counted with its reason, sender and host id.
+    const ReplyRefusal::Tally screened = receiver.takeScreened();
+    QCOMPARE(screened.total(), quint64(flood));
+    QCOMPARE(screened.refused(ReplyRefusal::Reason(reason)), quint64(flood));
+    QCOMPARE(screened.senders().size(), 1);
+    QCOMPARE(DatagramDelivery::senderText(*screened.senders().cbegin()),
+             QString::fromLatin1(NetnsLab::deviceAddress));
+    if (hostId.isEmpty())
+        QVERIFY(screened.hostIds().isEmpty());
+    else
+        QCOMPARE(screened.hostIds().value(hostId), quint64(flood));
+    QVERIFY(receiver.takeScreened().isEmpty());
 }
 
 void TestReceiver::endOfSearchTakesInWhatIsQueued()

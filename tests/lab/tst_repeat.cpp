@@ -10,7 +10,9 @@
 #include "lab/netnslab.h"
 #include "replyfactory.h"
 #include "devicetablemodel.h"
+#include "elidedlabel.h"
 #include "tablecells.h"
+#include "warningicon.h"
 #include "widget.h"
 
 #include <QCheckBox>
@@ -21,8 +23,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 #include <memory>
 
@@ -44,7 +49,7 @@ QStringList told(const WatchLog &log)
     QStringList lines;
     for (int i = 0; i < log.size(); ++i) {
         const WatchLog::Entry &entry = log.at(i);
-        QString line = WatchLog::kindName(entry.kind) + ' '
+        QString line = DeviceChange::name(entry.kind) + ' '
             + QString::number(entry.mac.right(2).toInt());
         if (!entry.changes.isEmpty())
             line += ' ' + WatchLog::changesText(entry);
@@ -76,6 +81,8 @@ private slots:
     void settingsAreRememberedWithinBounds_data();
     void settingsAreRememberedWithinBounds();
     void theFleetLeavesComesBackAndChanges();
+    void progressTellsTheSearchAndTheNext();
+    void theLogTakesRoomOnlyWithEvents();
 
 private:
     QTableView *table() const { return TableCells::table(m_widget.get()); }
@@ -150,6 +157,25 @@ bool TestRepeat::watchSearch(const QList<QJsonObject> &answers)
     return QTest::qWaitFor([&] { return m_widget->watchSearches() == before + 1; }, 5000);
 }
 
+namespace {
+
+// WCAG's contrast ratio of two colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+            + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+} // namespace
+
 QStringList TestRepeat::rows() const
 {
     QStringList shown;
@@ -164,9 +190,21 @@ QStringList TestRepeat::rows() const
                 marks << "hidden " + tip;
             const bool struck =
                 TableCells::data(table(), row, column, Qt::FontRole).value<QFont>().strikeOut();
-            if (tip.startsWith("Gone:") && struck)
+            // Gone by more than the grey and the line through it: a mark in
+            // the first cell, readable grey, and words for a screen reader.
+            const QString words =
+                TableCells::data(table(), row, column, Qt::AccessibleDescriptionRole).toString();
+            const bool goneMarked =
+                TableCells::data(table(), row, 0, Qt::DecorationRole).value<QIcon>().cacheKey()
+                == WarningIcon::goneIcon().cacheKey();
+            const QColor grey =
+                TableCells::data(table(), row, column, Qt::ForegroundRole).value<QColor>();
+            const double readable = contrast(grey,
+                                             table()->viewport()->palette().color(QPalette::Base));
+            if (tip.startsWith("Gone:") && struck && goneMarked && readable >= 4.5
+                && words.contains("gone since "))
                 marks << "gone";
-            else if (tip.startsWith("New:"))
+            else if (tip.startsWith("New:") && words.contains("New: "))
                 marks << "new";
             else if (tip.contains("Was: "))
                 marks << QString::number(column) + " was "
@@ -431,7 +469,7 @@ void TestRepeat::theFleetLeavesComesBackAndChanges()
     const WatchLog &log = m_widget->watchLog();
     QStringList kinds;
     for (int i = 0; i < log.size(); ++i) {
-        kinds << WatchLog::kindName(log.at(i).kind);
+        kinds << DeviceChange::name(log.at(i).kind);
         QVERIFY(log.at(i).msSinceEpoch >= startedMs && log.at(i).msSinceEpoch <= endedMs);
         QVERIFY(i == 0 || log.at(i).msSinceEpoch >= log.at(i - 1).msSinceEpoch);
     }
@@ -451,6 +489,54 @@ void TestRepeat::theFleetLeavesComesBackAndChanges()
     QVERIFY(log.text().startsWith(WatchLog::timeText(log.at(0).msSinceEpoch).toUtf8()
                                   + "\tchanged\t10.77.0.1\t"));
     QVERIFY(fleet->stop());
+}
+
+// Beside the counts: the seconds the running search has left, then, with
+// Repeat on, the seconds to the next search; nothing once Repeat is off.
+void TestRepeat::progressTellsTheSearchAndTheNext()
+{
+    auto *progress = m_widget->findChild<ElidedLabel *>("searchProgressLabel");
+    QVERIFY(progress);
+    QCOMPARE(progress->wholeText(), QString());
+    m_widget->setCycleMs(2500);
+    repeatCheck()->setChecked(true);
+    QVERIFY(m_widget->isRepeating());
+    QCOMPARE(progress->wholeText(), QStringLiteral("Searching: 3 s left"));
+    QCOMPARE(progress->accessibleName(), progress->wholeText());
+    QTRY_COMPARE(progress->wholeText(), QStringLiteral("Searching: 2 s left"));
+    QVERIFY(QTest::qWaitFor([this] { return m_widget->watchSearches() == 1; }, 5000));
+    const QString next = progress->wholeText();
+    QVERIFY2(next.startsWith("Next search in ") && next.endsWith(" s"), qPrintable(next));
+    const int seconds = next.section(' ', 3, 3).toInt();
+    QVERIFY2(seconds >= 7 && seconds <= RepeatMemory::Settings().seconds, qPrintable(next));
+    QTRY_COMPARE_WITH_TIMEOUT(progress->wholeText(),
+                              QStringLiteral("Next search in %1 s").arg(seconds - 1), 1500);
+    repeatCheck()->setChecked(false);
+    QCOMPARE(progress->wholeText(), QString());
+}
+
+// The event log is its title line until its first event, then its table,
+// which its title folds away and brings back.
+void TestRepeat::theLogTakesRoomOnlyWithEvents()
+{
+    auto *pane = m_widget->findChild<EventLogPane *>("eventLogPane");
+    auto *view = m_widget->findChild<QTableView *>("eventLogView");
+    auto *title = m_widget->findChild<QToolButton *>("eventLogTitle");
+    QVERIFY(pane && view && title);
+    QVERIFY(startWatch({ 1, 2 }, 1));
+    QVERIFY(pane->isVisible());
+    QCOMPARE(m_widget->watchLog().size(), 0);
+    QVERIFY(!view->isVisible());
+    QVERIFY2(pane->height() <= 2 * title->sizeHint().height(),
+             qPrintable(QString::number(pane->height())));
+    QVERIFY(watchSearch({ site(1) }));
+    QCOMPARE(told(m_widget->watchLog()), QStringList({ "gone 2" }));
+    QVERIFY(view->isVisible());
+    title->click();
+    QVERIFY(!pane->isExpanded());
+    QVERIFY(!view->isVisible());
+    title->click();
+    QVERIFY(view->isVisible());
 }
 
 QTEST_MAIN(TestRepeat)

@@ -403,7 +403,9 @@ void TestSearchCycle::lostRepliesAreReported()
 
     QTest::mouseClick(searchButton(widget), Qt::LeftButton);
     // The GUI thread is held here, as a long stall would hold it.
-    const int sent = overflowReceiver(*widget.receiver(), device, NetnsLab::toolAddress, 200);
+    // With our host id, so that the receiver queues them and the queue fills.
+    const int sent = overflowReceiver(*widget.receiver(), device, NetnsLab::toolAddress, 200,
+                                      widget.hostIdentifier().toUtf8());
     ::close(device);
     QVERIFY(sent > limits.maxDatagrams);
     QVERIFY(widget.noticeText().isEmpty());

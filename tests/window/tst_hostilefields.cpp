@@ -4,6 +4,7 @@
 // broken UTF-8, numbers past 32 bits and deep nesting. Each is listed or
 // dropped by the discovery rules, shown as plain text and exported so that
 // it reads back as the object the device sent.
+#include "core/format/textformat.h"
 #include "core/output/deviceexport.h"
 #include "core/protocol/discoveryprotocol.h"
 #include "iplinkdelegate.h"
@@ -159,30 +160,25 @@ void TestHostileFields::reply_data()
                    { Gateway, fifth } })
         << QUrl();
 
-    // Control characters, as raw bytes and as escapes.
-    QTest::newRow("raw control bytes in alias") << ack
-                                                << deviceText({ { "alias",
-                                                                  "\"a\x01"
-                                                                  "b\x1f"
-                                                                  "c\x7f\"" } })
-                                                << true
-                                                << cells({ { Name,
-                                                             QString::fromLatin1("a\x01"
-                                                                                 "b\x1f"
-                                                                                 "c\x7f") } })
-                                                << deviceLink;
+    // Control characters, as raw bytes and as escapes: each cell shows them
+    // as visible escapes, in the order they came.
+    QTest::newRow("raw control bytes in alias")
+        << ack
+        << deviceText({ { "alias",
+                          "\"a\x01"
+                          "b\x1f"
+                          "c\x7f\"" } })
+        << true << cells({ { Name, "a\\x01b\\x1fc\\x7f" } }) << deviceLink;
     QTest::newRow("escaped control characters in firmware")
         << ack << deviceText({ { "version", "\"V1\\u0000\\u0007\\b\\f\\n\\r\\t\\u001b[2J\"" } })
-        << true
-        << cells({ { Firmware,
-                     "V1" + QString(QChar(0)) + QString::fromLatin1("\a\b\f\n\r\t\x1b[2J") } })
+        << true << cells({ { Firmware, "V1\\x00\\x07\\x08\\x0c\\x0a\\x0d\\x09\\x1b[2J" } })
         << deviceLink;
     QTest::newRow("carriage return after the address: no link")
         << ack << deviceText({ { "devaddr", "\"10.0.0.7\\r\"" } }) << true
-        << cells({ { Ip, "10.0.0.7\r" } }) << QUrl();
+        << cells({ { Ip, "10.0.0.7\\x0d" } }) << QUrl();
     QTest::newRow("line feed after the address: no link")
         << ack << deviceText({ { "devaddr", "\"10.0.0.7\\n\"" } }) << true
-        << cells({ { Ip, "10.0.0.7\n" } }) << QUrl();
+        << cells({ { Ip, "10.0.0.7\\x0a" } }) << QUrl();
     QTest::newRow("raw zero byte inside a text ends the document")
         << ack << deviceText({ { "alias", QByteArray("\"Ha\0ll\"", 7) } }) << false << none
         << QUrl();
@@ -191,13 +187,13 @@ void TestHostileFields::reply_data()
     const QString rtlAlias = QString::fromUtf8("\u202eXT llaH\u202c");
     QTest::newRow("right-to-left override in alias")
         << ack << deviceText({ { "alias", quoted(rtlAlias.toUtf8()) } }) << true
-        << cells({ { Name, rtlAlias } }) << deviceLink;
+        << cells({ { Name, "\\u202eXT llaH\\u202c" } }) << deviceLink;
     QTest::newRow("right-to-left mark after the address: no link")
         << ack << deviceText({ { "devaddr", "\"10.0.0.7\u200f\"" } }) << true
-        << cells({ { Ip, QString::fromUtf8("10.0.0.7\u200f") } }) << QUrl();
+        << cells({ { Ip, "10.0.0.7\\u200f" } }) << QUrl();
     QTest::newRow("right-to-left mark in MAC survives upper-casing")
         << ack << deviceText({ { "devmac", "\"\u200f0a:0b:00:00:00:07\"" } }) << true
-        << cells({ { Mac, QString::fromUtf8("\u200f0A:0B:00:00:00:07") } }) << deviceLink;
+        << cells({ { Mac, "\\u200f0A:0B:00:00:00:07" } }) << deviceLink;
     QTest::newRow("right-to-left mark after host id: refused")
         << ackText(m_host.toUtf8() + "\u200f") << deviceText() << false << none << QUrl();
     QTest::newRow("zero-width space in status: refused")
@@ -323,7 +319,7 @@ void TestHostileFields::reply()
     // The export (what Save writes, see tst_deviceexport) reads back as the
     // object the device sent.
     QJsonParseError parse;
-    const QJsonDocument readBack = QJsonDocument::fromJson(DeviceExport::text(devices), &parse);
+    const QJsonDocument readBack = QJsonDocument::fromJson(TextFormat::write(devices), &parse);
     QVERIFY2(parse.error == QJsonParseError::NoError, qPrintable(parse.errorString()));
     QVERIFY(readBack.isObject());
     const QJsonObject sent = QJsonDocument::fromJson(device).object();

@@ -47,7 +47,7 @@ void TestInterfaceTip::lineComesBeforeTheCellsOwn_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("shown");
 
-    const int same = int(DeviceComparison::Same);
+    const int same = int(DeviceChange::Same);
     QTest::newRow("no line: the table's own tooltip") << QString() << same << ""
                                                       << "";
     QTest::newRow("a line alone") << "Answered on 10.77.1.1 (tool1)" << same << ""
@@ -57,10 +57,10 @@ void TestInterfaceTip::lineComesBeforeTheCellsOwn_data()
         << "Answered on 10.77.1.1 (<b>lan</b> & <img src=x>)" << same << ""
         << "Answered on 10.77.1.1 (<b>lan</b> & <img src=x>)";
     QTest::newRow("a plain tooltip of its own")
-        << "Answered on 10.77.0.1 (tool0)" << int(DeviceComparison::New) << ""
+        << "Answered on 10.77.0.1 (tool0)" << int(DeviceChange::New) << ""
         << "Answered on 10.77.0.1 (tool0)\nNew: not in the saved list";
     QTest::newRow("a rich tooltip of its own")
-        << "Answered on 10.77.0.1 (tool0)" << int(DeviceComparison::Changed) << "<i>V1</i>"
+        << "Answered on 10.77.0.1 (tool0)" << int(DeviceChange::Changed) << "<i>V1</i>"
         << "Answered on 10.77.0.1 (tool0)\nWas: <i>V1</i>";
 }
 
@@ -77,11 +77,11 @@ void TestInterfaceTip::lineComesBeforeTheCellsOwn()
         list.append(DeviceRecords::device(QStringLiteral("AA:0%1").arg(n),
                                           QStringLiteral("10.77.0.%1").arg(n + 5)),
                     0, QString());
-        model.appendListed(FoundDevice { list.records().constLast(), {}, {}, {}, {} });
+        model.appendListed();
     }
     DeviceComparison::Entry entry;
     entry.status = DeviceComparison::Status(status);
-    if (entry.status == DeviceComparison::Changed)
+    if (entry.status == DeviceChange::Changed)
         entry.changes << DeviceComparison::Change { 1, before };
     model.setComparison(1, entry);
     QList<int> asked;

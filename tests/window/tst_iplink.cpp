@@ -227,8 +227,10 @@ void TestIpLink::tableMenu_data()
         "8\t\t'=cmd\tAA:08\tbogus\t255.255.255.0\t10.0.0.254\tV1.0.0\n");
     const QStringList none;
     QTest::newRow("copy a cell") << 0 << 3 << "Copy cell" << none << "AA:07" << QList<QUrl>();
-    QTest::newRow("a cell is copied as it is")
-        << 1 << 2 << "Copy cell" << QStringList { "Open web page" } << "=cmd" << QList<QUrl>();
+    QTest::newRow("a cell is copied as a spreadsheet takes it, running nothing")
+        << 1 << 2 << "Copy cell" << QStringList { "Open web page" } << "'=cmd" << QList<QUrl>();
+    QTest::newRow("a cell's tab is a blank, as in a row")
+        << 0 << 2 << "Copy cell" << none << "lobby left" << QList<QUrl>();
     QTest::newRow("copy a row") << 0 << 0 << "Copy row" << none << all.section('\n', 1, 1) + '\n'
                                 << QList<QUrl>();
     QTest::newRow("copy all rows")

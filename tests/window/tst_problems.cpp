@@ -4,6 +4,7 @@
 #include "core/net/interfaceselection.h"
 #include "replyfactory.h"
 #include "tablecells.h"
+#include "core/output/outsidetext.h"
 #include "widget.h"
 
 #include <QAbstractItemModel>
@@ -59,6 +60,8 @@ private slots:
     void aHoveredRowShowsItsWarnings();
     void theBarShowsOnlyThoseAndAllAgain();
     void arrivalsSortAndClearKeepTheFilter();
+    void marksFollowTheirDevicesThroughASort_data();
+    void marksFollowTheirDevicesThroughASort();
     void aDeviceOutsideTheSubnetSaysHowToReachIt();
 
 private:
@@ -247,6 +250,25 @@ void TestProblems::rowsAreMarkedAndTold()
                  qPrintable(tip));
     // Only the first cell carries the mark.
     QVERIFY(TableCells::data(table(), row, 1, Qt::DecorationRole).isNull());
+
+    // A screen reader hears the mark in words on every cell of the row: the
+    // same warnings, as plain text.
+    for (int column = 0; column < table()->model()->columnCount(); ++column) {
+        const QString words =
+            TableCells::data(table(), row, column, Qt::AccessibleDescriptionRole).toString();
+        QCOMPARE(words.startsWith("needs attention:"), !told.isEmpty());
+        for (QString expected : told) {
+            for (int n : { 20, 30, 31, 40, 41, 60, 61 })
+                expected.replace(QStringLiteral("%%1").arg(n), inside(n));
+            expected.replace("%s/", suggested() + '/');
+            expected.replace("%o5", outside(5));
+            expected.replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">");
+            expected.replace("&amp;", "&");
+            QVERIFY2(words.contains(expected), qPrintable(words + "\nlacks\n" + expected));
+        }
+        for (const QChar c : words)
+            QVERIFY2(!OutsideText::isControl(c), qPrintable(words));
+    }
 }
 
 void TestProblems::aHoveredRowShowsItsWarnings()
@@ -355,6 +377,48 @@ void TestProblems::arrivalsSortAndClearKeepTheFilter()
     QCOMPARE(shownIds(), QStringList({ "1", "2" }));
 }
 
+void TestProblems::marksFollowTheirDevicesThroughASort_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::newRow("MAC, ascending") << 3 << int(Qt::AscendingOrder);
+    QTest::newRow("MAC, descending") << 3 << int(Qt::DescendingOrder);
+    QTest::newRow("IP, descending") << 4 << int(Qt::DescendingOrder);
+}
+
+// A sort moves each device's mark and tooltip with it: the rows marked are
+// the devices that need attention, wherever they stand now, and only them
+// show when asked.
+void TestProblems::marksFollowTheirDevicesThroughASort()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    listSite();
+    QStringList warned;
+    for (int row = 0; row < TableCells::rows(table()); ++row) {
+        if (marked(row))
+            warned << TableCells::text(table(), row, 0);
+    }
+    QVERIFY(!warned.isEmpty());
+    table()->horizontalHeader()->setSortIndicator(column, Qt::SortOrder(order));
+    QStringList ids;
+    for (int row = 0; row < TableCells::rows(table()); ++row)
+        ids << TableCells::text(table(), row, 0);
+    // The sort reordered the rows: else it would show nothing.
+    QVERIFY(ids != QStringList({ "1", "2", "3", "4", "5", "6", "7", "8", "9", "10" }));
+    for (int row = 0; row < TableCells::rows(table()); ++row) {
+        const QString id = TableCells::text(table(), row, 0);
+        QCOMPARE(marked(row), warned.contains(id));
+        QCOMPARE(TableCells::data(table(), row, 1, Qt::ToolTipRole).toString().isEmpty(),
+                 !warned.contains(id));
+    }
+    QTest::mouseClick(attentionButton(), Qt::LeftButton);
+    QStringList shown = shownIds();
+    std::sort(shown.begin(), shown.end());
+    std::sort(warned.begin(), warned.end());
+    QCOMPARE(shown, warned);
+}
+
 void TestProblems::aDeviceOutsideTheSubnetSaysHowToReachIt()
 {
     if (m_entry.address.isEmpty())
@@ -369,8 +433,10 @@ void TestProblems::aDeviceOutsideTheSubnetSaysHowToReachIt()
                 .arg(QHostAddress::parseSubnet(m_entry.address + '/' + m_entry.netmask.toString())
                          .second)
                 .arg(m_entry.interfaceName));
-    else
+    else if (SubnetFix::thisSystem() == SubnetFix::System::Windows)
         QVERIFY2(command.startsWith("netsh interface ipv4 add address "), qPrintable(command));
+    else
+        QCOMPARE(command, QString()); // the advice alone, without a command
     QVERIFY(m_widget->problemToolTip(5).contains(command.toHtmlEscaped()));
     // Only a device outside the subnet has one.
     for (int row : { 0, 1, 3, 6 })

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
+#include "core/format/textformat.h"
+#include "core/format/csvformat.h"
 #include "core/output/deviceexport.h"
 #include "core/platform/interfacememory.h"
 #include "core/output/outsidetext.h"
 #include "core/platform/settingsstore.h"
+#include "filedialogs.h"
 #include "modalcatcher.h"
 #include "platformtext.h"
 #include "replyfactory.h"
@@ -162,7 +165,7 @@ void TestSurveyBar::comparisonMarksWhatChanged()
         QVERIFY(TableCells::data(table(), 0, column, Qt::BackgroundRole).isValid());
         QVERIFY(tip(3, column).startsWith("Missing"));
         QCOMPARE(TableCells::data(table(), 3, column, Qt::ForegroundRole).value<QColor>(),
-                 QColor(0x80, 0x80, 0x80));
+                 QColor(0xa8, 0xa8, 0xa8));
         QCOMPARE(tip(2, column), QString());
     }
     // Only the firmware changed; the MAC address is only written otherwise.
@@ -178,7 +181,7 @@ void TestSurveyBar::comparisonMarksWhatChanged()
     QVERIFY(m_widget->saveDevices(saved));
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), inTextMode(DeviceExport::text(m_widget->devices())));
+    QCOMPARE(file.readAll(), inTextMode(TextFormat::write(m_widget->devices())));
     table()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     QCOMPARE(shownColumn(0), QStringList({ "1", "2", "4", "3" }));
     QCOMPARE(tip(0, 7), QString());
@@ -235,7 +238,7 @@ void TestSurveyBar::aBadFileChangesNothing_data()
     QTest::newRow("foreign CSV") << QByteArray("a,b\r\n1,2\r\n") << ""
                                  << ", line 1";
     QTest::newRow("a NUL in a field")
-        << DeviceExport::csvText({}) + QByteArray("1,TX,na\0me,b,c,d,e,f\r\n", 23) << ""
+        << CsvFormat::text({}) + QByteArray("1,TX,na\0me,b,c,d,e,f\r\n", 23) << ""
         << ", line 2: a control character (byte 0x00)";
 #ifndef _WIN32
     // The system's reason, as the command line tells it.
@@ -509,7 +512,7 @@ void TestSurveyBar::filterShowsMatchingRows()
     QVERIFY(m_widget->saveDevices(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), inTextMode(DeviceExport::text(m_widget->devices())));
+    QCOMPARE(file.readAll(), inTextMode(TextFormat::write(m_widget->devices())));
 
     QTest::keyClick(filterEdit(), Qt::Key_Escape);
     QVERIFY(!filterEdit()->isVisible());
@@ -586,8 +589,9 @@ void TestSurveyBar::aPortableCopyKeepsItsSettingsBesideIt_data()
 }
 
 // The zip's copy carries the settings file beside the program: what it
-// remembers goes there and nowhere else; an installed copy uses the
-// system's place (the registry; here the XDG configuration folder).
+// remembers goes there and nowhere else, Qt's file dialogs' history too; an
+// installed copy uses the system's place (the registry; here the XDG
+// configuration folder).
 void TestSurveyBar::aPortableCopyKeepsItsSettingsBesideIt()
 {
     QFETCH(bool, portable);
@@ -614,6 +618,33 @@ void TestSurveyBar::aPortableCopyKeepsItsSettingsBesideIt()
     QCOMPARE(reopened->fileName() == beside, portable);
     QCOMPARE(inTheSystemsPlace, !portable);
     QCOMPARE(QFileInfo(beside).size() > 0, portable);
+
+    // Qt's own: a file dialog writes its folder and history as it closes,
+    // to the system's place whatever the default format.
+    QSettings systemQt(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QtProject"));
+    systemQt.remove(QStringLiteral("FileDialog"));
+    systemQt.sync();
+    // Accepts the name the dialog offers.
+    const QString target = QDir(program.path()).filePath(QStringLiteral("deviceinfo.txt"));
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    answer.start(20);
+    QString chosen;
+    const QString path = FileDialogs::saveFileName(
+        nullptr, QStringLiteral("save"), target, QStringLiteral("txt File(*.txt);;CSV File(*.csv)"),
+        &chosen, program.path());
+    answer.stop();
+    QCOMPARE(path, target);
+    QCOMPARE(chosen, QStringLiteral("txt File(*.txt)"));
+    systemQt.sync();
+    QCOMPARE(systemQt.contains(QStringLiteral("FileDialog/lastVisited")), !portable);
+    QCOMPARE(SettingsStore::open(program.path())->contains(QStringLiteral("fileDialog/state")),
+             portable);
+    systemQt.remove(QStringLiteral("FileDialog"));
 }
 
 QTEST_MAIN(TestSurveyBar)

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
+#include "elidedlabel.h"
+#include "screenfit.h"
 #include "iplinkdelegate.h"
 #include "modalcatcher.h"
 #include "platformtext.h"
+#include "core/format/csvformat.h"
 #include "core/output/deviceexport.h"
 #include "core/discoveryversion.h"
 #include "replyfactory.h"
@@ -10,7 +13,10 @@
 #include "widget.h"
 #include "tablecells.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QStyleOptionButton>
+#include <QToolTip>
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QLabel>
@@ -45,6 +51,17 @@ private slots:
     void headerStandsApartFromTheRows();
     void repaintsFindTheirImagesAgain();
     void disabledSearchLooksDisabled();
+    void focusedButtonIsRinged_data();
+    void focusedButtonIsRinged();
+    void repeatBoxStandsOut_data();
+    void repeatBoxStandsOut();
+    void opensWithinTheScreen_data();
+    void opensWithinTheScreen();
+    void narrowWindowKeepsEveryControl_data();
+    void narrowWindowKeepsEveryControl();
+    void everyControlHasAName();
+    void cutCellShowsItsWholeText_data();
+    void cutCellShowsItsWholeText();
     void missingStyleSheetIsReported();
     void tabVisitsOnlyTheButtons();
     void cellsCannotBeEditedOrSelected();
@@ -373,6 +390,251 @@ void TestWidget::disabledSearchLooksDisabled()
              qPrintable(QStringLiteral("%1 disabled, %2 enabled").arg(disabled).arg(enabled)));
 }
 
+void TestWidget::focusedButtonIsRinged_data()
+{
+    QTest::addColumn<QString>("objectName");
+    QTest::newRow("Clear") << "clearBtn";
+    QTest::newRow("Search") << "searchBtn";
+    QTest::newRow("Save") << "saveBtn";
+}
+
+// Focus shows on the button without telling by colour alone: a ring at
+// least 3:1 against what the unfocused button draws in its place, all
+// round the button.
+void TestWidget::focusedButtonIsRinged()
+{
+    QFETCH(QString, objectName);
+    m_widget->show();
+    QApplication::setActiveWindow(m_widget.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_widget.get()));
+    auto *button = m_widget->findChild<QPushButton *>(objectName);
+    QVERIFY(button);
+    auto *other = m_widget->findChild<QPushButton *>(
+        objectName == QLatin1String("saveBtn") ? "clearBtn" : "saveBtn");
+    other->setFocus(Qt::TabFocusReason);
+    QVERIFY(!button->hasFocus());
+    const QImage unfocused = button->grab().toImage();
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(button->hasFocus());
+    const QImage focused = button->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+    // The pixels that changed by 3:1, in the rows and columns they touch.
+    int changed = 0;
+    QSet<int> rows;
+    QSet<int> columns;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (contrast(QColor(focused.pixel(x, y)), QColor(unfocused.pixel(x, y))) >= 3) {
+                ++changed;
+                rows.insert(y);
+                columns.insert(x);
+            }
+        }
+    }
+    const int perimeter = 2 * (focused.width() + focused.height());
+    QVERIFY2(changed >= perimeter / 2 && rows.size() >= focused.height() * 2 / 3
+                 && columns.size() >= focused.width() * 2 / 3,
+             qPrintable(QStringLiteral("%1 pixels changed by 3:1 in %2 rows and %3 columns of "
+                                       "%4x%5")
+                            .arg(changed)
+                            .arg(rows.size())
+                            .arg(columns.size())
+                            .arg(focused.width())
+                            .arg(focused.height())));
+}
+
+void TestWidget::repeatBoxStandsOut_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("unchecked") << false;
+    QTest::newRow("checked") << true;
+}
+
+// The Repeat check box's square, checked or not, at least 3:1 against the
+// ground it stands on, and the two states apart by more than a colour.
+void TestWidget::repeatBoxStandsOut()
+{
+    QFETCH(bool, checked);
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    auto *box = m_widget->findChild<QCheckBox *>("repeatCheck");
+    QVERIFY(box);
+    {
+        const QSignalBlocker quiet(box);
+        box->setChecked(checked);
+    }
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QImage image = box->grab().toImage();
+    const QColor groundColour = ground(colourCounts(image, image.rect()));
+    double best = 1;
+    for (const QRgb colour : colourCounts(image, square.intersected(image.rect())).keys())
+        best = qMax(best, contrast(groundColour, QColor(colour)));
+    QVERIFY2(best >= 3, qPrintable(QString::number(best)));
+}
+
+void TestWidget::opensWithinTheScreen_data()
+{
+    // A screen's free area in logical pixels, the frame the window manager
+    // adds, and the window's opening size.
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("opening");
+    const QSize frame(2, 30);
+    QTest::newRow("1920x1080 at 100 %") << QSize(1920, 1040) << frame << QSize(1280, 700);
+    QTest::newRow("holds it exactly") << QSize(1282, 730) << frame << QSize(1280, 700);
+    QTest::newRow("1366x768 at 125 %") << QSize(1093, 574) << frame << QSize(1091, 544);
+    QTest::newRow("1280x720 at 100 %") << QSize(1280, 680) << frame << QSize(1278, 650);
+    QTest::newRow("1024x768 at 100 %") << QSize(1024, 728) << frame << QSize(1022, 698);
+    QTest::newRow("1920x1080 at 150 %") << QSize(1280, 693) << frame << QSize(1278, 663);
+    QTest::newRow("no room at all") << QSize(0, 0) << frame << QSize(1, 1);
+}
+
+// The designed size where the screen holds it, else no larger than the
+// screen: no part of the window starts off it.
+void TestWidget::opensWithinTheScreen()
+{
+    QFETCH(QSize, available);
+    QFETCH(QSize, frame);
+    QFETCH(QSize, opening);
+    QCOMPARE(ScreenFit::openingSize(m_widget->size(), available, frame), opening);
+}
+
+void TestWidget::narrowWindowKeepsEveryControl_data()
+{
+    // Logical widths: a 1366 screen at 125 %, a 1024 one at 100 %.
+    QTest::addColumn<int>("width");
+    QTest::newRow("1093") << 1093;
+    QTest::newRow("1024") << 1024;
+    QTest::newRow("design") << 1280;
+}
+
+// A window narrower than the design keeps every control of its top bar
+// whole and in the window; the counts give way, with their whole text a
+// tooltip away.
+void TestWidget::narrowWindowKeepsEveryControl()
+{
+    QFETCH(int, width);
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    QVERIFY2(m_widget->minimumSizeHint().width() <= width,
+             qPrintable(QString::number(m_widget->minimumSizeHint().width())));
+    m_widget->resize(width, 600);
+    QTRY_COMPARE(m_widget->width(), width);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QStringList whole { "networkInterfaceComboBox",
+                              "repeatCheck",
+                              "repeatSecondsBox",
+                              "goneAfterBox",
+                              "searchBtn",
+                              "saveBtn",
+                              "clearBtn" };
+    for (const QString &name : whole) {
+        auto *w = m_widget->findChild<QWidget *>(name);
+        QVERIFY2(w && w->isVisible(), qPrintable(name));
+        QVERIFY2(w->width() >= w->minimumSizeHint().width(),
+                 qPrintable(QStringLiteral("%1: %2 of %3")
+                                .arg(name)
+                                .arg(w->width())
+                                .arg(w->minimumSizeHint().width())));
+        const QRect inWindow(w->mapTo(m_widget.get(), QPoint(0, 0)), w->size());
+        QVERIFY2(m_widget->rect().contains(inWindow), qPrintable(name));
+    }
+    // Its labels whole too: "gone after", and the check box's own text.
+    for (QLabel *label : m_widget->findChild<QWidget *>("repeatBar")->findChildren<QLabel *>())
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    auto *counts = m_widget->findChild<CountLabel *>("countLabel");
+    QVERIFY(counts);
+    const QRect countsInWindow(counts->mapTo(m_widget.get(), QPoint(0, 0)), counts->size());
+    QVERIFY(m_widget->rect().contains(countsInWindow));
+    if (width >= 1280) {
+        QVERIFY(!counts->isCut());
+        return;
+    }
+    // Cut, it still begins with the first count, and its tooltip is whole.
+    if (counts->isCut()) {
+        QVERIFY2(counts->shownText().startsWith("TVX100T(TX):0"), qPrintable(counts->shownText()));
+        QHelpEvent help(QEvent::ToolTip, counts->rect().center(),
+                        counts->mapToGlobal(counts->rect().center()));
+        QApplication::sendEvent(counts, &help);
+        QTRY_COMPARE(QToolTip::text(), counts->text().trimmed());
+        QToolTip::hideText();
+    }
+}
+
+// What a screen reader says of each control: a name that says what it is,
+// never the box's current value.
+void TestWidget::everyControlHasAName()
+{
+    QCOMPARE(m_widget->findChild<QWidget *>("countLabel")->accessibleName(),
+             QStringLiteral("Devices found: 0 transmitters TVX100T, 0 receivers TVX100R, 0 "
+                            "wall-plate transmitters TVX100P."));
+    listFleet();
+    const QStringList named { "networkInterfaceComboBox",
+                              "tableWidget",
+                              "searchBtn",
+                              "saveBtn",
+                              "clearBtn",
+                              "repeatCheck",
+                              "repeatSecondsBox",
+                              "goneAfterBox",
+                              "filterEdit",
+                              "attentionBtn",
+                              "eventLogView",
+                              "countLabel" };
+    for (const QString &name : named) {
+        auto *w = m_widget->findChild<QWidget *>(name);
+        QVERIFY2(w, qPrintable(name));
+        QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(name));
+    }
+    QCOMPARE(m_widget->findChild<QWidget *>("networkInterfaceComboBox")->accessibleName(),
+             QStringLiteral("Network interface"));
+    // The counts as a sentence, whatever the label's columns.
+    QCOMPARE(m_widget->findChild<QWidget *>("countLabel")->accessibleName(),
+             QStringLiteral("Devices found: 1 transmitter TVX100T, 1 receiver TVX100R, 1 "
+                            "wall-plate transmitter TVX100P."));
+}
+
+void TestWidget::cutCellShowsItsWholeText_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<QString>("tipHolds");
+    const QString lengthy = QStringLiteral(
+        "Hall B, left of the stage, ceiling projector behind the lighting truss");
+    QTest::newRow("long name") << lengthy << true << lengthy;
+    QTest::newRow("short name") << "Lobby" << false << QString();
+    QTest::newRow("long name with markup")
+        << "<b>Foyer</b> " + lengthy << true << "&lt;b&gt;Foyer&lt;/b&gt; " + lengthy;
+}
+
+// A name too long for its cell is cut there, and whole in the cell's
+// tooltip, as text, never as markup.
+void TestWidget::cutCellShowsItsWholeText()
+{
+    QFETCH(QString, alias);
+    QFETCH(bool, cut);
+    QFETCH(QString, tipHolds);
+    m_widget->processReply(datagram(
+        m_host, with(device(7, "aa:07", "10.0.0.7", "lq8200a_32m", "encoder"), "alias", alias)));
+    m_widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+    const QRect cell = TableCells::rect(table(), 0, 2);
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, cell.center(),
+                    table()->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(table()->viewport(), &help);
+    if (!cut) {
+        QTest::qWait(50);
+        QVERIFY2(!QToolTip::isVisible(), qPrintable(QToolTip::text()));
+        return;
+    }
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(tipHolds), qPrintable(QToolTip::text()));
+    QToolTip::hideText();
+}
+
 void TestWidget::missingStyleSheetIsReported()
 {
     cleanupDiscoveryResources();
@@ -579,7 +841,7 @@ void TestWidget::saveWritesCsv()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
-    QCOMPARE(written, DeviceExport::csvText(m_widget->devices()));
+    QCOMPARE(written, CsvFormat::text(m_widget->devices()));
     QCOMPARE(written.count("\r\n"), m_widget->devices().size() + 1);
 }
 

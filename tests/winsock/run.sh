@@ -8,20 +8,25 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$top/build-winsock}
 mkdir -p "$out"
 
-sources=("$top/tests/winsock/tst_socketlayer.cpp" "$top/src/core/net/socketlayer.cpp")
+test=$top/tests/winsock/tst_socketlayer.cpp
+layer=$top/src/core/net/socketlayer.cpp
 flags=(-std=c++17 -O1 -Wall -Wextra -Wpedantic -Werror -I"$top/src")
-g++ "${flags[@]}" "${sources[@]}" -pthread -o "$out/tst_socketlayer"
+g++ "${flags[@]}" "$test" "$layer" "${layer%.cpp}_unix.cpp" -pthread -o "$out/tst_socketlayer"
+# The wake-up that Unix systems without eventfd have, tried here too.
+g++ "${flags[@]}" -DSOCKETLAYER_WAKE_PIPE "$test" "$layer" "${layer%.cpp}_unix.cpp" -pthread \
+    -o "$out/tst_socketlayer_pipe"
 # Static, so that the test needs no MinGW runtime DLLs beside it.
-x86_64-w64-mingw32-g++-posix "${flags[@]}" -static "${sources[@]}" -lws2_32 \
-    -o "$out/tst_socketlayer.exe"
+x86_64-w64-mingw32-g++-posix "${flags[@]}" -static "$test" "$layer" "${layer%.cpp}_win.cpp" \
+    -lws2_32 -o "$out/tst_socketlayer.exe"
 
 # The Windows branches of the Qt-based platform code (the receiver, the
-# request socket, the command line's interrupt handling, the file writer)
+# firewall probe, the request socket, the command line's interrupt handling and closed output, the file writer)
 # are compiled too, against this machine's Qt headers, for what only a
 # compiler can tell.
 qt=/usr/include/$(g++ -print-multiarch)/qt5
 for source in src/core/net/replyreceiver.cpp src/core/net/replyreceiver_win.cpp \
-        src/core/net/requestsocket.cpp src/cli/cliapp.cpp src/cli/interruptwatcher_win.cpp \
+        src/core/platform/firewallprobe_win.cpp \
+        src/core/net/requestsocket.cpp src/cli/cliapp.cpp src/cli/interruptwatcher_win.cpp src/cli/closedoutput_win.cpp \
         src/core/io/filewriter.cpp src/core/io/filewriter_win.cpp; do
     x86_64-w64-mingw32-g++-posix -std=c++17 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes \
         -fPIC -I"$qt" -I"$qt/QtCore" -I"$qt/QtNetwork" \
@@ -58,6 +63,8 @@ ip netns exec "$ns" ip link set lan0 up
 status=0
 echo "-- native"
 timeout 60 ip netns exec "$ns" "$out/tst_socketlayer" 10.77.250.1 || status=1
+echo "-- native, with a pipe for the wake-up"
+timeout 60 ip netns exec "$ns" "$out/tst_socketlayer_pipe" 10.77.250.1 || status=1
 echo "-- Windows build under Wine"
 # The Wine server, which owns the sockets, starts inside the namespace too.
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=

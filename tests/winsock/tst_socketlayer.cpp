@@ -235,6 +235,11 @@ void testReadinessWait()
     CHECK(millisecondsOf([&] { result = readiness.wait(true, readable, 2000); }) < 500);
     CHECK(result == ReadinessWait::Woken);
     CHECK(readiness.wait(true, readable, 50) == ReadinessWait::TimedOut);
+    // Several before it: one wait uses them all up.
+    for (int i = 0; i < 3; ++i)
+        CHECK(readiness.wake());
+    CHECK(readiness.wait(true, readable, 2000) == ReadinessWait::Woken);
+    CHECK(readiness.wait(true, readable, 50) == ReadinessWait::TimedOut);
 
     // Two datagrams to the second socket: readable until both are read.
     char buffer[64];

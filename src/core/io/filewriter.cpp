@@ -144,6 +144,8 @@ bool isReplaceable(const QString &path, FileError *error)
     const FileSystem::Kind kind = FileSystem::kindOf(path, &reason);
     if (reason.isEmpty())
         reason = refusal(kind);
+    if (reason.isEmpty() && kind != FileSystem::Kind::Unknown)
+        FileSystem::folderOpens(path, &reason);
     return reason.isEmpty() || failed(error, path, reason);
 }
 

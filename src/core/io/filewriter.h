@@ -50,8 +50,9 @@ struct Options
 bool write(const QString &path, const QByteArray &bytes, const Options &options, FileError *error);
 
 // True where write() without streams would replace what path names: a
-// regular file, a link (replaced, not followed) or nothing yet. Otherwise
-// false with error saying what is there (a folder, a device, a pipe).
+// regular file, a link (replaced, not followed) or nothing yet, in a folder
+// that opens. Otherwise false with error saying what is there (a folder, a
+// device, a pipe) or why the folder does not open.
 bool isReplaceable(const QString &path, FileError *error);
 
 // Makes the contents of file, open for reading and writing, exactly bytes,

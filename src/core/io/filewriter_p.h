@@ -25,6 +25,11 @@ enum class Opened { File, Stream, Failed };
 // or none yet, or a link that cannot be followed, is left to be replaced.
 Opened openStream(const QString &path, QFile *stream, QString *reason);
 
+// Whether path's folder opens as replaceByRename() opens it; false with
+// *reason where it does not (a root run passing through another user's
+// folder into one not theirs).
+bool folderOpens(const QString &path, QString *reason);
+
 enum class Replaced { Done, NoFileBeside, Failed };
 // bytes in a new file of path's own folder, made exclusively without
 // following a link (mode as FileWriter::Options), each write, the flush and

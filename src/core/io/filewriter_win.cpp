@@ -26,11 +26,25 @@ bool failed(QString *reason, DWORD error)
 std::wstring wide(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
 
 // A name beside path's own ("metrics.prom.k3J9xQ"), in its folder as given.
+// A name near the system's limit is cut for it, never between the two
+// halves of a surrogate pair, so that any name that can be written can be
+// replaced.
 QString besideName(const QString &path)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString name = path + QLatin1Char('.');
-    for (int i = 0; i < 6; ++i)
+    constexpr int suffix = 7;
+    constexpr int longest = 255;
+    QString name = path;
+    const int start =
+        int(qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')))) + 1;
+    if (name.size() - start > longest - suffix) {
+        int end = start + longest - suffix;
+        if (name.at(end).isLowSurrogate())
+            --end;
+        name.truncate(end);
+    }
+    name += QLatin1Char('.');
+    for (int i = 0; i < suffix - 1; ++i)
         name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
     return name;
 }
@@ -87,6 +101,14 @@ Opened openStream(const QString &path, QFile *stream, QString *reason)
         return Opened::Stream;
     *reason = stream->errorString();
     return Opened::Failed;
+}
+
+// The folder is opened by its path when the file is made and renamed.
+bool folderOpens(const QString &path, QString *reason)
+{
+    Q_UNUSED(path)
+    Q_UNUSED(reason)
+    return true;
 }
 
 Replaced replaceByRename(const QString &path, const QByteArray &bytes, int mode, QString *reason)

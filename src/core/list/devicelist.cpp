@@ -18,8 +18,9 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
             *refusal = why();
         return Refused;
     };
-    if (!DiscoveryProtocol::mayAnswer(text, hostId))
-        return refuse([&] { return ReplyRefusal::ofForeignText(text); });
+    ReplyRefusal::Verdict foreign;
+    if (!ReplyRefusal::screen(text, hostId.toUtf8(), &foreign))
+        return refuse([&] { return foreign; });
     if (!DiscoveryProtocol::parseText(text, &document))
         return refuse([] { return ReplyRefusal::Verdict { ReplyRefusal::Unreadable, QString() }; });
     if (!DiscoveryProtocol::parseReply(document, hostId, record))
@@ -53,6 +54,9 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
     // Devices behind one sender share its text.
     m_senders.append(!m_senders.isEmpty() && m_senders.constLast() == sender ? m_senders.constLast()
                                                                              : sender);
+    // Before the rehash, which reads every record's source.
+    if (!m_sources.isEmpty())
+        m_sources.append(takenSource);
     if (2 * m_records.size() > m_slots.size()) {
         rehash(qMax(16, 2 * m_slots.size()));
     } else {
@@ -60,8 +64,6 @@ DeviceList::Outcome DeviceList::take(const QByteArray &datagram, const QString &
             slot = slotOf(record, hash);
         m_slots[slot] = m_records.size();
     }
-    if (!m_sources.isEmpty())
-        m_sources.append(takenSource);
     if (answered)
         *answered = record;
     return Listed;

@@ -60,9 +60,9 @@ QList<DeviceTracker::Event> DeviceTracker::update(const QList<FoundDevice> &devi
             }
             const auto gone = m_gone.find(k);
             if (gone == m_gone.end()) {
-                events << Event { New, found, FoundDevice(), false };
+                events << Event { DeviceChange::New, found, FoundDevice() };
             } else {
-                events << Event { New, found, gone->device, true };
+                events << Event { DeviceChange::Back, found, gone->device };
                 m_goneOrder.remove(gone->seenIn);
                 m_gone.erase(gone);
             }
@@ -76,12 +76,12 @@ QList<DeviceTracker::Event> DeviceTracker::update(const QList<FoundDevice> &devi
         if (std::binary_search(ambiguous.cbegin(), ambiguous.cend(), k))
             continue;
         if (!isSameDevice(it->device.device, found.device))
-            events << Event { Changed, found, it->device, false };
+            events << Event { DeviceChange::Changed, found, it->device };
         it->device = found;
     }
     for (auto it = m_tracked.begin(); it != m_tracked.end();) {
         if (it->seenIn != now && ++it->missed >= m_goneAfter) {
-            events << Event { Gone, it->device, FoundDevice(), false };
+            events << Event { DeviceChange::Gone, it->device, FoundDevice() };
             remember(it.key(), it->device);
             it = m_tracked.erase(it);
         } else {
@@ -112,17 +112,4 @@ QList<FoundDevice> DeviceTracker::devices() const
     for (const Tracked &tracked : m_tracked)
         present << tracked.device;
     return present;
-}
-
-QString DeviceTracker::changeName(Change change)
-{
-    switch (change) {
-    case New:
-        return QStringLiteral("new");
-    case Changed:
-        return QStringLiteral("changed");
-    case Gone:
-        break;
-    }
-    return QStringLiteral("gone");
 }

@@ -2,6 +2,7 @@
 #ifndef DEVICETRACKER_H
 #define DEVICETRACKER_H
 
+#include "core/list/devicechange.h"
 #include "core/list/devicelist.h"
 #include "core/list/founddevice.h"
 
@@ -18,7 +19,7 @@
 // search that saw it, and it is gone once it has missed goneAfter searches
 // in a row. A gone device is remembered (as many as are followed, the
 // longest gone forgotten first), so that one which answers again is told as
-// New with back set and how it was last seen.
+// Back, with how it was last seen.
 //
 // Two different records under one key in one search (a MAC that two
 // devices report, or a forger reusing a real device's MAC) tell nothing
@@ -30,16 +31,15 @@
 class DeviceTracker
 {
 public:
-    enum Change { New, Changed, Gone };
+    // New, Changed, Gone or Back.
+    using Change = DeviceChange::Kind;
     struct Event
     {
         Change change;
         FoundDevice device;
-        // For Changed: the device as the search before saw it; for New with
-        // back: as it was last seen before it went.
+        // For Changed: the device as the search before saw it; for Back: as
+        // it was last seen before it went.
         FoundDevice before;
-        // For New: the device had gone and answers again.
-        bool back = false;
     };
 
     // The most searches a device may miss before it is gone: with every
@@ -71,8 +71,6 @@ public:
     QList<FoundDevice> devices() const;
     // Gone devices remembered, to tell them back: at most limit().
     int goneRemembered() const { return m_gone.size(); }
-
-    static QString changeName(Change change);
 
 private:
     void remember(const QString &key, const FoundDevice &device);

@@ -5,6 +5,21 @@
 
 #include <algorithm>
 
+quint32 WarningIndex::ipv4Of(const QString &address)
+{
+    QHostAddress parsed;
+    if (address.isEmpty() || !parsed.setAddress(address)
+        || parsed.protocol() != QAbstractSocket::IPv4Protocol)
+        return 0;
+    return parsed.toIPv4Address();
+}
+
+bool WarningIndex::isReported(const QString &address) const
+{
+    const quint32 parsed = ipv4Of(address);
+    return parsed != 0 && m_reported.contains(parsed);
+}
+
 QList<int> WarningIndex::append(const FoundDevice &found, const QHostAddress &netmask)
 {
     const int row = size();
@@ -23,8 +38,12 @@ QList<int> WarningIndex::append(const FoundDevice &found, const QHostAddress &ne
     // As DeviceWarnings::conflicts(): devices that report no address or no
     // MAC share nothing; an address is shared among different MACs only.
     const QString mac = DeviceTracker::macKey(device.devmac);
+    for (const QString *reported : { &device.devaddr, &device.devgateway }) {
+        const quint32 address = ipv4Of(*reported);
+        if (address != 0)
+            m_reported.insert(address);
+    }
     if (!device.devaddr.isEmpty()) {
-        m_reported.insert(device.devaddr);
         Chain &chain = m_byAddress[addressKey(found)];
         const bool wasShared = chain.shared;
         if (chain.first < 0)
@@ -61,8 +80,43 @@ void WarningIndex::clear()
     m_nextByMac = QVector<int>();
     m_byAddress = QHash<QString, Chain>();
     m_byMac = QHash<QString, Chain>();
-    m_reported = QSet<QString>();
+    m_reported = QSet<quint32>();
     m_concerned = 0;
+}
+
+void WarningIndex::reorder(const QVector<int> &oldRowOf)
+{
+    Q_ASSERT(oldRowOf.size() == size());
+    QVector<int> newRowOf(size());
+    QVector<quint8> causes(size());
+    for (int row = 0; row < size(); ++row) {
+        newRowOf[oldRowOf.at(row)] = row;
+        causes[row] = m_causes.at(oldRowOf.at(row));
+    }
+    // What warns of a device does not depend on where in the list it stands.
+    m_causes = causes;
+    relink(m_byAddress, m_nextByAddress, newRowOf);
+    relink(m_byMac, m_nextByMac, newRowOf);
+}
+
+void WarningIndex::relink(QHash<QString, Chain> &chains, QVector<int> &next,
+                          const QVector<int> &newRowOf)
+{
+    QVector<int> relinked(next.size(), -1);
+    QVector<int> rows;
+    for (Chain &chain : chains) {
+        rows.clear();
+        for (int row = chain.first; row >= 0; row = next.at(row))
+            rows << newRowOf.at(row);
+        if (rows.isEmpty())
+            continue;
+        std::sort(rows.begin(), rows.end());
+        chain.first = rows.constFirst();
+        chain.last = rows.constLast();
+        for (int i = 0; i + 1 < rows.size(); ++i)
+            relinked[rows.at(i)] = rows.at(i + 1);
+    }
+    next = relinked;
 }
 
 void WarningIndex::link(Chain &chain, QVector<int> &next, int row)

@@ -39,6 +39,9 @@ public:
     // order: itself, and those it now shares an address or MAC with.
     QList<int> append(const FoundDevice &found, const QHostAddress &netmask);
     void clear();
+    // The rows were reordered, row r now holding what row oldRowOf[r] held
+    // (a sort): the index follows them without judging any device again.
+    void reorder(const QVector<int> &oldRowOf);
 
     int size() const { return int(m_causes.size()); }
     quint8 causes(int row) const { return m_causes.at(row); }
@@ -52,8 +55,10 @@ public:
     // shares nothing with itself.
     QList<int> sharingAddress(const FoundDevice &found) const;
     QList<int> sharingMac(const FoundDevice &found) const;
-    // Whether a listed device reports address, on any interface.
-    bool isReported(const QString &address) const { return m_reported.contains(address); }
+    // Whether a listed device reports address as its address or its
+    // gateway, on any interface; compared as parsed IPv4 addresses, so
+    // "10.0.0.5 " is 10.0.0.5.
+    bool isReported(const QString &address) const;
 
     // Row's warnings, the texts the command line tells: its own
     // (DeviceWarnings::annotate()'s), then each address or MAC it shares
@@ -75,19 +80,24 @@ private:
     };
 
     void link(Chain &chain, QVector<int> &next, int row);
+    // Each chain's rows renumbered by newRowOf, kept in ascending order.
+    static void relink(QHash<QString, Chain> &chains, QVector<int> &next,
+                       const QVector<int> &newRowOf);
     // Marks every row of chain with cause; the newly warned into *warned.
     void markChain(const Chain &chain, const QVector<int> &next, Cause cause, QList<int> *warned);
     void mark(int row, Cause cause, QList<int> *warned);
     QList<int> rowsOf(const Chain &chain, const QVector<int> &next) const;
     static QString addressKey(const FoundDevice &found);
     static QString macKey(const FoundDevice &found);
+    // 0 for text that is no IPv4 address (0.0.0.0 is reported by none).
+    static quint32 ipv4Of(const QString &address);
 
     QVector<quint8> m_causes;
     QVector<int> m_nextByAddress;
     QVector<int> m_nextByMac;
     QHash<QString, Chain> m_byAddress;
     QHash<QString, Chain> m_byMac;
-    QSet<QString> m_reported;
+    QSet<quint32> m_reported;
     int m_concerned = 0;
 };
 

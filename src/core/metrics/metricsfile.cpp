@@ -18,8 +18,14 @@ namespace {
 
 const char prefix[] = "talvorn_discovery_";
 
-const DeviceTracker::Change changes[] = { DeviceTracker::New, DeviceTracker::Changed,
-                                          DeviceTracker::Gone };
+// The kinds told, a device back counted with the new ones.
+const DeviceChange::Kind changes[] = { DeviceChange::New, DeviceChange::Changed,
+                                       DeviceChange::Gone };
+
+quint64 countOf(const DeviceChange::Counts &counts, DeviceChange::Kind kind)
+{
+    return kind == DeviceChange::New ? counts.arrived() : counts.of(kind);
+}
 
 // The model as a label: the Type column's text, or "unknown".
 QString modelName(DeviceClassifier::Kind kind)
@@ -107,7 +113,7 @@ void MetricsFile::cycleEnded(const QList<Search> &searches,
         Interface &state = m_interfaces[search.interfaceAddress];
         state.lastSearchMs = endedAtMsSinceEpoch;
         state.lastSucceeded = search.succeeded;
-        std::fill(std::begin(state.lastChanges), std::end(state.lastChanges), 0);
+        state.lastChanges.clear();
         ++state.searches;
         if (!search.succeeded)
             ++state.failedSearches;
@@ -120,8 +126,8 @@ void MetricsFile::cycleEnded(const QList<Search> &searches,
         const auto it = m_interfaces.find(event.device.interfaceAddress);
         if (it == m_interfaces.end())
             continue;
-        ++it->lastChanges[event.change];
-        ++it->changes[event.change];
+        it->lastChanges.add(event.change);
+        it->changes.add(event.change);
     }
 }
 
@@ -190,10 +196,9 @@ QByteArray MetricsFile::text(const DeviceTracker &tracker) const
     each("last_search_devices", "gauge",
          QStringLiteral("Devices that the last search found new, changed or gone."),
          [](Family &family, const QString &address, const Interface &state) {
-             for (const DeviceTracker::Change change : changes)
-                 family.add(
-                     { { "interface", address }, { "change", DeviceTracker::changeName(change) } },
-                     number(quint64(state.lastChanges[change])));
+             for (const DeviceChange::Kind change : changes)
+                 family.add({ { "interface", address }, { "change", DeviceChange::name(change) } },
+                            number(countOf(state.lastChanges, change)));
          });
     each("searches_total", "counter", QStringLiteral("Searches ended."),
          [](Family &family, const QString &address, const Interface &state) {
@@ -206,10 +211,9 @@ QByteArray MetricsFile::text(const DeviceTracker &tracker) const
          });
     each("device_changes_total", "counter", QStringLiteral("Devices found new, changed or gone."),
          [](Family &family, const QString &address, const Interface &state) {
-             for (const DeviceTracker::Change change : changes)
-                 family.add(
-                     { { "interface", address }, { "change", DeviceTracker::changeName(change) } },
-                     number(state.changes[change]));
+             for (const DeviceChange::Kind change : changes)
+                 family.add({ { "interface", address }, { "change", DeviceChange::name(change) } },
+                            number(countOf(state.changes, change)));
          });
     each("datagrams_received_total", "counter",
          QStringLiteral("Datagrams received on the reply port."),

@@ -74,10 +74,10 @@ private:
     {
         qint64 lastSearchMs = 0;
         bool lastSucceeded = false;
-        int lastChanges[3] = {};
+        DeviceChange::Counts lastChanges;
         quint64 searches = 0;
         quint64 failedSearches = 0;
-        quint64 changes[3] = {};
+        DeviceChange::Counts changes;
         quint64 refused[ReplyRefusal::ReasonCount] = {};
         quint64 unlisted = 0;
         ReceiverCounters receiver;

@@ -77,11 +77,16 @@ int DatagramDelivery::deliverAll()
     return datagrams;
 }
 
-void DatagramDelivery::report(const ReceivedDatagram &received)
+QString DatagramDelivery::senderText(quint32 sender)
 {
     in_addr address;
-    address.s_addr = received.sender;
-    char sender[INET_ADDRSTRLEN];
-    SocketLayer::formatIpv4(address, sender, int(sizeof sender));
-    emit datagram(received.bytes, QString::fromLatin1(sender));
+    address.s_addr = sender;
+    char text[INET_ADDRSTRLEN];
+    SocketLayer::formatIpv4(address, text, int(sizeof text));
+    return QString::fromLatin1(text);
+}
+
+void DatagramDelivery::report(const ReceivedDatagram &received)
+{
+    emit datagram(received.bytes, senderText(received.sender));
 }

@@ -29,6 +29,8 @@ public:
     // queued. What arrives meanwhile waits for the next pass. Returns how
     // many it reported.
     int deliverAll();
+    // A sender as a datagram() reports it: sender in network byte order.
+    static QString senderText(quint32 sender);
 
     // How long one pass may keep the thread busy.
     static constexpr int deliverySliceMs = 8;

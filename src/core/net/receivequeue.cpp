@@ -23,13 +23,32 @@ void ReceiveQueue::Batch::add(QByteArray bytes, quint32 sender)
     datagrams.append({ std::move(bytes), sender });
 }
 
-ReceiveQueue::Batch ReceiveQueue::startBatch() const { return Batch(this, held()); }
+ReceiveQueue::Batch ReceiveQueue::startBatch() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Batch(this, m_held, m_hostId);
+}
+
+void ReceiveQueue::setHostId(const QByteArray &hostId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_hostId = hostId;
+}
+
+ReplyRefusal::Tally ReceiveQueue::takeScreened()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_screened, ReplyRefusal::Tally());
+}
 
 bool ReceiveQueue::push(Batch &&batch)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_counted.received += quint64(batch.datagrams.size());
+    m_counted.received += quint64(batch.datagrams.size() + batch.screened.size());
+    m_counted.screened += quint64(batch.screened.size());
     m_counted.oversized += batch.oversized;
+    for (const Batch::Refusal &refusal : std::as_const(batch.screened))
+        m_screened.count(refusal.verdict, refusal.sender);
     for (const ReceivedDatagram &datagram : std::as_const(batch.datagrams))
         m_held.bytes += cost(datagram.bytes);
     m_held.datagrams += batch.datagrams.size();

@@ -3,11 +3,13 @@
 #define RECEIVEQUEUE_H
 
 #include "core/net/receiverlimits.h"
+#include "core/protocol/replyrefusal.h"
 
 #include <QByteArray>
 #include <QVector>
 
 #include <mutex>
+#include <utility>
 
 // One datagram received and not yet delivered.
 struct ReceivedDatagram
@@ -54,18 +56,35 @@ public:
         void add(QByteArray bytes, quint32 sender);
         // One datagram longer than any reply: read, counted and skipped.
         void skipOversized() { ++oversized; }
+        // One datagram that cannot answer hostId(): counted and not queued.
+        void refuse(ReplyRefusal::Verdict verdict, quint32 sender)
+        {
+            screened.append({ std::move(verdict), sender });
+        }
+        // The host id replies must echo (UTF-8), as it was when the batch started.
+        const QByteArray &hostId() const { return id; }
         int size() const { return int(datagrams.size()); }
 
     private:
         friend class ReceiveQueue;
-        explicit Batch(const ReceiveQueue *queue, Held held)
+        explicit Batch(const ReceiveQueue *queue, Held held, QByteArray id)
             : queue(queue)
             , held(held)
+            , id(std::move(id))
         { }
         const ReceiveQueue *queue;
         Held held; // the queue's and this batch's together
+        QByteArray id;
         QVector<ReceivedDatagram> datagrams;
         quint64 oversized = 0;
+        // Counted into the queue's tally in arrival order, as the datagrams
+        // would have been one by one, so that its bounds keep the same ones.
+        struct Refusal
+        {
+            ReplyRefusal::Verdict verdict;
+            quint32 sender;
+        };
+        QVector<Refusal> screened;
     };
 
     // The receiving side, one thread only. A batch starts from what the
@@ -78,6 +97,12 @@ public:
     bool push(Batch &&batch);
     // Whether the receiving side should leave its sockets alone.
     bool isPaused() const;
+
+    // Any thread: the host id (UTF-8) that batches started from now on
+    // screen for. Empty, the default, screens nothing out.
+    void setHostId(const QByteArray &hostId);
+    // The delivering side: what batches refused since the last call, taken.
+    ReplyRefusal::Tally takeScreened();
 
     // The delivering side, one thread only. Every datagram waiting, in
     // arrival order; each stays held until released. A pass that finds
@@ -111,6 +136,8 @@ private:
     bool m_paused = false;
     bool m_told = false;
     ReceiverCounters m_counted;
+    QByteArray m_hostId;
+    ReplyRefusal::Tally m_screened;
 };
 
 #endif // RECEIVEQUEUE_H

@@ -18,8 +18,12 @@ struct ReceiverLimits
 // What a receiver has seen since its set-up.
 struct ReceiverCounters
 {
-    // Datagrams taken from the sockets and queued for the GUI thread.
+    // Datagrams taken from the sockets: queued for the GUI thread, or
+    // screened out (below).
     quint64 received = 0;
+    // Of those, refused from their bytes alone as they were read (not our
+    // host id, not a reply) and never queued: ReplyReceiver::takeScreened().
+    quint64 screened = 0;
     // Longer than any reply can be: read and skipped, never passed on.
     quint64 oversized = 0;
     // Dropped by the system: the socket's buffer was full, either because a

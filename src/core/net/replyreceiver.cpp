@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/net/replyreceiver.h"
 #include "core/discoverylog.h"
+#include "core/net/refusaltrace.h"
 #include "core/protocol/discoveryprotocol.h"
 #include "core/net/socketlayer.h"
 #include "core/net/replyreceiver_p.h"
@@ -218,13 +219,27 @@ void ReplyReceiver::Private::drain(SocketLayer::Handle handle)
             batch.skipOversized();
         if (result != SocketLayer::Received)
             continue;
-        batch.add(QByteArray(recvBuf, length), senderAddr.sin_addr.s_addr);
+        const quint32 sender = senderAddr.sin_addr.s_addr;
+        const QByteArray bytes = QByteArray::fromRawData(recvBuf, length);
+        ReplyRefusal::Verdict verdict;
+        if (ReplyRefusal::screen(DiscoveryProtocol::datagramText(bytes), batch.hostId(),
+                                 &verdict)) {
+            batch.add(QByteArray(recvBuf, length), sender);
+            continue;
+        }
+        batch.refuse(verdict, sender);
+        if (lcIntake().isDebugEnabled())
+            RefusalTrace::trace(verdict, length, DatagramDelivery::senderText(sender));
     }
     if (queue.push(std::move(batch)))
         delivery.announce();
 }
 
 int ReplyReceiver::deliverReceived() { return d->delivery.deliverAll(); }
+
+void ReplyReceiver::setHostId(const QString &hostId) { d->queue.setHostId(hostId.toUtf8()); }
+
+ReplyRefusal::Tally ReplyReceiver::takeScreened() { return d->queue.takeScreened(); }
 
 void ReplyReceiver::run()
 {

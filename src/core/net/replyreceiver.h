@@ -3,6 +3,7 @@
 #define REPLYRECEIVER_H
 
 #include "core/net/receiverlimits.h"
+#include "core/protocol/replyrefusal.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,9 +17,9 @@
 // line's main thread), where sendRecvData() reports each one in arrival
 // order. Deleting it stops and joins the thread.
 //
-// The receiving thread does nothing but drain the sockets into a bounded
-// queue (ReceiveQueue), so a burst of replies waits in memory rather than
-// overflowing the socket. A DatagramDelivery living on this object's thread
+// The receiving thread drains the sockets into a bounded queue
+// (ReceiveQueue), so a burst of replies waits in memory rather than
+// overflowing the socket; it queues only what may answer our host id. A DatagramDelivery living on this object's thread
 // hands the queue over in batches and slices of limited time. This class has
 // no slots: a thread object lives on the thread that made it, so its slots
 // would run there, not on the thread it stands for.
@@ -43,13 +44,21 @@ public:
     // Safe to call from any thread.
     ReceiverCounters counters() const;
 
+    // The host id replies must echo: what cannot answer it is refused from
+    // its bytes as it is read (ReplyRefusal::screen()), counted and never
+    // queued, so a flood of other computers' replies cannot fill the queue
+    // and stop the reading. Any thread; holds for datagrams read from now on.
+    void setHostId(const QString &hostId);
+    // What was refused so, since the last call; on the object's thread.
+    ReplyRefusal::Tally takeScreened();
+
     // Reports at once, on the thread the object lives on, every datagram
     // received so far and not yet reported (DatagramDelivery::deliverAll()).
     // Returns how many it reported.
     int deliverReceived();
 
 signals:
-    void sendRecvData(QByteArray ByteArray, QString recvIp);
+    void sendRecvData(const QByteArray &ByteArray, const QString &recvIp);
 
 protected:
     void run() override;

@@ -9,11 +9,14 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #endif
 
 // A thin layer over the system's datagram sockets: Winsock under Windows,
-// BSD sockets elsewhere. Addresses are IPv4 in network byte order. It needs
+// BSD sockets elsewhere (socketlayer_win.cpp, socketlayer_unix.cpp; what
+// both share in socketlayer.cpp). Addresses are IPv4 in network byte order. It needs
 // no Qt, so that it can be built and tried for Windows on its own. Only
 // .cpp files of the core include it, never its headers, so that the system
 // headers it brings in do not reach the window (tests/headercheck checks).
@@ -69,7 +72,8 @@ enum ReceiveResult { Received, WouldBlock, Oversized, Failed };
 ReceiveResult receive(Handle handle, char *buffer, int size, int *length, sockaddr_in *sender);
 
 // A wait for datagrams on a few sockets that another thread can end at any
-// moment: poll() with an eventfd on Linux; under Windows an event per socket
+// moment: poll() with an eventfd on Linux, a pipe on other Unix systems;
+// under Windows an event per socket
 // (WSAEventSelect) and a wake-up event, in WSAWaitForMultipleEvents. Ending
 // a wait never depends on what closing a socket does, which differs between
 // systems (under Wine it does not end a blocked receive).
@@ -109,7 +113,9 @@ private:
     WSAEVENT m_socketEvents[maxSockets] = { WSA_INVALID_EVENT, WSA_INVALID_EVENT };
     WSAEVENT m_wakeEvent = WSA_INVALID_EVENT;
 #else
-    int m_wakeFd = -1;
+    // The wake-up's read and write ends: one eventfd on Linux, a pipe's two
+    // ends elsewhere.
+    int m_wakeFds[2] = { -1, -1 };
 #endif
 };
 

@@ -3,24 +3,9 @@
 
 #include "core/list/devicecolumns.h"
 
-#include <QJsonDocument>
-
 #include <algorithm>
 
 namespace DeviceExport {
-
-QByteArray recordText(const DEVICEINFO &device)
-{
-    return QJsonDocument::fromJson(device.deviceJson).toJson(QJsonDocument::Indented);
-}
-
-QByteArray text(const QList<DEVICEINFO> &devices)
-{
-    QByteArray out;
-    for (const DEVICEINFO &device : devices)
-        out += recordText(device);
-    return out;
-}
 
 namespace {
 
@@ -116,24 +101,21 @@ QByteArray csvLine(const QStringList &fields)
     return quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
 }
 
-QByteArray csvText(const QList<DEVICEINFO> &devices)
+QString pastedCell(const QString &value)
 {
-    QByteArray out = csvLine(DeviceColumns::titles());
-    for (const DEVICEINFO &device : devices)
-        out += csvLine(DeviceColumns::texts(device));
-    return out;
+    QString cell = value;
+    for (QChar &c : cell) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    return spreadsheetText(cell);
 }
 
 QString tabSeparatedLine(const QStringList &fields)
 {
     QStringList cells;
-    for (QString field : fields) {
-        for (QChar &c : field) {
-            if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-                c = QLatin1Char(' ');
-        }
-        cells << spreadsheetText(field);
-    }
+    for (const QString &field : fields)
+        cells << pastedCell(field);
     return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
 }
 

@@ -8,13 +8,6 @@
 
 namespace DeviceExport {
 
-// One device's part of the export: its own JSON object, indented, keys in
-// ascending order, ending in a line break.
-QByteArray recordText(const DEVICEINFO &device);
-
-// The export file's content: each device's part, back to back, in list order.
-QByteArray text(const QList<DEVICEINFO> &devices);
-
 // A value as a spreadsheet will take it as text: where it would run as a
 // formula (it starts with =, +, -, @, a tab or a carriage return and is no
 // plain number), a leading apostrophe makes it text; so it does where such
@@ -38,18 +31,18 @@ QString csvField(const QString &value);
 // in CR LF, UTF-8.
 QByteArray csvLine(const QStringList &fields);
 
+// One cell as a spreadsheet takes it from a paste or a tab-separated file:
+// tabs and line breaks made blanks so that it stays one cell, then
+// spreadsheetText(). Copy cell, Copy row and the event log's text go
+// through it.
+QString pastedCell(const QString &value);
+
 // The table's columns of the devices as tab-separated lines, the way
-// spreadsheets take a paste: spreadsheetText() of each field, with tabs and
-// line breaks inside a field made blanks so that it stays one cell. With
+// spreadsheets take a paste: pastedCell() of each field. With
 // the column titles first when withTitles.
 QString tabSeparatedText(const QList<DEVICEINFO> &devices, bool withTitles);
 // One line of tabSeparatedText(), of any fields, ending in LF.
 QString tabSeparatedLine(const QStringList &fields);
-
-// The devices as CSV: a header line of the table's column titles, then one
-// line per device in list order, each the table's columns; UTF-8, lines
-// ending in CR LF.
-QByteArray csvText(const QList<DEVICEINFO> &devices);
 
 } // namespace DeviceExport
 

@@ -78,52 +78,6 @@ QJsonObject object(const FoundDevice &found)
     return object;
 }
 
-QByteArray table(const QList<FoundDevice> &devices, bool withInterface)
-{
-    QList<QStringList> rows;
-    QStringList header = DeviceColumns::titles();
-    if (withInterface)
-        header << interfaceTitle;
-    rows << header;
-    for (const FoundDevice &found : devices)
-        rows << forTerminal(row(found, withInterface));
-
-    QVector<int> widths(header.size(), 0);
-    for (const QStringList &cells : std::as_const(rows))
-        for (int i = 0; i < cells.size(); ++i)
-            widths[i] = qMax(widths[i], cells.at(i).size());
-
-    QByteArray out;
-    for (const QStringList &cells : std::as_const(rows)) {
-        QString line;
-        for (int i = 0; i < cells.size(); ++i)
-            line += i + 1 < cells.size() ? cells.at(i).leftJustified(widths[i] + 2) : cells.at(i);
-        // Empty last cells leave no blanks behind.
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        out += line.toUtf8() + '\n';
-    }
-    return out;
-}
-
-QByteArray jsonLines(const QList<FoundDevice> &devices)
-{
-    QByteArray out;
-    for (const FoundDevice &found : devices)
-        out += OutsideText::jsonLine(object(found));
-    return out;
-}
-
-QByteArray csv(const QList<FoundDevice> &devices, bool withInterface)
-{
-    if (!withInterface)
-        return DeviceExport::csvText(recordsOf(devices));
-    QByteArray out = DeviceExport::csvLine(DeviceColumns::titles() << interfaceTitle);
-    for (const FoundDevice &found : devices)
-        out += DeviceExport::csvLine(row(found, true));
-    return out;
-}
-
 QString tabSeparated(const QList<FoundDevice> &devices, bool withTitles, bool withInterface)
 {
     QStringList titles = DeviceColumns::titles();
@@ -133,21 +87,6 @@ QString tabSeparated(const QList<FoundDevice> &devices, bool withTitles, bool wi
     for (const FoundDevice &found : devices)
         out += DeviceExport::tabSeparatedLine(row(found, withInterface));
     return out;
-}
-
-QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface)
-{
-    switch (format) {
-    case Format::Table:
-        return table(devices, withInterface);
-    case Format::Jsonl:
-        return jsonLines(devices);
-    case Format::Csv:
-        return csv(devices, withInterface);
-    case Format::Export:
-        break;
-    }
-    return DeviceExport::text(recordsOf(devices));
 }
 
 QVector<FieldChange> changedFields(const FoundDevice &before, const FoundDevice &after)
@@ -173,14 +112,16 @@ QStringList changedKeys(const FoundDevice &before, const FoundDevice &after)
 
 QByteArray eventLine(const DeviceTracker::Event &event, bool json)
 {
-    const QString name = DeviceTracker::changeName(event.change);
-    const QVector<FieldChange> changes = event.change == DeviceTracker::Changed
+    // A device back after it had gone is told as new, as it always was.
+    const QString name = DeviceChange::name(event.change == DeviceChange::Back ? DeviceChange::New
+                                                                               : event.change);
+    const QVector<FieldChange> changes = event.change == DeviceChange::Changed
         ? changedFields(event.before, event.device)
         : QVector<FieldChange>();
     if (json) {
         QJsonObject line = object(event.device);
         line.insert(QStringLiteral("event"), name);
-        if (event.change == DeviceTracker::Changed) {
+        if (event.change == DeviceChange::Changed) {
             QJsonArray keys;
             for (const FieldChange &change : changes)
                 keys.append(change.key);

@@ -13,10 +13,11 @@
 #include <QPair>
 #include <QVector>
 
-// The command line's forms of a device list. The columns are the window's
-// (DeviceColumns); the export is the window's Save, byte for byte. The
-// window, when it lists devices of several addresses, saves and copies them
-// with the Interface column through csv() and tabSeparated().
+// What the command line tells of devices: the names of its output forms
+// (each written and read in core/format, ListFormats::render() choosing),
+// a device's fields for machines, a watch's events and the warnings. The
+// window, when it lists devices of several addresses, copies them with the
+// Interface column through tabSeparated().
 namespace DeviceOutput {
 
 enum class Format { Table, Jsonl, Csv, Export };
@@ -35,19 +36,8 @@ QVector<QPair<QString, QJsonValue>> fields(const FoundDevice &found);
 // device's own warnings, then its conflicts.
 QJsonObject object(const FoundDevice &found);
 
-// An aligned table with the column titles as header, lines ending in LF;
-// with an Interface column when withInterface. Cells through OutsideText::escaped().
-QByteArray table(const QList<FoundDevice> &devices, bool withInterface);
-// One object() per line through OutsideText::jsonLine(): the same JSON,
-// safe on a terminal.
-QByteArray jsonLines(const QList<FoundDevice> &devices);
-// DeviceExport::csvText(), with an Interface column when withInterface.
-QByteArray csv(const QList<FoundDevice> &devices, bool withInterface);
 // DeviceExport::tabSeparatedText(), with an Interface column when withInterface.
 QString tabSeparated(const QList<FoundDevice> &devices, bool withTitles, bool withInterface);
-// The devices in the chosen format; Export is DeviceExport::text().
-QByteArray render(Format format, const QList<FoundDevice> &devices, bool withInterface);
-
 // A field of fields() whose value differs between two sightings, with
 // both values as text.
 struct FieldChange
@@ -63,7 +53,7 @@ QStringList changedKeys(const FoundDevice &before, const FoundDevice &after);
 // One watch event as a line ending in LF. As text: the event, interface,
 // MAC, IP, type and name, tab-separated, and for a change what changed as
 // "key: old -> new", each through OutsideText::escaped(); as JSON: object() with
-// "event" (and "changed", the keys), escaped as jsonLines() is.
+// "event" (and "changed", the keys), escaped as JsonLinesFormat::write() is.
 QByteArray eventLine(const DeviceTracker::Event &event, bool json);
 
 // A warning about a device for standard error, without line end, through

@@ -24,7 +24,9 @@ bool isControl(QChar c)
     return u < 0x20 || (u >= 0x7f && u <= 0x9f) // C0, DEL, C1
         || u == 0x061c || u == 0x200e || u == 0x200f // bidirectional marks
         || (u >= 0x2028 && u <= 0x202e) // line and paragraph separators, embeddings, overrides
-        || (u >= 0x2066 && u <= 0x2069); // isolates
+        || (u >= 0x2066 && u <= 0x2069) // isolates
+        || (u >= 0x200b && u <= 0x200d) || (u >= 0x2060 && u <= 0x2064) // zero-width
+        || u == 0xfeff || u == 0x180e; // zero-width no-break space, Mongolian vowel separator
 }
 
 QString escaped(const QString &text)
@@ -85,6 +87,19 @@ QString shown(const QString &text)
     out.reserve(text.size());
     for (const QChar c : text) {
         if (c != QLatin1Char('\n') && isControl(c))
+            appendEscape(&out, c);
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString line(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (isControl(c))
             appendEscape(&out, c);
         else
             out += c;

@@ -16,8 +16,8 @@ namespace OutsideText {
 
 // True for what a terminal would act on instead of showing, or what would
 // reorder, hide or break a line: C0 controls, DEL, C1 controls, the
-// bidirectional embeddings, overrides, isolates and marks, and the line and
-// paragraph separators.
+// bidirectional embeddings, overrides, isolates and marks, the line and
+// paragraph separators, and the invisible zero-width characters.
 bool isControl(QChar c);
 
 // One piece of outside text, to stand in a line of a terminal or inside a
@@ -42,6 +42,11 @@ QString unescaped(const QString &text);
 // it to every message, so that a piece of outside text that a message forgot
 // to escape is still shown, not obeyed.
 QString shown(const QString &text);
+
+// One piece of outside text in a cell of its own (the window's table, what
+// a screen reader is told of it): shown() with line feeds escaped too, so
+// that what the cell shows is all there is, in the order it came.
+QString line(const QString &text);
 
 // escaped() for a widget that reads rich text (a tooltip): HTML-escaped too.
 QString html(const QString &text);

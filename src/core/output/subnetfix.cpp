@@ -17,26 +17,32 @@ namespace {
 // What a device's subnet is taken to be where its netmask says nothing.
 constexpr int assumedPrefix = 24;
 
-bool ipv4(const QString &text, quint32 *address)
+// The prefix length of a netmask that is one (ones, then zeros); -1 for one
+// that is not.
+int prefixOf(quint32 mask)
 {
-    QHostAddress parsed;
-    if (!parsed.setAddress(text) || parsed.protocol() != QAbstractSocket::IPv4Protocol)
-        return false;
-    *address = parsed.toIPv4Address();
-    return true;
-}
-
-// The prefix length of a netmask that is one: ones, then zeros.
-int prefixOf(const QString &netmask)
-{
-    quint32 mask = 0;
-    if (!ipv4(netmask, &mask))
-        return -1;
     int ones = 0;
     while (ones < 32 && (mask & (0x80000000u >> ones)))
         ++ones;
     const quint32 contiguous = ones == 0 ? 0 : ~quint32(0) << (32 - ones);
     return mask == contiguous ? ones : -1;
+}
+
+// The shortest prefix whose suggestion is told: a shorter one would put a
+// route for more than a /8 of IPv4 on this computer's card.
+constexpr int shortestPrefix = 8;
+
+bool inBlock(quint32 address, quint32 block, int prefix)
+{
+    return (address >> (32 - prefix)) == (block >> (32 - prefix));
+}
+
+// An address no host of a LAN should be given: this network, loopback,
+// link-local, multicast and class E (the broadcast among them).
+bool isReserved(quint32 address)
+{
+    return inBlock(address, 0x00000000u, 8) || inBlock(address, 0x7f000000u, 8)
+        || inBlock(address, 0xa9fe0000u, 16) || address >= 0xe0000000u;
 }
 
 QString dotted(quint32 address) { return QHostAddress(address).toString(); }
@@ -85,59 +91,123 @@ QString shellQuoted(const QString &name)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+Suggestion refused(Refusal refusal, const QString &deviceAddress, const QString &netmask,
+                   const QString &subnet = QString())
+{
+    Suggestion none;
+    none.deviceAddress = deviceAddress;
+    none.refusal = refusal;
+    none.netmask = netmask;
+    none.subnet = subnet;
+    return none;
+}
+
 } // namespace
+
+bool parsedIPv4(const QString &address, quint32 *parsed)
+{
+    QHostAddress host;
+    if (!host.setAddress(address) || host.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    *parsed = host.toIPv4Address();
+    return true;
+}
 
 Suggestion suggest(const DEVICEINFO &device, const InUse &inUse)
 {
     quint32 address = 0;
-    if (!ipv4(device.devaddr, &address))
-        return Suggestion();
-    const quint32 first = address >> 24;
     // This network, loopback, multicast and reserved: no subnet to join.
-    if (first == 0 || first == 127 || first >= 224)
+    if (!parsedIPv4(device.devaddr, &address) || inBlock(address, 0x00000000u, 8)
+        || inBlock(address, 0x7f000000u, 8) || address >= 0xe0000000u)
         return Suggestion();
-    int prefix = prefixOf(device.devnetmask);
-    if (prefix < 1)
-        prefix = assumedPrefix;
+    const QString deviceAddress = dotted(address);
+    int prefix = assumedPrefix;
+    quint32 reported = 0;
+    if (parsedIPv4(device.devnetmask, &reported)) {
+        prefix = prefixOf(reported);
+        if (prefix < 0)
+            return refused(Refusal::NotContiguous, deviceAddress, dotted(reported));
+    }
     const quint32 mask = prefix == 0 ? 0 : ~quint32(0) << (32 - prefix);
     const quint32 network = address & mask;
+    const QString subnet = dotted(network) + QLatin1Char('/') + QString::number(prefix);
+    if (prefix < shortestPrefix)
+        return refused(Refusal::ShortPrefix, deviceAddress, dotted(mask), subnet);
     const quint32 broadcast = network | ~mask;
     quint32 gateway = 0;
-    const bool hasGateway = ipv4(device.devgateway, &gateway);
-    const auto taken = [&](quint32 candidate) {
-        return candidate == address || (hasGateway && candidate == gateway)
-            || (inUse && inUse(dotted(candidate)));
+    const bool hasGateway = parsedIPv4(device.devgateway, &gateway);
+    bool anyUsable = false;
+    const auto free = [&](quint32 candidate) {
+        if (isReserved(candidate))
+            return false;
+        anyUsable = true;
+        return candidate != address && !(hasGateway && candidate == gateway)
+            && !(inUse && inUse(dotted(candidate)));
     };
 
     quint32 chosen = 0;
     bool found = false;
     if (prefix == 32) {
         // A subnet of the device alone.
+        anyUsable = true;
     } else if (prefix == 31) {
         // Two addresses, both for hosts: the one that is not the device's.
         chosen = address ^ 1u;
-        found = !taken(chosen);
+        found = free(chosen);
     } else {
         // From below the top two down, then the second from the top.
         for (quint32 candidate = broadcast - 2; candidate > network && !found; --candidate) {
             chosen = candidate;
-            found = !taken(candidate);
+            found = free(candidate);
         }
-        if (!found && broadcast - 1 > network && !taken(broadcast - 1)) {
+        if (!found && broadcast - 1 > network && free(broadcast - 1)) {
             chosen = broadcast - 1;
             found = true;
         }
     }
     if (!found)
-        return Suggestion();
-    return Suggestion { dotted(chosen), prefix, dotted(mask),
-                        dotted(network) + QLatin1Char('/') + QString::number(prefix) };
+        return refused(anyUsable ? Refusal::NoneFree : Refusal::Reserved, deviceAddress,
+                       dotted(mask), subnet);
+    Suggestion suggestion;
+    suggestion.address = dotted(chosen);
+    suggestion.prefixLength = prefix;
+    suggestion.netmask = dotted(mask);
+    suggestion.subnet = subnet;
+    suggestion.deviceAddress = deviceAddress;
+    suggestion.refusal = Refusal::None;
+    return suggestion;
+}
+
+QString refusalText(const Suggestion &suggestion)
+{
+    switch (suggestion.refusal) {
+    case Refusal::ShortPrefix:
+        return QCoreApplication::translate("SubnetFix",
+                                           "the netmask %1 it reports makes %2 its subnet, "
+                                           "wider than a /8, and an address of it here would "
+                                           "route all of that to this card")
+            .arg(suggestion.netmask, suggestion.subnet);
+    case Refusal::NotContiguous:
+        return QCoreApplication::translate("SubnetFix",
+                                           "the netmask %1 it reports is no netmask, its ones "
+                                           "not contiguous")
+            .arg(suggestion.netmask);
+    case Refusal::Reserved:
+        return QCoreApplication::translate("SubnetFix",
+                                           "its subnet %1 holds only link-local addresses")
+            .arg(suggestion.subnet);
+    case Refusal::None:
+    case Refusal::NoAddress:
+    case Refusal::NoneFree:
+        break;
+    }
+    return QString();
 }
 
 QString command(System system, const Suggestion &suggestion, const QString &interfaceName,
                 int interfaceIndex)
 {
-    if (!suggestion.isValid())
+    if (!suggestion.isValid() || system == System::Other)
         return QString();
     if (system == System::Linux) {
         if (interfaceName.isEmpty() || hasControl(interfaceName))
@@ -161,6 +231,11 @@ QString command(System system, const Suggestion &suggestion, const QString &inte
 QString hint(const QString &interfaceAddress, const Suggestion &suggestion, const QString &command,
              System system)
 {
+    if (!suggestion.isValid())
+        return QCoreApplication::translate("SubnetFix",
+                                           "hint: on %1: no address is suggested to reach %2 "
+                                           "from this computer: %3")
+            .arg(interfaceAddress, suggestion.deviceAddress, refusalText(suggestion));
     const QString text = QCoreApplication::translate(
                              "SubnetFix",
                              "hint: on %1: to reach %2 from this computer, add an address of it, "
@@ -187,10 +262,14 @@ QStringList hints(const QList<FoundDevice> &found, const QHostAddress &netmask,
 QStringList hints(const QList<FoundDevice> &found, const DeviceWarnings::NetmaskOf &netmaskOf,
                   const QString &interfaceName, int interfaceIndex, System system)
 {
-    QSet<QString> reported;
+    QSet<quint32> reported;
     QList<const FoundDevice *> outside;
     for (const FoundDevice &f : found) {
-        reported.insert(f.device.devaddr);
+        quint32 address = 0;
+        if (parsedIPv4(f.device.devaddr, &address))
+            reported.insert(address);
+        if (parsedIPv4(f.device.devgateway, &address))
+            reported.insert(address);
         if (!DeviceWarnings::outsideSubnet(f.device, f.interfaceAddress,
                                            netmaskOf(f.interfaceAddress))
                  .isEmpty())
@@ -201,11 +280,17 @@ QStringList hints(const QList<FoundDevice> &found, const DeviceWarnings::Netmask
     for (const FoundDevice *f : std::as_const(outside)) {
         if (subnets.size() == DeviceWarnings::groupsOfACause)
             break;
-        const Suggestion suggestion = suggest(
-            f->device, [&](const QString &address) { return reported.contains(address); });
-        if (!suggestion.isValid() || subnets.contains(suggestion.subnet))
+        const Suggestion suggestion = suggest(f->device, [&](const QString &address) {
+            quint32 parsed = 0;
+            return parsedIPv4(address, &parsed) && reported.contains(parsed);
+        });
+        // A refusal is told once for each netmask and subnet it concerns.
+        const QString key = suggestion.isValid() ? suggestion.subnet
+                                                 : QString::number(int(suggestion.refusal))
+                + QLatin1Char(' ') + suggestion.netmask + QLatin1Char(' ') + suggestion.subnet;
+        if ((!suggestion.isValid() && refusalText(suggestion).isEmpty()) || subnets.contains(key))
             continue;
-        subnets << suggestion.subnet;
+        subnets << key;
         lines << hint(f->interfaceAddress, suggestion,
                       command(system, suggestion, interfaceName, interfaceIndex), system);
     }
@@ -220,11 +305,18 @@ QString advice(const FoundDevice &found, const Suggestion &suggestion, const QSt
                        "Its web page may not open from this computer: it is not on the subnet "
                        "of interface %1, and only a router would reach it there.")
                        .arg(found.interfaceAddress);
-    if (!suggestion.isValid())
+    if (!suggestion.isValid()) {
+        const QString refusal = refusalText(suggestion);
+        if (!refusal.isEmpty())
+            text += QLatin1Char(' ')
+                + QCoreApplication::translate("SubnetFix",
+                                              "No address is suggested for this computer: %1.")
+                      .arg(refusal);
         return text + QLatin1Char(' ')
             + QCoreApplication::translate("SubnetFix",
                                           "Giving the device an address of that subnet "
                                           "reaches it.");
+    }
     text += QLatin1Char(' ')
         + QCoreApplication::translate("SubnetFix",
                                       "Adding an address of its subnet to this computer "

@@ -16,20 +16,9 @@ void WatchLog::add(qint64 msSinceEpoch, const QList<DeviceTracker::Event> &event
     for (const DeviceTracker::Event &event : events) {
         Entry entry;
         entry.msSinceEpoch = msSinceEpoch;
-        switch (event.change) {
-        case DeviceTracker::New:
-            entry.kind = event.back ? Back : New;
-            if (event.back)
-                entry.changes = DeviceOutput::changedFields(event.before, event.device);
-            break;
-        case DeviceTracker::Changed:
-            entry.kind = Changed;
+        entry.kind = event.change;
+        if (event.change == DeviceChange::Changed || event.change == DeviceChange::Back)
             entry.changes = DeviceOutput::changedFields(event.before, event.device);
-            break;
-        case DeviceTracker::Gone:
-            entry.kind = Gone;
-            break;
-        }
         const DEVICEINFO &device = event.device.device;
         entry.interfaceAddress = event.device.interfaceAddress;
         entry.mac = device.devmac;
@@ -48,21 +37,6 @@ void WatchLog::clear()
 {
     m_entries = std::deque<Entry>();
     m_dropped = 0;
-}
-
-QString WatchLog::kindName(Kind kind)
-{
-    switch (kind) {
-    case New:
-        return QStringLiteral("new");
-    case Changed:
-        return QStringLiteral("changed");
-    case Gone:
-        return QStringLiteral("gone");
-    case Back:
-        break;
-    }
-    return QStringLiteral("back");
 }
 
 QString WatchLog::changesText(const Entry &entry)
@@ -92,15 +66,16 @@ QByteArray WatchLog::text() const
             + '\n';
     for (const Entry &entry : m_entries) {
         QStringList cells { timeText(entry.msSinceEpoch),
-                            kindName(entry.kind),
+                            DeviceChange::name(entry.kind),
                             entry.interfaceAddress,
                             entry.mac,
                             entry.ip,
                             entry.typeName,
                             entry.name,
                             changesText(entry) };
+        // A spreadsheet opens the text as tab-separated cells.
         for (QString &cell : cells)
-            cell = OutsideText::escaped(cell);
+            cell = DeviceExport::spreadsheetText(OutsideText::escaped(cell));
         while (!cells.isEmpty() && cells.constLast().isEmpty())
             cells.removeLast();
         out += cells.join(QLatin1Char('\t')).toUtf8() + '\n';
@@ -122,7 +97,7 @@ QByteArray WatchLog::csv() const
     QByteArray out = DeviceExport::csvLine(csvTitles());
     for (const Entry &entry : m_entries) {
         const QStringList device { timeText(entry.msSinceEpoch),
-                                   kindName(entry.kind),
+                                   DeviceChange::name(entry.kind),
                                    entry.interfaceAddress,
                                    entry.mac,
                                    entry.ip,

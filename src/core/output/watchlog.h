@@ -22,12 +22,13 @@ class WatchLog
 public:
     static constexpr int defaultLimit = 10000;
 
-    enum Kind { New, Changed, Gone, Back };
+    // New, Changed, Gone or Back.
+    using Kind = DeviceChange::Kind;
     using FieldChange = DeviceOutput::FieldChange;
     struct Entry
     {
         qint64 msSinceEpoch = 0;
-        Kind kind = New;
+        Kind kind = DeviceChange::New;
         QString interfaceAddress;
         QString mac;
         QString ip;
@@ -50,7 +51,6 @@ public:
     // Events dropped, oldest first, to keep the log at its limit.
     quint64 dropped() const { return m_dropped; }
 
-    static QString kindName(Kind kind);
     // The changes as "key: old -> new", joined by "; "; as they came.
     static QString changesText(const Entry &entry);
     // The time as saved: ISO 8601, to the second, with the offset from UTC.
@@ -58,7 +58,8 @@ public:
 
     // The log as text, one event a line, tab-separated: time, event,
     // interface, MAC, IP, type, name, changes, each through
-    // OutsideText::escaped(); lines end in LF. A first line says how many
+    // OutsideText::escaped() and DeviceExport::spreadsheetText(), so that a
+    // spreadsheet opening it runs no formula; lines end in LF. A first line says how many
     // older events were dropped, when some were.
     QByteArray text() const;
     // The log as CSV (DeviceExport::csvLine(): formulas and control

@@ -21,6 +21,10 @@
 // The rules iptables-nft makes (ufw's, Docker's) hold iptables extensions
 // that the JSON names but does not spell out (conntrack, addrtype, DNAT);
 // nft's text, which translates them, gives what they test where it can.
+//
+// The work is done in three parts: NftablesText prints the JSON as nft
+// does and reads nft's text, NftablesWalk follows the chains, and
+// NftablesVerdict says what each test is for the datagram.
 class NftablesRules
 {
 public:

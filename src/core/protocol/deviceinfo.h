@@ -25,7 +25,7 @@ struct DEVICEINFO
     qint32 httpport = -1;
     // The reply's whole "device" object as compact JSON. Kept compact: indented,
     // a small deeply nested reply would grow a thousandfold in memory. The
-    // export indents it (DeviceExport::recordText()).
+    // export indents it (TextFormat::recordText()).
     QByteArray deviceJson;
 };
 

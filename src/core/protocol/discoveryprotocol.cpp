@@ -150,7 +150,11 @@ bool contains(const QByteArray &text, const QByteArray &part)
 
 bool mayAnswer(const QByteArray &text, const QString &hostId)
 {
-    const QByteArray id = hostId.toUtf8();
+    return mayAnswer(text, hostId.toUtf8());
+}
+
+bool mayAnswer(const QByteArray &text, const QByteArray &id)
+{
     if (id.isEmpty() || contains(text, id))
         return true;
     if (!std::memchr(text.constData(), '\\', size_t(text.size())))

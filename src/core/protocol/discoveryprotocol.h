@@ -33,6 +33,8 @@ QByteArray datagramText(const QByteArray &datagram);
 // Far cheaper than a parse, and never refuses what parseReply() accepts, so
 // another operator's replies are turned away before they cost a parse.
 bool mayAnswer(const QByteArray &text, const QString &hostId);
+// The same for a host id already in UTF-8, for a caller that checks many.
+bool mayAnswer(const QByteArray &text, const QByteArray &hostId);
 
 // Parses a datagram's text (what datagramText() gives) as JSON. A key that
 // an object repeats takes its last value, but text that repeats a key after

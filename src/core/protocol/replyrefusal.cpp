@@ -42,6 +42,35 @@ Verdict ofForeignText(const QByteArray &text)
     return { OtherHost, QString::fromLatin1(text.mid(begin, at - begin)) };
 }
 
+bool screen(const QByteArray &text, const QByteArray &hostId, Verdict *verdict)
+{
+    if (DiscoveryProtocol::mayAnswer(text, hostId))
+        return true;
+    *verdict = ofForeignText(text);
+    return false;
+}
+
+void Tally::count(const Verdict &verdict, quint32 sender)
+{
+    ++m_total;
+    ++m_refused[verdict.reason];
+    if (!m_senders.contains(sender)) {
+        if (m_senders.size() < maxSenders)
+            m_senders.insert(sender);
+        else
+            m_moreSenders = true;
+    }
+    if (verdict.reason != OtherHost || verdict.hostId.isEmpty())
+        return;
+    const auto it = m_hostIds.find(verdict.hostId);
+    if (it != m_hostIds.end())
+        ++*it;
+    else if (m_hostIds.size() < maxHostIds)
+        m_hostIds.insert(verdict.hostId, 1);
+    else
+        ++m_hostIdsBeyond;
+}
+
 Verdict ofDocument(const QJsonDocument &document, const QString &hostId)
 {
     const QJsonObject ack = document.object().value(QLatin1String("ack")).toObject();

@@ -4,6 +4,7 @@
 #include "core/output/deviceoutput.h"
 #include "core/list/devicewarnings.h"
 #include "core/discoverylog.h"
+#include "core/net/refusaltrace.h"
 #include "core/protocol/discoveryprotocol.h"
 #include "core/net/requestsocket.h"
 #include "core/search/searchnotices.h"
@@ -31,6 +32,7 @@ bool DiscoverySearch::openReceiver(QString *error)
     // The old receiver lets go of port 8003 before the new one binds it.
     delete m_receiver;
     m_receiver = new ReplyReceiver(m_limits);
+    m_receiver->setHostId(m_entry.hostId);
     if (m_route)
         connect(m_receiver, &ReplyReceiver::sendRecvData, m_routeContext, m_route);
     else
@@ -39,6 +41,13 @@ bool DiscoverySearch::openReceiver(QString *error)
     qCDebug(lcSearch, "receiver on %s:%d %s", qUtf8Printable(m_entry.address),
             DiscoveryProtocol::replyPort, opened ? "opened" : "could not be opened");
     return opened;
+}
+
+void DiscoverySearch::setEntry(const InterfaceSelection::Entry &entry)
+{
+    m_entry = entry;
+    if (m_receiver)
+        m_receiver->setHostId(m_entry.hostId);
 }
 
 void DiscoverySearch::routeDatagramsTo(QObject *context, DatagramHandler handler)
@@ -95,6 +104,9 @@ void DiscoverySearch::startCycle(int durationMs)
     } else {
         clearList();
     }
+    // What was refused before this cycle is no part of it.
+    if (m_receiver)
+        m_receiver->takeScreened();
     m_tally.clear();
     m_requestsSent = 0;
     m_atCycleStart = m_receiver ? m_receiver->counters() : ReceiverCounters();
@@ -124,6 +136,7 @@ void DiscoverySearch::endCycle()
     // What arrived during the cycle is counted in it, not left in the queue.
     if (m_receiver)
         m_receiver->deliverReceived();
+    countScreened();
     qCDebug(lcSearch, "cycle %d on %s ends: %d listed, %d requests sent", m_cycle,
             qUtf8Printable(m_entry.address), m_list->size(), m_requestsSent);
     emit cycleEnded();
@@ -168,6 +181,18 @@ DeviceList::Outcome DiscoverySearch::take(const QByteArray &datagram, const QStr
     return outcome;
 }
 
+void DiscoverySearch::countScreened() const
+{
+    if (m_receiver)
+        m_tally.count(m_receiver->takeScreened());
+}
+
+const IntakeTally &DiscoverySearch::tally() const
+{
+    countScreened();
+    return m_tally;
+}
+
 void DiscoverySearch::traceIntake(DeviceList::Outcome outcome, const ReplyRefusal::Verdict &refusal,
                                   int bytes, const QString &sender) const
 {
@@ -185,12 +210,7 @@ void DiscoverySearch::traceIntake(DeviceList::Outcome outcome, const ReplyRefusa
         qCDebug(lcIntake, "left out, the list is full: %d bytes from %s", bytes, from.constData());
         break;
     case DeviceList::Refused:
-        qCDebug(lcIntake, "refused %d bytes from %s: %s%s", bytes, from.constData(),
-                qUtf8Printable(ReplyRefusal::key(refusal.reason)),
-                refusal.hostId.isEmpty()
-                    ? ""
-                    : qUtf8Printable(
-                        QStringLiteral(" (host id %1)").arg(OutsideText::escaped(refusal.hostId))));
+        RefusalTrace::trace(refusal, bytes, sender);
         break;
     }
 }
@@ -229,6 +249,7 @@ ReceiverCounters DiscoverySearch::cycleCounters() const
         return ReceiverCounters();
     ReceiverCounters cycle = m_receiver->counters();
     cycle.received -= m_atCycleStart.received;
+    cycle.screened -= m_atCycleStart.screened;
     cycle.oversized -= m_atCycleStart.oversized;
     cycle.kernelDrops -= m_atCycleStart.kernelDrops;
     cycle.pauses -= m_atCycleStart.pauses;
@@ -250,5 +271,5 @@ QString DiscoverySearch::listFullNotice() const
 
 EmptySearch::Facts DiscoverySearch::emptySearchFacts() const
 {
-    return EmptySearch::measured(m_entry, m_requestsSent, cycleCounters().received, m_tally);
+    return EmptySearch::measured(m_entry, m_requestsSent, cycleCounters().received, tally());
 }

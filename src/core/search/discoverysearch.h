@@ -42,7 +42,7 @@ public:
     // The interface: its host id counts for every reply from now on; its
     // address for the sockets from the next openReceiver()/openRequestSocket().
     const InterfaceSelection::Entry &entry() const { return m_entry; }
-    void setEntry(const InterfaceSelection::Entry &entry) { m_entry = entry; }
+    void setEntry(const InterfaceSelection::Entry &entry);
     // The queue bounds of receivers opened from now on.
     void setReceiverLimits(const ReceiverLimits &limits) { m_limits = limits; }
 
@@ -119,8 +119,9 @@ public:
     QString listFullNotice() const;
     // What the receiver counted in this cycle.
     ReceiverCounters cycleCounters() const;
-    // What the cycle's datagrams were.
-    const IntakeTally &tally() const { return m_tally; }
+    // What the cycle's datagrams were, those the receiver refused as it
+    // read them included.
+    const IntakeTally &tally() const;
     int requestsSent() const { return m_requestsSent; }
     // What the cycle measured, for telling why it found nothing.
     EmptySearch::Facts emptySearchFacts() const;
@@ -150,7 +151,10 @@ private:
     QSet<DeviceIdentity> m_answeredIds;
     bool m_keepsList = false;
     ReceiverCounters m_atCycleStart;
-    IntakeTally m_tally;
+    // Takes in what the receiver refused before queueing; const for tally().
+    void countScreened() const;
+
+    mutable IntakeTally m_tally;
     int m_requestsSent = 0;
     qint32 m_seq = 0;
     // Tells timers of an ended cycle from those of the running one.

@@ -17,13 +17,18 @@
 class IntakeTally
 {
 public:
-    static constexpr int maxSenders = 256;
-    static constexpr int maxHostIds = 16;
+    static constexpr int maxSenders = ReplyRefusal::Tally::maxSenders;
+    static constexpr int maxHostIds = ReplyRefusal::Tally::maxHostIds;
 
     // One datagram handed to DeviceList::take(), with its outcome, the
     // verdict on a refused one, and the address it came from.
     void count(DeviceList::Outcome outcome, const ReplyRefusal::Verdict &verdict,
                const QString &sender);
+    // The datagrams a receiver refused before queueing them
+    // (ReplyReceiver::takeScreened()), as if each had been counted here;
+    // past the bounds, which senders and host ids are kept may differ from
+    // arrival order, never the counts.
+    void count(const ReplyRefusal::Tally &screened);
     void clear() { *this = IntakeTally(); }
 
     quint64 datagrams() const { return m_datagrams; }
@@ -46,6 +51,9 @@ public:
     quint64 otherHostIdsBeyond() const { return m_hostIdsBeyond; }
 
 private:
+    void countSender(const QString &sender);
+    void countHostId(const QString &hostId, quint64 times);
+
     quint64 m_datagrams = 0;
     quint64 m_answers = 0;
     quint64 m_refused[ReplyRefusal::ReasonCount] = {};

@@ -210,6 +210,7 @@ void SearchGroup::startCycle(int durationMs)
         clearList();
     for (const auto &search : m_searches)
         search->startCycle(durationMs);
+    emit cycleStarted(durationMs);
 }
 
 void SearchGroup::setKeepsList(bool keeps)

@@ -145,6 +145,8 @@ signals:
     void deviceListed(int index);
     // A new device was left out: the list is at its bound.
     void listFull();
+    // A cycle of durationMs has started on every address.
+    void cycleStarted(int durationMs);
     // Every address's cycle has ended.
     void cycleEnded();
 

@@ -12,10 +12,11 @@ namespace {
 QString floodAdvice()
 {
     return QCoreApplication::translate(
-        "SearchNotices",
-        "more datagrams reached port 8003 than the tool could take in. Another "
-        "search on the same network, or a flood, may be the cause; search "
-        "again once it has passed.");
+               "SearchNotices",
+               "more datagrams reached port %1 than the tool could take in. Another "
+               "search on the same network, or a flood, may be the cause; search "
+               "again once it has passed.")
+        .arg(DiscoveryProtocol::replyPort);
 }
 
 // Datagrams longer than any reply: skipped whole, told with the losses.
@@ -25,15 +26,17 @@ QString oversized(quint64 count)
         return QString();
     return count == 1 ? QCoreApplication::translate(
                             "SearchNotices",
-                            "1 datagram longer than any reply (over %1 bytes) reached port 8003 "
+                            "1 datagram longer than any reply (over %1 bytes) reached port %2 "
                             "and was skipped.")
                             .arg(DiscoveryProtocol::maxDatagramSize)
+                            .arg(DiscoveryProtocol::replyPort)
                       : QCoreApplication::translate(
                             "SearchNotices",
-                            "%1 datagrams longer than any reply (over %2 bytes) reached port 8003 "
+                            "%1 datagrams longer than any reply (over %2 bytes) reached port %3 "
                             "and were skipped.")
                             .arg(count)
-                            .arg(DiscoveryProtocol::maxDatagramSize);
+                            .arg(DiscoveryProtocol::maxDatagramSize)
+                            .arg(DiscoveryProtocol::replyPort);
 }
 
 QString dropped(const ReceiverCounters &counters, int grantedBuffer, int requestedBuffer)
@@ -49,14 +52,16 @@ QString dropped(const ReceiverCounters &counters, int grantedBuffer, int request
     // The system counts datagrams, ours and anyone else's, not replies.
     const QString lost = counters.kernelDrops == 1
         ? QCoreApplication::translate(
-            "SearchNotices",
-            "1 datagram sent to port 8003 was lost in this search, so a device "
-            "may be missing: ")
+              "SearchNotices",
+              "1 datagram sent to port %1 was lost in this search, so a device "
+              "may be missing: ")
+              .arg(DiscoveryProtocol::replyPort)
         : QCoreApplication::translate(
               "SearchNotices",
-              "%1 datagrams sent to port 8003 were lost in this search, so devices "
+              "%1 datagrams sent to port %2 were lost in this search, so devices "
               "may be missing: ")
-              .arg(counters.kernelDrops);
+              .arg(counters.kernelDrops)
+              .arg(DiscoveryProtocol::replyPort);
     // A larger buffer only helps where the system granted less than we asked.
     if (counters.pauses > 0 || grantedBuffer >= requestedBuffer)
         return lost + floodAdvice();

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "core/format/tableformat.h"
 #include "core/survey/comparisonoutput.h"
 
 #include "core/list/devicecolumns.h"
@@ -9,40 +10,26 @@ namespace ComparisonOutput {
 
 namespace {
 
-QList<FoundDevice> devicesOf(const QList<DeviceComparison::Entry> &entries)
-{
-    QList<FoundDevice> devices;
-    devices.reserve(entries.size());
-    for (const auto &entry : entries)
-        devices << entry.device;
-    return devices;
-}
+QByteArray csv(const QList<DeviceComparison::Entry> &entries, bool withInterface);
 
 QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterface)
 {
     // DeviceOutput's table, with the two columns added at its right.
-    QList<QByteArray> lines = DeviceOutput::table(devicesOf(entries), withInterface).split('\n');
-    lines.removeLast();
-    QList<QStringList> added { { DeviceComparison::statusTitle(),
-                                 DeviceComparison::previousTitle() } };
-    for (const auto &entry : entries)
-        added << QStringList { DeviceComparison::statusName(entry.status),
-                               OutsideText::escaped(previousText(entry)) };
-    int width = 0;
-    int statusWidth = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        width = qMax(width, QString::fromUtf8(lines.at(i)).size());
-        statusWidth = qMax(statusWidth, added.at(i).at(0).size());
+    QStringList header = DeviceColumns::titles();
+    if (withInterface)
+        header << DeviceOutput::interfaceColumnTitle();
+    QList<QStringList> rows { header << DeviceComparison::statusTitle()
+                                     << DeviceComparison::previousTitle() };
+    for (const auto &entry : entries) {
+        QStringList cells = DeviceColumns::texts(entry.device.device);
+        if (withInterface)
+            cells << entry.device.interfaceAddress;
+        cells << DeviceChange::name(entry.status) << previousText(entry);
+        for (QString &cell : cells)
+            cell = OutsideText::escaped(cell);
+        rows << cells;
     }
-    QByteArray out;
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = QString::fromUtf8(lines.at(i)).leftJustified(width + 2)
-            + added.at(i).at(0).leftJustified(statusWidth + 2) + added.at(i).at(1);
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        out += line.toUtf8() + '\n';
-    }
-    return out;
+    return TableFormat::aligned(rows, csv(entries, withInterface).size());
 }
 
 QByteArray jsonLines(const QList<DeviceComparison::Entry> &entries)
@@ -50,8 +37,8 @@ QByteArray jsonLines(const QList<DeviceComparison::Entry> &entries)
     QByteArray out;
     for (const auto &entry : entries) {
         QJsonObject object = DeviceOutput::object(entry.device);
-        object.insert(DeviceComparison::statusKey(), DeviceComparison::statusName(entry.status));
-        if (entry.status == DeviceComparison::Changed)
+        object.insert(DeviceComparison::statusKey(), DeviceChange::name(entry.status));
+        if (entry.status == DeviceChange::Changed)
             object.insert(DeviceComparison::previousKey(), previousObject(entry));
         out += OutsideText::jsonLine(object);
     }
@@ -69,7 +56,7 @@ QByteArray csv(const QList<DeviceComparison::Entry> &entries, bool withInterface
         QStringList cells = DeviceColumns::texts(entry.device.device);
         if (withInterface)
             cells << entry.device.interfaceAddress;
-        out += DeviceExport::csvLine(cells << DeviceComparison::statusName(entry.status)
+        out += DeviceExport::csvLine(cells << DeviceChange::name(entry.status)
                                            << previousText(entry));
     }
     return out;

@@ -11,7 +11,7 @@
 #include <QString>
 
 // The command line's forms of a comparison: DeviceOutput's, each device with
-// its status (DeviceComparison::statusName()) and, for a changed one, what
+// its status (DeviceChange::name()) and, for a changed one, what
 // the saved list showed: a Status and a Previous column in the table and the
 // CSV, "status" and "previous" fields in JSON lines. Outside text is made
 // safe as DeviceOutput makes it: through OutsideText::escaped() in the table, the one

@@ -38,7 +38,7 @@ DeviceComparison::Entry DeviceComparison::compare(const FoundDevice &found) cons
     entry.device = found;
     const auto it = m_index.constFind(KeyedText { key(found) });
     if (it == m_index.constEnd()) {
-        entry.status = New;
+        entry.status = DeviceChange::New;
         return entry;
     }
     const DEVICEINFO &before = m_saved.at(*it).device;
@@ -53,7 +53,7 @@ DeviceComparison::Entry DeviceComparison::compare(const FoundDevice &found) cons
         if (!same)
             entry.changes << Change { column, was };
     }
-    entry.status = entry.changes.isEmpty() ? Same : Changed;
+    entry.status = entry.changes.isEmpty() ? DeviceChange::Same : DeviceChange::Changed;
     return entry;
 }
 
@@ -61,18 +61,20 @@ DeviceComparison::Entry DeviceComparison::add(const FoundDevice &found)
 {
     const Entry entry = compare(found);
     switch (entry.status) {
-    case New:
+    case DeviceChange::New:
         ++m_counts.added;
         break;
-    case Changed:
+    case DeviceChange::Changed:
         ++m_counts.changed;
         break;
-    case Same:
-    case Missing:
+    case DeviceChange::Same:
+    case DeviceChange::Missing:
+    case DeviceChange::Gone:
+    case DeviceChange::Back:
         ++m_counts.same;
         break;
     }
-    if (entry.status != New)
+    if (entry.status != DeviceChange::New)
         m_found.insert(KeyedText { key(found) });
     return entry;
 }
@@ -114,7 +116,7 @@ QList<DeviceComparison::Entry> DeviceComparison::compareAll(const QList<FoundDev
     for (const FoundDevice &device : found)
         entries << comparison.add(device);
     for (const FoundDevice &device : comparison.missing())
-        entries << Entry { Missing, device, {} };
+        entries << Entry { DeviceChange::Missing, device, {} };
     return entries;
 }
 
@@ -123,36 +125,25 @@ DeviceComparison::Counts DeviceComparison::countsOf(const QList<Entry> &entries)
     Counts counts;
     for (const Entry &entry : entries) {
         switch (entry.status) {
-        case New:
+        case DeviceChange::New:
             ++counts.added;
             break;
-        case Missing:
+        case DeviceChange::Missing:
             ++counts.missing;
             break;
-        case Changed:
+        case DeviceChange::Changed:
             ++counts.changed;
             break;
-        case Same:
+        case DeviceChange::Same:
             ++counts.same;
+            break;
+        case DeviceChange::Gone:
+        case DeviceChange::Back:
+            // A watch's words: a comparison tells neither.
             break;
         }
     }
     return counts;
-}
-
-QString DeviceComparison::statusName(Status status)
-{
-    switch (status) {
-    case Same:
-        return QStringLiteral("same");
-    case New:
-        return QStringLiteral("new");
-    case Changed:
-        return QStringLiteral("changed");
-    case Missing:
-        break;
-    }
-    return QStringLiteral("missing");
 }
 
 QString DeviceComparison::summary(const Counts &counts, const QString &listName)

@@ -2,6 +2,7 @@
 #ifndef DEVICECOMPARISON_H
 #define DEVICECOMPARISON_H
 
+#include "core/list/devicechange.h"
 #include "core/list/founddevice.h"
 #include "core/protocol/keyedhash.h"
 
@@ -23,7 +24,8 @@
 class DeviceComparison
 {
 public:
-    enum Status { Same, New, Changed, Missing };
+    // Same, New, Changed or Missing.
+    using Status = DeviceChange::Kind;
 
     // A column whose text differs, with what the saved list showed.
     struct Change
@@ -34,7 +36,7 @@ public:
 
     struct Entry
     {
-        Status status = New;
+        Status status = DeviceChange::New;
         // The found device; for Missing, the saved one.
         FoundDevice device;
         QVector<Change> changes;
@@ -73,8 +75,7 @@ public:
     static Counts countsOf(const QList<Entry> &entries);
 
     // "new", "missing", "changed" or "same", as output and saved lists hold it.
-    static QString statusName(Status status);
-    // The column or field of output that holds statusName(), and the one
+    // The column or field of output that holds DeviceChange::name() of the status, and the one
     // that holds the saved values of what changed.
     static QString statusTitle() { return QStringLiteral("Status"); }
     static QString statusKey() { return QStringLiteral("status"); }

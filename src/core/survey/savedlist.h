@@ -2,6 +2,7 @@
 #ifndef SAVEDLIST_H
 #define SAVEDLIST_H
 
+#include "core/format/formatreader.h"
 #include "core/list/devicelist.h"
 #include "core/list/founddevice.h"
 
@@ -12,7 +13,8 @@
 // A device list read back from a file this tool wrote: the Save text (the
 // devices' own JSON objects, back to back), the CSV (the table's columns,
 // with the command line's Interface, Status and Previous columns where it
-// added them), the command line's JSON lines or its table. Devices a
+// added them), the command line's JSON lines or its table, each read by
+// its format's reader in core/format, chosen here by the file's start. Devices a
 // comparison reported as missing, and the reports of searches that found
 // nothing, are not part of the list they were written into; the JSON lines
 // of a watch leave the devices its events left present, as last told.
@@ -22,28 +24,19 @@
 // object, before anything past it is built.
 namespace SavedList {
 
-// A file larger than this is refused unread: the most devices a list holds,
-// in any of the forms, take far less.
-constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
-// The longest CSV field, table cell or JSON text (key or string) in bytes.
-// What a device reports fits in one datagram, far shorter; the Previous of
-// a comparison joins a few such values.
-constexpr int maxFieldBytes = 256 * 1024;
-// The most keys and array items in one JSON object, counted at every depth.
-// A device's object fits in one datagram, which holds far fewer.
-constexpr int maxObjectMembers = 4096;
-// The deepest a JSON object nests: as deep as the parser takes a reply, so
-// that every device the window listed is read back.
-constexpr int maxDepth = 1024;
+// The bounds every reading is held to (FormatReader's): a file larger
+// than maxFileBytes is refused unread; a CSV field, table cell or JSON text
+// longer than maxFieldBytes, a JSON object of more than maxObjectMembers
+// keys and array items at every depth, or nested deeper than maxDepth, is
+// refused where it is passed.
+constexpr qint64 maxFileBytes = FormatReader::maxFileBytes;
+constexpr int maxFieldBytes = FormatReader::maxFieldBytes;
+constexpr int maxObjectMembers = FormatReader::maxObjectMembers;
+constexpr int maxDepth = FormatReader::maxDepth;
 
-struct List
-{
-    // Each device with the local address it was found on, where the file
-    // tells it (the command line's CSV, table and JSON lines). Devices carry
-    // the table's columns; their own JSON is not kept.
-    QList<FoundDevice> devices;
-    bool hasInterfaces = false;
-};
+// Each device with the local address it was found on, where the file tells
+// it (the command line's CSV, table and JSON lines).
+using List = FormatReader::List;
 
 // Reads the list in bytes; name is what messages call the file. False with
 // *error naming the file and the first bad line or object, and *list

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 #
-# Remakes the rulesets that tst_firewallprobe reads, as nftables itself
+# Remakes the rulesets that tst_nftablesrules reads, as nftables itself
 # gives them: each layout is loaded into a network namespace of this
 # script's own, which also has the interfaces tool0 and tool1 that rules
 # may name, and read back with "nft -j list ruleset" into LAYOUT.json. The

@@ -6,6 +6,8 @@
 // system of its own.
 #include "application.h"
 #include "core/io/filewriter.h"
+#include "core/format/csvformat.h"
+#include "core/format/textformat.h"
 #include "core/output/deviceexport.h"
 #include "replyfactory.h"
 #include "widget.h"
@@ -73,7 +75,7 @@ bool save(const QString &path, const QList<DEVICEINFO> &list, bool csv, QString 
     options.inPlace = true;
     FileError failure;
     const bool saved = FileWriter::write(
-        path, csv ? DeviceExport::csvText(list) : DeviceExport::text(list), options, &failure);
+        path, csv ? CsvFormat::text(list) : TextFormat::write(list), options, &failure);
     *error = failure.reason;
     return saved;
 }
@@ -151,8 +153,7 @@ void TestExportFullDisk::core_data()
     QTest::addColumn<bool>("csv");
     for (const bool csv : { false, true }) {
         const char *form = csv ? "CSV" : "text";
-        const QByteArray old = csv ? DeviceExport::csvText(devices(8))
-                                   : DeviceExport::text(devices(8));
+        const QByteArray old = csv ? CsvFormat::text(devices(8)) : TextFormat::write(devices(8));
         // Past the old file's last page: these records' CSV lines are short.
         const int longer = csv ? 2000 : 40;
         QTest::addRow("%s beside: longer", form) << old << true << longer << false << csv;
@@ -183,7 +184,7 @@ void TestExportFullDisk::core()
         QVERIFY(!QFileInfo::exists(m_path));
     else
         QCOMPARE(readAll(m_path),
-                 saved ? (csv ? DeviceExport::csvText(list) : DeviceExport::text(list)) : old);
+                 saved ? (csv ? CsvFormat::text(list) : TextFormat::write(list)) : old);
     // No half-written file stays behind.
     QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden),
              old.isNull() ? QStringList() : QStringList { "devices.txt" });
@@ -212,7 +213,7 @@ void TestExportFullDisk::inPlaceKeepsTheOldListRecoverable()
     {
         QFile old(m_path);
         QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write(DeviceExport::text(devices(2)));
+        old.write(TextFormat::write(devices(2)));
         if (sparse) {
             QVERIFY(old.seek(8 * 4096));
             old.write("the old list's end\n");
@@ -221,7 +222,7 @@ void TestExportFullDisk::inPlaceKeepsTheOldListRecoverable()
     const QByteArray old = readAll(m_path);
     prepare(QByteArray(), false);
     const QList<DEVICEINFO> list = devices(sparse ? 40 : 1);
-    QVERIFY(DeviceExport::text(list).size() < old.size());
+    QVERIFY(TextFormat::write(list).size() < old.size());
 
     QString error;
     const bool saved = save(m_path, list, false, &error);
