@@ -2,7 +2,10 @@
 #include "cliapp.h"
 #include "closedoutput.h"
 
+#include "core/discoveryversion.h"
 #include "core/format/listformats.h"
+#include "core/list/firmwaresummary.h"
+#include "core/report/handoverreport.h"
 #include "core/survey/comparisonoutput.h"
 #include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
@@ -15,6 +18,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -116,6 +120,14 @@ bool CliApp::start(int *status)
         printErr(readError);
         return false;
     }
+    if (!m_options.siteFile.isEmpty()) {
+        if (!SiteFile::read(m_options.siteFile, &m_site, &readError)) {
+            printErr(readError);
+            return false;
+        }
+        m_hasSite = true;
+        m_saved.devices = m_site.expected;
+    }
     // A metrics file that cannot be written is told before any request leaves.
     if (!m_options.metricsFile.isEmpty()) {
         const QFileInfo folder(QFileInfo(m_options.metricsFile).absolutePath());
@@ -129,6 +141,7 @@ bool CliApp::start(int *status)
             return false;
         }
         m_metrics = std::make_unique<MetricsFile>(m_options.metricsFile);
+        m_metrics->setFirmwareTargets(m_site.targets);
     }
     QList<InterfaceSelection::Entry> entries;
     if (!chooseEntries(&entries))
@@ -218,7 +231,7 @@ QList<FoundDevice> CliApp::collect(QStringList *conflicts)
         *conflicts += DeviceOutput::warningLines(found, DeviceWarnings::sharedByCause(found));
         all += found;
     }
-    return all;
+    return m_hasSite ? m_site.placed(all) : all;
 }
 
 QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
@@ -321,8 +334,14 @@ void CliApp::finishSearch()
         printErr(line);
     for (const QString &conflict : std::as_const(conflicts))
         printErr(conflict);
+    for (const QString &line : firmwareWarnings(found))
+        printErr(line);
     reportNotices();
-    if (!m_options.compareFile.isEmpty()) {
+    if (!saveSite(found) || !writeReport(found)) {
+        finish(CliExit::Error);
+        return;
+    }
+    if (!m_options.compareFile.isEmpty() || m_hasSite) {
         finish(printComparison(found));
         return;
     }
@@ -344,6 +363,14 @@ int CliApp::printComparison(const QList<FoundDevice> &found)
     QList<DeviceComparison::Entry> entries = DeviceComparison::compareAll(m_saved.devices, found,
                                                                           byInterface);
     const DeviceComparison::Counts counts = DeviceComparison::countsOf(entries);
+    // A missing device keeps its place too: that is where to look for it.
+    if (m_hasSite) {
+        for (DeviceComparison::Entry &entry : entries) {
+            const SiteFile::Place place = m_site.placeOf(entry.device.device);
+            entry.device.location = place.location();
+            entry.device.note = place.note;
+        }
+    }
     if (m_options.changesOnly) {
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [](const DeviceComparison::Entry &entry) {
@@ -352,16 +379,80 @@ int CliApp::printComparison(const QList<FoundDevice> &found)
                       entries.end());
     }
     const QByteArray reports = found.isEmpty() ? explainEmptySearches() : QByteArray();
-    if (!writeOut(ComparisonOutput::render(m_options.format, entries, m_options.allInterfaces)
-                  + reports))
+    if (!writeOut(
+            ComparisonOutput::render(m_options.format, entries, m_options.allInterfaces, m_hasSite)
+            + reports))
         return CliExit::Error;
-    printErr(DeviceComparison::summary(counts, QFileInfo(m_options.compareFile).fileName()));
+    const QString listFile = m_hasSite ? m_options.siteFile : m_options.compareFile;
+    printErr(DeviceComparison::summary(counts, QFileInfo(listFile).fileName()));
     // Nothing found says more about the network than about the site.
     if (found.isEmpty()) {
         printErr(tr("no devices found"));
         return CliExit::NoneFound;
     }
     return counts.differs() ? CliExit::Differs : CliExit::Found;
+}
+
+QStringList CliApp::firmwareWarnings(const QList<FoundDevice> &found) const
+{
+    const FirmwareSummary summary = FirmwareSummary::of(found, m_site.targets);
+    if (summary.drifting() == 0)
+        return {};
+    QStringList lines = DeviceOutput::warningLines(found, summary.groups(found));
+    for (const QString &line : summary.summaryLines())
+        lines << OutsideText::escaped(line);
+    return lines;
+}
+
+bool CliApp::saveSite(const QList<FoundDevice> &found)
+{
+    if (m_options.saveSiteFile.isEmpty())
+        return true;
+    // An empty search says more about the network than about the site.
+    if (found.isEmpty()) {
+        printErr(tr("no devices found: the site %1 is not saved")
+                     .arg(OutsideText::path(m_options.saveSiteFile)));
+        return false;
+    }
+    FileError error;
+    if (!SiteFile::write(m_options.saveSiteFile, SiteFile::withExpected(m_site, found), &error)) {
+        printErr(error.message(tr("cannot write %1: %2")));
+        return false;
+    }
+    return true;
+}
+
+bool CliApp::writeReport(const QList<FoundDevice> &found)
+{
+    if (m_options.reportFile.isEmpty())
+        return true;
+    HandoverReport::Input input;
+    input.hasSite = m_hasSite;
+    input.site = m_site;
+    input.siteFileName = m_hasSite ? QFileInfo(m_options.siteFile).fileName() : QString();
+    input.madeAt = QDateTime::currentDateTime();
+    input.hostName = QSysInfo::machineHostName();
+    input.toolVersion = QStringLiteral(DISCOVERY_VERSION);
+    for (int i = 0; i < m_group->size(); ++i) {
+        // An address that did not open was not searched; it is told on
+        // standard error, not among the searches.
+        if (!isSearched(i))
+            continue;
+        HandoverReport::Search search = HandoverReport::Search::of(m_group->at(i));
+        // A card's addresses share its list: what it left out counts once.
+        if (!m_group->leadsCard(i))
+            search.refused = search.duplicates = search.unlisted = 0;
+        input.searches << search;
+    }
+    input.devices = found;
+    if (m_hasSite)
+        input.comparison = DeviceComparison::compareAll(m_saved.devices, found, false);
+    FileError error;
+    if (!HandoverReport::write(m_options.reportFile, input, &error)) {
+        printErr(error.message(tr("cannot write %1: %2")));
+        return false;
+    }
+    return true;
 }
 
 QByteArray CliApp::explainEmptySearches()

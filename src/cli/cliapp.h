@@ -6,6 +6,7 @@
 #include "interruptwatcher.h"
 #include "core/list/devicetracker.h"
 #include "core/search/devicewatch.h"
+#include "core/site/sitefile.h"
 #include "core/survey/savedlist.h"
 #include "core/search/searchgroup.h"
 #include "core/metrics/metricsfile.h"
@@ -52,6 +53,12 @@ private:
     // Prints the comparison with m_saved; the exit status.
     int printComparison(const QList<FoundDevice> &found);
     bool writeOut(const QByteArray &bytes);
+    // The firmware of the devices found, each model's versions, as warning
+    // lines grouped as the others, when a device is not on its model's.
+    QStringList firmwareWarnings(const QList<FoundDevice> &found) const;
+    // --save-site and --report after a search; false when one failed, told.
+    bool saveSite(const QList<FoundDevice> &found);
+    bool writeReport(const QList<FoundDevice> &found);
     // Tells on standard error why each search that listed nothing found
     // nothing; the same as JSON lines for --format jsonl, else nothing.
     QByteArray explainEmptySearches();
@@ -63,6 +70,9 @@ private:
 
     const CliOptions m_options;
     SavedList::List m_saved;
+    // The site of --site: its expected devices are m_saved's.
+    SiteFile::Site m_site;
+    bool m_hasSite = false;
     // One search per address, made in start().
     std::unique_ptr<SearchGroup> m_group;
     // What the searches saw; for --watch, when the next is due.

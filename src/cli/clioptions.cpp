@@ -37,7 +37,8 @@ bool CliOptions::operator==(const CliOptions &o) const
     return listInterfaces == o.listInterfaces && chosenInterface == o.chosenInterface
         && allInterfaces == o.allInterfaces && durationMs == o.durationMs && watchMs == o.watchMs
         && goneAfter == o.goneAfter && format == o.format && outputFile == o.outputFile
-        && compareFile == o.compareFile && changesOnly == o.changesOnly
+        && compareFile == o.compareFile && siteFile == o.siteFile && saveSiteFile == o.saveSiteFile
+        && reportFile == o.reportFile && changesOnly == o.changesOnly
         && metricsFile == o.metricsFile;
 }
 
@@ -105,11 +106,35 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
             "new, changed, the same or missing, matched by MAC address (and "
             "interface with --all-interfaces). Adds a status to the output."),
         QStringLiteral("FILE"));
+    const QCommandLineOption site(
+        QStringLiteral("site"),
+        QCoreApplication::translate(
+            "CliOptions",
+            "Compare the devices found with the expected devices of a site file (or a "
+            "saved list, as --compare), add each device's location and note from it to "
+            "the output (Location and Note columns; \"location\" and \"note\" in JSON and "
+            "the metrics) and judge firmware by the site's targets."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption saveSite(
+        QStringLiteral("save-site"),
+        QCoreApplication::translate(
+            "CliOptions",
+            "Save the devices found as a site file's expected devices; with --site, keep "
+            "that site's details, locations, notes and targets."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption report(
+        QStringLiteral("report"),
+        QCoreApplication::translate(
+            "CliOptions",
+            "Write the search's handover report to FILE as one HTML page that prints "
+            "(the site, counts, firmware, devices, those that need attention, the "
+            "comparison with --site, the search's figures)."),
+        QStringLiteral("FILE.html"));
     const QCommandLineOption changesOnly(
         QStringLiteral("changes-only"),
         QCoreApplication::translate(
             "CliOptions",
-            "With --compare: print only the devices that are new, changed or "
+            "With --compare or --site: print only the devices that are new, changed or "
             "missing."));
     const QCommandLineOption metricsFile(
         QStringLiteral("metrics-file"),
@@ -120,7 +145,7 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
             "(replaced whole, readable by all)."),
         QStringLiteral("FILE"));
     parser.addOptions({ list, interfaceOption, all, duration, format, output, watch, goneAfter,
-                        compare, changesOnly, metricsFile });
+                        compare, site, saveSite, report, changesOnly, metricsFile });
 
     if (!parser.parse(arguments)) {
         *message = parser.errorText();
@@ -202,22 +227,55 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
         }
     }
     result.compareFile = parser.value(compare);
+    result.siteFile = parser.value(site);
+    result.saveSiteFile = parser.value(saveSite);
+    result.reportFile = parser.value(report);
     result.changesOnly = parser.isSet(changesOnly);
-    if (result.changesOnly && result.compareFile.isEmpty()) {
-        *message = QCoreApplication::translate("CliOptions", "--changes-only goes with --compare");
+    for (const auto &named :
+         { qMakePair(&site, &result.siteFile), qMakePair(&saveSite, &result.saveSiteFile),
+           qMakePair(&report, &result.reportFile) }) {
+        if (parser.isSet(*named.first) && named.second->isEmpty()) {
+            *message = QCoreApplication::translate("CliOptions", "--%1 needs a file name")
+                           .arg(named.first->names().constFirst());
+            return ParseOutcome::Error;
+        }
+    }
+    if (!result.compareFile.isEmpty() && !result.siteFile.isEmpty()) {
+        *message = QCoreApplication::translate("CliOptions",
+                                               "--compare and --site exclude each other");
         return ParseOutcome::Error;
     }
-    if (!result.compareFile.isEmpty()) {
+    const bool comparing = !result.compareFile.isEmpty() || !result.siteFile.isEmpty();
+    const QString comparingName = result.siteFile.isEmpty() ? QStringLiteral("--compare")
+                                                            : QStringLiteral("--site");
+    if (result.changesOnly && !comparing) {
+        *message = QCoreApplication::translate("CliOptions",
+                                               "--changes-only goes with --compare or --site");
+        return ParseOutcome::Error;
+    }
+    if (comparing) {
         if (parser.isSet(watch)) {
             *message = QCoreApplication::translate("CliOptions",
-                                                   "--compare and --watch exclude each other");
+                                                   "%1 and --watch exclude each other")
+                           .arg(comparingName);
             return ParseOutcome::Error;
         }
         if (result.format == DeviceOutput::Format::Export) {
             *message = QCoreApplication::translate(
-                "CliOptions",
-                "--compare prints a status, for which the export has no "
-                "place: use --format table, csv or jsonl");
+                           "CliOptions",
+                           "%1 prints a status, for which the export has no "
+                           "place: use --format table, csv or jsonl")
+                           .arg(comparingName);
+            return ParseOutcome::Error;
+        }
+    }
+    // Both describe one search's end.
+    for (const auto &once : { qMakePair(&saveSite, QStringLiteral("--save-site")),
+                              qMakePair(&report, QStringLiteral("--report")) }) {
+        if (parser.isSet(*once.first) && parser.isSet(watch)) {
+            *message = QCoreApplication::translate("CliOptions",
+                                                   "%1 and --watch exclude each other")
+                           .arg(once.second);
             return ParseOutcome::Error;
         }
     }

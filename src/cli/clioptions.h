@@ -23,6 +23,13 @@ struct CliOptions
     QString outputFile;
     // A saved list to compare the search with; empty: no comparison.
     QString compareFile;
+    // A site's record: compared with as a saved list, its places added to
+    // every form of output and its firmware targets judged; empty: none.
+    QString siteFile;
+    // Where the search is saved as a site (with siteFile's details kept).
+    QString saveSiteFile;
+    // Where the handover report of the search is written, as HTML.
+    QString reportFile;
     bool changesOnly = false;
     // Where each search's devices and figures go for Prometheus; empty: nowhere.
     QString metricsFile;

@@ -31,6 +31,17 @@ DeviceFilterProxy::DeviceFilterProxy(DeviceTableModel *model, QObject *parent)
     connect(model, &QAbstractItemModel::modelReset, this, &DeviceFilterProxy::refilter);
     connect(model, &QAbstractItemModel::headerDataChanged, this,
             &QAbstractItemModel::headerDataChanged);
+    // Columns are the model's own (the Interface column comes and goes).
+    connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                beginInsertColumns(QModelIndex(), first, last);
+            });
+    connect(model, &QAbstractItemModel::columnsInserted, this, [this] { endInsertColumns(); });
+    connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) {
+                beginRemoveColumns(QModelIndex(), first, last);
+            });
+    connect(model, &QAbstractItemModel::columnsRemoved, this, [this] { endRemoveColumns(); });
     refilter();
 }
 

@@ -22,7 +22,8 @@ char *describe(const CliOptions &o)
 {
     return qstrdup(qPrintable(
         QStringLiteral("list=%1 interface=%2 all=%3 duration=%4 watch=%5 goneAfter=%6 format=%7 "
-                       "output=%8 compare=%9 changesOnly=%10 metrics=%11")
+                       "output=%8 compare=%9 changesOnly=%10 metrics=%11 site=%12 saveSite=%13 "
+                       "report=%14")
             .arg(o.listInterfaces)
             .arg(o.chosenInterface)
             .arg(o.allInterfaces)
@@ -32,7 +33,8 @@ char *describe(const CliOptions &o)
             .arg(int(o.format))
             .arg(o.outputFile, o.compareFile)
             .arg(o.changesOnly)
-            .arg(o.metricsFile)));
+            .arg(o.metricsFile)
+            .arg(o.siteFile, o.saveSiteFile, o.reportFile)));
 }
 
 } // namespace
@@ -130,8 +132,38 @@ void TestCliOptions::parse_data()
                o.changesOnly = true;
            })
         << QString();
-    QTest::newRow("changes only without compare")
-        << QStringList { "--changes-only" } << error << defaults() << "goes with --compare";
+    QTest::newRow("changes only without compare") << QStringList { "--changes-only" } << error
+                                                  << defaults() << "goes with --compare or --site";
+    QTest::newRow("site, changes only, saved again, reported")
+        << QStringList { "--site",   "a.json", "--changes-only", "--save-site", "b.json",
+                         "--report", "r.html", "--format",       "csv" }
+        << run << with([](CliOptions &o) {
+               o.siteFile = "a.json";
+               o.changesOnly = true;
+               o.saveSiteFile = "b.json";
+               o.reportFile = "r.html";
+               o.format = DeviceOutput::Format::Csv;
+           })
+        << QString();
+    QTest::newRow("a site saved from a search alone")
+        << QStringList { "--save-site", "b.json" } << run
+        << with([](CliOptions &o) { o.saveSiteFile = "b.json"; }) << QString();
+    QTest::newRow("site and compare") << QStringList { "--site", "a", "--compare", "b" } << error
+                                      << defaults() << "--compare and --site exclude each other";
+    QTest::newRow("site while watching") << QStringList { "--site", "a", "--watch", "5" } << error
+                                         << defaults() << "--site and --watch exclude each other";
+    QTest::newRow("site to the export") << QStringList { "--site", "a", "--format", "export" }
+                                        << error << defaults() << "--site prints a status";
+    QTest::newRow("site saved while watching")
+        << QStringList { "--save-site", "a", "--watch", "5" } << error << defaults()
+        << "--save-site and --watch exclude each other";
+    QTest::newRow("report while watching")
+        << QStringList { "--report", "r.html", "--watch", "5" } << error << defaults()
+        << "--report and --watch exclude each other";
+    QTest::newRow("site without a name")
+        << QStringList { "--site", "" } << error << defaults() << "--site needs a file name";
+    QTest::newRow("report without a name")
+        << QStringList { "--report", "" } << error << defaults() << "--report needs a file name";
     QTest::newRow("compare while watching") << QStringList { "--compare", "a", "--watch", "5" }
                                             << error << defaults() << "exclude each other";
     QTest::newRow("compare to the export") << QStringList { "--compare", "a", "--format", "export" }

@@ -31,6 +31,7 @@ private slots:
     void helpText();
     void text();
     void promtoolFindsNothing();
+    void firmwareSeriesAreBounded();
     void write_data();
     void write();
 
@@ -150,8 +151,14 @@ QByteArray TestMetricsFile::siteText() const
     onFirst.receiver.received = 70;
     onFirst.receiver.kernelDrops = 5;
     onSecond.succeeded = false;
+    // A site placed the receiver, with a note meant to break the file, and
+    // wants the transmitters on V1.0.0: the changed one drifts.
+    FoundDevice placed = found(rx, first);
+    placed.location = QStringLiteral("Lobby, rack 2");
+    placed.note = QStringLiteral("\"} fake_series 1\nnext");
+    metrics.setFirmwareTargets({ { QStringLiteral("TVX100T(TX)"), QStringLiteral("V1.0.0") } });
     metrics.cycleEnded({ onFirst, onSecond },
-                       tracker.update({ found(newer, first), found(rx, first), found(longA, first),
+                       tracker.update({ found(newer, first), placed, found(longA, first),
                                         found(longB, first), found(unknown, second) }),
                        Q_INT64_C(1700000030500));
     return metrics.text(tracker);
@@ -179,6 +186,42 @@ void TestMetricsFile::promtoolFindsNothing()
     const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
     QVERIFY2(check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0, said.constData());
     QVERIFY2(said.trimmed().isEmpty(), said.constData());
+}
+
+void TestMetricsFile::firmwareSeriesAreBounded()
+{
+    // One more version than series per model, the first on most devices:
+    // the rest past the bound are told together as "other".
+    const int versions = MetricsFile::maxFirmwareSeries + 1;
+    QList<FoundDevice> devices;
+    for (int v = 0; v < versions; ++v) {
+        for (int n = 0; n < (v == 0 ? 3 : 1); ++n) {
+            DEVICEINFO d = DeviceRecords::device(
+                QStringLiteral("AA:00:00:00:%1:%2").arg(v, 2, 16, QLatin1Char('0')).arg(n),
+                QStringLiteral("10.0.0.%1").arg(devices.size() + 2));
+            d.version = QStringLiteral("V%1").arg(v, 2, 10, QLatin1Char('0'));
+            devices << DeviceRecords::found(d, QStringLiteral("10.0.0.1"));
+        }
+    }
+    DeviceTracker tracker(1);
+    MetricsFile metrics(QStringLiteral("unused.prom"));
+    MetricsFile::Search search;
+    search.interfaceAddress = QStringLiteral("10.0.0.1");
+    metrics.cycleEnded({ search }, tracker.update(devices), 0);
+    QList<QByteArray> series;
+    for (const QByteArray &line : metrics.text(tracker).split('\n')) {
+        if (line.startsWith("talvorn_discovery_firmware_devices{"))
+            series << line;
+    }
+    QCOMPARE(series.size(), MetricsFile::maxFirmwareSeries);
+    QCOMPARE(
+        series.constFirst(),
+        QByteArray(
+            R"x(talvorn_discovery_firmware_devices{interface="10.0.0.1",model="TVX100T(TX)",firmware="V00"} 3)x"));
+    QCOMPARE(
+        series.constLast(),
+        QByteArray(
+            R"x(talvorn_discovery_firmware_devices{interface="10.0.0.1",model="TVX100T(TX)",firmware="other"} 2)x"));
 }
 
 void TestMetricsFile::write_data()

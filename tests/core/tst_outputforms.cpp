@@ -41,6 +41,8 @@ private slots:
     void tableStaysNearTheCsv_data();
     void tableStaysNearTheCsv();
     void jsonCarriesEveryField();
+    void placesInEveryForm_data();
+    void placesInEveryForm();
     void eventLines_data();
     void eventLines();
 };
@@ -206,6 +208,64 @@ void TestOutputForms::jsonCarriesEveryField()
     QCOMPARE(object.value("devtype").toString(), f.device.devtype);
     QCOMPARE(object.value("interface").toString(), QStringLiteral("10.0.0.1"));
     QCOMPARE(object.value("warnings").toArray(), QJsonArray({ "first", "second" }));
+}
+
+void TestOutputForms::placesInEveryForm_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("withInterface");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("placed");
+
+    // The note tries a terminal's escape and a spreadsheet's formula.
+    QTest::newRow("table") << "table" << false
+                           << QByteArray("ID  Type         Name  MAC Address  IP Address  Netmask"
+                                         "        Gateway     Firmware  Location      Note")
+                           << QByteArray("Ballroom, A3  =cmd|\\x1b[2J");
+    QTest::newRow("csv") << "csv" << false
+                         << QByteArray("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,"
+                                       "Firmware,Location,Note\r\n")
+                         << QByteArray(",\"Ballroom, A3\",'=cmd|\xe2\x90\x9b[2J\r\n");
+    QTest::newRow("csv, all interfaces")
+        << "csv" << true
+        << QByteArray("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,Interface,"
+                      "Location,Note\r\n")
+        << QByteArray(",10.0.0.1,\"Ballroom, A3\",'=cmd|\xe2\x90\x9b[2J\r\n");
+    QTest::newRow("jsonl") << "jsonl" << false << QByteArray()
+                           << QByteArray(R"("location":"Ballroom, A3","mac")");
+}
+
+void TestOutputForms::placesInEveryForm()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, withInterface);
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, placed);
+
+    FoundDevice here = DeviceRecords::found(
+        DeviceRecords::device(QStringLiteral("AA:01"), QStringLiteral("10.0.0.11"), "TX"));
+    here.location = QStringLiteral("Ballroom, A3");
+    here.note = QStringLiteral("=cmd|\x1b[2J");
+    const FoundDevice unplaced = DeviceRecords::found(
+        DeviceRecords::device(QStringLiteral("AA:02"), QStringLiteral("10.0.0.12"), "RX"));
+    DeviceOutput::Format form;
+    QVERIFY(DeviceOutput::parseFormat(format, &form));
+    const QByteArray out = ListFormats::render(form, { here, unplaced }, withInterface, true);
+    QVERIFY2(out.startsWith(header), out.constData());
+    QVERIFY2(out.contains(placed), out.constData());
+    QVERIFY(!out.contains('\x1b'));
+    if (form == DeviceOutput::Format::Jsonl) {
+        const QList<QByteArray> lines = out.split('\n');
+        QVERIFY(lines.at(0).contains(R"("note":"=cmd|\u001b[2J")"));
+        // A device without a place carries no place.
+        QVERIFY(!lines.at(1).contains("location"));
+    } else {
+        // Every line as many columns as the header, without a place too.
+        QCOMPARE(out.count(form == DeviceOutput::Format::Csv ? "\r\n" : "\n"), 3);
+    }
+    // Without a site, the forms are as before.
+    QCOMPARE(ListFormats::render(form, { unplaced }, withInterface, false),
+             ListFormats::render(form, { unplaced }, withInterface));
 }
 
 void TestOutputForms::eventLines_data()

@@ -106,6 +106,18 @@ void TestSavedList::readsEveryListItWrites_data()
                 << ComparisonOutput::render(format.second, withMissing(placed), all) << told
                 << json;
         }
+        // With a site, its Location and Note columns stand before the Status.
+        QList<FoundDevice> sited = placed;
+        for (FoundDevice &found : sited) {
+            found.location = QStringLiteral("Hall, B2");
+            found.note = QStringLiteral("missing");
+        }
+        for (const bool all : { false, true }) {
+            const bool told = format.second == DeviceOutput::Format::Jsonl || all;
+            QTest::addRow("--site --format %s%s", format.first, all ? " --all-interfaces" : "")
+                << ComparisonOutput::render(format.second, withMissing(sited), all, true) << told
+                << json;
+        }
     }
 }
 
@@ -253,7 +265,7 @@ void TestSavedList::refusesWhatItNeverWrites_data()
 
     // The bounds: each refused where it is passed, with the limit.
     QTest::newRow("csv: a header of commas")
-        << repeated(",", 1000000) << 50000 << "line 1: more than 11 fields";
+        << repeated(",", 1000000) << 50000 << "line 1: more than 13 fields";
     QTest::newRow("csv: a row of commas")
         << csv + "1" + repeated(",", 1000000) << 50000 << "line 7: more than 8 fields";
     QTest::newRow("csv: a field too long")
@@ -293,7 +305,7 @@ void TestSavedList::refusesWhatItNeverWrites_data()
         << tableHeader + "1   TX    a     AA:BB:00:00:00:01x 10.0.0.1\n"
         << 50000 << "line 2: the cells do not stand in the header's columns";
     QTest::newRow("table: a line too long") << tableHeader + "1   TX    "
-            + repeated("a", 11 * (SavedList::maxFieldBytes + 2) + 1)
+            + repeated("a", 13 * (SavedList::maxFieldBytes + 2) + 1)
             + "\n" << 50000 << "line 2: a line longer than";
 }
 

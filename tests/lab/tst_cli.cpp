@@ -8,6 +8,7 @@
 #include "core/net/interfaceselection.h"
 #include "core/list/devicelist.h"
 #include "core/search/searchnotices.h"
+#include "core/site/sitefile.h"
 #include "lab/clirun.h"
 #include "lab/datagrams.h"
 #include "lab/fleetprocess.h"
@@ -55,6 +56,7 @@ private slots:
     void watchWhoseReaderStallsEndsWhenAsked();
     void warnings_data();
     void warnings();
+    void siteFromVisitToVisit();
     void hostileTextReachesNoTerminal_data();
     void hostileTextReachesNoTerminal();
 
@@ -745,6 +747,87 @@ void TestCli::warnings()
             told << QString::fromUtf8(errLine.mid(at + 2));
     }
     QCOMPARE(told, lines);
+}
+
+void TestCli::siteFromVisitToVisit()
+{
+    const QString sitePath = m_dir.filePath("visit.site.json");
+    const QString nextPath = m_dir.filePath("next.site.json");
+    const QString reportPath = m_dir.filePath("visit.html");
+    const QStringList search { "-i", NetnsLab::toolAddress, "--duration", "1" };
+    QString error;
+    {
+        FleetProcess fleet(*m_lab);
+        QVERIFY2(fleet.start({ "--count", "6", "--mix", "0,1,0", "--seed", "9" }, &error),
+                 qPrintable(error));
+        const CliRun saved = run(search + QStringList { "--save-site", sitePath });
+        QVERIFY(fleet.stop());
+        QCOMPARE(saved.exitCode, 0);
+    }
+    SiteFile::Site site;
+    QVERIFY2(SiteFile::read(sitePath, &site, &error), qPrintable(error));
+    QCOMPARE(site.expected.size(), 6);
+    // The operator names the site, places a device with a note meant to be
+    // obeyed, and sets the receivers' firmware none of them runs yet.
+    site.details.name = QStringLiteral("Aurora <script>alert(1)</script>");
+    const DEVICEINFO placed = site.expected.at(0).device;
+    QVERIFY(site.setPlace(placed, { "Ballroom", "A3", "\x1b[2J<b>loose</b>" }));
+    site.targets.insert(QStringLiteral("TVX100R(RX)"), QStringLiteral("V9.9.9"));
+    FileError writeError;
+    QVERIFY2(SiteFile::write(sitePath, site, &writeError), qPrintable(writeError.reason));
+
+    // The next visit: one device gone, one with newer firmware, one new.
+    FleetProcess fleet(*m_lab);
+    QVERIFY2(fleet.start({ "--count", "6", "--mix", "0,1,0", "--seed", "9", "--change",
+                           "remove=1,firmware=1,add=1" },
+                         &error),
+             qPrintable(error));
+    const CliRun visit = run(search
+                             + QStringList { "--site", sitePath, "--format", "jsonl", "--report",
+                                             reportPath, "--save-site", nextPath });
+    const CliRun table = run(search + QStringList { "--site", sitePath, "--format", "csv" });
+    QVERIFY(fleet.stop());
+    QCOMPARE(visit.exitCode, 3);
+    QVERIFY2(visit.err.contains("the site's target"), visit.err.constData());
+    QVERIFY2(visit.err.contains("since visit.site.json"), visit.err.constData());
+
+    QMap<QString, int> statuses;
+    const QString mac = placed.devmac;
+    bool placedSeen = false;
+    for (const QJsonObject &line : jsonLines(visit.out)) {
+        ++statuses[line.value("status").toString()];
+        if (line.value("mac").toString() != mac)
+            continue;
+        placedSeen = true;
+        QCOMPARE(line.value("location").toString(), QStringLiteral("Ballroom, A3"));
+        QCOMPARE(line.value("note").toString(), QStringLiteral("\x1b[2J<b>loose</b>"));
+    }
+    QVERIFY(placedSeen);
+    QCOMPARE(statuses.value("missing"), 1);
+    QCOMPARE(statuses.value("new"), 1);
+    QCOMPARE(statuses.value("changed"), 1);
+    QVERIFY(!visit.out.contains('\x1b'));
+    QVERIFY2(table.out.startsWith("ID,Type,Name,MAC Address,IP Address,Netmask,Gateway,Firmware,"
+                                  "Location,Note,Status,Previous\r\n"),
+             table.out.left(200).constData());
+    QVERIFY(table.out.contains(mac.toUtf8() + ",") && table.out.contains(",\"Ballroom, A3\","));
+
+    // The report: the site's name as text, the note shown, not obeyed.
+    QFile report(reportPath);
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QByteArray html = report.readAll();
+    QVERIFY(html.contains("Aurora &lt;script&gt;alert(1)&lt;/script&gt;"));
+    QVERIFY(html.contains("\\x1b[2J&lt;b&gt;loose&lt;/b&gt;"));
+    QVERIFY(!html.contains("<script") && !html.contains("<b>"));
+    QVERIFY(html.contains(NetnsLab::toolAddress));
+
+    // Saved again: this visit's devices, the site's own record kept.
+    SiteFile::Site next;
+    QVERIFY2(SiteFile::read(nextPath, &next, &error), qPrintable(error));
+    QCOMPARE(next.expected.size(), 6);
+    QCOMPARE(next.details, site.details);
+    QCOMPARE(next.places, site.places);
+    QCOMPARE(next.targets, site.targets);
 }
 
 void TestCli::hostileTextReachesNoTerminal_data()

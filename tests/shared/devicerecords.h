@@ -60,7 +60,7 @@ inline DEVICEINFO reported(const QJsonObject &deviceObject)
 inline FoundDevice found(const DEVICEINFO &d,
                          const QString &localAddress = QStringLiteral("10.0.0.1"))
 {
-    return FoundDevice { d, localAddress, d.devaddr, {}, {} };
+    return FoundDevice { d, localAddress, d.devaddr, {}, {}, {}, {} };
 }
 
 // count devices on 10.78.x.y, found on 10.0.0.1 (a /24), whose replies all

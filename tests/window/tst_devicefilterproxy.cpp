@@ -11,7 +11,9 @@
 #include "devicerecords.h"
 #include "devicetablemodel.h"
 
+#include <QHeaderView>
 #include <QSet>
+#include <QTableView>
 #include <QtTest>
 
 class TestDeviceFilterProxy : public QObject
@@ -22,6 +24,7 @@ private slots:
     void initTestCase() { setUpApplication(); }
     void showsWhatTheFilterLetsThrough_data();
     void showsWhatTheFilterLetsThrough();
+    void interfaceColumnReachesTheView();
 };
 
 namespace {
@@ -38,7 +41,7 @@ struct Table
     Table()
     {
         model.setNotes(
-            { [this](int row) { return warned.contains(list.records().at(row).devmac); }, {} });
+            { [this](int row) { return warned.contains(list.records().at(row).devmac); }, {}, {} });
     }
 
     void append(const QString &mac, const QString &address, const QString &alias)
@@ -163,6 +166,27 @@ void TestDeviceFilterProxy::showsWhatTheFilterLetsThrough()
     table.list.clear();
     check("Clear");
     QCOMPARE(table.proxy.rowCount(), 0);
+}
+
+// The Interface column comes and goes with the model; a view over the
+// proxy must show it and map its cells back, or a click there finds no cell.
+void TestDeviceFilterProxy::interfaceColumnReachesTheView()
+{
+    Table table;
+    table.append("AA:01", "10.0.0.1", "one");
+    table.model.setNotes({ {}, {}, [](int) { return QStringLiteral("10.77.1.1"); } });
+    QTableView view;
+    view.setModel(&table.proxy);
+    for (const bool shown : { true, false, true }) {
+        table.model.setInterfaceColumn(shown);
+        const int columns = DeviceColumns::Count + (shown ? 1 : 0);
+        QCOMPARE(table.proxy.columnCount(), columns);
+        QCOMPARE(view.horizontalHeader()->count(), columns);
+    }
+    const QModelIndex cell = table.proxy.index(0, DeviceColumns::Count);
+    QVERIFY(cell.isValid());
+    QCOMPARE(table.proxy.mapToSource(cell).column(), int(DeviceColumns::Count));
+    QCOMPARE(cell.data().toString(), QStringLiteral("10.77.1.1"));
 }
 
 QTEST_MAIN(TestDeviceFilterProxy)

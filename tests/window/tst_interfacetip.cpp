@@ -85,10 +85,12 @@ void TestInterfaceTip::lineComesBeforeTheCellsOwn()
         entry.changes << DeviceComparison::Change { 1, before };
     model.setComparison(1, entry);
     QList<int> asked;
-    model.setNotes({ {}, [&](int row) {
-                        asked << row;
-                        return cardLine(line);
-                    } });
+    model.setNotes({ {},
+                     [&](int row) {
+                         asked << row;
+                         return cardLine(line);
+                     },
+                     {} });
     const QString text = model.index(1, 1).data(Qt::ToolTipRole).toString();
     QCOMPARE(asked, QList<int> { 1 });
     QCOMPARE(text.isEmpty(), line.isEmpty());

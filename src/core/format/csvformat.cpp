@@ -11,14 +11,6 @@ using namespace FormatReader;
 
 namespace {
 
-QStringList row(const FoundDevice &found, bool withInterface)
-{
-    QStringList cells = DeviceColumns::texts(found.device);
-    if (withInterface)
-        cells << found.interfaceAddress;
-    return cells;
-}
-
 // One CSV record from the reader's position: its fields, unquoted, at most
 // maxFields of them. False with *fault when a quote is not closed (on the
 // record's first line), a field is too long, or a control character stands
@@ -111,14 +103,13 @@ QByteArray text(const QList<DEVICEINFO> &devices)
     return out;
 }
 
-QByteArray write(const QList<FoundDevice> &devices, bool withInterface)
+QByteArray write(const QList<FoundDevice> &devices, bool withInterface, bool withPlace)
 {
-    if (!withInterface)
+    if (!withInterface && !withPlace)
         return text(recordsOf(devices));
-    QByteArray out = DeviceExport::csvLine(DeviceColumns::titles()
-                                           << DeviceOutput::interfaceColumnTitle());
+    QByteArray out = DeviceExport::csvLine(DeviceOutput::columnTitles(withInterface, withPlace));
     for (const FoundDevice &found : devices)
-        out += DeviceExport::csvLine(row(found, true));
+        out += DeviceExport::csvLine(DeviceOutput::cells(found, withInterface, withPlace));
     return out;
 }
 

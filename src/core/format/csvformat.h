@@ -18,12 +18,13 @@ namespace CsvFormat {
 
 // The window's CSV of the devices.
 QByteArray text(const QList<DEVICEINFO> &devices);
-// text(), with an Interface column when withInterface.
-QByteArray write(const QList<FoundDevice> &devices, bool withInterface);
+// text(), with an Interface column when withInterface, a site's Location and
+// Note when withPlace (DeviceOutput::columnTitles()).
+QByteArray write(const QList<FoundDevice> &devices, bool withInterface, bool withPlace = false);
 
-// The CSV in bytes, with the command line's Interface, Status and Previous
-// columns where it added them, back to a list; false with *error naming
-// name and the line that is no device of such a list.
+// The CSV in bytes, with the command line's Interface, Location, Note,
+// Status and Previous columns where it added them, back to a list; false
+// with *error naming name and the line that is no device of such a list.
 bool read(const QByteArray &bytes, const QString &name, FormatReader::List *list, QString *error,
           const FormatReader::Options &options);
 

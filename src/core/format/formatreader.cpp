@@ -41,7 +41,9 @@ QString notAListText()
 bool layoutOf(const QStringList &header, const Words &words, Layout *layout)
 {
     const QStringList columns = DeviceColumns::titles();
-    const QStringList optional { DeviceOutput::interfaceColumnTitle(), words.statusTitle,
+    const QStringList optional { DeviceOutput::interfaceColumnTitle(),
+                                 DeviceOutput::locationColumnTitle(),
+                                 DeviceOutput::noteColumnTitle(), words.statusTitle,
                                  words.previousTitle };
     if (header.mid(0, columns.size()) != columns)
         return false;
@@ -54,7 +56,7 @@ bool layoutOf(const QStringList &header, const Words &words, Layout *layout)
         next = which + 1;
         if (which == 0)
             result.interfaceAt = i;
-        else if (which == 1)
+        else if (optional.at(which) == words.statusTitle)
             result.statusAt = i;
     }
     *layout = result;

@@ -33,8 +33,9 @@ constexpr int maxObjectMembers = 4096;
 // that every device the window listed is read back.
 constexpr int maxDepth = 1024;
 // The most columns a CSV or table header has: the table's, then the
-// Interface, Status and Previous columns the command line may add.
-constexpr int maxColumns = DeviceColumns::Count + 3;
+// Interface, Location, Note, Status and Previous columns the command line
+// may add.
+constexpr int maxColumns = DeviceColumns::Count + 5;
 
 struct List
 {
@@ -167,8 +168,8 @@ struct Layout
 };
 
 // The layout of a header; false unless it names the table's columns, then
-// some of those the command line adds (Interface, and a comparison's Status
-// and Previous), in its order.
+// some of those the command line adds (Interface, a site's Location and
+// Note, and a comparison's Status and Previous), in its order.
 bool layoutOf(const QStringList &header, const Words &words, Layout *layout);
 
 // A device from the cells of a CSV record or table row; false with *why

@@ -9,15 +9,15 @@
 namespace ListFormats {
 
 QByteArray render(DeviceOutput::Format format, const QList<FoundDevice> &devices,
-                  bool withInterface)
+                  bool withInterface, bool withPlace)
 {
     switch (format) {
     case DeviceOutput::Format::Table:
-        return TableFormat::write(devices, withInterface);
+        return TableFormat::write(devices, withInterface, withPlace);
     case DeviceOutput::Format::Jsonl:
         return JsonLinesFormat::write(devices);
     case DeviceOutput::Format::Csv:
-        return CsvFormat::write(devices, withInterface);
+        return CsvFormat::write(devices, withInterface, withPlace);
     case DeviceOutput::Format::Export:
         break;
     }

@@ -14,9 +14,11 @@
 namespace ListFormats {
 
 // The devices in the chosen format; with an Interface column in the table
-// and CSV when withInterface (the JSON lines always tell it).
+// and CSV when withInterface (the JSON lines always tell it), and a site's
+// Location and Note columns when withPlace (the JSON lines tell a device's
+// where it has them).
 QByteArray render(DeviceOutput::Format format, const QList<FoundDevice> &devices,
-                  bool withInterface);
+                  bool withInterface, bool withPlace = false);
 
 } // namespace ListFormats
 

@@ -17,11 +17,9 @@ namespace {
 // A table line holds at most that many cells, each padded by two blanks.
 constexpr int maxLineBytes = maxColumns * (maxFieldBytes + 2);
 
-QStringList forTerminal(const FoundDevice &found, bool withInterface)
+QStringList forTerminal(const FoundDevice &found, bool withInterface, bool withPlace)
 {
-    QStringList cells = DeviceColumns::texts(found.device);
-    if (withInterface)
-        cells << found.interfaceAddress;
+    QStringList cells = DeviceOutput::cells(found, withInterface, withPlace);
     for (QString &cell : cells)
         cell = OutsideText::escaped(cell);
     return cells;
@@ -149,16 +147,13 @@ QByteArray aligned(const QList<QStringList> &rows, qint64 csvBytes)
     return out;
 }
 
-QByteArray write(const QList<FoundDevice> &devices, bool withInterface)
+QByteArray write(const QList<FoundDevice> &devices, bool withInterface, bool withPlace)
 {
     QList<QStringList> rows;
-    QStringList header = DeviceColumns::titles();
-    if (withInterface)
-        header << DeviceOutput::interfaceColumnTitle();
-    rows << header;
+    rows << DeviceOutput::columnTitles(withInterface, withPlace);
     for (const FoundDevice &found : devices)
-        rows << forTerminal(found, withInterface);
-    return aligned(rows, CsvFormat::write(devices, withInterface).size());
+        rows << forTerminal(found, withInterface, withPlace);
+    return aligned(rows, CsvFormat::write(devices, withInterface, withPlace).size());
 }
 
 bool read(const QByteArray &bytes, const QString &name, List *list, QString *error,

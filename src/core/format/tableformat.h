@@ -25,8 +25,9 @@ namespace TableFormat {
 QByteArray aligned(const QList<QStringList> &rows, qint64 csvBytes);
 
 // The devices as an aligned() table with the column titles as header; with
-// an Interface column when withInterface. Cells through OutsideText::escaped().
-QByteArray write(const QList<FoundDevice> &devices, bool withInterface);
+// an Interface column when withInterface, a site's Location and Note when
+// withPlace (DeviceOutput::columnTitles()). Cells through OutsideText::escaped().
+QByteArray write(const QList<FoundDevice> &devices, bool withInterface, bool withPlace = false);
 // The table in bytes back to a list, its cells unescaped; false with
 // *error naming name and the line whose cells do not stand in the header's
 // columns or are no device of such a list.

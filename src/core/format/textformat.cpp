@@ -26,13 +26,19 @@ bool isDevice(const QJsonObject &object)
     return object.contains(QLatin1String("devmac")) || object.contains(QLatin1String("devaddr"));
 }
 
-FoundDevice fromObject(const QJsonObject &object)
+FoundDevice deviceFromObject(const QJsonObject &object)
 {
     FoundDevice found;
     DiscoveryProtocol::readDevice(object, found.device);
-    found.device.deviceJson.clear();
     found.device.typeName = DeviceClassifier::label(
         DeviceClassifier::classify(found.device.chip, found.device.devtype));
+    return found;
+}
+
+FoundDevice fromObject(const QJsonObject &object)
+{
+    FoundDevice found = deviceFromObject(object);
+    found.device.deviceJson.clear();
     return found;
 }
 

@@ -22,7 +22,9 @@ QByteArray write(const QList<DEVICEINFO> &devices);
 // Whether object is a device's own, as devices send it and Save writes it.
 bool isDevice(const QJsonObject &object);
 // The device of such an object, classified as the intake classifies it,
-// without its JSON.
+// its JSON kept (a site's expected devices keep theirs).
+FoundDevice deviceFromObject(const QJsonObject &object);
+// deviceFromObject() without its JSON, as a list read back holds it.
 FoundDevice fromObject(const QJsonObject &object);
 
 } // namespace TextFormat

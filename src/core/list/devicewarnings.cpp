@@ -89,17 +89,6 @@ QString someOf(const QStringList &named, qsizetype total)
              named.constLast());
 }
 
-// "AA:01 (10.78.0.1), AA:02 (10.78.0.2), AA:03 (10.78.0.3) and 1,997 more".
-QString someDevices(const QList<FoundDevice> &found, const QList<int> &members)
-{
-    QStringList named;
-    for (int i = 0; i < members.size() && i < namedInGroup; ++i) {
-        const DEVICEINFO &d = found.at(members.at(i)).device;
-        named << QStringLiteral("%1 (%2)").arg(d.devmac, d.devaddr);
-    }
-    return someOf(named, members.size());
-}
-
 // Devices with one cause in common: a group of Group's, before it is told.
 struct Shared
 {
@@ -269,6 +258,7 @@ QString restText(Cause cause, qsizetype devices, const QStringList &keys)
                    "DeviceWarnings", "%1 more addresses are each reported by several devices: %2")
             .arg(count(keys.size()), some);
     case Cause::SharedMac:
+    case Cause::FirmwareDrift:
         break;
     }
     return QCoreApplication::translate(
@@ -304,6 +294,16 @@ void tell(QList<Shared> groups, QList<Group> *told)
 }
 
 } // namespace
+
+QString someDevices(const QList<FoundDevice> &found, const QList<int> &members)
+{
+    QStringList named;
+    for (int i = 0; i < members.size() && i < namedInGroup; ++i) {
+        const DEVICEINFO &d = found.at(members.at(i)).device;
+        named << QStringLiteral("%1 (%2)").arg(d.devmac, d.devaddr);
+    }
+    return someOf(named, members.size());
+}
 
 QStringList conflicts(const QList<FoundDevice> &found)
 {

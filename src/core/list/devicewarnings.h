@@ -47,7 +47,13 @@ QStringList annotate(QList<FoundDevice> &found, const NetmaskOf &netmaskOf);
 // from one sender that is not the address they report, addresses outside
 // the interface's subnet, one address reported with several MACs, one MAC
 // reported by several devices.
-enum class Cause { SenderDiffers, OutsideSubnet, SharedAddress, SharedMac };
+// A device not on the firmware its model should run (FirmwareSummary) is
+// judged over the whole list, not by these rules.
+enum class Cause { SenderDiffers, OutsideSubnet, SharedAddress, SharedMac, FirmwareDrift };
+
+// The first few of members (positions in found) by MAC and address:
+// "AA:01 (10.78.0.1), AA:02 (10.78.0.2), AA:03 (10.78.0.3) and 1,997 more".
+QString someDevices(const QList<FoundDevice> &found, const QList<int> &members);
 
 // The devices that draw a warning for one cause, told in one line.
 struct Group

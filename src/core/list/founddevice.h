@@ -19,6 +19,10 @@ struct FoundDevice
     // Addresses or MACs it shares with other devices (DeviceWarnings::
     // conflicts()): told once for a list, so kept apart from warnings.
     QStringList conflicts;
+    // Where it is mounted and what the operator noted, from a site's record
+    // (SiteFile): empty without a site.
+    QString location;
+    QString note;
 };
 
 inline QList<DEVICEINFO> recordsOf(const QList<FoundDevice> &found)

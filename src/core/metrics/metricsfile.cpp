@@ -4,6 +4,7 @@
 #include "core/list/deviceclassifier.h"
 #include "core/list/devicecolumns.h"
 #include "core/io/filewriter.h"
+#include "core/list/firmwaresummary.h"
 #include "core/output/deviceoutput.h"
 #include "core/search/discoverysearch.h"
 #include "core/protocol/replyrefusal.h"
@@ -76,15 +77,46 @@ QByteArray infoSeries(const FoundDevice &found)
 {
     static const QByteArray name = QByteArray(prefix) + "device_info";
     const DEVICEINFO &d = found.device;
-    return series(name,
-                  { { "interface", found.interfaceAddress },
+    Labels labels { { "interface", found.interfaceAddress },
                     { "mac", DeviceColumns::text(d, DeviceColumns::Mac) },
                     { "ip", DeviceColumns::text(d, DeviceColumns::Ip) },
                     { "id", DeviceColumns::text(d, DeviceColumns::Id) },
                     { "model", modelName(DeviceClassifier::classify(d.chip, d.devtype)) },
                     { "name", DeviceColumns::text(d, DeviceColumns::Name) },
-                    { "firmware", DeviceColumns::text(d, DeviceColumns::Firmware) } },
-                  "1");
+                    { "firmware", DeviceColumns::text(d, DeviceColumns::Firmware) } };
+    // A site's place, where it gave the device one (--site).
+    if (!found.location.isEmpty() || !found.note.isEmpty())
+        labels << Labels::value_type("location", found.location)
+               << Labels::value_type("note", found.note);
+    return series(name, labels, "1");
+}
+
+// The firmware counts of one interface's devices: at most
+// maxFirmwareSeries versions of a model told each, the rest as one.
+struct FirmwareCount
+{
+    QString model;
+    QString firmware;
+    int devices = 0;
+};
+
+QList<FirmwareCount> firmwareCounts(const FirmwareSummary &summary)
+{
+    QList<FirmwareCount> counts;
+    for (const FirmwareSummary::Model &model : summary.models()) {
+        int other = 0;
+        for (int v = 0; v < model.versions.size(); ++v) {
+            if (v < MetricsFile::maxFirmwareSeries - 1
+                || model.versions.size() == MetricsFile::maxFirmwareSeries)
+                counts << FirmwareCount { model.model, model.versions.at(v).firmware,
+                                          model.versions.at(v).devices };
+            else
+                other += model.versions.at(v).devices;
+        }
+        if (other > 0)
+            counts << FirmwareCount { model.model, MetricsFile::otherFirmware(), other };
+    }
+    return counts;
 }
 
 } // namespace
@@ -167,6 +199,38 @@ QByteArray MetricsFile::text(const DeviceTracker &tracker) const
             devices.add(
                 { { "interface", it.key() }, { "model", modelName(DeviceClassifier::Kind(kind)) } },
                 number(quint64(it->at(kind))));
+    }
+    // Judged per interface, as its devices are listed.
+    QMap<QString, QList<FoundDevice>> byInterface;
+    for (const QString &address : perModel.keys())
+        byInterface[address];
+    for (const FoundDevice &found : present)
+        byInterface[found.interfaceAddress] << found;
+    QMap<QString, FirmwareSummary> firmware;
+    for (auto it = byInterface.cbegin(); it != byInterface.cend(); ++it)
+        firmware.insert(it.key(), FirmwareSummary::of(it.value(), m_firmwareTargets));
+    Family versions(&out, "firmware_devices", "gauge",
+                    QStringLiteral("Devices the watch lists, by model and firmware; past %1 "
+                                   "versions of a model, the rest as firmware=\"%2\".")
+                        .arg(maxFirmwareSeries)
+                        .arg(otherFirmware()));
+    for (auto it = firmware.cbegin(); it != firmware.cend(); ++it) {
+        for (const FirmwareCount &count : firmwareCounts(it.value()))
+            versions.add({ { "interface", it.key() },
+                           { "model", count.model },
+                           { "firmware", count.firmware } },
+                         number(quint64(count.devices)));
+    }
+    Family drifting(&out, "firmware_drifting_devices", "gauge",
+                    QStringLiteral("Devices not on the firmware their model should run: the "
+                                   "site's target, else the version most of the model run (none "
+                                   "on a tie)."));
+    for (auto it = firmware.cbegin(); it != firmware.cend(); ++it) {
+        for (const FirmwareSummary::Model &model : it.value().models())
+            drifting.add({ { "interface", it.key() },
+                           { "model", model.model },
+                           { "expected", model.expected } },
+                         number(quint64(model.drifting)));
     }
     Family untracked(&out, "devices_untracked", "gauge",
                      QStringLiteral("Devices of the last search that the watch does not follow: "

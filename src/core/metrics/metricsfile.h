@@ -26,6 +26,11 @@ class MetricsFile
 public:
     // The longest label value, in UTF-16 units, its cut marked by an ellipsis.
     static constexpr int maxLabelLength = 128;
+    // The most firmware_devices series of one model on one interface: the
+    // versions of most devices each, the rest as one "other" series, so
+    // that replies cannot make a series per datagram.
+    static constexpr int maxFirmwareSeries = 16;
+    static QString otherFirmware() { return QStringLiteral("other"); }
 
     // What one search did, read when it ended.
     struct Search
@@ -44,6 +49,9 @@ public:
     explicit MetricsFile(const QString &path);
 
     QString path() const { return m_path; }
+
+    // The firmware each model should run, by model label, as a site names it.
+    void setFirmwareTargets(const QMap<QString, QString> &targets) { m_firmwareTargets = targets; }
 
     // The searches of one cycle and the events of the tracker's update()
     // after them: the last search's figures replaced, the totals added to.
@@ -84,6 +92,7 @@ private:
     };
 
     QString m_path;
+    QMap<QString, QString> m_firmwareTargets;
     // By local address: the few of this computer, not from the network.
     QMap<QString, Interface> m_interfaces;
 };

@@ -15,14 +15,8 @@ namespace DeviceOutput {
 namespace {
 
 const QString interfaceTitle = QStringLiteral("Interface");
-
-QStringList row(const FoundDevice &found, bool withInterface)
-{
-    QStringList cells = DeviceColumns::texts(found.device);
-    if (withInterface)
-        cells << found.interfaceAddress;
-    return cells;
-}
+const QString locationTitle = QStringLiteral("Location");
+const QString noteTitle = QStringLiteral("Note");
 
 QStringList forTerminal(QStringList cells)
 {
@@ -39,6 +33,28 @@ QString shown(const QJsonValue &value)
 } // namespace
 
 QString interfaceColumnTitle() { return interfaceTitle; }
+QString locationColumnTitle() { return locationTitle; }
+QString noteColumnTitle() { return noteTitle; }
+
+QStringList columnTitles(bool withInterface, bool withPlace)
+{
+    QStringList titles = DeviceColumns::titles();
+    if (withInterface)
+        titles << interfaceTitle;
+    if (withPlace)
+        titles << locationTitle << noteTitle;
+    return titles;
+}
+
+QStringList cells(const FoundDevice &found, bool withInterface, bool withPlace)
+{
+    QStringList texts = DeviceColumns::texts(found.device);
+    if (withInterface)
+        texts << found.interfaceAddress;
+    if (withPlace)
+        texts << found.location << found.note;
+    return texts;
+}
 
 bool parseFormat(const QString &name, Format *format)
 {
@@ -75,17 +91,20 @@ QJsonObject object(const FoundDevice &found)
         object.insert(field.first, field.second);
     object.insert(QStringLiteral("warnings"),
                   QJsonArray::fromStringList(found.warnings + found.conflicts));
+    // A site's place, where the device has one.
+    if (!found.location.isEmpty() || !found.note.isEmpty()) {
+        object.insert(QStringLiteral("location"), found.location);
+        object.insert(QStringLiteral("note"), found.note);
+    }
     return object;
 }
 
 QString tabSeparated(const QList<FoundDevice> &devices, bool withTitles, bool withInterface)
 {
-    QStringList titles = DeviceColumns::titles();
-    if (withInterface)
-        titles << interfaceTitle;
-    QString out = withTitles ? DeviceExport::tabSeparatedLine(titles) : QString();
+    QString out = withTitles ? DeviceExport::tabSeparatedLine(columnTitles(withInterface, false))
+                             : QString();
     for (const FoundDevice &found : devices)
-        out += DeviceExport::tabSeparatedLine(row(found, withInterface));
+        out += DeviceExport::tabSeparatedLine(cells(found, withInterface, false));
     return out;
 }
 

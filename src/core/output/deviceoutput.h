@@ -24,6 +24,14 @@ enum class Format { Table, Jsonl, Csv, Export };
 
 // The title of the column that --all-interfaces adds to the table and CSV.
 QString interfaceColumnTitle();
+// The titles of the columns that a site's places (--site) add after it:
+// where each device is mounted and the note about it.
+QString locationColumnTitle();
+QString noteColumnTitle();
+// The table's and the CSV's titles: the columns, then those added.
+QStringList columnTitles(bool withInterface, bool withPlace);
+// A device's cells under columnTitles(), as the device and site tell them.
+QStringList cells(const FoundDevice &found, bool withInterface, bool withPlace);
 
 // "table", "jsonl", "csv" or "export"; false for anything else.
 bool parseFormat(const QString &name, Format *format);
@@ -33,7 +41,8 @@ bool parseFormat(const QString &name, Format *format);
 QVector<QPair<QString, QJsonValue>> fields(const FoundDevice &found);
 
 // fields() as one JSON object, with a "warnings" array of texts: the
-// device's own warnings, then its conflicts.
+// device's own warnings, then its conflicts; and "location" and "note"
+// where a site gave it either.
 QJsonObject object(const FoundDevice &found);
 
 // DeviceExport::tabSeparatedText(), with an Interface column when withInterface.

@@ -167,7 +167,7 @@ DeviceList::Outcome DiscoverySearch::take(const QByteArray &datagram, const QStr
         answer.deviceJson = QByteArray();
         if (!m_answeredIds.contains(DeviceIdentity { answer })) {
             m_answeredIds.insert(DeviceIdentity { answer });
-            m_answered << FoundDevice { answer, m_entry.address, sender, {}, {} };
+            m_answered << FoundDevice { answer, m_entry.address, sender, {}, {}, {}, {} };
         }
     }
     m_tally.count(outcome, refusal, sender);
@@ -235,7 +235,7 @@ QList<FoundDevice> DiscoverySearch::found(QStringList *conflicts) const
     devices.reserve(m_list->size());
     for (int i = 0; i < m_list->size(); ++i)
         devices << FoundDevice {
-            m_list->records().at(i), m_entry.address, m_list->sender(i), {}, {}
+            m_list->records().at(i), m_entry.address, m_list->sender(i), {}, {}, {}, {}
         };
     const QStringList shared = DeviceWarnings::annotate(devices, m_entry.netmask);
     if (conflicts)

@@ -396,6 +396,8 @@ QList<FoundDevice> SearchGroup::foundOnCard(int lead, QStringList *conflicts) co
                                  entryFor(entries, m_cardOf, subnets, lead, device).address,
                                  list.sender(i),
                                  {},
+                                 {},
+                                 {},
                                  {} };
     }
     const QStringList shared = DeviceWarnings::annotate(devices, netmasksOfCard(lead));

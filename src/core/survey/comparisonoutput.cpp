@@ -10,26 +10,22 @@ namespace ComparisonOutput {
 
 namespace {
 
-QByteArray csv(const QList<DeviceComparison::Entry> &entries, bool withInterface);
+QByteArray csv(const QList<DeviceComparison::Entry> &entries, bool withInterface, bool withPlace);
 
-QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterface)
+QByteArray table(const QList<DeviceComparison::Entry> &entries, bool withInterface, bool withPlace)
 {
     // DeviceOutput's table, with the two columns added at its right.
-    QStringList header = DeviceColumns::titles();
-    if (withInterface)
-        header << DeviceOutput::interfaceColumnTitle();
-    QList<QStringList> rows { header << DeviceComparison::statusTitle()
-                                     << DeviceComparison::previousTitle() };
+    QList<QStringList> rows { DeviceOutput::columnTitles(withInterface, withPlace)
+                              << DeviceComparison::statusTitle()
+                              << DeviceComparison::previousTitle() };
     for (const auto &entry : entries) {
-        QStringList cells = DeviceColumns::texts(entry.device.device);
-        if (withInterface)
-            cells << entry.device.interfaceAddress;
+        QStringList cells = DeviceOutput::cells(entry.device, withInterface, withPlace);
         cells << DeviceChange::name(entry.status) << previousText(entry);
         for (QString &cell : cells)
             cell = OutsideText::escaped(cell);
         rows << cells;
     }
-    return TableFormat::aligned(rows, csv(entries, withInterface).size());
+    return TableFormat::aligned(rows, csv(entries, withInterface, withPlace).size());
 }
 
 QByteArray jsonLines(const QList<DeviceComparison::Entry> &entries)
@@ -45,17 +41,13 @@ QByteArray jsonLines(const QList<DeviceComparison::Entry> &entries)
     return out;
 }
 
-QByteArray csv(const QList<DeviceComparison::Entry> &entries, bool withInterface)
+QByteArray csv(const QList<DeviceComparison::Entry> &entries, bool withInterface, bool withPlace)
 {
-    QStringList header = DeviceColumns::titles();
-    if (withInterface)
-        header << DeviceOutput::interfaceColumnTitle();
+    QStringList header = DeviceOutput::columnTitles(withInterface, withPlace);
     QByteArray out = DeviceExport::csvLine(header << DeviceComparison::statusTitle()
                                                   << DeviceComparison::previousTitle());
     for (const auto &entry : entries) {
-        QStringList cells = DeviceColumns::texts(entry.device.device);
-        if (withInterface)
-            cells << entry.device.interfaceAddress;
+        QStringList cells = DeviceOutput::cells(entry.device, withInterface, withPlace);
         out += DeviceExport::csvLine(cells << DeviceChange::name(entry.status)
                                            << previousText(entry));
     }
@@ -82,18 +74,18 @@ QJsonObject previousObject(const DeviceComparison::Entry &entry)
 }
 
 QByteArray render(DeviceOutput::Format format, const QList<DeviceComparison::Entry> &entries,
-                  bool withInterface)
+                  bool withInterface, bool withPlace)
 {
     switch (format) {
     case DeviceOutput::Format::Jsonl:
         return jsonLines(entries);
     case DeviceOutput::Format::Csv:
-        return csv(entries, withInterface);
+        return csv(entries, withInterface, withPlace);
     case DeviceOutput::Format::Table:
     case DeviceOutput::Format::Export:
         break;
     }
-    return table(entries, withInterface);
+    return table(entries, withInterface, withPlace);
 }
 
 } // namespace ComparisonOutput

@@ -23,9 +23,10 @@ QString previousText(const DeviceComparison::Entry &entry);
 // What changed, for machines: the changed columns' keys with their saved values.
 QJsonObject previousObject(const DeviceComparison::Entry &entry);
 
-// Table, JSON lines or CSV; the export has no place for a status.
+// Table, JSON lines or CSV; the export has no place for a status. With
+// withPlace, the Location and Note columns DeviceOutput adds.
 QByteArray render(DeviceOutput::Format format, const QList<DeviceComparison::Entry> &entries,
-                  bool withInterface);
+                  bool withInterface, bool withPlace = false);
 
 } // namespace ComparisonOutput
 

@@ -78,22 +78,29 @@ bool parse(const QByteArray &bytes, const QString &name, List *list, QString *er
 
 namespace {
 
-bool readOpened(QFile &file, const QString &path, List *list, QString *error, int maxDevices)
+bool bytesOfOpened(QFile &file, const QString &path, QByteArray *bytes, QString *error)
 {
-    QByteArray bytes;
+    QByteArray read;
     QString reason;
-    if (file.size() <= maxFileBytes && !readAll(file, &bytes, &reason)) {
+    if (file.size() <= maxFileBytes && !readAll(file, &read, &reason)) {
         *error = FileError { path, reason }.message(QStringLiteral("%1: %2"));
         return false;
     }
-    if (file.size() > maxFileBytes || bytes.size() > maxFileBytes) {
+    if (file.size() > maxFileBytes || read.size() > maxFileBytes) {
         *error = QCoreApplication::translate(
                      "SavedList", "%1: larger than %2 MiB, more than any list this tool saves")
                      .arg(OutsideText::path(path))
                      .arg(maxFileBytes / (1024 * 1024));
         return false;
     }
-    return parse(bytes, path, list, error, maxDevices);
+    *bytes = read;
+    return true;
+}
+
+bool readOpened(QFile &file, const QString &path, List *list, QString *error, int maxDevices)
+{
+    QByteArray bytes;
+    return bytesOfOpened(file, path, &bytes, error) && parse(bytes, path, list, error, maxDevices);
 }
 
 } // namespace
@@ -106,6 +113,16 @@ bool read(const QString &path, List *list, QString *error, int maxDevices)
         return false;
     }
     return readOpened(file, path, list, error, maxDevices);
+}
+
+bool readBytes(const QString &path, QByteArray *bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        *error = FileError { path, file.errorString() }.message(QStringLiteral("%1: %2"));
+        return false;
+    }
+    return bytesOfOpened(file, path, bytes, error);
 }
 
 bool readRegular(const QString &path, List *list, QString *error, int maxDevices)

@@ -12,11 +12,12 @@
 
 // A device list read back from a file this tool wrote: the Save text (the
 // devices' own JSON objects, back to back), the CSV (the table's columns,
-// with the command line's Interface, Status and Previous columns where it
-// added them), the command line's JSON lines or its table, each read by
-// its format's reader in core/format, chosen here by the file's start. Devices a
-// comparison reported as missing, and the reports of searches that found
-// nothing, are not part of the list they were written into; the JSON lines
+// with the command line's Interface, Location, Note, Status and Previous
+// columns where it added them), the command line's JSON lines or its table,
+// each read by its format's reader in core/format, chosen here by the file's
+// start. Devices a comparison reported as missing, and the reports of
+// searches that found nothing, are not part of the list they were written
+// into; the JSON lines
 // of a watch leave the devices its events left present, as last told.
 //
 // Reading costs time and memory in proportion to the file, whatever it
@@ -57,6 +58,11 @@ bool read(const QString &path, List *list, QString *error,
 // is refused at once, never waited on.
 bool readRegular(const QString &path, List *list, QString *error,
                  int maxDevices = DeviceList::defaultLimit);
+
+// The bytes of the file at path, as read() reads them: at most
+// maxFileBytes, refused unread when longer, the system's reason on a
+// failed read. For the documents that hold a list among other things.
+bool readBytes(const QString &path, QByteArray *bytes, QString *error);
 
 // A field's text as every form keeps it, which a comparison compares: the
 // CSV shows control characters as their symbols
