@@ -192,12 +192,18 @@ void TestSearchGroup::oneCycleEndOverAllAddresses()
     // Nothing left unbound: no request went out.
     QCOMPARE(group.at(0).requestsSent() + group.at(1).requestsSent(), 0);
 
-    // Started again while running: the running cycle ends first, once.
+    // Started again while running: the running cycle ends first, once, and
+    // the list it leaves is told before it empties, so that a table over it
+    // can let its rows go while they still read records.
     group.startCycle(5000);
     QCOMPARE(group.take(replyTo(second, "AA:01", "10.77.1.5"), "10.77.1.5", 1), DeviceList::Listed);
+    QList<int> sizesWhenTold;
+    connect(&group, &SearchGroup::listAboutToBeCleared, this,
+            [&] { sizesWhenTold << group.list().size(); });
     group.startCycle(300);
     QCOMPARE(ended.size(), 2);
     QVERIFY(group.list().isEmpty());
+    QCOMPARE(sizesWhenTold, QList<int> { 1 });
     QVERIFY(group.isRunning());
     group.endCycle();
     QCOMPARE(ended.size(), 3);

@@ -334,6 +334,8 @@ void SearchGroup::listed(int search, int index)
 
 void SearchGroup::clearList()
 {
+    if (!m_list.isEmpty())
+        emit listAboutToBeCleared();
     m_list.clear();
     for (const auto &search : m_searches)
         search->clearList();

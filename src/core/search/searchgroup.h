@@ -149,6 +149,9 @@ signals:
     void cycleStarted(int durationMs);
     // Every address's cycle has ended.
     void cycleEnded();
+    // list() is about to be emptied (clearList(), or a new cycle that does
+    // not keep it): whatever shows its rows lets them go first.
+    void listAboutToBeCleared();
 
 private:
     void makeSearches(const QList<InterfaceSelection::Entry> &entries);
