@@ -57,10 +57,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     for (int count : { 1000, 5000, 20000, 50000 }) {
         report("one version", fleet(count, [](int) { return QStringLiteral("V1.0"); }));
-        report("two versions in turn",
-               fleet(count, [](int i) { return i % 2 ? QStringLiteral("B") : QStringLiteral("A"); }));
-        report("a version each",
-               fleet(count, [](int i) { return QStringLiteral("V%1").arg(i); }));
+        report("two versions in turn", fleet(count, [](int i) {
+                   return i % 2 ? QStringLiteral("B") : QStringLiteral("A");
+               }));
+        report("a version each", fleet(count, [](int i) { return QStringLiteral("V%1").arg(i); }));
     }
     return 0;
 }
