@@ -128,18 +128,27 @@ bool CliApp::start(int *status)
         m_hasSite = true;
         m_saved.devices = m_site.expected;
     }
-    // A metrics file that cannot be written is told before any request leaves.
-    if (!m_options.metricsFile.isEmpty()) {
-        const QFileInfo folder(QFileInfo(m_options.metricsFile).absolutePath());
-        FileError error { m_options.metricsFile, QString() };
+    // A file the search's end would write, and cannot, is told before any
+    // request leaves: its folder must be there and writable, and a device,
+    // pipe or folder there is never replaced (/dev/null).
+    const auto writable = [](const QString &path, const QString &message) {
+        if (path.isEmpty())
+            return true;
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        FileError error { path, QString() };
         if (!folder.isDir() || !folder.isWritable())
             error.reason = folder.isDir() ? tr("its folder is not writable")
                                           : tr("its folder does not exist");
-        // A device, pipe or folder there is never replaced (/dev/null).
-        if (!error.reason.isEmpty() || !FileWriter::isReplaceable(m_options.metricsFile, &error)) {
-            printErr(error.message(tr("cannot write the metrics file %1: %2")));
-            return false;
-        }
+        if (error.reason.isEmpty() && FileWriter::isReplaceable(path, &error))
+            return true;
+        printErr(error.message(message));
+        return false;
+    };
+    if (!writable(m_options.metricsFile, tr("cannot write the metrics file %1: %2"))
+        || !writable(m_options.reportFile, tr("cannot write %1: %2"))
+        || !writable(m_options.saveSiteFile, tr("cannot write %1: %2")))
+        return false;
+    if (!m_options.metricsFile.isEmpty()) {
         m_metrics = std::make_unique<MetricsFile>(m_options.metricsFile);
         m_metrics->setFirmwareTargets(m_site.targets);
     }

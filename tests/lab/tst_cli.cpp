@@ -454,6 +454,12 @@ void TestCli::exitCodes_data()
         << "line break" << QStringList { "-i", NetnsLab::toolAddress,      "--duration", "0.2",
                                          "-o", "%dir%/no\nfolder/list.txt" }
         << 2 << "cannot write %dir%/no\\x0afolder/list.txt: No such file or directory\n";
+    // What the search's end would write, and cannot, is told before a request leaves.
+    for (const char *option : { "--report", "--save-site" })
+        QTest::addRow("%s onto a device, told before any request", option)
+            << "fleet, unasked"
+            << QStringList { "-i", NetnsLab::toolAddress, "--duration", "1", option, "/dev/null" }
+            << 2 << "cannot write /dev/null: it is a device";
 }
 
 void TestCli::exitCodes()
@@ -464,7 +470,7 @@ void TestCli::exitCodes()
     QFETCH(QString, message);
     FleetProcess fleet(*m_lab);
     QString error;
-    if (situation == "fleet" || situation.startsWith("output "))
+    if (situation.startsWith("fleet") || situation.startsWith("output "))
         QVERIFY2(fleet.start({ "--count", "2" }, &error), qPrintable(error));
     // This thread is in the tool namespace: its socket holds the reply port there.
     QUdpSocket holder;
@@ -490,6 +496,10 @@ void TestCli::exitCodes()
         : situation.endsWith("output not open") ? runToClosedPipe(command(ns, arguments), true)
                                                 : run(arguments, ns);
     QCOMPARE(result.exitCode, exitCode);
+    if (situation == "fleet, unasked") {
+        QVERIFY(fleet.stop());
+        QCOMPARE(fleet.requests.size(), 0);
+    }
     if (message.isEmpty())
         QVERIFY2(result.err.isEmpty() || !result.err.contains("error"), result.err.constData());
     else
