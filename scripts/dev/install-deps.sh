@@ -14,7 +14,8 @@
 #   windows: the MinGW-w64 cross-compiler, NSIS, and what building Qt for Windows
 #            from Debian's source package needs (adds a deb-src line)
 #   windows-qt6: what building on Qt 6 for Windows adds: this machine's Qt 6
-#            tools, which that build runs
+#            tools, which that build runs, and its lrelease, as the Qt built
+#            for Windows has none
 #   wine:    Wine and the MinGW-w64 cross-compiler, to build and run the Windows
 #            programs and tests here
 set -euo pipefail
@@ -22,10 +23,14 @@ set -euo pipefail
 what=${1:-test}
 # fonts-liberation2: fontconfig gives it for the window's Arial, whose widths
 # the table's columns were laid out for.
-packages=(cmake g++ ninja-build qtbase5-dev qtbase5-dev-tools fonts-liberation2)
+# qttools5-dev(-tools): lrelease, which compiles the translations into the
+# programs, and lupdate, which the tests run to find counted texts without
+# their English forms.
+packages=(cmake g++ ninja-build qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
+          fonts-liberation2)
 case "$what" in
 test)
-    packages+=(clang-format qt6-base-dev qt6-base-dev-tools xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev git
+    packages+=(clang-format qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-l10n-tools xvfb xdotool imagemagick iproute2 procps clang-14 libclang-rt-14-dev git
                at-spi2-core dbus x11-utils python3-pyatspi
                nftables iptables prometheus prometheus-node-exporter poppler-utils) ;;
 package)
@@ -35,9 +40,10 @@ bench)
 try)
     packages+=(debootstrap git python3 xvfb xdotool imagemagick iproute2 procps util-linux) ;;
 windows)
-    packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip nsis g++-mingw-w64-x86-64-posix) ;;
+    packages=(cmake g++ make ninja-build perl python3 dpkg-dev zip nsis g++-mingw-w64-x86-64-posix
+              qttools5-dev-tools) ;;
 windows-qt6)
-    packages=(qt6-base-dev qt6-base-dev-tools) ;;
+    packages=(qt6-base-dev qt6-base-dev-tools qt6-l10n-tools) ;;
 wine)
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick python3 iproute2 procps
                unzip) ;;

@@ -20,6 +20,10 @@ done
 # A lab of this run's own, and an Xvfb of its own.
 export LAB_PREFIX=dt$$-shot
 work=$(mktemp -d)
+# The window remembers what it does here, not in root's own settings: it
+# starts on the first address, whatever a window before chose.
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME/TALVORN"
 pids=()
 cleanup() {
     local pid

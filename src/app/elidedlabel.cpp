@@ -85,11 +85,8 @@ CountLabel::CountLabel(QWidget *parent)
 
 QString CountLabel::sentence(int tx, int rx, int wtx)
 {
-    const QString transmitters = tx == 1 ? tr("1 transmitter TVX100T")
-                                         : tr("%1 transmitters TVX100T").arg(tx);
-    const QString receivers = rx == 1 ? tr("1 receiver TVX100R")
-                                      : tr("%1 receivers TVX100R").arg(rx);
-    const QString wallPlates = wtx == 1 ? tr("1 wall-plate transmitter TVX100P")
-                                        : tr("%1 wall-plate transmitters TVX100P").arg(wtx);
+    const QString transmitters = tr("%n transmitters TVX100T", nullptr, tx);
+    const QString receivers = tr("%n receivers TVX100R", nullptr, rx);
+    const QString wallPlates = tr("%n wall-plate transmitters TVX100P", nullptr, wtx);
     return tr("Devices found: %1, %2, %3.").arg(transmitters, receivers, wallPlates);
 }

@@ -70,6 +70,14 @@ Widget::Widget(QWidget *parent)
     setUpRepeat();
 
     connect(search, &SearchGroup::deviceListed, this, &Widget::deviceListedSlot);
+    // A new cycle empties the list after it took in what the last one left
+    // queued: the rows go with it, as Clear takes them.
+    connect(search, &SearchGroup::listAboutToBeCleared, this, [this] {
+        if (tableModel->listedRows() == 0)
+            return;
+        tableModel->clear();
+        listCleared();
+    });
     connect(search, &SearchGroup::listFull, this, [this] { showNotice(search->listFullNotice()); });
     connect(search, &SearchGroup::cycleEnded, this, &Widget::enableTimerOutSlot);
 

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -29,9 +30,12 @@ namespace {
 // is shown, never obeyed, even where the message forgot to escape it.
 void printErr(const QString &line)
 {
-    std::fputs(qUtf8Printable(QCoreApplication::applicationName() + QStringLiteral(": ")
-                              + OutsideText::shown(line) + QLatin1Char('\n')),
-               stderr);
+    int error = 0;
+    ClosedOutput::writeAll(2,
+                           (QCoreApplication::applicationName() + QStringLiteral(": ")
+                            + OutsideText::shown(line) + QLatin1Char('\n'))
+                               .toUtf8(),
+                           InterruptWatcher::wakeFd(), &error);
 }
 
 void printOutputError(int error)
@@ -41,13 +45,13 @@ void printOutputError(int error)
 }
 
 // False, with the system's reason told, when not all of bytes reached
-// standard output (a full disk, a closed pipe).
+// standard output (a full disk, a closed pipe, a stalled one interrupted).
 bool printOut(const QByteArray &bytes)
 {
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
-        && std::fflush(stdout) == 0)
+    int error = 0;
+    if (ClosedOutput::writeAll(1, bytes, InterruptWatcher::wakeFd(), &error))
         return true;
-    printOutputError(errno);
+    printOutputError(error);
     return false;
 }
 
@@ -124,18 +128,27 @@ bool CliApp::start(int *status)
         m_hasSite = true;
         m_saved.devices = m_site.expected;
     }
-    // A metrics file that cannot be written is told before any request leaves.
-    if (!m_options.metricsFile.isEmpty()) {
-        const QFileInfo folder(QFileInfo(m_options.metricsFile).absolutePath());
-        FileError error { m_options.metricsFile, QString() };
+    // A file the search's end would write, and cannot, is told before any
+    // request leaves: its folder must be there and writable, and a device,
+    // pipe or folder there is never replaced (/dev/null).
+    const auto writable = [](const QString &path, const QString &message) {
+        if (path.isEmpty())
+            return true;
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        FileError error { path, QString() };
         if (!folder.isDir() || !folder.isWritable())
             error.reason = folder.isDir() ? tr("its folder is not writable")
                                           : tr("its folder does not exist");
-        // A device, pipe or folder there is never replaced (/dev/null).
-        if (!error.reason.isEmpty() || !FileWriter::isReplaceable(m_options.metricsFile, &error)) {
-            printErr(error.message(tr("cannot write the metrics file %1: %2")));
-            return false;
-        }
+        if (error.reason.isEmpty() && FileWriter::isReplaceable(path, &error))
+            return true;
+        printErr(error.message(message));
+        return false;
+    };
+    if (!writable(m_options.metricsFile, tr("cannot write the metrics file %1: %2"))
+        || !writable(m_options.reportFile, tr("cannot write %1: %2"))
+        || !writable(m_options.saveSiteFile, tr("cannot write %1: %2")))
+        return false;
+    if (!m_options.metricsFile.isEmpty()) {
         m_metrics = std::make_unique<MetricsFile>(m_options.metricsFile);
         m_metrics->setFirmwareTargets(m_site.targets);
     }
@@ -233,26 +246,29 @@ QList<FoundDevice> CliApp::collect(QStringList *conflicts)
 QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
 {
     QStringList lines;
+    // With several searches, the devices of each card, sorted out once.
+    QHash<int, QList<FoundDevice>> byCard;
+    if (m_group->size() > 1) {
+        QHash<QString, int> cardOfAddress;
+        for (int i = 0; i < m_group->size(); ++i)
+            cardOfAddress.insert(m_group->at(i).entry().address, m_group->cardOf(i));
+        for (const FoundDevice &found : devices)
+            byCard[cardOfAddress.value(found.interfaceAddress, -1)] << found;
+    }
     for (int i = 0; i < m_group->size(); ++i) {
         // Told once for each card, not again for each of its addresses.
         if (!m_group->leadsCard(i))
             continue;
         const DiscoverySearch *search = &m_group->at(i);
         // With one search every device is its own; no copy of the list.
-        QList<FoundDevice> here;
-        if (m_group->size() > 1) {
-            for (const FoundDevice &found : devices) {
-                const int index = m_group->indexOf(found.interfaceAddress);
-                if (index >= 0 && m_group->cardOf(index) == i)
-                    here << found;
-            }
-        }
+        const QList<FoundDevice> here = byCard.value(i);
         const QList<FoundDevice> &mine = m_group->size() > 1 ? here : devices;
-        lines += DeviceOutput::warningLines(
-            mine, DeviceWarnings::ownByCause(mine, search->entry().netmask));
+        // Each device under the netmask of the address that names it.
+        const DeviceWarnings::NetmaskOf netmasks = m_group->netmasksOfCard(i);
+        lines += DeviceOutput::warningLines(mine, DeviceWarnings::ownByCause(mine, netmasks));
         // How to reach the devices outside the subnet; told, never run.
         const SubnetFix::System system = SubnetFix::thisSystem();
-        lines += SubnetFix::hints(mine, search->entry().netmask, search->entry().interfaceName,
+        lines += SubnetFix::hints(mine, netmasks, search->entry().interfaceName,
                                   system == SubnetFix::System::Windows
                                       ? InterfaceSelection::systemIndexOf(search->entry().address)
                                       : -1);
@@ -263,12 +279,13 @@ QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
 void CliApp::reportNotices()
 {
     for (int i = 0; i < m_group->size(); ++i) {
-        if (!isSearched(i))
-            continue;
         const DiscoverySearch &search = m_group->at(i);
-        // Each receiver loses on its own; a card's addresses share one list.
+        // Each receiver loses on its own; a card's addresses share one list,
+        // its first's, which is told there even when that address was not
+        // searched itself.
+        const QString lost = isSearched(i) ? search.lostNotice() : QString();
         const QString listFull = m_group->leadsCard(i) ? search.listFullNotice() : QString();
-        for (const QString &notice : { search.lostNotice(), listFull }) {
+        for (const QString &notice : { lost, listFull }) {
             if (!notice.isEmpty())
                 printErr(tr("warning: on %1: %2").arg(search.entry().address, notice));
         }
@@ -499,10 +516,9 @@ void CliApp::interrupted()
         m_group->endCycle();
         return;
     }
-    printErr(tr("watch ended after %1 searches: %2 devices present; %3 new, %4 "
-                "changed, %5 gone")
-                 .arg(m_watch.searches())
-                 .arg(m_watch.tracker().size())
+    printErr(tr("watch ended after %1: %2; %3 new, %4 changed, %5 gone")
+                 .arg(tr("%n searches", nullptr, m_watch.searches()),
+                      tr("%n devices present", nullptr, m_watch.tracker().size()))
                  .arg(m_watch.counts().arrived())
                  .arg(m_watch.counts().of(DeviceChange::Changed))
                  .arg(m_watch.counts().of(DeviceChange::Gone)));
@@ -533,9 +549,9 @@ void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
     FileError error { m_options.metricsFile, QString() };
     if (m_metrics->write(m_watch.tracker(), &error.reason)) {
         if (!m_metricsError.isEmpty())
-            printErr(tr("the metrics file %1 is written again, after %2 failed writes")
-                         .arg(OutsideText::path(m_options.metricsFile))
-                         .arg(m_metricsFailures));
+            printErr(tr("the metrics file %1 is written again, after %n failed writes", nullptr,
+                        m_metricsFailures)
+                         .arg(OutsideText::path(m_options.metricsFile)));
         m_metricsError.clear();
         return;
     }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace ClosedOutput {
 
@@ -23,6 +24,18 @@ bool standardOutputClosed(int *error)
         return false;
     *error = EPIPE;
     return true;
+}
+
+bool writeAll(int fd, const QByteArray &bytes, int, int *error)
+{
+    // A console or pipe here: written as it comes, the interrupt handled by
+    // the console's own handler.
+    FILE *stream = fd == 2 ? stderr : stdout;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size())
+        && std::fflush(stream) == 0)
+        return true;
+    *error = errno;
+    return false;
 }
 
 } // namespace ClosedOutput

@@ -22,6 +22,9 @@ public:
     // False, with what could not be caught in *error, when the system
     // refused to hand the interrupts over.
     bool start(QString *error);
+    // A descriptor that can be read from the first interrupt on, for a wait
+    // that must not outlast it; -1 where there is none.
+    static int wakeFd();
 
 signals:
     void interrupted();

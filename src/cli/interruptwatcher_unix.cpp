@@ -38,6 +38,8 @@ InterruptWatcher::~InterruptWatcher()
     signalFds[0] = signalFds[1] = -1;
 }
 
+int InterruptWatcher::wakeFd() { return signalFds[0]; }
+
 bool InterruptWatcher::start(QString *error)
 {
     Q_ASSERT(!m_started && signalFds[0] < 0);
@@ -49,9 +51,10 @@ bool InterruptWatcher::start(QString *error)
     ::fcntl(signalFds[1], F_SETFL, O_NONBLOCK);
     m_started = true;
     m_notifier = new QSocketNotifier(signalFds[0], QSocketNotifier::Read, this);
+    // Told once, and the byte left unread: from then on a write to a stalled
+    // output gives up instead of waiting (wakeFd()).
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-        char drained[16];
-        while (::read(signalFds[0], drained, sizeof drained) > 0) { }
+        m_notifier->setEnabled(false);
         emit interrupted();
     });
     struct sigaction action = {};

@@ -34,6 +34,8 @@ InterruptWatcher::~InterruptWatcher()
     interruptTarget = nullptr;
 }
 
+int InterruptWatcher::wakeFd() { return -1; }
+
 bool InterruptWatcher::start(QString *error)
 {
     Q_ASSERT(!m_started && !interruptTarget.load());

@@ -10,7 +10,10 @@
 #include <cstdio>
 
 #ifndef _WIN32
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 int main(int argc, char *argv[])
@@ -19,6 +22,13 @@ int main(int argc, char *argv[])
     // A reader that went away (| head) makes writes fail with EPIPE, which
     // is told and gives status 2, instead of ending us without a word.
     std::signal(SIGPIPE, SIG_IGN);
+    // A standard descriptor left closed (>&-) would be the next file or
+    // socket opened, which would then take what is printed: /dev/null, read
+    // only, holds its place, so that printing fails and is told.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            ::open("/dev/null", O_RDONLY);
+    }
 #endif
     DiscoveryLog::installHandler(OutsideText::shown);
     QCoreApplication app(argc, argv);

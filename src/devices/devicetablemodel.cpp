@@ -266,10 +266,8 @@ QVariant DeviceTableModel::markData(const Row &row, Mark mark, const QString &be
     case DeviceChange::Missing:
         return tr("Missing: in the saved list, not found by this search");
     case DeviceChange::Gone:
-        return (row.searches == 1
-                    ? tr("Gone: no answer to the search that ended at %1")
-                    : tr("Gone: no answer to %1 searches in a row, the last ended at %2")
-                          .arg(row.searches))
+        return tr("Gone: no answer to %n searches in a row, the last ended at %1", nullptr,
+                  row.searches)
             .arg(at);
     case DeviceChange::Same:
     case DeviceChange::Back:

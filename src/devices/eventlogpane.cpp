@@ -203,8 +203,7 @@ void EventLogPane::updateView()
 void EventLogPane::updateTitle()
 {
     const WatchLog &log = m_model->log();
-    QString title = log.size() == 1 ? tr("Event log: 1 event")
-                                    : tr("Event log: %1 events").arg(log.size());
+    QString title = tr("Event log: %n events", nullptr, log.size());
     if (log.dropped() > 0)
         title += tr(", %1 older dropped").arg(log.dropped());
     m_title->setText(title);

@@ -165,7 +165,7 @@ bool SurveyBar::isAttentionOnly() const { return m_attention->isChecked(); }
 
 QString SurveyBar::attentionText(int count)
 {
-    return count == 1 ? tr("1 device needs attention") : tr("%1 devices need attention").arg(count);
+    return tr("%n devices need attention", nullptr, count);
 }
 
 void SurveyBar::updateAttentionText()

@@ -48,7 +48,7 @@ void RepeatPanel::updateStatus()
         return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
     };
     const int count = m_watch->searches();
-    const QString searches = count == 1 ? tr("1 search") : tr("%1 searches").arg(count);
+    const QString searches = tr("%n searches", nullptr, count);
     if (!isRepeating()) {
         if (m_watch->sinceMs() > 0)
             m_log->setStatus(tr("Repeat stopped at %1 after %2.")

@@ -21,13 +21,13 @@ SearchProgress::SearchProgress(QWidget *parent)
 QString SearchProgress::searchingText(qint64 msLeft)
 {
     const int seconds = wholeSeconds(msLeft);
-    return seconds == 1 ? tr("Searching: 1 s left") : tr("Searching: %1 s left").arg(seconds);
+    return tr("Searching: %n s left", nullptr, seconds);
 }
 
 QString SearchProgress::nextText(qint64 msLeft)
 {
     const int seconds = wholeSeconds(msLeft);
-    return seconds == 1 ? tr("Next search in 1 s") : tr("Next search in %1 s").arg(seconds);
+    return tr("Next search in %n s", nullptr, seconds);
 }
 
 void SearchProgress::searchStarted(int durationMs)

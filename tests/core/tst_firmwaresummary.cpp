@@ -100,6 +100,9 @@ void TestFirmwareSummary::marks_data()
         << QList<int> { 4, 5 } << QStringList { "B", "A" };
     QTest::newRow("one device is its model's own lead")
         << (QStringList { "T:V1" }) << QStringList() << QList<int>() << QStringList { "V1" };
+    QTest::newRow("the lead taken in turn, then kept")
+        << (QStringList { "R:A", "R:B", "R:A", "R:B", "R:B", "R:C" }) << QStringList()
+        << QList<int> { 0, 2, 5 } << QStringList { "B" };
     QTest::newRow("no firmware reported is a version too")
         << (QStringList { "R:", "R:V2", "R:V2" }) << QStringList() << QList<int> { 0 }
         << QStringList { "V2" };
@@ -136,6 +139,14 @@ void TestFirmwareSummary::marks()
     }
     QCOMPARE(expectedNow, expected);
     QCOMPARE(counted, marked.size());
+
+    // The whole list at once marks what appending it device by device does.
+    FirmwareSummary appended(targetOf);
+    for (const FoundDevice &f : found)
+        appended.append(f.device);
+    QCOMPARE(appended.drifting(), summary.drifting());
+    for (int row = 0; row < summary.size(); ++row)
+        QCOMPARE(appended.warning(row), summary.warning(row));
 }
 
 void TestFirmwareSummary::tellsTheRowsThatChangeAsDevicesArrive_data()

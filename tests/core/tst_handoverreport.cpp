@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "core/list/firmwaresummary.h"
 #include "core/output/outsidetext.h"
 #include "core/report/handoverreport.h"
 
@@ -156,6 +157,7 @@ private slots:
     void outsideTextAddsNoMarkup();
     void needsNothingFromOutside();
     void sizeIsBounded();
+    void wholeReportIsBounded();
     void writesThroughTheWriter();
 };
 
@@ -286,6 +288,44 @@ void TestHandoverReport::sizeIsBounded()
     const int size = HandoverReport::html(input).size();
     QVERIFY2(size - base <= devices * HandoverReport::maxDeviceBytes,
              qPrintable(QStringLiteral("%1 bytes a device").arg((size - base) / devices)));
+}
+
+// Past its bound the report adds no more rows; each table it cut says how
+// many it left out, and what is written stays well-formed.
+void TestHandoverReport::wholeReportIsBounded()
+{
+    const QString worst = QString(QChar(0x202e)).repeated(SiteFile::maxPlaceLength * 4);
+    HandoverReport::Input input = sampleInput();
+    input.maxCharacters = 1024 * 1024;
+    const int devices = 200;
+    for (int i = 0; i < devices; ++i) {
+        FoundDevice found = device(20 + i, worst, worst);
+        found.device.alias = found.device.devmac = found.device.typeName = worst;
+        found.location = found.note = worst;
+        found.warnings << worst << worst;
+        input.devices << found;
+    }
+    input.comparison = DeviceComparison::compareAll(input.site.expected, input.devices, false);
+    const QByteArray html = HandoverReport::html(input);
+    QVERIFY2(html.size() <= input.maxCharacters + 4 * HandoverReport::maxDeviceBytes,
+             qPrintable(QString::number(html.size())));
+    const ReadBack report = readBack(html);
+    QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+
+    const int listed = int(report.rows.value("Devices").size()) - 1;
+    QVERIFY(listed > 0);
+    QVERIFY(listed < input.devices.size());
+    const QString told = QStringLiteral("Rows left out: %1.").arg(input.devices.size() - listed);
+    QVERIFY2(report.text.contains(told), qPrintable(told));
+    // The tables after it hold no rows, and say how many they leave out.
+    const FirmwareSummary summary = FirmwareSummary::of(input.devices);
+    int attention = 0;
+    for (int i = 0; i < input.devices.size(); ++i)
+        attention += !input.devices.at(i).warnings.isEmpty() || summary.drifts(i) ? 1 : 0;
+    QCOMPARE(report.rows.value("Devices that need attention").size(), 1);
+    QVERIFY(report.text.contains(QStringLiteral("Rows left out: %1.").arg(attention)));
+    // The searches' figures are always there.
+    QCOMPARE(report.rows.value("The searches' figures").size(), 2);
 }
 
 void TestHandoverReport::writesThroughTheWriter()

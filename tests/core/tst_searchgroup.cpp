@@ -2,6 +2,8 @@
 // The searches on several addresses side by side, fed by hand: no socket is
 // opened, so a cycle sends nothing (an unbound request socket sends no request).
 #include "core/list/devicecolumns.h"
+#include "core/list/devicewarnings.h"
+#include "core/output/subnetfix.h"
 #include "core/search/searchgroup.h"
 #include "core/search/searchnotices.h"
 #include "replyfactory.h"
@@ -58,6 +60,7 @@ private slots:
     void aCardsAddressesListADeviceOnce_data();
     void aCardsAddressesListADeviceOnce();
     void aCardIsNamedByTheAddressOfTheDevicesSubnet();
+    void aCardJudgesEachAddressByItsOwnNetmask();
 };
 
 void TestSearchGroup::everyAddressListsInArrivalOrder()
@@ -189,12 +192,18 @@ void TestSearchGroup::oneCycleEndOverAllAddresses()
     // Nothing left unbound: no request went out.
     QCOMPARE(group.at(0).requestsSent() + group.at(1).requestsSent(), 0);
 
-    // Started again while running: the running cycle ends first, once.
+    // Started again while running: the running cycle ends first, once, and
+    // the list it leaves is told before it empties, so that a table over it
+    // can let its rows go while they still read records.
     group.startCycle(5000);
     QCOMPARE(group.take(replyTo(second, "AA:01", "10.77.1.5"), "10.77.1.5", 1), DeviceList::Listed);
+    QList<int> sizesWhenTold;
+    connect(&group, &SearchGroup::listAboutToBeCleared, this,
+            [&] { sizesWhenTold << group.list().size(); });
     group.startCycle(300);
     QCOMPARE(ended.size(), 2);
     QVERIFY(group.list().isEmpty());
+    QCOMPARE(sizesWhenTold, QList<int> { 1 });
     QVERIFY(group.isRunning());
     group.endCycle();
     QCOMPARE(ended.size(), 3);
@@ -371,6 +380,36 @@ void TestSearchGroup::aCardIsNamedByTheAddressOfTheDevicesSubnet()
     QCOMPARE(group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5", 2), DeviceList::Listed);
     QCOMPARE(group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5", 0),
              DeviceList::Duplicate);
+}
+
+void TestSearchGroup::aCardJudgesEachAddressByItsOwnNetmask()
+{
+    // tool0's second address has a wider subnet than its first: a device
+    // in it lies on the card, not outside it.
+    const InterfaceSelection::Entry wide { "10.88.0.1", "tool0", "0A0000000001",
+                                           QHostAddress("255.255.0.0") };
+    SearchGroup group({ first, second, wide });
+    group.take(replyTo(first, "AA:01", "10.88.5.5"), "10.88.5.5", 0);
+    group.take(replyTo(first, "AA:02", "10.99.0.1"), "10.99.0.1", 2);
+    QCOMPARE(group.listedOn(0).address, wide.address);
+    QCOMPARE(group.listedOn(1).address, first.address);
+    const QList<FoundDevice> found = group.foundOnCard(0);
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(0).interfaceAddress, wide.address);
+    QVERIFY2(found.at(0).warnings.isEmpty(), qPrintable(found.at(0).warnings.join('\n')));
+    QCOMPARE(found.at(1).warnings.filter("outside the subnet 10.77.0.0/24").size(), 1);
+    // The card's own warnings and hints, as the command line tells them:
+    // only the device outside both subnets, with a hint for its subnet.
+    const DeviceWarnings::NetmaskOf netmasks = group.netmasksOfCard(0);
+    QStringList told;
+    for (const DeviceWarnings::Group &cause : DeviceWarnings::ownByCause(found, netmasks))
+        told << cause.text;
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.constFirst().contains("10.99.0.1"), qPrintable(told.join('\n')));
+    const QStringList hints = SubnetFix::hints(found, netmasks, "tool0", -1,
+                                               SubnetFix::System::Linux);
+    QCOMPARE(hints.size(), 1);
+    QVERIFY2(hints.constFirst().contains("10.99.0."), qPrintable(hints.join('\n')));
 }
 
 QTEST_MAIN(TestSearchGroup)

@@ -50,8 +50,9 @@ inline CliRun runToEnd(QStringList line, const QString &outputFile = QString())
 
 // Runs a command line, program first, with its standard output a pipe that
 // no one reads any more, as `| true` leaves it once true has ended, and
-// SIGPIPE at its default, as a shell starts it.
-inline CliRun runToClosedPipe(const QStringList &line)
+// SIGPIPE at its default, as a shell starts it; with notOpen, with no
+// standard output at all, as `>&-` starts it.
+inline CliRun runToClosedPipe(const QStringList &line, bool notOpen = false)
 {
     CliRun result;
     QTemporaryFile err;
@@ -61,7 +62,10 @@ inline CliRun runToClosedPipe(const QStringList &line)
     ::close(out[0]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (notOpen)
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.handle(), STDERR_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -158,6 +162,64 @@ inline CliRun runUntilFirstLineRead(const QStringList &line, qint64 *reactionMs)
         *reactionMs = sinceClose.elapsed();
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    err.seek(0);
+    result.err = err.readAll();
+    return result;
+}
+
+// Runs a command line, program first, with its standard output (and, when
+// errorsToo, its standard error) a pipe whose reader stays but never reads,
+// as a stalled | less or ssh leaves it; sends signal after waitMs.
+// *reactionMs: from the signal to the program's end; the program is killed
+// when it has not ended 10 s after it.
+inline CliRun runToStalledPipe(const QStringList &line, bool errorsToo, int waitMs, int signal,
+                               qint64 *reactionMs)
+{
+    CliRun result;
+    *reactionMs = -1;
+    QTemporaryFile err;
+    int out[2];
+    if (!err.open() || ::pipe(out) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_adddup2(&actions, errorsToo ? out[1] : err.handle(), STDERR_FILENO);
+    std::vector<QByteArray> arguments;
+    for (const QString &argument : line)
+        arguments.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return result;
+    }
+    QThread::msleep(waitMs);
+    ::kill(pid, signal);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    int status = 0;
+    pid_t ended = 0;
+    while (ended == 0 && sinceSignal.elapsed() < 10000) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0)
+            QThread::msleep(5);
+    }
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    } else {
+        *reactionMs = sinceSignal.elapsed();
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ::close(out[0]);
     err.seek(0);
     result.err = err.readAll();
     return result;

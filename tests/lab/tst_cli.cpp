@@ -6,6 +6,8 @@
 #include "core/list/devicewarnings.h"
 #include "core/protocol/discoveryprotocol.h"
 #include "core/net/interfaceselection.h"
+#include "core/list/devicelist.h"
+#include "core/search/searchnotices.h"
 #include "core/site/sitefile.h"
 #include "lab/clirun.h"
 #include "lab/datagrams.h"
@@ -44,11 +46,14 @@ private slots:
     void allInterfacesListsACardOnce_data();
     void allInterfacesListsACardOnce();
     void allInterfacesSearchesWhatOpens();
+    void aCardWhoseFirstAddressIsTakenTellsItsListFull();
     void exitCodes_data();
     void exitCodes();
     void outputToTheShellsAppendedFile();
     void watchReportsComingChangingAndGoing();
     void watchEndsWhenItsReaderGoes();
+    void watchWhoseReaderStallsEndsWhenAsked_data();
+    void watchWhoseReaderStallsEndsWhenAsked();
     void warnings_data();
     void warnings();
     void siteFromVisitToVisit();
@@ -318,6 +323,35 @@ void TestCli::allInterfacesSearchesWhatOpens()
              text.constData());
 }
 
+void TestCli::aCardWhoseFirstAddressIsTakenTellsItsListFull()
+{
+    // tool0's first address is held by another user's socket; its second
+    // fills the card's list, which is still the first address's to tell.
+    const NetnsLab::ExtraAddresses extra(*m_lab, 10, 1);
+    QVERIFY2(extra.error().isEmpty(), qPrintable(extra.error()));
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress(NetnsLab::toolAddress), DiscoveryProtocol::replyPort));
+    const int limit = DeviceList::defaultLimit;
+    FleetProcess first(*m_lab);
+    FleetProcess second(*m_lab);
+    QString error;
+    for (FleetProcess *fleet : { &first, &second }) {
+        QVERIFY2(fleet->start({ "--count", QString::number(limit / 2 + 1000), "--seed",
+                                fleet == &first ? "61" : "62", "--spread", "3000" },
+                              &error),
+                 qPrintable(error));
+    }
+    const CliRun result = run({ "--all-interfaces", "--duration", "5", "--format", "jsonl" });
+    QVERIFY(first.stop());
+    QVERIFY(second.stop());
+    QCOMPARE(result.exitCode, 4);
+    QCOMPARE(jsonLines(result.out).size(), limit);
+    QVERIFY2(result.err.contains(QStringLiteral("warning: on %1: %2")
+                                     .arg(NetnsLab::toolAddress, SearchNotices::listFull(limit))
+                                     .toUtf8()),
+             result.err.right(2000).constData());
+}
+
 void TestCli::allInterfacesListsACardOnce_data()
 {
     QTest::addColumn<QString>("route");
@@ -399,6 +433,13 @@ void TestCli::exitCodes_data()
     QTest::newRow("standard output closed: interfaces")
         << "output closed" << QStringList { "--list-interfaces" } << 2
         << "cannot write standard output: Broken pipe";
+    // >&-: the first descriptor the program opens must not become its
+    // standard output, taking the list in its place.
+    QTest::newRow("standard output not open: list")
+        << "output not open" << search << 2 << "cannot write standard output: Bad file descriptor";
+    QTest::newRow("standard output not open: a watch with nothing to print")
+        << "silent, output not open" << QStringList { "-i", NetnsLab::toolAddress, "--watch", "1" }
+        << 2 << "cannot write standard output: Bad file descriptor";
     // Read, every read fails: an error, not an empty list to compare with.
     QTest::newRow("a list that cannot be read")
         << "" << QStringList { "-i", NetnsLab::toolAddress, "--compare", "/proc/self/mem" } << 2
@@ -413,6 +454,12 @@ void TestCli::exitCodes_data()
         << "line break" << QStringList { "-i", NetnsLab::toolAddress,      "--duration", "0.2",
                                          "-o", "%dir%/no\nfolder/list.txt" }
         << 2 << "cannot write %dir%/no\\x0afolder/list.txt: No such file or directory\n";
+    // What the search's end would write, and cannot, is told before a request leaves.
+    for (const char *option : { "--report", "--save-site" })
+        QTest::addRow("%s onto a device, told before any request", option)
+            << "fleet, unasked"
+            << QStringList { "-i", NetnsLab::toolAddress, "--duration", "1", option, "/dev/null" }
+            << 2 << "cannot write /dev/null: it is a device";
 }
 
 void TestCli::exitCodes()
@@ -423,7 +470,7 @@ void TestCli::exitCodes()
     QFETCH(QString, message);
     FleetProcess fleet(*m_lab);
     QString error;
-    if (situation == "fleet" || situation == "output full" || situation == "output closed")
+    if (situation.startsWith("fleet") || situation.startsWith("output "))
         QVERIFY2(fleet.start({ "--count", "2" }, &error), qPrintable(error));
     // This thread is in the tool namespace: its socket holds the reply port there.
     QUdpSocket holder;
@@ -445,9 +492,14 @@ void TestCli::exitCodes()
     }
     const CliRun result = situation == "output full"
         ? runToEnd(command(ns, arguments), QStringLiteral("/dev/full"))
-        : situation == "output closed" ? runToClosedPipe(command(ns, arguments))
-                                       : run(arguments, ns);
+        : situation == "output closed"          ? runToClosedPipe(command(ns, arguments))
+        : situation.endsWith("output not open") ? runToClosedPipe(command(ns, arguments), true)
+                                                : run(arguments, ns);
     QCOMPARE(result.exitCode, exitCode);
+    if (situation == "fleet, unasked") {
+        QVERIFY(fleet.stop());
+        QCOMPARE(fleet.requests.size(), 0);
+    }
     if (message.isEmpty())
         QVERIFY2(result.err.isEmpty() || !result.err.contains("error"), result.err.constData());
     else
@@ -588,6 +640,38 @@ void TestCli::watchEndsWhenItsReaderGoes()
              result.err.constData());
     // Noticed at the next period's start: within one period and a margin.
     QVERIFY2(reactionMs < 1800, qPrintable(QString::number(reactionMs)));
+}
+
+void TestCli::watchWhoseReaderStallsEndsWhenAsked_data()
+{
+    QTest::addColumn<bool>("errorsToo");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM, output stalled") << false << int(SIGTERM);
+    QTest::newRow("Ctrl+C, output stalled") << false << int(SIGINT);
+    QTest::newRow("SIGTERM, output and errors stalled") << true << int(SIGTERM);
+}
+
+void TestCli::watchWhoseReaderStallsEndsWhenAsked()
+{
+    QFETCH(bool, errorsToo);
+    QFETCH(int, signal);
+    // More events than a pipe holds: the watch waits for a reader that
+    // stays but never reads, and must still end when it is asked to.
+    FleetProcess fleet(*m_lab);
+    QString error;
+    QVERIFY2(fleet.start({ "--count", "2000", "--seed", "51" }, &error), qPrintable(error));
+    qint64 reactionMs = -1;
+    const CliRun result = runToStalledPipe(
+        command(QString(), { "-i", NetnsLab::toolAddress, "--watch", "1", "--format", "jsonl" }),
+        errorsToo, 2500, signal, &reactionMs);
+    QVERIFY(fleet.stop());
+    QVERIFY2(reactionMs >= 0, "the watch did not end while its output was stalled");
+    QVERIFY2(reactionMs < 1500, qPrintable(QString::number(reactionMs)));
+    // What it had to print was not all printed.
+    QCOMPARE(result.exitCode, 2);
+    if (!errorsToo)
+        QVERIFY2(result.err.contains("cannot write standard output: Interrupted system call"),
+                 result.err.constData());
 }
 
 void TestCli::warnings_data()

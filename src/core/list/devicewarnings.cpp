@@ -200,29 +200,29 @@ struct Finding
 };
 
 // Each device's own warnings, device by device, as annotate() lists them.
-std::vector<Finding> ownFindings(const QList<FoundDevice> &found, const QHostAddress &netmask)
+std::vector<Finding> ownFindings(const QList<FoundDevice> &found, const NetmaskOf &netmaskOf)
 {
     std::vector<Finding> findings;
     for (int i = 0; i < found.size(); ++i) {
         const FoundDevice &f = found.at(i);
         if (repliesFromElsewhere(f.device, f.sender))
             findings.push_back({ i, Cause::SenderDiffers, f.sender });
-        if (liesOutside(f.device, f.interfaceAddress, netmask))
+        if (liesOutside(f.device, f.interfaceAddress, netmaskOf(f.interfaceAddress)))
             findings.push_back({ i, Cause::OutsideSubnet, f.interfaceAddress });
     }
     return findings;
 }
 
-QString textOf(const Finding &finding, const QList<FoundDevice> &found, const QHostAddress &netmask)
+QString textOf(const Finding &finding, const QList<FoundDevice> &found, const NetmaskOf &netmaskOf)
 {
     const FoundDevice &f = found.at(finding.device);
     return finding.cause == Cause::SenderDiffers
         ? senderDiffers(f.device, f.sender)
-        : outsideSubnet(f.device, f.interfaceAddress, netmask);
+        : outsideSubnet(f.device, f.interfaceAddress, netmaskOf(f.interfaceAddress));
 }
 
 // What the devices of a group of own warnings share, for a person.
-QString ownGroupText(const QList<FoundDevice> &found, const QHostAddress &netmask,
+QString ownGroupText(const QList<FoundDevice> &found, const NetmaskOf &netmaskOf,
                      const Shared &group)
 {
     const QString devices = someDevices(found, group.members);
@@ -234,7 +234,8 @@ QString ownGroupText(const QList<FoundDevice> &found, const QHostAddress &netmas
     return QCoreApplication::translate(
                "DeviceWarnings",
                "%1 devices have addresses outside the subnet %2 of interface %3: %4")
-        .arg(count(group.members.size()), subnetText(group.key, netmask), group.key, devices);
+        .arg(count(group.members.size()), subnetText(group.key, netmaskOf(group.key)), group.key,
+             devices);
 }
 
 // Groups past the first few of one cause, told as one.
@@ -314,8 +315,13 @@ QStringList conflicts(const QList<FoundDevice> &found)
 
 QStringList annotate(QList<FoundDevice> &found, const QHostAddress &netmask)
 {
-    for (const Finding &finding : ownFindings(found, netmask))
-        found[finding.device].warnings << textOf(finding, found, netmask);
+    return annotate(found, [&netmask](const QString &) { return netmask; });
+}
+
+QStringList annotate(QList<FoundDevice> &found, const NetmaskOf &netmaskOf)
+{
+    for (const Finding &finding : ownFindings(found, netmaskOf))
+        found[finding.device].warnings << textOf(finding, found, netmaskOf);
     QStringList texts;
     for (const Shared &conflict : findConflicts(found)) {
         texts << conflict.text;
@@ -328,7 +334,12 @@ QStringList annotate(QList<FoundDevice> &found, const QHostAddress &netmask)
 
 QList<Group> ownByCause(const QList<FoundDevice> &found, const QHostAddress &netmask)
 {
-    const std::vector<Finding> findings = ownFindings(found, netmask);
+    return ownByCause(found, [&netmask](const QString &) { return netmask; });
+}
+
+QList<Group> ownByCause(const QList<FoundDevice> &found, const NetmaskOf &netmaskOf)
+{
+    const std::vector<Finding> findings = ownFindings(found, netmaskOf);
     QList<Group> told;
     for (const Cause cause : { Cause::SenderDiffers, Cause::OutsideSubnet }) {
         std::vector<const Finding *> of; // the findings of this cause, in device order
@@ -345,8 +356,8 @@ QList<Group> ownByCause(const QList<FoundDevice> &found, const QHostAddress &net
                 for (int j : items)
                     group.members << of[size_t(j)]->device;
                 group.text = items.size() == 1
-                    ? textOf(*of[size_t(items.constFirst())], found, netmask)
-                    : ownGroupText(found, netmask, group);
+                    ? textOf(*of[size_t(items.constFirst())], found, netmaskOf)
+                    : ownGroupText(found, netmaskOf, group);
                 groups << group;
             });
         tell(groups, &told);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What looks wrong about a listed device. Each rule gives its warning text,
 // or an empty string when the device passes it.
 namespace DeviceWarnings {
@@ -34,6 +36,12 @@ QStringList conflicts(const QList<FoundDevice> &found);
 // conflicts list of every device it names. Returns conflicts(found), to be
 // told once for the list rather than once per device.
 QStringList annotate(QList<FoundDevice> &found, const QHostAddress &netmask);
+// The netmask of the address a device was found on, by that address: a
+// card's addresses may each have their own.
+using NetmaskOf = std::function<QHostAddress(const QString &interfaceAddress)>;
+// annotate() for the devices of a card, each judged under the netmask of
+// its own interface address.
+QStringList annotate(QList<FoundDevice> &found, const NetmaskOf &netmaskOf);
 
 // What devices can share that makes each of them draw a warning: replies
 // from one sender that is not the address they report, addresses outside
@@ -75,6 +83,7 @@ constexpr int groupsOfACause = 4;
 // groupsOfACause groups the rest as one. However many devices there are,
 // each cause takes a few lines. O(n log n) in devices.
 QList<Group> ownByCause(const QList<FoundDevice> &found, const QHostAddress &netmask);
+QList<Group> ownByCause(const QList<FoundDevice> &found, const NetmaskOf &netmaskOf);
 QList<Group> sharedByCause(const QList<FoundDevice> &found);
 QList<Group> byCause(const QList<FoundDevice> &found, const QHostAddress &netmask);
 

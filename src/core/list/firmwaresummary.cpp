@@ -29,9 +29,16 @@ FirmwareSummary::FirmwareSummary(const QMap<QString, QString> &targets)
 FirmwareSummary FirmwareSummary::of(const QList<FoundDevice> &found,
                                     const QMap<QString, QString> &targets)
 {
+    // Counted first and judged once: judged on each arrival, a list whose
+    // versions take the lead in turn would judge every row again each time.
     FirmwareSummary summary(targets);
+    summary.m_rows.reserve(found.size());
     for (const FoundDevice &f : found)
-        summary.append(f.device);
+        summary.tally(f.device);
+    for (const Row &row : std::as_const(summary.m_rows)) {
+        if (summary.rowDrifts(row))
+            ++summary.m_drifting;
+    }
     return summary;
 }
 
@@ -52,7 +59,7 @@ bool FirmwareSummary::rowDrifts(const Row &row) const
 
 bool FirmwareSummary::drifts(int row) const { return rowDrifts(m_rows.at(row)); }
 
-QList<int> FirmwareSummary::append(const DEVICEINFO &device)
+int FirmwareSummary::tally(const DEVICEINFO &device)
 {
     const QString label = modelOf(device);
     auto modelIt = m_modelIndex.constFind(label);
@@ -87,6 +94,15 @@ QList<int> FirmwareSummary::append(const DEVICEINFO &device)
         ++model.atMost;
         model.leader = -1;
     }
+    return oldLeader;
+}
+
+QList<int> FirmwareSummary::append(const DEVICEINFO &device)
+{
+    const int oldLeader = tally(device);
+    const int row = int(m_rows.size()) - 1;
+    const Row added = m_rows.at(row);
+    const ModelState &model = m_models.at(added.model);
 
     QList<int> changed;
     if (!model.target.isEmpty() || model.leader == oldLeader) {

@@ -96,6 +96,9 @@ private:
     };
 
     bool rowDrifts(const Row &row) const;
+    // Adds device as the last row and counts it, judging no row; returns
+    // its model's leading version before it.
+    int tally(const DEVICEINFO &device);
 
     QMap<QString, QString> m_targets;
     QVector<ModelState> m_models;

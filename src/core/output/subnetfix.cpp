@@ -254,6 +254,14 @@ QString hint(const QString &interfaceAddress, const Suggestion &suggestion, cons
 QStringList hints(const QList<FoundDevice> &found, const QHostAddress &netmask,
                   const QString &interfaceName, int interfaceIndex, System system)
 {
+    return hints(
+        found, [&netmask](const QString &) { return netmask; }, interfaceName, interfaceIndex,
+        system);
+}
+
+QStringList hints(const QList<FoundDevice> &found, const DeviceWarnings::NetmaskOf &netmaskOf,
+                  const QString &interfaceName, int interfaceIndex, System system)
+{
     QSet<quint32> reported;
     QList<const FoundDevice *> outside;
     for (const FoundDevice &f : found) {
@@ -262,7 +270,9 @@ QStringList hints(const QList<FoundDevice> &found, const QHostAddress &netmask,
             reported.insert(address);
         if (parsedIPv4(f.device.devgateway, &address))
             reported.insert(address);
-        if (!DeviceWarnings::outsideSubnet(f.device, f.interfaceAddress, netmask).isEmpty())
+        if (!DeviceWarnings::outsideSubnet(f.device, f.interfaceAddress,
+                                           netmaskOf(f.interfaceAddress))
+                 .isEmpty())
             outside << &f;
     }
     QStringList subnets;

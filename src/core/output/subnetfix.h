@@ -2,6 +2,7 @@
 #ifndef SUBNETFIX_H
 #define SUBNETFIX_H
 
+#include "core/list/devicewarnings.h"
 #include "core/list/founddevice.h"
 
 #include <QHostAddress>
@@ -96,6 +97,11 @@ QString hint(const QString &interfaceAddress, const Suggestion &suggestion, cons
 // the addresses or gateways found's devices report, compared as parsed.
 // index is the interface's, for a command on Windows.
 QStringList hints(const QList<FoundDevice> &found, const QHostAddress &netmask,
+                  const QString &interfaceName, int interfaceIndex = -1,
+                  System system = thisSystem());
+// hints() for the devices of a card, each judged under the netmask of its
+// own interface address.
+QStringList hints(const QList<FoundDevice> &found, const DeviceWarnings::NetmaskOf &netmaskOf,
                   const QString &interfaceName, int interfaceIndex = -1,
                   System system = thisSystem());
 

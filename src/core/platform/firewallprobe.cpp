@@ -4,6 +4,7 @@
 // _other.cpp.
 #include "core/platform/firewallprobe.h"
 
+#include "core/discoverytranslation.h"
 #include "core/platform/nftablesrules.h"
 #include "core/output/outsidetext.h"
 
@@ -37,8 +38,9 @@ QString placeText(const NftablesRules::Place &place)
         rule = rule.left(maxRuleText - 1) + QChar(0x2026);
     text += QStringLiteral(": \"") + rule + QLatin1Char('"');
     if (place.packets > 0)
-        text += QCoreApplication::translate("FirewallProbe", " (its counter: %1 packets)")
-                    .arg(place.packets);
+        text += DiscoveryTranslation::counted(
+            "FirewallProbe", QT_TRANSLATE_N_NOOP("FirewallProbe", " (its counter: %n packets)"),
+            quint64(place.packets));
     return text;
 }
 

@@ -63,6 +63,10 @@ QString own(const QString &text) { return text.toHtmlEscaped(); }
 class Writer
 {
 public:
+    explicit Writer(int maxCharacters)
+        : m_maxCharacters(maxCharacters)
+    { }
+
     QString out;
 
     void heading(const QString &title) { out += QStringLiteral("<h2>") + own(title) + "</h2>\n"; }
@@ -83,8 +87,18 @@ public:
         out += QStringLiteral("</tr></thead><tbody>\n");
     }
     // Cells already HTML; those of short values (keep) not broken across lines.
+    // Past the bound a row is counted, not written; its cells need not be made.
+    bool skipped()
+    {
+        if (!m_bounded || out.size() < m_maxCharacters)
+            return false;
+        ++m_left;
+        return true;
+    }
     void row(const QStringList &cells, const QVector<bool> &keep = {})
     {
+        if (skipped())
+            return;
         out += QStringLiteral("<tr>");
         for (int i = 0; i < cells.size(); ++i)
             out += (keep.value(i) ? QStringLiteral("<td class=\"k\">") : QStringLiteral("<td>"))
@@ -101,7 +115,25 @@ public:
     {
         out += QStringLiteral("<table class=\"facts\" width=\"100%\" cellpadding=\"3\"><tbody>\n");
     }
-    void end() { out += QStringLiteral("</tbody></table>\n"); }
+    // The rows of the table begun, one per device or entry, stop at the bound.
+    void bounded() { m_bounded = true; }
+    void end()
+    {
+        out += QStringLiteral("</tbody></table>\n");
+        if (m_left > 0)
+            para(own(tr("Rows left out: %1. This report stops growing at %2 million "
+                        "characters; the command line's CSV and JSON lines list every device.")
+                         .arg(number(m_left), number(m_maxCharacters / (1000 * 1000)))),
+                 "attention");
+        m_left = 0;
+        m_bounded = false;
+    }
+
+private:
+    const int m_maxCharacters;
+    bool m_bounded = false;
+    // Rows of the table being written that were left out.
+    int m_left = 0;
 };
 
 // "AA:BB:.. 10.0.0.5 Lobby": a device as the lists of the report name it.
@@ -205,12 +237,16 @@ void deviceTable(Writer &w, const Input &input)
     if (interfaces)
         titles << tr("Interface");
     w.head(titles);
+    w.bounded();
     // The number, model, MAC, address, firmware and interface: short, kept whole.
     const QVector<bool> keep { true, true, false, true, true, true, false, false, true };
     int n = 0;
     for (const FoundDevice &found : input.devices) {
+        ++n;
+        if (w.skipped())
+            continue;
         const DEVICEINFO &d = found.device;
-        QStringList cells { number(++n),
+        QStringList cells { number(n),
                             esc(d.typeName),
                             esc(d.alias),
                             esc(d.devmac),
@@ -251,8 +287,12 @@ void attention(Writer &w, const Input &input, const FirmwareSummary &summary)
         if (causes.size() > maxCauses)
             causes = causes.mid(0, maxCauses - 1)
                 << tr("and %1 more").arg(number(causes.size() - maxCauses + 1));
-        if (told++ == 0)
+        if (told++ == 0) {
             w.head({ QStringLiteral("#"), tr("Device"), tr("Cause"), tr("Fix") });
+            w.bounded();
+        }
+        if (w.skipped())
+            continue;
         QStringList fixes;
         const Search *search = byAddress.value(found.interfaceAddress);
         if (search
@@ -294,9 +334,13 @@ void comparison(Writer &w, const Input &input)
     for (const DeviceComparison::Entry &entry : input.comparison) {
         if (entry.status == DeviceChange::Same)
             continue;
-        if (!any)
+        if (!any) {
             w.head({ tr("Status"), tr("Device"), tr("Before"), tr("Now") });
+            w.bounded();
+        }
         any = true;
+        if (w.skipped())
+            continue;
         QStringList before;
         QStringList now;
         for (const DeviceComparison::Change &change : entry.changes) {
@@ -361,8 +405,9 @@ QList<QPair<QString, int>> countsPerModel(const QList<FoundDevice> &devices)
 QByteArray html(const Input &input)
 {
     const FirmwareSummary summary = FirmwareSummary::of(input.devices, input.site.targets);
-    Writer w;
-    w.out.reserve(2048 + input.devices.size() * 700);
+    Writer w(input.maxCharacters);
+    w.out.reserve(
+        qMin(2048 + qsizetype(input.devices.size()) * 700, qsizetype(input.maxCharacters) + 4096));
     const QString title = input.hasSite && !input.site.details.name.isEmpty()
         ? tr("Handover report: ") + esc(input.site.details.name, SiteFile::maxDetailLength)
         : own(tr("Handover report"));

@@ -37,6 +37,11 @@ constexpr int maxCauses = 8;
 // and of the characters that grow most when made safe: what bounds the
 // report's size by the list's.
 constexpr int maxDeviceBytes = 40 * 1024;
+// The most characters of HTML the report grows to before it leaves out the
+// rest of a table's rows, telling how many: a list of the most devices, each
+// at its worst, would otherwise make a report of gigabytes, and several
+// times that in memory while it is made. A real site's stays far below.
+constexpr int maxCharacters = 32 * 1000 * 1000;
 
 // What one search on one local address did.
 struct Search
@@ -75,6 +80,8 @@ struct Input
     QList<FoundDevice> devices;
     // The comparison with the site's expected devices, when there is a site.
     QList<DeviceComparison::Entry> comparison;
+    // Where the report stops adding rows.
+    int maxCharacters = HandoverReport::maxCharacters;
 };
 
 // The report as UTF-8 HTML that is also well-formed XML.

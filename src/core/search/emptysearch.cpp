@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/search/emptysearch.h"
+#include "core/discoverytranslation.h"
 
 #include "core/protocol/discoveryprotocol.h"
 #include "core/platform/firewallprobe.h"
@@ -17,10 +18,10 @@ QString place(const InterfaceSelection::Entry &entry)
     return QStringLiteral("%1 (%2)").arg(entry.address, OutsideText::escaped(entry.interfaceName));
 }
 
-// one and many are "%1 ..." texts marked with QT_TRANSLATE_NOOP("EmptySearch", ...).
-QString plural(quint64 count, const char *one, const char *many)
+// text is a "%n ..." text marked with QT_TRANSLATE_N_NOOP("EmptySearch", ...).
+QString plural(quint64 count, const char *text)
 {
-    return QCoreApplication::translate("EmptySearch", count == 1 ? one : many).arg(count);
+    return DiscoveryTranslation::counted("EmptySearch", text, count);
 }
 
 QString listOf(const QStringList &items, int shown)
@@ -37,8 +38,7 @@ QString senderText(const IntakeTally &tally)
     const QString count = tally.moreSenders()
         ? QCoreApplication::translate("EmptySearch", "more than %1 senders")
               .arg(IntakeTally::maxSenders)
-        : plural(quint64(tally.senderCount()), QT_TRANSLATE_NOOP("EmptySearch", "%1 sender"),
-                 QT_TRANSLATE_NOOP("EmptySearch", "%1 senders"));
+        : plural(quint64(tally.senderCount()), QT_TRANSLATE_N_NOOP("EmptySearch", "%n senders"));
     return tally.senderCount() > 0
         ? QStringLiteral("%1 (%2)").arg(count, listOf(tally.senders(), 4))
         : count;
@@ -170,8 +170,7 @@ QString explanation(const Facts &facts)
                    .arg(DiscoveryProtocol::replyPort)
                    .arg(where,
                         plural(quint64(facts.requestsSent),
-                               QT_TRANSLATE_NOOP("EmptySearch", "%1 request"),
-                               QT_TRANSLATE_NOOP("EmptySearch", "%1 requests")),
+                               QT_TRANSLATE_N_NOOP("EmptySearch", "%n requests")),
                         facts.entry.address)
                    .arg(DiscoveryProtocol::requestPort)
                    .arg(QLatin1String(DiscoveryProtocol::multicastGroup()))
@@ -186,15 +185,14 @@ QString explanation(const Facts &facts)
                "No device was found: %1 reached port %2 on %3 from %4, but none "
                "answered this computer's request (host id %5).")
                .arg(plural(qMax(facts.received, tally.datagrams()),
-                           QT_TRANSLATE_NOOP("EmptySearch", "%1 datagram"),
-                           QT_TRANSLATE_NOOP("EmptySearch", "%1 datagrams")))
+                           QT_TRANSLATE_N_NOOP("EmptySearch", "%n datagrams")))
                .arg(DiscoveryProtocol::replyPort)
                .arg(where, senderText(tally), facts.entry.hostId);
     QStringList what;
     if (tally.refusedOurs() > 0)
-        what << QCoreApplication::translate("EmptySearch",
-                                            "%1 replies to our request were refused: %2.")
-                    .arg(tally.refusedOurs())
+        what << plural(tally.refusedOurs(),
+                       QT_TRANSLATE_N_NOOP("EmptySearch",
+                                           "%n replies to our request were refused: %1."))
                     .arg(refusedText(tally));
     const quint64 foreign = tally.refused(ReplyRefusal::OtherHost);
     if (foreign > 0) {
@@ -210,17 +208,13 @@ QString explanation(const Facts &facts)
                          .arg(listOf(ids, 4));
         what << QCoreApplication::translate("EmptySearch",
                                             "%1 answered another computer's search%2.")
-                    .arg(plural(foreign, QT_TRANSLATE_NOOP("EmptySearch", "%1 reply"),
-                                QT_TRANSLATE_NOOP("EmptySearch", "%1 replies")),
-                         idText);
+                    .arg(plural(foreign, QT_TRANSLATE_N_NOOP("EmptySearch", "%n replies")), idText);
     }
     const quint64 notReplies = tally.refused(ReplyRefusal::NotReply);
     if (notReplies > 0)
         what << QCoreApplication::translate("EmptySearch", "%1 not a reply at all.")
-                    .arg(notReplies == 1
-                             ? QCoreApplication::translate("EmptySearch", "1 datagram was")
-                             : QCoreApplication::translate("EmptySearch", "%1 datagrams were")
-                                   .arg(notReplies));
+                    .arg(plural(notReplies,
+                                QT_TRANSLATE_N_NOOP("EmptySearch", "%n datagrams were")));
     if (!what.isEmpty())
         seen += QLatin1Char(' ') + what.join(QLatin1Char(' '));
     return seen + QCoreApplication::translate("EmptySearch", "\n\nLikely cause: ")

@@ -79,6 +79,7 @@ void SearchGroup::noteListedFrom()
     for (const auto &search : m_searches)
         m_listedFrom << search->entry();
     m_listedFromCards = m_cardOf;
+    m_listedFromSubnets = subnetsOf(m_listedFrom);
 }
 
 std::vector<int> SearchGroup::cardsOf(const QList<InterfaceSelection::Entry> &entries)
@@ -99,30 +100,57 @@ std::vector<int> SearchGroup::cardsOf(const QList<InterfaceSelection::Entry> &en
     return cards;
 }
 
+std::vector<SearchGroup::Subnet>
+SearchGroup::subnetsOf(const QList<InterfaceSelection::Entry> &entries)
+{
+    std::vector<Subnet> subnets;
+    subnets.reserve(size_t(entries.size()));
+    for (const InterfaceSelection::Entry &entry : entries) {
+        QHostAddress address;
+        Subnet subnet;
+        subnet.ipv4 = address.setAddress(entry.address)
+            && address.protocol() == QAbstractSocket::IPv4Protocol
+            && entry.netmask.protocol() == QAbstractSocket::IPv4Protocol;
+        if (subnet.ipv4) {
+            subnet.mask = entry.netmask.toIPv4Address();
+            subnet.network = address.toIPv4Address() & subnet.mask;
+        }
+        subnets.push_back(subnet);
+    }
+    return subnets;
+}
+
 const InterfaceSelection::Entry &
 SearchGroup::entryFor(const QList<InterfaceSelection::Entry> &entries,
-                      const std::vector<int> &cards, int index, const DEVICEINFO &device)
+                      const std::vector<int> &cards, const std::vector<Subnet> &subnets, int index,
+                      const DEVICEINFO &device)
 {
     const int lead = cards.at(size_t(index));
     QHostAddress address;
     if (!address.setAddress(device.devaddr) || address.protocol() != QAbstractSocket::IPv4Protocol)
         return entries.at(lead);
-    // The card's warnings take the netmask of its first address: so does
-    // the choice, so that a device named by an address lies in its subnet.
-    const QHostAddress &netmask = entries.at(lead).netmask;
-    if (netmask.protocol() != QAbstractSocket::IPv4Protocol)
-        return entries.at(lead);
-    const quint32 mask = netmask.toIPv4Address();
+    const quint32 reported = address.toIPv4Address();
     // In the card's order, so that a device is named by the same address
-    // whichever of them heard it first.
+    // whichever of them heard it first; each address under its own netmask,
+    // which need not be its first one's.
     for (int i = lead; i < entries.size(); ++i) {
-        const InterfaceSelection::Entry &entry = entries.at(i);
-        if (cards.at(size_t(i)) == lead
-            && (QHostAddress(entry.address).toIPv4Address() & mask)
-                == (address.toIPv4Address() & mask))
-            return entry;
+        const Subnet &subnet = subnets.at(size_t(i));
+        if (cards.at(size_t(i)) == lead && subnet.ipv4
+            && (reported & subnet.mask) == subnet.network)
+            return entries.at(i);
     }
     return entries.at(lead);
+}
+
+DeviceWarnings::NetmaskOf SearchGroup::netmasksOfCard(int lead) const
+{
+    QHash<QString, QHostAddress> netmasks;
+    for (int i = lead; i < size(); ++i) {
+        if (cardOf(i) == cardOf(lead))
+            netmasks.insert(at(i).entry().address, at(i).entry().netmask);
+    }
+    const QHostAddress first = at(cardOf(lead)).entry().netmask;
+    return [netmasks, first](const QString &address) { return netmasks.value(address, first); };
 }
 
 int SearchGroup::indexOf(const QString &address) const
@@ -198,6 +226,7 @@ QList<FoundDevice> SearchGroup::answered() const
     QList<InterfaceSelection::Entry> entries;
     for (const auto &search : m_searches)
         entries << search->entry();
+    const std::vector<Subnet> subnets = subnetsOf(entries);
     // A device that answered several addresses of its card answered the
     // card, named by the address foundOnCard() names it by.
     QHash<int, QSet<DeviceIdentity>> byCard;
@@ -208,7 +237,8 @@ QList<FoundDevice> SearchGroup::answered() const
                 if (seen.contains(DeviceIdentity { found.device }))
                     continue;
                 seen.insert(DeviceIdentity { found.device });
-                found.interfaceAddress = entryFor(entries, m_cardOf, i, found.device).address;
+                found.interfaceAddress =
+                    entryFor(entries, m_cardOf, subnets, i, found.device).address;
             }
             devices << found;
         }
@@ -304,6 +334,8 @@ void SearchGroup::listed(int search, int index)
 
 void SearchGroup::clearList()
 {
+    if (!m_list.isEmpty())
+        emit listAboutToBeCleared();
     m_list.clear();
     for (const auto &search : m_searches)
         search->clearList();
@@ -316,7 +348,8 @@ const InterfaceSelection::Entry &SearchGroup::listedOn(int row) const
     const int source = m_list.source(row);
     if (source >= m_listedFrom.size())
         return none;
-    return entryFor(m_listedFrom, m_listedFromCards, source, m_list.records().at(row));
+    return entryFor(m_listedFrom, m_listedFromCards, m_listedFromSubnets, source,
+                    m_list.records().at(row));
 }
 
 int SearchGroup::listedOnCardOf(int row) const
@@ -355,17 +388,21 @@ QList<FoundDevice> SearchGroup::foundOnCard(int lead, QStringList *conflicts) co
     QList<InterfaceSelection::Entry> entries;
     for (const auto &one : m_searches)
         entries << one->entry();
+    const std::vector<Subnet> subnets = subnetsOf(entries);
     const DeviceList &list = search.list();
     QList<FoundDevice> devices;
     devices.reserve(list.size());
     for (int i = 0; i < list.size(); ++i) {
         const DEVICEINFO &device = list.records().at(i);
-        devices << FoundDevice {
-            device, entryFor(entries, m_cardOf, lead, device).address, list.sender(i), {}, {}, {},
-            {}
-        };
+        devices << FoundDevice { device,
+                                 entryFor(entries, m_cardOf, subnets, lead, device).address,
+                                 list.sender(i),
+                                 {},
+                                 {},
+                                 {},
+                                 {} };
     }
-    const QStringList shared = DeviceWarnings::annotate(devices, search.entry().netmask);
+    const QStringList shared = DeviceWarnings::annotate(devices, netmasksOfCard(lead));
     if (conflicts)
         *conflicts = shared;
     return devices;

@@ -3,6 +3,7 @@
 #define SEARCHGROUP_H
 
 #include "core/list/devicelist.h"
+#include "core/list/devicewarnings.h"
 #include "core/list/founddevice.h"
 #include "core/net/interfaceselection.h"
 #include "core/net/receiverlimits.h"
@@ -124,6 +125,9 @@ public:
     // with the address listedOn() names, its sender and warnings; what
     // several of them share in *conflicts, if given.
     QList<FoundDevice> foundOnCard(int lead, QStringList *conflicts = nullptr) const;
+    // The netmask of each address of the card led by lead, by address (the
+    // first's for any other): what its devices are judged under.
+    DeviceWarnings::NetmaskOf netmasksOfCard(int lead) const;
 
     // The first search's receiver; null before the first open.
     const ReplyReceiver *receiver() const { return at(0).receiver(); }
@@ -150,6 +154,9 @@ signals:
     void cycleStarted(int durationMs);
     // Every address's cycle has ended.
     void cycleEnded();
+    // list() is about to be emptied (clearList(), or a new cycle that does
+    // not keep it): whatever shows its rows lets them go first.
+    void listAboutToBeCleared();
 
 private:
     void makeSearches(const QList<InterfaceSelection::Entry> &entries);
@@ -160,11 +167,19 @@ private:
     // interface and host id.
     static std::vector<int> cardsOf(const QList<InterfaceSelection::Entry> &entries);
     // Of the entries on the card of the one at index, the first whose
-    // subnet (under the netmask of the card's first) holds device, else
-    // the card's first.
+    // subnet (under its own netmask) holds device, else the card's first.
+    // An IPv4 address's subnet, parsed once for the comparisons of every
+    // device with every address of its card.
+    struct Subnet
+    {
+        bool ipv4 = false;
+        quint32 network = 0;
+        quint32 mask = 0;
+    };
+    static std::vector<Subnet> subnetsOf(const QList<InterfaceSelection::Entry> &entries);
     static const InterfaceSelection::Entry &
     entryFor(const QList<InterfaceSelection::Entry> &entries, const std::vector<int> &cards,
-             int index, const DEVICEINFO &device);
+             const std::vector<Subnet> &subnets, int index, const DEVICEINFO &device);
 
     // Before the searches, which one search lists into: it goes after them.
     DeviceList m_list;
@@ -180,6 +195,7 @@ private:
     // the searches' entries when the list was last empty.
     QList<InterfaceSelection::Entry> m_listedFrom;
     std::vector<int> m_listedFromCards;
+    std::vector<Subnet> m_listedFromSubnets;
 };
 
 #endif // SEARCHGROUP_H

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/search/searchnotices.h"
 
+#include "core/discoverytranslation.h"
 #include "core/protocol/discoveryprotocol.h"
 
 #include <QCoreApplication>
@@ -24,19 +25,14 @@ QString oversized(quint64 count)
 {
     if (count == 0)
         return QString();
-    return count == 1 ? QCoreApplication::translate(
-                            "SearchNotices",
-                            "1 datagram longer than any reply (over %1 bytes) reached port %2 "
-                            "and was skipped.")
-                            .arg(DiscoveryProtocol::maxDatagramSize)
-                            .arg(DiscoveryProtocol::replyPort)
-                      : QCoreApplication::translate(
-                            "SearchNotices",
-                            "%1 datagrams longer than any reply (over %2 bytes) reached port %3 "
-                            "and were skipped.")
-                            .arg(count)
-                            .arg(DiscoveryProtocol::maxDatagramSize)
-                            .arg(DiscoveryProtocol::replyPort);
+    return DiscoveryTranslation::counted(
+               "SearchNotices",
+               QT_TRANSLATE_N_NOOP("SearchNotices",
+                                   "%n datagrams longer than any reply (over %1 bytes) "
+                                   "reached port %2 and were skipped."),
+               count)
+        .arg(DiscoveryProtocol::maxDatagramSize)
+        .arg(DiscoveryProtocol::replyPort);
 }
 
 QString dropped(const ReceiverCounters &counters, int grantedBuffer, int requestedBuffer)
@@ -50,18 +46,13 @@ QString dropped(const ReceiverCounters &counters, int grantedBuffer, int request
             + floodAdvice();
     }
     // The system counts datagrams, ours and anyone else's, not replies.
-    const QString lost = counters.kernelDrops == 1
-        ? QCoreApplication::translate(
-              "SearchNotices",
-              "1 datagram sent to port %1 was lost in this search, so a device "
-              "may be missing: ")
-              .arg(DiscoveryProtocol::replyPort)
-        : QCoreApplication::translate(
-              "SearchNotices",
-              "%1 datagrams sent to port %2 were lost in this search, so devices "
-              "may be missing: ")
-              .arg(counters.kernelDrops)
-              .arg(DiscoveryProtocol::replyPort);
+    const QString lost = DiscoveryTranslation::counted(
+                             "SearchNotices",
+                             QT_TRANSLATE_N_NOOP("SearchNotices",
+                                                 "%n datagrams sent to port %1 were lost in "
+                                                 "this search, so devices may be missing: "),
+                             counters.kernelDrops)
+                             .arg(DiscoveryProtocol::replyPort);
     // A larger buffer only helps where the system granted less than we asked.
     if (counters.pauses > 0 || grantedBuffer >= requestedBuffer)
         return lost + floodAdvice();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/survey/devicecomparison.h"
 
+#include "core/discoverytranslation.h"
 #include "core/list/devicecolumns.h"
 #include "core/list/devicetracker.h"
 #include "core/output/outsidetext.h"
@@ -151,10 +152,9 @@ QString DeviceComparison::summary(const Counts &counts, const QString &listName)
     // A file's name is outside text: escaped wherever the line is shown.
     const QString name = OutsideText::escaped(listName);
     if (!counts.differs()) {
-        const QString devices = counts.same == 1
-            ? QCoreApplication::translate("DeviceComparison", "1 device, the same")
-            : QCoreApplication::translate("DeviceComparison", "%1 devices, all the same")
-                  .arg(counts.same);
+        const QString devices = DiscoveryTranslation::counted(
+            "DeviceComparison", QT_TRANSLATE_N_NOOP("DeviceComparison", "%n devices, all the same"),
+            quint64(counts.same));
         return QCoreApplication::translate("DeviceComparison", "No change since %1: %2")
             .arg(name, devices);
     }
