@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The devices that need attention, told of without a window: which rows a
 // device listed marks, judged under its interface's subnet, and what the
-// tooltip, the reach command and the bar's summary say of them.
+// tooltip, the reach command and the bar's summary say of them; with a
+// site open, the firmware off its model's as the table's model reads it.
 #include "application.h"
 #include "core/search/searchgroup.h"
+#include "devicefilterproxy.h"
 #include "deviceproblems.h"
 #include "devicerecords.h"
+#include "devicetablemodel.h"
 #include "interfaceentries.h"
+#include "sitesession.h"
 
 #include <QtTest>
 
@@ -19,6 +23,8 @@ private slots:
     void judgesEachDeviceUnderItsInterface_data();
     void judgesEachDeviceUnderItsInterface();
     void sharedAddressMarksBothRowsAndFollowsThem();
+    void siteFirmwareReachesTheTable_data();
+    void siteFirmwareReachesTheTable();
 };
 
 namespace {
@@ -115,6 +121,71 @@ void TestDeviceProblems::sharedAddressMarksBothRowsAndFollowsThem()
     problems.clear();
     QCOMPARE(problems.concerned(), 0);
     QVERIFY(!problems.isWarned(0));
+}
+
+void TestDeviceProblems::siteFirmwareReachesTheTable_data()
+{
+    QTest::addColumn<bool>("siteOpen");
+    QTest::newRow("no site: firmware is no cause") << false;
+    QTest::newRow("a site open: the one behind its model") << true;
+}
+
+void TestDeviceProblems::siteFirmwareReachesTheTable()
+{
+    QFETCH(bool, siteOpen);
+    Listing listing;
+    DeviceProblems &problems = listing.problems;
+    SiteSession site;
+    if (siteOpen)
+        site.openNew(SiteFile::Details());
+    problems.setSite(&site);
+    DeviceTableModel model(listing.search.list());
+    model.setWarnings(&problems);
+    DeviceFilterProxy proxy(&model);
+    proxy.setAttentionOnly(true);
+    const QStringList versions { "V1.5.22", "V1.5.22", "V1.2.1", "V1.5.22" };
+    for (int i = 0; i < versions.size(); ++i) {
+        DEVICEINFO device = DeviceRecords::device(QStringLiteral("AA:0%1").arg(i),
+                                                  QStringLiteral("10.77.0.%1").arg(i + 5));
+        device.version = versions.at(i);
+        listing.search.list().append(device, 0, device.devaddr);
+        model.appendListed();
+        for (int at : problems.listed(i))
+            model.noteWarned(at);
+    }
+    // Only the device behind the others of its model, and only with a site.
+    const int marked = siteOpen ? 1 : 0;
+    QCOMPARE(problems.concerned(), marked);
+    QCOMPARE(model.isWarned(2), siteOpen);
+    QVERIFY(!model.isWarned(0));
+    QCOMPARE(proxy.rowCount(), marked);
+    if (siteOpen)
+        QCOMPARE(proxy.mapToSource(proxy.index(0, 0)).row(), 2);
+    const QString cause = QStringLiteral("firmware V1.2.1, while 3 other TVX100T(TX) run V1.5.22");
+    QCOMPARE(problems.warnings(2), siteOpen ? QStringList { cause } : QStringList());
+    // The report takes the index's warnings, which know nothing of firmware.
+    QCOMPARE(problems.indexWarnings(2), QStringList());
+    QCOMPARE(problems.toolTip(2).contains(cause), siteOpen);
+    QCOMPARE(problems.summary(false).contains(QStringLiteral("TVX100T(TX): ")), siteOpen);
+
+    // Judged again from the list, as after a watch's move: the same mark.
+    problems.reindex();
+    QCOMPARE(problems.concerned(), marked);
+    QCOMPARE(model.isWarned(2), siteOpen);
+    // The site closed: its marks go with it.
+    site.close();
+    problems.refirm();
+    QCOMPARE(problems.concerned(), 0);
+    QVERIFY(!model.isWarned(2));
+    QCOMPARE(problems.warnings(2), QStringList());
+    // Clear leaves nothing to count, site or none.
+    if (siteOpen)
+        site.openNew(SiteFile::Details());
+    problems.refirm();
+    QCOMPARE(problems.concerned(), marked);
+    problems.clear();
+    QCOMPARE(problems.concerned(), 0);
+    QVERIFY(!model.isWarned(2));
 }
 
 QTEST_MAIN(TestDeviceProblems)
