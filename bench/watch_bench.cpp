@@ -11,6 +11,7 @@
 #include "core/output/watchlog.h"
 #include "replyfactory.h"
 #include "widget.h"
+#include "core/search/searchgroup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,7 +85,7 @@ int main(int argc, char **argv)
         return 2;
     }
     // Searches of a moment: the bench measures what each leaves behind.
-    window.setCycleMs(20);
+    window.findChild<SearchGroup *>()->setCycleMs(20);
     auto *search = window.findChild<QPushButton *>(QStringLiteral("searchBtn"));
     const auto answer = [&](int round) {
         const bool away = (round / 20) % 2 == 1;

@@ -135,6 +135,16 @@
     </message>
 </context>
 <context>
+    <name>RepeatPanel</name>
+    <message numerus="yes">
+        <source>%n searches</source>
+        <translation>
+            <numerusform>%n search</numerusform>
+            <numerusform>%n searches</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>SearchNotices</name>
     <message numerus="yes">
         <source>%n datagrams longer than any reply (over %1 bytes) reached port %2 and were skipped.</source>
@@ -175,16 +185,6 @@
         <translation>
             <numerusform>%n device needs attention</numerusform>
             <numerusform>%n devices need attention</numerusform>
-        </translation>
-    </message>
-</context>
-<context>
-    <name>Widget</name>
-    <message numerus="yes">
-        <source>%n searches</source>
-        <translation>
-            <numerusform>%n search</numerusform>
-            <numerusform>%n searches</numerusform>
         </translation>
     </message>
 </context>

@@ -9,8 +9,10 @@
 #include "accessiblelabel.h"
 #include "cutcelltips.h"
 #include "devicefilterproxy.h"
+#include "deviceproblems.h"
 #include "devicetablemodel.h"
 #include "iplinkdelegate.h"
+#include "rowtooltips.h"
 #include "core/output/outsidetext.h"
 #include "plaintext.h"
 
@@ -23,6 +25,8 @@ Widget::Widget(QWidget *parent)
     , ui(new Ui::Widget)
     , search(new SearchGroup({ InterfaceSelection::Entry() }, ReceiverLimits(), this))
     , deviceList(search->list())
+    , problems(new DeviceProblems(*search, interfaceMap))
+    , rowToolTips(new RowToolTips(*search, problems.get()))
 {
     ui->setupUi(this);
     setWindowTitle(tr("TALVORN Discovery V%1").arg(QStringLiteral(DISCOVERY_VERSION_SHOWN)));
@@ -43,13 +47,13 @@ Widget::Widget(QWidget *parent)
 
     // The IP column is drawn and clicked as a link by a delegate: one widget
     // per row would make every insert walk all rows.
-    ipLinkDelegate = new IpLinkDelegate(table);
+    auto *ipLinkDelegate = new IpLinkDelegate(table);
     table->setItemDelegateForColumn(DeviceColumns::Ip, ipLinkDelegate);
     connect(ipLinkDelegate, &IpLinkDelegate::linkActivated, this, &IpLinkDelegate::openWebPage);
-    // What a row's cells show beyond its record and comparison: asked when painted.
-    tableModel->setNotes({ [this](int row) { return isWarned(row); },
-                           [this](int row) { return rowToolTip(row); },
-                           [this](int row) { return search->listedOn(row).address; } });
+    // What a row's cells show beyond its record and comparison: read when painted.
+    tableModel->setWarnings(problems.get());
+    tableModel->setSearch(search);
+    tableModel->setToolTips(rowToolTips.get());
     new CutCellTips(table);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &Widget::tableMenuRequestedSlot);
@@ -101,7 +105,11 @@ Widget::Widget(QWidget *parent)
 
 Widget::~Widget()
 {
-    // Joins the receiver thread: nothing may reach the table while it goes.
+    // Joins the receiver thread: nothing may reach the table while it goes,
+    // nor the table what is read for it.
+    tableModel->setWarnings(nullptr);
+    tableModel->setSearch(nullptr);
+    tableModel->setToolTips(nullptr);
     delete search;
     delete ui;
 }

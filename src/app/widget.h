@@ -3,9 +3,7 @@
 #define WIDGET_H
 
 #include "core/list/devicelist.h"
-#include "core/output/subnetfix.h"
 #include "core/list/devicetracker.h"
-#include "core/list/warningindex.h"
 #include "core/search/searchgroup.h"
 #include "core/net/interfaceselection.h"
 #include "core/report/handoverreport.h"
@@ -25,14 +23,13 @@ class QAction;
 class QMenu;
 class QMessageBox;
 class DeviceFilterProxy;
+class DeviceProblems;
+class RowToolTips;
 class ListComparison;
-class DeviceWatch;
 class DeviceTableModel;
-class IpLinkDelegate;
 class SurveyBar;
+class RepeatPanel;
 class SiteSession;
-class RepeatBar;
-class EventLogPane;
 class WatchLog;
 
 namespace Ui {
@@ -44,7 +41,9 @@ class Widget;
 // each for "All interfaces"; they hold the sockets and the list) finds.
 // Members named as in the window's design (localIp, hostId, deviceList, the
 // on_ handlers, the ...Slot slots) keep those names so the design reads onto
-// the code; each one does the work its name says, over the core.
+// the code; each one does the work its name says, over the core. The search
+// the window shows is its one SearchGroup child: tools and tests set its
+// bounds and its searches' length there (findChild<SearchGroup *>()).
 class Widget : public QWidget
 {
     Q_OBJECT
@@ -63,11 +62,6 @@ public:
     enum SaveFormat { TextExport, Csv };
     // Writes the listed devices to path; shows an "Error" box on failure.
     bool saveDevices(const QString &path, SaveFormat format = TextExport);
-
-    // For tests and benchmarks: a smaller list bound, and the receive
-    // queue's bounds for the next searches.
-    void setListLimit(int limit) { search->setListLimit(limit); }
-    void setReceiverLimits(const ReceiverLimits &limits) { search->setReceiverLimits(limits); }
 
     // Read-only views for tools and tests.
     const QList<DEVICEINFO> &devices() const { return deviceList.records(); }
@@ -118,8 +112,6 @@ public:
     HandoverReport::Input reportInput() const;
     // The "Location and note" dialog for a row's device.
     void editPlace(int row);
-    // For tests and benchmarks: how long each search runs, from the next on.
-    void setCycleMs(int ms) { cycleMs = ms; }
     // Whether Repeat is on, and the searches its watch has ended since it
     // started or was cleared.
     bool isRepeating() const;
@@ -161,10 +153,6 @@ private:
     // Whether the devices listed came from several addresses, which their
     // rows then name (tooltip, copy, CSV).
     bool listsInterfaces() const { return search->listsSeveral(); }
-    // The rich text a listed row's tooltips begin with: the address it
-    // answered on when several were searched, then its warnings; empty for
-    // neither.
-    QString rowToolTip(int row) const;
     void updateCountLabel();
     void loadStyleSheet();
     // The window's boxes: plain text through PlainText, whatever they quote.
@@ -179,24 +167,14 @@ private:
     FoundDevice foundAt(int row) const;
     void updateShownCount();
     void repaintRows();
-    // The devices that need attention: marks, tooltips, the bar's count and
-    // showing only them (src/devices/deviceproblems.cpp).
+    // The devices that need attention (DeviceProblems): their marks drawn
+    // anew, the bar's count and showing only them (src/devices/problemsview.cpp).
     void setUpProblems();
     void problemsListed(int row);
     void problemsReordered();
     void problemsCleared();
     void showAttentionOnly(bool only);
     void addProblemActions(QMenu *menu, int row);
-    // The warnings of a listed row: the index's, then its firmware's.
-    QStringList rowWarnings(int row) const;
-    // The rows moved: their firmware marks are worked out again.
-    void firmwareReordered();
-    // problemToolTip() without its <qt> frame, to stand among other lines.
-    QString problemLines(int row) const;
-    // The interface box's entry of a local address; an empty one if none.
-    InterfaceSelection::Entry entryOf(const QString &address) const;
-    QString attentionSummary() const;
-    SubnetFix::Suggestion reachSuggestion(const DEVICEINFO &device) const;
 
     void setUpSite();
     void siteChanged();
@@ -232,7 +210,6 @@ private:
     DeviceTableModel *tableModel = nullptr;
     // The rows the view shows: those the filter and "attention only" let through.
     DeviceFilterProxy *shownRows = nullptr;
-    IpLinkDelegate *ipLinkDelegate = nullptr;
 
     // Non-modal, so that intake goes on while the operator reads it.
     QMessageBox *noticeBox = nullptr;
@@ -244,14 +221,13 @@ private:
     QMenu *reportMenu = nullptr;
     // The comparison with a saved list: its marks, missing rows and line.
     ListComparison *comparison = nullptr;
-    // Which listed rows draw a warning, in list order.
-    WarningIndex warningIndex;
+    // Which listed rows draw a warning, and what is told of them.
+    std::unique_ptr<DeviceProblems> problems;
+    // The lines a row's tooltips begin with, which the model reads.
+    std::unique_ptr<RowToolTips> rowToolTips;
 
-    int cycleMs = DiscoverySearch::cycleMs;
-    RepeatBar *repeatBar = nullptr;
-    EventLogPane *eventLogPane = nullptr;
-    // What Repeat's searches saw, and when the next is due.
-    DeviceWatch *watch = nullptr;
+    // Repeat's bar, progress and log, and the watch they show.
+    RepeatPanel *repeat = nullptr;
 };
 
 #endif // WIDGET_H

@@ -2,7 +2,9 @@
 #include "widget.h"
 #include "ui_widget.h"
 
+#include "deviceproblems.h"
 #include "devicetablemodel.h"
+#include "surveybar.h"
 #include "core/list/devicesorter.h"
 
 #include <numeric>
@@ -26,7 +28,7 @@ void Widget::hearSortChange(int index, Qt::SortOrder order)
             swap(a, b);
             std::swap(oldRowOf[a], oldRowOf[b]);
         });
-        warningIndex.reorder(oldRowOf);
-        firmwareReordered();
+        problems->reorder(oldRowOf);
+        surveyBar->setAttentionCount(problems->concerned());
     });
 }

@@ -1,57 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The devices that need attention: each one's mark and tooltip, the bar's
-// count that shows only them, and how to reach one outside the subnet.
-#include "widget.h"
-#include "ui_widget.h"
+#include "deviceproblems.h"
 
-#include "core/output/subnetfix.h"
 #include "core/output/outsidetext.h"
-#include "core/survey/devicefilter.h"
-#include "devicefilterproxy.h"
-#include "devicetablemodel.h"
+#include "core/search/searchgroup.h"
+#include "interfaceentries.h"
 #include "sitesession.h"
 #include "surveybar.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QHelpEvent>
-#include <QMenu>
-#include <QToolTip>
+#include <QMap>
 
 #include <algorithm>
 
 namespace {
-
-// Shows a tooltip made when it is asked for, not stored with every row.
-class ToolTipMaker : public QObject
-{
-public:
-    using Make = std::function<QString(const QPoint &pos, QRect *area)>;
-    ToolTipMaker(QWidget *watched, Make make)
-        : QObject(watched)
-        , m_watched(watched)
-        , m_make(std::move(make))
-    {
-        watched->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (object != m_watched || event->type() != QEvent::ToolTip)
-            return false;
-        const auto *help = static_cast<QHelpEvent *>(event);
-        QRect area;
-        const QString text = m_make(help->pos(), &area);
-        if (text.isEmpty())
-            return false;
-        QToolTip::showText(help->globalPos(), text, m_watched, area);
-        return true;
-    }
-
-private:
-    QWidget *m_watched;
-    Make m_make;
-};
 
 QString htmlList(const QStringList &items)
 {
@@ -63,143 +23,124 @@ QString htmlList(const QStringList &items)
 
 } // namespace
 
-void Widget::setUpProblems()
+DeviceProblems::DeviceProblems(const SearchGroup &search, const InterfaceEntries &entries)
+    : m_search(search)
+    , m_entries(entries)
+{ }
+
+QHostAddress DeviceProblems::netmaskOf(const QString &address) const
 {
-    connect(surveyBar, &SurveyBar::attentionOnlyChanged, this, &Widget::showAttentionOnly);
-    auto *button = surveyBar->findChild<QWidget *>(QStringLiteral("attentionBtn"));
-    new ToolTipMaker(button, [this, button](const QPoint &, QRect *area) {
-        *area = button->rect();
-        return attentionSummary();
-    });
+    return m_entries.byAddress(address).netmask;
 }
 
-InterfaceSelection::Entry Widget::entryOf(const QString &address) const
-{
-    return interfaceMap.byAddress(address);
-}
+bool DeviceProblems::siteOpen() const { return m_site && m_site->isOpen(); }
 
-void Widget::problemsListed(int row)
+QList<int> DeviceProblems::listed(int row)
 {
-    const FoundDevice found = foundAt(row);
-    QList<int> warned = warningIndex.append(found, entryOf(found.interfaceAddress).netmask);
-    // While a site is open, a device off its model's firmware needs
-    // attention too; a version taking the lead may mark or free earlier rows.
-    if (siteSession->isOpen()) {
-        warned += siteSession->appendFirmware(found.device);
-        std::sort(warned.begin(), warned.end());
-        warned.erase(std::unique(warned.begin(), warned.end()), warned.end());
-        for (int at : std::as_const(warned))
-            siteSession->setMarked(at, isWarned(at));
+    const FoundDevice found = m_search.foundAt(row);
+    QList<int> marked = m_index.append(found, netmaskOf(found.interfaceAddress));
+    if (siteOpen()) {
+        marked += m_site->appendFirmware(found.device);
+        std::sort(marked.begin(), marked.end());
+        marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
+        // The site counts a row once however many causes mark it.
+        for (int at : std::as_const(marked))
+            m_site->setMarked(at, isWarned(at));
     }
-    if (warned.isEmpty())
+    return marked;
+}
+
+void DeviceProblems::reindex()
+{
+    m_index.clear();
+    for (int row = 0; row < m_search.list().size(); ++row) {
+        const FoundDevice found = m_search.foundAt(row);
+        m_index.append(found, netmaskOf(found.interfaceAddress));
+    }
+    refirm();
+}
+
+void DeviceProblems::reorder(const QVector<int> &oldRowOf)
+{
+    m_index.reorder(oldRowOf);
+    refirm();
+}
+
+void DeviceProblems::refirm()
+{
+    if (!m_site)
         return;
-    QTableView *table = ui->tableWidget;
-    bool earlier = false;
-    // The rows' marks are the index's: the model asks it (isWarned()).
-    for (int at : std::as_const(warned)) {
-        earlier = earlier || at != row;
-        // Rows left out as not needing attention (this one too: it was let
-        // through before its warnings were known) now need it; a firmware
-        // that no longer trails lets a row go.
-        if (shownRows->isAttentionOnly())
-            tableModel->noteWarned(at);
-    }
-    // One repaint of what shows, at the next pass: a cell's own would lay
-    // out the whole table first, while rows keep arriving.
-    if (earlier)
-        table->viewport()->update();
-    surveyBar->setAttentionCount(attentionCount());
-    if (shownRows->isAttentionOnly())
-        updateShownCount();
+    // Judged anew in the rows' order, which is cheap beside a sort: a
+    // model's lead version is the one most of its devices run.
+    m_site->clearFirmware();
+    if (!m_site->isOpen())
+        return;
+    const DeviceList &list = m_search.list();
+    for (int row = 0; row < list.size(); ++row)
+        m_site->appendFirmware(list.records().at(row));
+    for (int row = 0; row < list.size(); ++row)
+        m_site->setMarked(row, isWarned(row));
 }
 
-void Widget::problemsReordered()
+void DeviceProblems::clear()
 {
-    // The index follows the rows, which the marks are read from: a watch's
-    // changed device takes its old row's place, drawn anew.
-    warningIndex.clear();
-    for (int row = 0; row < deviceList.size(); ++row) {
-        const FoundDevice found = foundAt(row);
-        warningIndex.append(found, entryOf(found.interfaceAddress).netmask);
-    }
-    firmwareReordered();
+    m_index.clear();
+    if (m_site)
+        m_site->clearFirmware();
 }
 
-void Widget::firmwareReordered()
+int DeviceProblems::concerned() const
 {
-    // Counted anew in the rows' order, which is cheap beside the sort.
-    siteSession->clearFirmware();
-    if (siteSession->isOpen()) {
-        for (int row = 0; row < deviceList.size(); ++row)
-            siteSession->appendFirmware(deviceList.records().at(row));
-        for (int row = 0; row < deviceList.size(); ++row)
-            siteSession->setMarked(row, isWarned(row));
-    }
-    surveyBar->setAttentionCount(attentionCount());
+    return siteOpen() ? m_site->markedCount() : m_index.concerned();
 }
 
-int Widget::attentionCount() const
+bool DeviceProblems::isWarned(int row) const
 {
-    return siteSession->isOpen() ? siteSession->markedCount() : warningIndex.concerned();
+    return row >= 0 && row < m_search.list().size()
+        && ((row < m_index.size() && m_index.concerns(row)) || (m_site && m_site->drifts(row)));
 }
 
-void Widget::problemsCleared()
+QStringList DeviceProblems::indexWarnings(int row) const
 {
-    warningIndex.clear();
-    siteSession->clearFirmware();
-    // With nothing to show only, the next devices are all shown.
-    surveyBar->setAttentionCount(0);
+    if (row < 0 || row >= m_index.size() || !m_index.concerns(row))
+        return QStringList();
+    return m_index.warnings(
+        row, [this](int i) { return m_search.foundAt(i); },
+        netmaskOf(m_search.foundAt(row).interfaceAddress));
 }
 
-void Widget::showAttentionOnly(bool only)
+QStringList DeviceProblems::warnings(int row) const
 {
-    shownRows->setAttentionOnly(only);
-    updateShownCount();
+    QStringList all = indexWarnings(row);
+    if (m_site && m_site->drifts(row))
+        all << m_site->firmware().warning(row);
+    return all;
 }
 
-bool Widget::isWarned(int row) const
+QString DeviceProblems::toolTip(int row) const
 {
-    return row >= 0 && row < deviceList.size()
-        && ((row < warningIndex.size() && warningIndex.concerns(row)) || siteSession->drifts(row));
+    const QString text = lines(row);
+    return text.isEmpty() ? QString() : QStringLiteral("<qt>") + text + QStringLiteral("</qt>");
 }
 
-QStringList Widget::rowWarnings(int row) const
-{
-    QStringList warnings;
-    if (row < warningIndex.size() && warningIndex.concerns(row))
-        warnings = warningIndex.warnings(
-            row, [this](int i) { return foundAt(i); },
-            entryOf(foundAt(row).interfaceAddress).netmask);
-    if (siteSession->drifts(row))
-        warnings << siteSession->firmware().warning(row);
-    return warnings;
-}
-
-QString Widget::problemToolTip(int row) const
-{
-    const QString lines = problemLines(row);
-    return lines.isEmpty() ? QString() : QStringLiteral("<qt>") + lines + QStringLiteral("</qt>");
-}
-
-QString Widget::problemLines(int row) const
+QString DeviceProblems::lines(int row) const
 {
     if (!isWarned(row))
         return QString();
-    const FoundDevice found = foundAt(row);
-    const QStringList warnings = rowWarnings(row);
     QString tip =
         QStringLiteral("<p style=\"white-space:pre\"><b>%1</b></p>").arg(tr("Needs attention:"))
-        + htmlList(warnings);
-    if (warningIndex.causes(row) & WarningIndex::OutsideSubnet) {
+        + htmlList(warnings(row));
+    if (row < m_index.size() && (m_index.causes(row) & WarningIndex::OutsideSubnet)) {
+        const FoundDevice found = m_search.foundAt(row);
         const SubnetFix::Suggestion suggestion = reachSuggestion(found.device);
         const QString command = reachCommand(row);
         const QString advice = SubnetFix::advice(found, suggestion, command);
         // The command on a line of its own, never wrapped.
-        const QStringList lines = advice.split(QLatin1Char('\n'));
-        tip += QStringLiteral("<p>%1</p>").arg(OutsideText::html(lines.constFirst()));
-        if (lines.size() > 1)
+        const QStringList parts = advice.split(QLatin1Char('\n'));
+        tip += QStringLiteral("<p>%1</p>").arg(OutsideText::html(parts.constFirst()));
+        if (parts.size() > 1)
             tip += QStringLiteral("<p style=\"white-space:pre\">%1</p>")
-                       .arg(OutsideText::html(lines.at(1)));
+                       .arg(OutsideText::html(parts.at(1)));
         if (!command.isEmpty())
             tip += QStringLiteral("<p><i>%1</i></p>")
                        .arg(tr("Right-click the row to copy the command; nothing is run for "
@@ -208,20 +149,19 @@ QString Widget::problemLines(int row) const
     return tip;
 }
 
-SubnetFix::Suggestion Widget::reachSuggestion(const DEVICEINFO &device) const
+SubnetFix::Suggestion DeviceProblems::reachSuggestion(const DEVICEINFO &device) const
 {
     // No address another listed device reports.
     return SubnetFix::suggest(
-        device, [this](const QString &address) { return warningIndex.isReported(address); });
+        device, [this](const QString &address) { return m_index.isReported(address); });
 }
 
-QString Widget::reachCommand(int row) const
+QString DeviceProblems::reachCommand(int row) const
 {
-    if (row < 0 || row >= warningIndex.size()
-        || !(warningIndex.causes(row) & WarningIndex::OutsideSubnet))
+    if (row < 0 || row >= m_index.size() || !(m_index.causes(row) & WarningIndex::OutsideSubnet))
         return QString();
-    const FoundDevice found = foundAt(row);
-    const InterfaceSelection::Entry entry = entryOf(found.interfaceAddress);
+    const FoundDevice found = m_search.foundAt(row);
+    const InterfaceSelection::Entry entry = m_entries.byAddress(found.interfaceAddress);
     const SubnetFix::System system = SubnetFix::thisSystem();
     return SubnetFix::command(system, reachSuggestion(found.device), entry.interfaceName,
                               system == SubnetFix::System::Windows
@@ -229,57 +169,41 @@ QString Widget::reachCommand(int row) const
                                   : -1);
 }
 
-void Widget::addProblemActions(QMenu *menu, int row)
+QString DeviceProblems::summary(bool attentionOnly) const
 {
-    if (!isWarned(row))
-        return;
-    const QString command = reachCommand(row);
-    menu->addSeparator();
-    if (!command.isEmpty())
-        menu->addAction(tr("Copy command to reach its subnet"), this,
-                        [command] { QApplication::clipboard()->setText(command); });
-    const QStringList warnings = rowWarnings(row);
-    menu->addAction(tr("Copy warnings"), this, [warnings] {
-        QStringList lines;
-        for (const QString &warning : warnings)
-            lines << OutsideText::escaped(warning);
-        QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    });
-}
-
-QString Widget::attentionSummary() const
-{
-    if (attentionCount() == 0)
+    if (concerned() == 0)
         return QString();
     // The lines the command line tells for the list: by cause, a few each;
     // the devices' own causes per interface, of the devices judged by them.
+    const int size = m_search.list().size();
     QList<FoundDevice> all;
-    all.reserve(deviceList.size());
+    all.reserve(size);
     QMap<QString, QList<FoundDevice>> judged;
-    for (int row = 0; row < deviceList.size(); ++row) {
-        all << foundAt(row);
+    for (int row = 0; row < size; ++row) {
+        all << m_search.foundAt(row);
         if (!all.constLast().sender.isEmpty())
             judged[all.constLast().interfaceAddress] << all.constLast();
     }
     QStringList lines;
     for (auto it = judged.cbegin(); it != judged.cend(); ++it) {
         for (const DeviceWarnings::Group &group :
-             DeviceWarnings::ownByCause(it.value(), entryOf(it.key()).netmask))
+             DeviceWarnings::ownByCause(it.value(), netmaskOf(it.key())))
             lines << group.text;
     }
     for (const DeviceWarnings::Group &group : DeviceWarnings::sharedByCause(all))
         lines << group.text;
     // The firmware's causes as the command line groups them, then the
     // versions each model runs.
-    const FirmwareSummary &firmware = siteSession->firmware();
-    if (siteSession->isOpen() && firmware.drifting() > 0 && firmware.size() == all.size()) {
-        for (const DeviceWarnings::Group &group : firmware.groups(all))
-            lines << group.text;
-        lines += firmware.summaryLines();
+    if (siteOpen()) {
+        const FirmwareSummary &firmware = m_site->firmware();
+        if (firmware.drifting() > 0 && firmware.size() == all.size()) {
+            for (const DeviceWarnings::Group &group : firmware.groups(all))
+                lines << group.text;
+            lines += firmware.summaryLines();
+        }
     }
     return QStringLiteral("<qt><p style=\"white-space:pre\"><b>%1</b></p>%2<p>%3</p></qt>")
-        .arg(SurveyBar::attentionText(attentionCount()), htmlList(lines),
-             surveyBar->isAttentionOnly()
-                 ? tr("Press to show every device again.")
-                 : tr("Press to show only them; each one's tooltip says what is wrong."));
+        .arg(SurveyBar::attentionText(concerned()), htmlList(lines),
+             attentionOnly ? tr("Press to show every device again.")
+                           : tr("Press to show only them; each one's tooltip says what is wrong."));
 }

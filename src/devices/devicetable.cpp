@@ -38,25 +38,3 @@ void Widget::on_clearBtn_clicked()
     // which rebuilds the (now empty) table.
     ui->tableWidget->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 }
-
-QString Widget::rowToolTip(int row) const
-{
-    if (row < 0 || row >= deviceList.size())
-        return QString();
-    QString tip;
-    // Devices of several addresses name the one each answered on.
-    if (listsInterfaces()) {
-        const InterfaceSelection::Entry &entry = search->listedOn(row);
-        const int addresses = search->listedOnCardOf(row);
-        // A card of several addresses lists a device once, by the address
-        // whose subnet holds it: the card is what it answered on.
-        const QString where = addresses > 1
-            ? tr("Answered on %1 (%2, one of its %3 addresses)")
-                  .arg(entry.address, OutsideText::escaped(entry.interfaceName))
-                  .arg(addresses)
-            : tr("Answered on %1 (%2)")
-                  .arg(entry.address, OutsideText::escaped(entry.interfaceName));
-        tip = QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(OutsideText::html(where));
-    }
-    return tip + problemLines(row);
-}

@@ -5,7 +5,10 @@
 #include "core/list/devicelink.h"
 #include "core/output/deviceoutput.h"
 #include "core/output/outsidetext.h"
+#include "core/search/searchgroup.h"
 #include "iplinkdelegate.h"
+#include "rowtooltips.h"
+#include "warnedrows.h"
 #include "warningicon.h"
 
 #include <QColor>
@@ -94,6 +97,8 @@ void DeviceTableModel::setInterfaceColumn(bool shown)
         endRemoveColumns();
 }
 
+bool DeviceTableModel::isWarned(int row) const { return m_warnings && m_warnings->isWarned(row); }
+
 QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
@@ -114,12 +119,12 @@ QVariant DeviceTableModel::data(const QModelIndex &index, int role) const
             return QVariant();
         Asked asked;
         const bool described = role == Qt::AccessibleDescriptionRole;
-        if ((described || (role == Qt::DecorationRole && index.column() == 0)) && m_notes.warned)
-            asked.warned = m_notes.warned(row);
-        if ((described || role == Qt::ToolTipRole) && m_notes.toolTip)
-            asked.toolTip = m_notes.toolTip(row);
-        if (index.column() == DeviceColumns::Count && m_notes.address)
-            asked.interfaceAddress = m_notes.address(row);
+        if (described || (role == Qt::DecorationRole && index.column() == 0))
+            asked.warned = isWarned(row);
+        if ((described || role == Qt::ToolTipRole) && m_toolTips)
+            asked.toolTip = m_toolTips->lines(row);
+        if (index.column() == DeviceColumns::Count && m_search)
+            asked.interfaceAddress = m_search->listedOn(row).address;
         return cellData(m_list.records().at(row), m_rows.at(row), asked, index.column(), role);
     }
     // A saved device that was not found: its fields greyed, no link to follow.

@@ -16,11 +16,16 @@
 
 #include <functional>
 
+class RowToolTips;
+class SearchGroup;
+class WarnedRows;
+
 // The device table's rows, read from the search's list when a view asks:
 // row i of the listed rows shows record i of the list, and a comparison's
 // saved devices that were not found follow them, greyed. A cell stores
-// nothing; what a row shows beyond its device's fields is a Row, and what the window knows of it (Notes) is asked when a view
-// needs it; both are answered by cellData().
+// nothing; what a row shows beyond its device's fields is a Row, and what
+// it is given to read (the warnings, the addresses rows answered on, their
+// tooltips' lines) is read when a view needs it; cellData() answers both.
 class DeviceTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -39,18 +44,14 @@ public:
 
     explicit DeviceTableModel(const DeviceList &list, QObject *parent = nullptr);
 
-    // What the window tells of a listed row, asked when a view needs it and
-    // never stored: whether a warning concerns its device (the mark in its
-    // first cell), and the rich text its cells' tooltips begin with (the
-    // card it answered on, its warnings), empty for none.
-    struct Notes
-    {
-        std::function<bool(int row)> warned;
-        std::function<QString(int row)> toolTip;
-        // The address of ours a listed row answered on, for the Interface column.
-        std::function<QString(int row)> address;
-    };
-    void setNotes(Notes notes) { m_notes = std::move(notes); }
+    // What the model reads for a listed row when a view asks, never stored;
+    // each may be null (nothing to tell): which rows need attention (the
+    // mark in its first cell), the search whose rows name the address of
+    // ours each answered on (the Interface column), and the rich text its
+    // cells' tooltips begin with.
+    void setWarnings(const WarnedRows *warnings) { m_warnings = warnings; }
+    void setSearch(const SearchGroup *search) { m_search = search; }
+    void setToolTips(const RowToolTips *toolTips) { m_toolTips = toolTips; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -67,7 +68,7 @@ public:
     bool showsInterfaceColumn() const { return m_interfaceColumn; }
     const DeviceList &list() const { return m_list; }
     // Whether a warning concerns the device of a listed row.
-    bool isWarned(int row) const { return m_notes.warned && m_notes.warned(row); }
+    bool isWarned(int row) const;
     // A warning concerns the device of a listed row now: views are told.
     void noteWarned(int row) { emit dataChanged(index(row, 0), index(row, 0)); }
 
@@ -130,7 +131,7 @@ private:
         QVector<DeviceComparison::Change> changes;
     };
 
-    // What Notes told of a row for the role asked.
+    // What was read of a row for the role asked.
     struct Asked
     {
         bool warned = false;
@@ -157,7 +158,9 @@ private:
     int m_listed = 0;
     QVector<Row> m_rows;
     QList<FoundDevice> m_missing;
-    Notes m_notes;
+    const WarnedRows *m_warnings = nullptr;
+    const SearchGroup *m_search = nullptr;
+    const RowToolTips *m_toolTips = nullptr;
     bool m_interfaceColumn = false;
     Places m_places;
 };

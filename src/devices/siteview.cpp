@@ -8,6 +8,7 @@
 #include "core/discoveryversion.h"
 #include "core/list/devicecolumns.h"
 #include "core/output/outsidetext.h"
+#include "deviceproblems.h"
 #include "devicetablemodel.h"
 #include "plaintext.h"
 #include "reportwriter.h"
@@ -57,6 +58,7 @@ bool mayLetGo(QWidget *parent, const SiteSession &site)
 void Widget::setUpSite()
 {
     siteSession = new SiteSession(this);
+    problems->setSite(siteSession);
     connect(siteSession, &SiteSession::changed, this, &Widget::siteChanged);
     connect(surveyBar, &SurveyBar::siteDetailsClicked, this, [this] {
         SiteDetailsDialog dialog(tr("Site details"), siteSession->site().details, this);
@@ -267,9 +269,7 @@ HandoverReport::Input Widget::reportInput() const
     devices.reserve(deviceList.size());
     for (int row = 0; row < deviceList.size(); ++row) {
         FoundDevice found = foundAt(row);
-        if (row < warningIndex.size() && warningIndex.concerns(row))
-            found.warnings = warningIndex.warnings(
-                row, [this](int i) { return foundAt(i); }, entryOf(found.interfaceAddress).netmask);
+        found.warnings = problems->indexWarnings(row);
         devices << found;
     }
     input.devices = siteSession->placed(devices);

@@ -6,6 +6,7 @@
 #include "devicetablemodel.h"
 #include "eventlogpane.h"
 #include "repeatbar.h"
+#include "repeatpanel.h"
 #include "surveybar.h"
 
 #include <QDateTime>
@@ -51,7 +52,7 @@ void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 a
 {
     // The first search of a watch lists what is there: nothing happened yet.
     if (!firstSearch)
-        eventLogPane->add(atMs, events);
+        repeat->logPane()->add(atMs, events);
     if (events.isEmpty())
         return;
     const QTime at = QDateTime::fromMSecsSinceEpoch(atMs).time();
@@ -91,7 +92,7 @@ void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 a
 
     // A comparison marks new and changed rows itself; the watch greys the gone.
     const bool marksNews = !isComparing();
-    const int goneAfter = repeatBar->settings().goneAfter;
+    const int goneAfter = repeat->bar()->settings().goneAfter;
     for (const DeviceTracker::Event &event : events) {
         const int row = rows.value(keyOf(event.device), -1);
         if (row < 0)

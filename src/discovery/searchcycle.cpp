@@ -34,7 +34,7 @@ void Widget::on_searchBtn_clicked()
         // replies come in meanwhile.
         const QStringList failures = search->openEach();
         on_clearBtn_clicked();
-        search->startCycle(cycleMs);
+        search->startCycle();
         if (!failures.isEmpty())
             showNotice(failures.join(QStringLiteral("\n\n")));
         return;
@@ -52,7 +52,7 @@ void Widget::on_searchBtn_clicked()
     // Emptied only now: the new receiver may list replies while a box is
     // open, and startCycle() empties the list, so the table goes with it.
     on_clearBtn_clicked();
-    search->startCycle(cycleMs);
+    search->startCycle();
 }
 
 void Widget::enableTimerOutSlot()

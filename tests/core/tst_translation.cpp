@@ -60,7 +60,7 @@ void TestTranslation::englishForms_data()
     both("SearchProgress", "Next search in %n s", "Next search in 1 s", "Next search in 2 s");
     both("SurveyBar", "%n devices need attention", "1 device needs attention",
          "2 devices need attention");
-    both("Widget", "%n searches", "1 search", "2 searches");
+    both("RepeatPanel", "%n searches", "1 search", "2 searches");
     both("CliApp", "%n searches", "1 search", "2 searches");
     both("CliApp", "%n devices present", "1 device present", "2 devices present");
     both("CliApp", "the metrics file %1 is written again, after %n failed writes",
@@ -131,7 +131,7 @@ void TestTranslation::installsOnce()
 {
     // Another translation on top changes nothing the English one reads.
     QVERIFY(DiscoveryTranslation::install(QLocale(QStringLiteral("en_US"))));
-    QCOMPARE(QCoreApplication::translate("Widget", "%n searches", nullptr, 1),
+    QCOMPARE(QCoreApplication::translate("RepeatPanel", "%n searches", nullptr, 1),
              QStringLiteral("1 search"));
 }
 

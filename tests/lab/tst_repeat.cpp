@@ -14,6 +14,7 @@
 #include "tablecells.h"
 #include "warningicon.h"
 #include "widget.h"
+#include "core/search/searchgroup.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -122,7 +123,7 @@ void TestRepeat::init()
     m_widget.reset(new Widget);
     QVERIFY(selectLabAddress(*m_widget));
     // Searches of a moment: each step of a test is one search.
-    m_widget->setCycleMs(300);
+    m_widget->findChild<SearchGroup *>()->setCycleMs(300);
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
 }
@@ -429,7 +430,7 @@ void TestRepeat::theFleetLeavesComesBackAndChanges()
     // Through real sockets: a fleet of 5, then the same site as a later
     // visit finds it (its first device gone, the next on newer firmware),
     // then as it was again.
-    m_widget->setCycleMs(1500);
+    m_widget->findChild<SearchGroup *>()->setCycleMs(1500);
     const qint64 startedMs = QDateTime::currentMSecsSinceEpoch();
     QString error;
     auto fleet = std::make_unique<FleetProcess>(*m_lab);
@@ -498,7 +499,7 @@ void TestRepeat::progressTellsTheSearchAndTheNext()
     auto *progress = m_widget->findChild<ElidedLabel *>("searchProgressLabel");
     QVERIFY(progress);
     QCOMPARE(progress->wholeText(), QString());
-    m_widget->setCycleMs(2500);
+    m_widget->findChild<SearchGroup *>()->setCycleMs(2500);
     repeatCheck()->setChecked(true);
     QVERIFY(m_widget->isRepeating());
     QCOMPARE(progress->wholeText(), QStringLiteral("Searching: 3 s left"));

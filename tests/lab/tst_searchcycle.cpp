@@ -11,6 +11,7 @@
 #include "lab/netnslab.h"
 #include "replyfactory.h"
 #include "widget.h"
+#include "core/search/searchgroup.h"
 #include "core/net/replyreceiver.h"
 
 #include <QComboBox>
@@ -396,7 +397,7 @@ void TestSearchCycle::lostRepliesAreReported()
     limits.maxDatagrams = 8;
     limits.receiveBuffer = 1;
     Widget widget;
-    widget.setReceiverLimits(limits);
+    widget.findChild<SearchGroup *>()->setReceiverLimits(limits);
     QVERIFY(selectLabAddress(widget));
     const int device = m_lab->deviceSocket(NetnsLab::deviceAddress, 0);
     QVERIFY(device >= 0);

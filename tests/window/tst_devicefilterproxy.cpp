@@ -6,10 +6,13 @@
 #include "application.h"
 #include "core/list/devicelist.h"
 #include "core/list/devicesorter.h"
+#include "core/list/warningindex.h"
+#include "core/search/searchgroup.h"
 #include "core/survey/devicefilter.h"
 #include "devicefilterproxy.h"
 #include "devicerecords.h"
 #include "devicetablemodel.h"
+#include "warnedrows.h"
 
 #include <QHeaderView>
 #include <QSet>
@@ -30,23 +33,41 @@ private slots:
 namespace {
 
 // A list shown through the model and the proxy; warned names the MACs that
-// need attention.
-struct Table
+// need attention, which the model reads through a warning index.
+struct Table : WarnedRows
 {
     DeviceList list;
     DeviceTableModel model { list };
     DeviceFilterProxy proxy { &model };
     QSet<QString> warned;
 
-    Table()
+    WarningIndex warnings;
+
+    Table() { model.setWarnings(this); }
+
+    bool isWarned(int row) const override
     {
-        model.setNotes(
-            { [this](int row) { return warned.contains(list.records().at(row).devmac); }, {}, {} });
+        return row >= 0 && row < warnings.size() && warnings.concerns(row);
+    }
+
+    // The index judged again from warned: a warned device answered from
+    // an address it does not report.
+    void rewarn()
+    {
+        warnings.clear();
+        for (const DEVICEINFO &device : list.records()) {
+            FoundDevice found;
+            found.device = device;
+            if (warned.contains(device.devmac))
+                found.sender = QStringLiteral("10.77.9.9");
+            warnings.append(found, QHostAddress());
+        }
     }
 
     void append(const QString &mac, const QString &address, const QString &alias)
     {
         list.append(DeviceRecords::device(mac, address, alias), 0, QString());
+        rewarn();
         model.appendListed();
     }
 
@@ -133,12 +154,14 @@ void TestDeviceFilterProxy::showsWhatTheFilterLetsThrough()
     // A device listed before needs attention now: it shows under "attention only".
     table.append("AA:05", "10.0.0.7", "LOBBY exit");
     table.warned << "AA:01";
+    table.rewarn();
     table.model.noteWarned(0);
     check("a listed device came to need attention");
 
     // Sorted by IP: the list itself reorders, and what shows follows it.
     table.model.reorder([&](const DeviceTableModel::Swap &swap) {
         table.list.sort(DeviceSorter::IpColumn, Qt::AscendingOrder, swap);
+        table.rewarn();
     });
     check("a sort by IP");
 
@@ -146,6 +169,7 @@ void TestDeviceFilterProxy::showsWhatTheFilterLetsThrough()
     table.append("AA:06", "10.0.0.2", "lobby spare");
     check("one more device");
     table.list.moveOnto(table.list.size() - 1, 0);
+    table.rewarn();
     table.model.moveListedOnto(table.list.size(), 0);
     check("a watch's move");
 
@@ -172,20 +196,28 @@ void TestDeviceFilterProxy::showsWhatTheFilterLetsThrough()
 // proxy must show it and map its cells back, or a click there finds no cell.
 void TestDeviceFilterProxy::interfaceColumnReachesTheView()
 {
-    Table table;
-    table.append("AA:01", "10.0.0.1", "one");
-    table.model.setNotes({ {}, {}, [](int) { return QStringLiteral("10.77.1.1"); } });
+    // The Interface column names the address of ours the row answered on.
+    SearchGroup search({ InterfaceSelection::Entry {
+        QStringLiteral("10.77.1.1"), QStringLiteral("tool1"), QStringLiteral("h1"),
+        QHostAddress(QStringLiteral("255.255.255.0")) } });
+    DeviceTableModel model(search.list());
+    DeviceFilterProxy proxy(&model);
+    model.setSearch(&search);
+    search.list().append(DeviceRecords::device(QStringLiteral("AA:01"), QStringLiteral("10.77.1.5"),
+                                               QStringLiteral("one")),
+                         0, QString());
+    model.appendListed();
     QTableView view;
-    view.setModel(&table.proxy);
+    view.setModel(&proxy);
     for (const bool shown : { true, false, true }) {
-        table.model.setInterfaceColumn(shown);
+        model.setInterfaceColumn(shown);
         const int columns = DeviceColumns::Count + (shown ? 1 : 0);
-        QCOMPARE(table.proxy.columnCount(), columns);
+        QCOMPARE(proxy.columnCount(), columns);
         QCOMPARE(view.horizontalHeader()->count(), columns);
     }
-    const QModelIndex cell = table.proxy.index(0, DeviceColumns::Count);
+    const QModelIndex cell = proxy.index(0, DeviceColumns::Count);
     QVERIFY(cell.isValid());
-    QCOMPARE(table.proxy.mapToSource(cell).column(), int(DeviceColumns::Count));
+    QCOMPARE(proxy.mapToSource(cell).column(), int(DeviceColumns::Count));
     QCOMPARE(cell.data().toString(), QStringLiteral("10.77.1.1"));
 }
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The table's tooltip line that names the card a device answered on: shown
-// before the cell's own tooltip, and never taken for markup.
+// The table's tooltip line that names the card a device answered on: read
+// for the row asked, shown before the cell's own tooltip, and never taken
+// for markup.
 #include "application.h"
 #include "core/list/devicelist.h"
-#include "core/output/outsidetext.h"
+#include "core/search/searchgroup.h"
 #include "devicerecords.h"
 #include "devicetablemodel.h"
+#include "rowtooltips.h"
 
 #include <QTextDocument>
 #include <QtTest>
@@ -30,53 +32,59 @@ QString readAs(const QString &tip)
     return document.toPlainText();
 }
 
-// The window's card line, as it makes it: escaped, in a paragraph of its own.
-QString cardLine(const QString &line)
-{
-    return line.isEmpty()
-        ? QString()
-        : QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(OutsideText::html(line));
-}
-
 } // namespace
 
 void TestInterfaceTip::lineComesBeforeTheCellsOwn_data()
 {
-    QTest::addColumn<QString>("line");
+    // name: the second address's interface; empty for one address searched.
+    // card: the address the asked row answered on (the other row, the other).
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("card");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("shown");
 
     const int same = int(DeviceChange::Same);
-    QTest::newRow("no line: the table's own tooltip") << QString() << same << ""
+    QTest::newRow("no line: the table's own tooltip") << QString() << 0 << same << ""
                                                       << "";
-    QTest::newRow("a line alone") << "Answered on 10.77.1.1 (tool1)" << same << ""
+    QTest::newRow("a line alone") << "tool1" << 1 << same << ""
                                   << "Answered on 10.77.1.1 (tool1)";
     // A name the system gives is text, even where it reads as markup.
-    QTest::newRow("markup in a name")
-        << "Answered on 10.77.1.1 (<b>lan</b> & <img src=x>)" << same << ""
-        << "Answered on 10.77.1.1 (<b>lan</b> & <img src=x>)";
+    QTest::newRow("markup in a name") << "<b>lan</b> & <img src=x>" << 1 << same << ""
+                                      << "Answered on 10.77.1.1 (<b>lan</b> & <img src=x>)";
     QTest::newRow("a plain tooltip of its own")
-        << "Answered on 10.77.0.1 (tool0)" << int(DeviceChange::New) << ""
+        << "tool1" << 0 << int(DeviceChange::New) << ""
         << "Answered on 10.77.0.1 (tool0)\nNew: not in the saved list";
     QTest::newRow("a rich tooltip of its own")
-        << "Answered on 10.77.0.1 (tool0)" << int(DeviceChange::Changed) << "<i>V1</i>"
+        << "tool1" << 0 << int(DeviceChange::Changed) << "<i>V1</i>"
         << "Answered on 10.77.0.1 (tool0)\nWas: <i>V1</i>";
 }
 
 void TestInterfaceTip::lineComesBeforeTheCellsOwn()
 {
-    QFETCH(QString, line);
+    QFETCH(QString, name);
+    QFETCH(int, card);
     QFETCH(int, status);
     QFETCH(QString, before);
     QFETCH(QString, shown);
 
-    DeviceList list;
+    QList<InterfaceSelection::Entry> entries { { QStringLiteral("10.77.0.1"),
+                                                 QStringLiteral("tool0"), QStringLiteral("h0"),
+                                                 QHostAddress(QStringLiteral("255.255.255.0")) } };
+    if (!name.isEmpty())
+        entries << InterfaceSelection::Entry { QStringLiteral("10.77.1.1"), name,
+                                               QStringLiteral("h1"),
+                                               QHostAddress(QStringLiteral("255.255.255.0")) };
+    SearchGroup search(entries);
+    DeviceList &list = search.list();
     DeviceTableModel model(list);
+    RowToolTips tips(search);
+    model.setToolTips(&tips);
+    // Row 0 answered on the other address, so that reading it shows another line.
     for (int n = 0; n < 2; ++n) {
         list.append(DeviceRecords::device(QStringLiteral("AA:0%1").arg(n),
-                                          QStringLiteral("10.77.0.%1").arg(n + 5)),
-                    0, QString());
+                                          QStringLiteral("10.77.%1.%2").arg(card).arg(n + 5)),
+                    entries.size() > 1 && n == 0 ? 1 - card : card, QString());
         model.appendListed();
     }
     DeviceComparison::Entry entry;
@@ -84,16 +92,8 @@ void TestInterfaceTip::lineComesBeforeTheCellsOwn()
     if (entry.status == DeviceChange::Changed)
         entry.changes << DeviceComparison::Change { 1, before };
     model.setComparison(1, entry);
-    QList<int> asked;
-    model.setNotes({ {},
-                     [&](int row) {
-                         asked << row;
-                         return cardLine(line);
-                     },
-                     {} });
     const QString text = model.index(1, 1).data(Qt::ToolTipRole).toString();
-    QCOMPARE(asked, QList<int> { 1 });
-    QCOMPARE(text.isEmpty(), line.isEmpty());
+    QCOMPARE(text.isEmpty(), shown.isEmpty());
     if (!text.isEmpty()) {
         QVERIFY(Qt::mightBeRichText(text));
         QCOMPARE(readAs(text), shown);

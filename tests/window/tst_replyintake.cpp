@@ -4,6 +4,7 @@
 #include "resources.h"
 #include "core/search/searchnotices.h"
 #include "widget.h"
+#include "core/search/searchgroup.h"
 #include "tablecells.h"
 
 #include <QHeaderView>
@@ -214,7 +215,7 @@ void TestReplyIntake::newDeviceAfterSortGoesToBottom()
 
 void TestReplyIntake::listStopsAtItsBound()
 {
-    m_widget->setListLimit(3);
+    m_widget->findChild<SearchGroup *>()->setListLimit(3);
     const auto reply = [&](int id) {
         return datagram(m_host, device(id, QStringLiteral("mac-%1").arg(id), "10.0.0.1"));
     };

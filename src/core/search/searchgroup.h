@@ -73,7 +73,12 @@ public:
     // Ends the cycles still running (so that cycleEnded() tells of them
     // first), empties the list unless keepsList() and starts a cycle on
     // every address.
-    void startCycle(int durationMs = DiscoverySearch::cycleMs);
+    void startCycle(int durationMs);
+    // startCycle() for cycleMs(): how long a search that names no length
+    // runs (the window's; shorter for tests and benchmarks).
+    void startCycle() { startCycle(m_cycleMs); }
+    void setCycleMs(int ms) { m_cycleMs = ms; }
+    int cycleMs() const { return m_cycleMs; }
     // Whether startCycle() keeps the list (a watch: each search's devices
     // stay, and answered() tells who answered it), on every address.
     void setKeepsList(bool keeps);
@@ -183,6 +188,7 @@ private:
     ReceiverLimits m_limits;
     int m_limit = DeviceList::defaultLimit;
     bool m_keepsList = false;
+    int m_cycleMs = DiscoverySearch::cycleMs;
     QObject *m_routeContext = nullptr;
     DatagramHandler m_route;
     // The addresses the listed devices came from, by DeviceList::source():
