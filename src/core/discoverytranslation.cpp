@@ -47,7 +47,8 @@ QString DiscoveryTranslation::counted(const char *context, const char *text, qui
         return QCoreApplication::translate(context, text, nullptr, n);
     static const QTranslator *const english = [] {
         auto *translator = new QTranslator;
-        translator->load(fileFor(QLocale(QLocale::English)));
+        // Compiled in; were it missing, the source texts below stand in.
+        static_cast<void>(translator->load(fileFor(QLocale(QLocale::English))));
         return translator;
     }();
     QString shown = english->translate(context, text, nullptr, n);
