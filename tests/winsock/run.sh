@@ -24,13 +24,16 @@ x86_64-w64-mingw32-g++-posix "${flags[@]}" -static "$test" "$layer" "${layer%.cp
 # are compiled too, against this machine's Qt headers, for what only a
 # compiler can tell.
 qt=/usr/include/$(g++ -print-multiarch)/qt5
+# The version header CMake generates, made here as a stand-in for the check.
+mkdir -p "$out/generated/core"
+sed 's/@[A-Z_0-9]*@/1/g' "$top/src/core/discoveryversion.h.in" > "$out/generated/core/discoveryversion.h"
 for source in src/core/net/replyreceiver.cpp src/core/net/replyreceiver_win.cpp \
         src/core/platform/firewallprobe_win.cpp \
         src/core/net/requestsocket.cpp src/cli/cliapp.cpp src/cli/interruptwatcher_win.cpp src/cli/closedoutput_win.cpp \
         src/core/io/filewriter.cpp src/core/io/filewriter_win.cpp; do
     x86_64-w64-mingw32-g++-posix -std=c++17 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes \
         -fPIC -I"$qt" -I"$qt/QtCore" -I"$qt/QtNetwork" \
-        -I"$top/src" -I"$top/src/cli" \
+        -I"$top/src" -I"$top/src/cli" -I"$out/generated" \
         "$top/$source"
 done
 # The headers the window and the command line include, checked for Windows as
