@@ -76,7 +76,7 @@ void setFolder(IFileDialog *dialog, const QString &folder)
 struct Filter
 {
     QString name;
-    QString spec;
+    QString patterns;
 };
 
 std::vector<Filter> filtersOf(const QStringList &list)
@@ -87,10 +87,10 @@ std::vector<Filter> filtersOf(const QStringList &list)
         const int open = text.lastIndexOf(u'(');
         const int close = open == -1 ? -1 : text.indexOf(u')', open + 1);
         Filter filter { text, close == -1 ? text : text.mid(open + 1, close - open - 1).trimmed() };
-        if (filter.spec.isEmpty())
-            filter.spec = QStringLiteral("*");
-        filter.spec.replace(separators, QStringLiteral(";"));
-        if (!filter.spec.startsWith(QLatin1String("*.")) && open > 0)
+        if (filter.patterns.isEmpty())
+            filter.patterns = QStringLiteral("*");
+        filter.patterns.replace(separators, QStringLiteral(";"));
+        if (!filter.patterns.startsWith(QLatin1String("*.")) && open > 0)
             filter.name = text.left(open).trimmed();
         result.push_back(filter);
     }
@@ -102,8 +102,8 @@ std::vector<Filter> filtersOf(const QStringList &list)
 QString firstSuffix(const std::vector<Filter> &filters)
 {
     for (const Filter &filter : filters) {
-        if (filter.spec.startsWith(QLatin1String("*."))) {
-            const QString suffix = filter.spec.mid(2).section(u';', 0, 0);
+        if (filter.patterns.startsWith(QLatin1String("*."))) {
+            const QString suffix = filter.patterns.mid(2).section(u';', 0, 0);
             if (!suffix.isEmpty() && !suffix.contains(u'*'))
                 return suffix;
         }
@@ -173,11 +173,11 @@ QString runPortable(QWidget *parent, const QString &caption, bool save, const QS
 
     const QStringList filterTexts = filters.split(QStringLiteral(";;"));
     const std::vector<Filter> list = filtersOf(filterTexts);
-    std::vector<COMDLG_FILTERSPEC> specs;
+    std::vector<COMDLG_FILTERSPEC> fileTypes;
     for (const Filter &filter : list)
-        specs.push_back({ wide(filter.name), wide(filter.spec) });
-    if (!specs.empty()) {
-        dialog->SetFileTypes(UINT(specs.size()), specs.data());
+        fileTypes.push_back({ wide(filter.name), wide(filter.patterns) });
+    if (!fileTypes.empty()) {
+        dialog->SetFileTypes(UINT(fileTypes.size()), fileTypes.data());
         dialog->SetFileTypeIndex(1);
     }
     const QString suffix = save ? firstSuffix(list) : QString();
