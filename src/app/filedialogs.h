@@ -6,14 +6,15 @@
 
 class QWidget;
 
-// The window's file dialogs, as QFileDialog's static functions show them.
-// Every QFileDialog writes its last folder and history to the system's
-// place (the registry under Windows) as it is destroyed, whatever the
-// settings' default format. A portable copy must leave nothing outside its
-// folder, so there one dialog serves every call and is never destroyed;
-// its state goes to the copy's own settings file instead
+// The window's file dialogs, the one way it asks for a file: as
+// QFileDialog's static functions show them, except in a portable copy
 // (SettingsStore::isPortable(), for the program in programFolder: the
-// running program's by default).
+// running program's by default). Every QFileDialog keeps its last folder
+// and history in the system's place (the registry under Windows), and a
+// portable copy must leave nothing outside its folder: there Windows'
+// own dialog is asked directly, and elsewhere one QFileDialog serves every
+// call and is never destroyed; either keeps its state in the copy's own
+// settings file.
 namespace FileDialogs {
 
 // The file to save to, or empty. proposed: a name, with a folder if any;

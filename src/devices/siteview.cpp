@@ -9,6 +9,7 @@
 #include "core/list/devicecolumns.h"
 #include "core/output/outsidetext.h"
 #include "deviceproblems.h"
+#include "filedialogs.h"
 #include "devicetablemodel.h"
 #include "plaintext.h"
 #include "reportwriter.h"
@@ -19,7 +20,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -68,8 +68,8 @@ void Widget::setUpSite()
     connect(surveyBar, &SurveyBar::saveSiteClicked, this, [this] {
         const QString suggested = siteSession->path().isEmpty() ? QStringLiteral("site.json")
                                                                 : siteSession->path();
-        const QString path = QFileDialog::getSaveFileName(this, tr("Save site"), suggested,
-                                                          tr("Site files (*.json)"));
+        const QString path = FileDialogs::saveFileName(this, tr("Save site"), suggested,
+                                                       tr("Site files (*.json)"));
         if (path.isEmpty())
             return;
         // A site's first save takes the search; later ones ask, since the
@@ -110,8 +110,8 @@ void Widget::setUpSite()
     connect(openSite, &QAction::triggered, this, [this] {
         if (!mayLetGo(this, *siteSession))
             return;
-        const QString path = QFileDialog::getOpenFileName(
-            this, tr("Open site"), QString(),
+        const QString path = FileDialogs::openFileName(
+            this, tr("Open site"),
             tr("Sites and device lists (*.json *.txt *.csv *.jsonl);;All files (*)"));
         if (!path.isEmpty())
             this->openSite(path);
@@ -121,7 +121,7 @@ void Widget::setUpSite()
     reportMenu = new QMenu(tr("Report"), this);
     reportMenu->setObjectName(QStringLiteral("reportMenu"));
     const auto saveReport = [this](bool pdf) {
-        const QString path = QFileDialog::getSaveFileName(
+        const QString path = FileDialogs::saveFileName(
             this, tr("Save report"),
             pdf ? QStringLiteral("report.pdf") : QStringLiteral("report.html"),
             pdf ? tr("PDF documents (*.pdf)") : tr("Web pages (*.html)"));
