@@ -62,23 +62,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             failure("a list the tool wrote is refused", error);
         if (again.devices.size() != list.devices.size())
             failure("a list the tool wrote reads back with another count of devices");
+        // The table cuts a cell that would make it far larger than the CSV:
+        // its start stays, and the ellipsis marks the cut.
+        const auto readsBack = [format](const QString &written, const QString &read) {
+            const QString was = SavedList::keptText(written);
+            const QString is = SavedList::keptText(read);
+            return was == is
+                || (format == DeviceOutput::Format::Table && is.endsWith(QChar(0x2026))
+                    && was.startsWith(is.chopped(1)));
+        };
         for (int i = 0; i < list.devices.size(); ++i) {
             const FoundDevice &before = list.devices.at(i);
             const FoundDevice &after = again.devices.at(i);
             for (int column = 0; column < DeviceColumns::Count; ++column) {
-                const QString was = SavedList::keptText(DeviceColumns::text(before.device, column));
-                const QString is = SavedList::keptText(DeviceColumns::text(after.device, column));
-                // The table cuts a cell that would make it far larger than the
-                // CSV: its start stays, and the ellipsis marks the cut.
-                const bool cut = format == DeviceOutput::Format::Table && is.endsWith(QChar(0x2026))
-                    && was.startsWith(is.chopped(1));
-                if (was != is && !cut)
+                if (!readsBack(DeviceColumns::text(before.device, column),
+                               DeviceColumns::text(after.device, column)))
                     failure("a field the tool wrote reads back otherwise",
                             DeviceColumns::text(before.device, column));
             }
-            if (list.hasInterfaces
-                && SavedList::keptText(before.interfaceAddress)
-                    != SavedList::keptText(after.interfaceAddress))
+            if (list.hasInterfaces && !readsBack(before.interfaceAddress, after.interfaceAddress))
                 failure("an interface the tool wrote reads back otherwise",
                         before.interfaceAddress);
         }

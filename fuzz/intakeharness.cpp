@@ -5,6 +5,7 @@
 
 #include "application.h"
 #include "core/list/devicelink.h"
+#include "core/output/outsidetext.h"
 #include "iplinkdelegate.h"
 #include "widget.h"
 
@@ -279,12 +280,23 @@ void IntakeHarness::checkRow(int row)
             fuzzFailure("table cell missing",
                         QStringLiteral("row %1 column %2").arg(row).arg(column));
         const QString text = cell.data().toString();
-        if (text != cells[column])
+        // A cell shows its field in the order it came, every invisible or
+        // reordering character as a visible escape.
+        for (const QChar c : text) {
+            if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+                fuzzFailure("table cell shows an invisible character",
+                            QStringLiteral("row %1 column %2: U+%3")
+                                .arg(row)
+                                .arg(column)
+                                .arg(c.unicode(), 4, 16, QLatin1Char('0')));
+        }
+        const QString shown = OutsideText::line(cells[column]);
+        if (text != shown)
             fuzzFailure("table cell does not show the record",
                         QStringLiteral("row %1 column %2: \"%3\" instead of \"%4\"")
                             .arg(row)
                             .arg(column)
-                            .arg(text, cells[column]));
+                            .arg(text, shown));
         if (TableCells::widget(m_table, row, column))
             fuzzFailure("table cell holds a widget", QStringLiteral("row %1").arg(row));
     }
