@@ -27,8 +27,8 @@ uint firstUnsafe(const QByteArray &out, const QString &allowed)
     for (const uint c : QString::fromUtf8(out.constData(), out.size()).toUcs4()) {
         if (c < 0x10000 && allowed.contains(QChar(c)))
             continue;
-        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x61c || c == 0x200e || c == 0x200f
-            || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069))
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || QChar::category(c) == QChar::Other_Format
+            || c == 0x2028 || c == 0x2029 || (c >= 0xe0000 && c <= 0xeffff) || c == 0xfffd)
             return c;
     }
     return 0;
@@ -196,6 +196,26 @@ void TestTerminalText::outsideTextForEachPlace_data()
                          << "a\\x7f"
                          << "a\\x7f"
                          << "a\\x7f";
+    // Characters drawn as nothing: a format character the short list of
+    // marks missed, a blank letter, and tags that spell hidden text ("ab",
+    // U+E0061 U+E0062) after a visible emoji, which stays as it came.
+    QTest::newRow("inhibit shaping") << "ad" + QString(QChar(0x206c)) + "min"
+                                     << "ad\\u206cmin"
+                                     << "ad\\u206cmin"
+                                     << "ad\\u206cmin";
+    QTest::newRow("Hangul filler") << "a" + QString(QChar(0x3164)) + "b"
+                                   << "a\\u3164b"
+                                   << "a\\u3164b"
+                                   << "a\\u3164b";
+    const QString tagged = QString::fromUcs4(U"\U0001F600\U000E0061\U000E0062");
+    QTest::newRow("tags after an emoji")
+        << tagged << QString::fromUcs4(U"\U0001F600") + "\\udb40\\udc61\\udb40\\udc62"
+        << QString::fromUcs4(U"\U0001F600") + "\\udb40\\udc61\\udb40\\udc62"
+        << QString::fromUcs4(U"\U0001F600") + "\\udb40\\udc61\\udb40\\udc62";
+    QTest::newRow("lone surrogate") << "a" + QString(QChar(0xd800)) + "b"
+                                    << "a\\ud800b"
+                                    << "a\\ud800b"
+                                    << "a\\ud800b";
     // A message keeps its own paragraphs; a piece cannot start a line, nor
     // a cell hold two.
     QTest::newRow("line feed") << "a\nb"

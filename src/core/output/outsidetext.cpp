@@ -16,33 +16,82 @@ void appendEscape(QString *out, QChar c)
     *out += QStringLiteral("%1").arg(uint(c.unicode()), byte ? 2 : 4, 16, QLatin1Char('0'));
 }
 
+bool isControlCode(uint code)
+{
+    if (code < 0x10000)
+        return isControl(QChar(ushort(code)));
+    // Beyond the first plane: the format characters (Egyptian and shorthand
+    // format controls, musical beams) and the whole special-purpose plane
+    // (tags, which spell hidden text, and the variation selectors).
+    return QChar::category(code) == QChar::Other_Format || (code >= 0xe0000 && code <= 0xeffff);
+}
+
+// How the character that starts at i of text is written: its length (2 for
+// a surrogate pair) and whether it is a control. A lone surrogate is one,
+// since no terminal or file can show it.
+struct Piece
+{
+    int length;
+    bool control;
+};
+
+Piece pieceAt(const QString &text, int i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return { 2, isControlCode(QChar::surrogateToUcs4(c, text.at(i + 1))) };
+    return { 1, c.isSurrogate() || isControl(c) };
+}
+
+enum class Form { Escaped, Shown, Line, Json };
+
+// The one walk over outside text: each control escaped as form writes it
+// (JSON: always \uHHHH), everything else as it came.
+QString rewritten(const QString &text, Form form)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        const Piece piece = pieceAt(text, i);
+        if (form == Form::Escaped && c == QLatin1Char('\\')) {
+            out += QLatin1String("\\\\");
+        } else if (!piece.control || (form == Form::Shown && c == QLatin1Char('\n'))) {
+            out.append(text.constData() + i, piece.length);
+        } else {
+            for (int k = i; k < i + piece.length; ++k) {
+                if (form == Form::Json)
+                    out += QStringLiteral("\\u%1").arg(uint(text.at(k).unicode()), 4, 16,
+                                                       QLatin1Char('0'));
+                else
+                    appendEscape(&out, text.at(k));
+            }
+        }
+        i += piece.length;
+    }
+    return out;
+}
+
 } // namespace
 
 bool isControl(QChar c)
 {
     const ushort u = c.unicode();
-    return u < 0x20 || (u >= 0x7f && u <= 0x9f) // C0, DEL, C1
-        || u == 0x061c || u == 0x200e || u == 0x200f // bidirectional marks
-        || (u >= 0x2028 && u <= 0x202e) // line and paragraph separators, embeddings, overrides
-        || (u >= 0x2066 && u <= 0x2069) // isolates
-        || (u >= 0x200b && u <= 0x200d) || (u >= 0x2060 && u <= 0x2064) // zero-width
-        || u == 0xfeff || u == 0x180e; // zero-width no-break space, Mongolian vowel separator
+    switch (c.category()) {
+    case QChar::Other_Control: // C0, DEL, C1
+    case QChar::Other_Format: // bidirectional controls and marks, zero-width characters, soft hyphen
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    return u == 0x180e // Mongolian vowel separator, a format character until Unicode 6.3
+        || u == 0x034f // combining grapheme joiner, invisible
+        || u == 0x115f || u == 0x1160 || u == 0x3164 || u == 0xffa0; // Hangul fillers, drawn blank
 }
 
-QString escaped(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (isControl(c))
-            appendEscape(&out, c);
-        else
-            out += c;
-    }
-    return out;
-}
+QString escaped(const QString &text) { return rewritten(text, Form::Escaped); }
 
 QString path(const QString &path) { return escaped(path); }
 
@@ -81,47 +130,16 @@ QString unescaped(const QString &cell)
     return text;
 }
 
-QString shown(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c != QLatin1Char('\n') && isControl(c))
-            appendEscape(&out, c);
-        else
-            out += c;
-    }
-    return out;
-}
+QString shown(const QString &text) { return rewritten(text, Form::Shown); }
 
-QString line(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (isControl(c))
-            appendEscape(&out, c);
-        else
-            out += c;
-    }
-    return out;
-}
+QString line(const QString &text) { return rewritten(text, Form::Line); }
 
 QString html(const QString &text) { return escaped(text).toHtmlEscaped(); }
 
 QByteArray jsonLine(const QJsonObject &object)
 {
     const QByteArray utf8 = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    const QString json = QString::fromUtf8(utf8.constData(), utf8.size());
-    QString safe;
-    safe.reserve(json.size());
-    for (const QChar c : json) {
-        if (isControl(c))
-            safe += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
-        else
-            safe += c;
-    }
-    return safe.toUtf8() + '\n';
+    return rewritten(QString::fromUtf8(utf8.constData(), utf8.size()), Form::Json).toUtf8() + '\n';
 }
 
 } // namespace OutsideText

@@ -15,15 +15,19 @@
 namespace OutsideText {
 
 // True for what a terminal would act on instead of showing, or what would
-// reorder, hide or break a line: C0 controls, DEL, C1 controls, the
-// bidirectional embeddings, overrides, isolates and marks, the line and
-// paragraph separators, and the invisible zero-width characters.
+// reorder, hide or break a line: the control and format characters (C0,
+// DEL, C1, the bidirectional embeddings, overrides, isolates and marks, the
+// zero-width characters), the line and paragraph separators, and the
+// letters that are drawn blank. The functions below also take for a
+// control a lone surrogate and, beyond the first plane, the format
+// characters and the tags that can spell hidden text; each of its halves
+// is then escaped.
 bool isControl(QChar c);
 
 // One piece of outside text, to stand in a line of a terminal or inside a
-// message: each isControl() character as \xHH (below U+0100) or \uHHHH, and
-// a backslash as \\, so that an escape always stands for one character and
-// no line break can forge a line.
+// message: each control as \xHH (below U+0100) or \uHHHH, and a backslash as
+// \\, so that an escape always stands for one character and no line break
+// can forge a line.
 QString escaped(const QString &text);
 
 // A file's path as it stands in a message: escaped(), so that a name
