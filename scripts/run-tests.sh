@@ -5,6 +5,23 @@
 # short fuzzing run and the Debian package's checks.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+
+# Every stage's build folder stays beside the checkout: need_mb in all from
+# nothing, as measured with some room to spare. On a fuller disk the
+# compilers stop with "No space left on device" deep inside a stage; say it
+# once, before anything is built.
+need_mb=10240
+for folder in "$top"/build "$top"/build-*; do
+    if [ -d "$folder" ]; then
+        need_mb=$((need_mb - $(du -sm "$folder" | cut -f1)))
+    fi
+done
+free_mb=$(df -Pm "$top" | awk 'NR == 2 { print $4 }')
+if [ "$need_mb" -gt 0 ] && [ "$free_mb" -lt "$need_mb" ]; then
+    echo "run-tests.sh: $free_mb MB free beside $top, the builds need about $need_mb MB more" >&2
+    exit 1
+fi
+
 "$top/scripts/dev/install-deps.sh" test
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
