@@ -35,7 +35,8 @@ const QPageLayout::Orientation orientation = QPageLayout::Landscape;
 
 QString tr(const char *text) { return QCoreApplication::translate("ReportWriter", text); }
 
-// The busy dialog of the PDF being written, null while none is.
+// A PDF is being written by writeAside(); its busy dialog, while it lives.
+bool running = false;
 QPointer<QProgressDialog> writing;
 // A small site's PDF is done before the dialog would be read.
 const int busyDialogDelayMs = 400;
@@ -93,7 +94,7 @@ bool layoutOffTheWindow(const QString &platformName)
     return false;
 }
 
-bool writingAside() { return !writing.isNull(); }
+bool writingAside() { return running; }
 
 void showWritingAside()
 {
@@ -119,20 +120,20 @@ bool writeAside(QWidget *parent, const QString &path, Form form, const HandoverR
     }
     const QByteArray html = HandoverReport::html(input);
     const QPageSize size = pageSize();
-    QProgressDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("reportBusy"));
-    dialog.setWindowTitle(tr("Save report"));
+    // Owned here, watched: the window closing meanwhile takes it with it.
+    writing = new QProgressDialog(parent);
+    writing->setObjectName(QStringLiteral("reportBusy"));
+    writing->setWindowTitle(tr("Save report"));
     // The path is outside text: shown as plain text, never as markup.
-    auto *label = new QLabel(&dialog);
+    auto *label = new QLabel(writing.data());
     label->setTextFormat(Qt::PlainText);
-    dialog.setLabel(label);
+    writing->setLabel(label);
     PlainText::setText(label, tr("Writing the report to %1...").arg(OutsideText::path(path)));
     // Qt's layout cannot be stopped half-way, so there is nothing to cancel.
-    dialog.setCancelButton(nullptr);
-    dialog.setRange(0, 0);
-    dialog.setModal(false);
-    QTimer::singleShot(busyDialogDelayMs, &dialog, &QWidget::show);
-    writing = &dialog;
+    writing->setCancelButton(nullptr);
+    writing->setRange(0, 0);
+    writing->setModal(false);
+    QTimer::singleShot(busyDialogDelayMs, writing.data(), &QWidget::show);
 
     bool written = false;
     FileError failure;
@@ -141,11 +142,13 @@ bool writeAside(QWidget *parent, const QString &path, Form form, const HandoverR
         QThread::create([&] { written = writePdf(path, html, size, &failure); }));
     worker->setObjectName(QStringLiteral("reportpdf"));
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    running = true;
     worker->start();
     loop.exec();
     // A program that quits ends the loop early; the file is still finished.
     worker->wait();
-    writing = nullptr;
+    delete writing.data();
+    running = false;
     *error = failure;
     return written;
 }
