@@ -115,8 +115,7 @@ void TestReportPdf::theWindowGoesOnWhileAPdfIsWritten()
     QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
     // The path is told as the window tells outside text: markup as text,
     // the line break escaped.
-    QVERIFY2(busyText.contains(QStringLiteral("many <b>devices\\x0a.pdf")),
-             qPrintable(busyText));
+    QVERIFY2(busyText.contains(QStringLiteral("many <b>devices\\x0a.pdf")), qPrintable(busyText));
     QCOMPARE(listedMeanwhile, manyDevices + 1);
     QVERIFY(catcher.seen.isEmpty());
     QCOMPARE(m_widget->findChild<QProgressDialog *>(QStringLiteral("reportBusy")), nullptr);
