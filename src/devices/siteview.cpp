@@ -281,12 +281,15 @@ HandoverReport::Input Widget::reportInput() const
 
 bool Widget::writeReport(const QString &path, bool pdf)
 {
+    // One report at a time: a second Save brings the running one's dialog forward.
+    if (ReportWriter::writingAside()) {
+        ReportWriter::showWritingAside();
+        return false;
+    }
     FileError error;
-    // A PDF of thousands of devices takes seconds to lay out.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = ReportWriter::write(
-        path, pdf ? ReportWriter::Form::Pdf : ReportWriter::Form::Html, reportInput(), &error);
-    QApplication::restoreOverrideCursor();
+    const bool written = ReportWriter::writeAside(
+        this, path, pdf ? ReportWriter::Form::Pdf : ReportWriter::Form::Html, reportInput(),
+        &error);
     if (written)
         return true;
     showError(error.message(tr("Could not save the report to %1: %2")));
