@@ -33,7 +33,8 @@ namespace {
 DEVICEINFO saved(const QString &mac, const QString &address, const QString &alias)
 {
     DEVICEINFO device = DeviceRecords::device(mac, address, alias);
-    device.deviceJson = QJsonDocument(DeviceRecords::replyDevice(device)).toJson(QJsonDocument::Compact);
+    device.deviceJson =
+        QJsonDocument(DeviceRecords::replyDevice(device)).toJson(QJsonDocument::Compact);
     return device;
 }
 
@@ -140,7 +141,8 @@ void TestListComparison::missingShowOnceASearchEnded()
     QCOMPARE(table.model.missingRows().size(), 1);
     QCOMPARE(table.model.missingRows().at(0).device.devmac, QStringLiteral("AA:02"));
     QCOMPARE(table.model.rowCount(), 2);
-    QVERIFY2(comparison.text().contains(QStringLiteral("1 missing")), qPrintable(comparison.text()));
+    QVERIFY2(comparison.text().contains(QStringLiteral("1 missing")),
+             qPrintable(comparison.text()));
 
     // It answers late: no longer missing.
     table.add(lobby());

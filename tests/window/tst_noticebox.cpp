@@ -34,8 +34,8 @@ void TestNoticeBox::gathersEachNoticeOnce_data()
     QTest::newRow("none") << QStringList() << QString();
     QTest::newRow("one") << QStringList { lost } << lost;
     QTest::newRow("two, in turn") << QStringList { lost, full } << lost + "\n\n" + full;
-    QTest::newRow("the same twice, once") << QStringList { lost, full, lost }
-                                          << lost + "\n\n" + full;
+    QTest::newRow("the same twice, once")
+        << QStringList { lost, full, lost } << lost + "\n\n" + full;
     // Told as shown: markup stays text, controls and overrides are escaped,
     // and a repeat of it is still found.
     QTest::newRow("outside text, shown safely, once")
