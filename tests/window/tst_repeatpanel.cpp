@@ -74,9 +74,8 @@ void TestRepeatPanel::eventsMarkTheTable()
     // Told while the rows are moved and before any is marked, so that the
     // warnings the marks are read with follow the rows first.
     QStringList order;
-    connect(&panel, &RepeatPanel::rowsMoved, this, [&] {
-        order << QStringLiteral("moved %1").arg(model.listedRows());
-    });
+    connect(&panel, &RepeatPanel::rowsMoved, this,
+            [&] { order << QStringLiteral("moved %1").arg(model.listedRows()); });
     connect(&model, &QAbstractItemModel::dataChanged, this,
             [&] { order << QStringLiteral("changed"); });
     const qint64 atMs = QDateTime::currentMSecsSinceEpoch();
@@ -93,7 +92,8 @@ void TestRepeatPanel::eventsMarkTheTable()
     // Gone whatever else marks the rows.
     const QFont gone = model.index(0, 1).data(Qt::FontRole).value<QFont>();
     QVERIFY(gone.strikeOut());
-    QVERIFY(model.index(0, 1).data(DeviceTableModel::MarkToolTipRole).toString().startsWith("Gone"));
+    QVERIFY(
+        model.index(0, 1).data(DeviceTableModel::MarkToolTipRole).toString().startsWith("Gone"));
     const bool marked = marksNews && !firstSearch;
     QCOMPARE(model.index(2, 1)
                  .data(DeviceTableModel::MarkToolTipRole)
@@ -101,9 +101,8 @@ void TestRepeatPanel::eventsMarkTheTable()
                  .startsWith(QStringLiteral("New: first answered")),
              marked);
     // The changed name's cell, with what it showed.
-    const QString was = model.index(1, DeviceColumns::Name)
-                            .data(DeviceTableModel::MarkToolTipRole)
-                            .toString();
+    const QString was =
+        model.index(1, DeviceColumns::Name).data(DeviceTableModel::MarkToolTipRole).toString();
     QCOMPARE(was.contains(QStringLiteral("Was: Lobby")), marksNews);
     QVERIFY(!model.index(1, 1).data(Qt::FontRole).value<QFont>().strikeOut());
 
