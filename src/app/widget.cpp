@@ -12,21 +12,18 @@
 #include "deviceproblems.h"
 #include "devicetablemodel.h"
 #include "iplinkdelegate.h"
-#include "rowtooltips.h"
-#include "core/output/outsidetext.h"
-#include "plaintext.h"
+#include "noticebox.h"
 
 #include <QFile>
 #include <QHeaderView>
-#include <QMessageBox>
 
 Widget::Widget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::Widget)
     , search(new SearchGroup({ InterfaceSelection::Entry() }, ReceiverLimits(), this))
     , deviceList(search->list())
+    , notices(new NoticeBox(this))
     , problems(new DeviceProblems(*search, interfaceMap))
-    , rowToolTips(new RowToolTips(*search, problems.get()))
 {
     ui->setupUi(this);
     setWindowTitle(tr("TALVORN Discovery V%1").arg(QStringLiteral(DISCOVERY_VERSION_SHOWN)));
@@ -53,7 +50,7 @@ Widget::Widget(QWidget *parent)
     // What a row's cells show beyond its record and comparison: read when painted.
     tableModel->setWarnings(problems.get());
     tableModel->setSearch(search);
-    tableModel->setToolTips(rowToolTips.get());
+    tableModel->setToolTips(&problems->toolTips());
     new CutCellTips(table);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &Widget::tableMenuRequestedSlot);
@@ -78,7 +75,8 @@ Widget::Widget(QWidget *parent)
         tableModel->clear();
         listCleared();
     });
-    connect(search, &SearchGroup::listFull, this, [this] { showNotice(search->listFullNotice()); });
+    connect(search, &SearchGroup::listFull, this,
+            [this] { notices->showNotice(search->listFullNotice()); });
     connect(search, &SearchGroup::cycleEnded, this, &Widget::enableTimerOutSlot);
 
     // The window is the hub the receivers' datagrams pass through.
@@ -128,25 +126,4 @@ void Widget::loadStyleSheet()
     setStyleSheet(QString::fromUtf8(text));
 }
 
-void Widget::showError(const QString &text)
-{
-    PlainText::showModal(this, QMessageBox::Critical, tr("Error"), text);
-}
-
-void Widget::showNotice(const QString &text)
-{
-    if (!noticeBox) {
-        noticeBox = new QMessageBox(QMessageBox::Warning, tr("Warning"), QString(), QMessageBox::Ok,
-                                    this);
-        noticeBox->setObjectName(QStringLiteral("noticeBox"));
-        noticeBox->setModal(false);
-    }
-    // One search can have more than one thing to tell: none hides another.
-    const QString shown = noticeBox->isVisible() ? noticeBox->text() : QString();
-    if (shown.contains(OutsideText::shown(text)))
-        return;
-    PlainText::setText(noticeBox, shown.isEmpty() ? text : shown + QStringLiteral("\n\n") + text);
-    noticeBox->show();
-}
-
-QString Widget::noticeText() const { return noticeBox ? noticeBox->text() : QString(); }
+QString Widget::noticeText() const { return notices->text(); }

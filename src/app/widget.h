@@ -3,34 +3,30 @@
 #define WIDGET_H
 
 #include "core/list/devicelist.h"
-#include "core/list/devicetracker.h"
 #include "core/search/searchgroup.h"
-#include "core/net/interfaceselection.h"
-#include "core/report/handoverreport.h"
 #include "interfaceentries.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QString>
-#include <QTimer>
-#include <QVector>
 #include <QWidget>
 
 #include <memory>
 
-class QAction;
 class QMenu;
-class QMessageBox;
 class DeviceFilterProxy;
 class DeviceProblems;
-class RowToolTips;
-class ListComparison;
 class DeviceTableModel;
-class SurveyBar;
+class ListComparison;
+class NoticeBox;
 class RepeatPanel;
 class SiteSession;
+class SurveyBar;
 class WatchLog;
+
+namespace HandoverReport {
+struct Input;
+}
 
 namespace Ui {
 class Widget;
@@ -155,9 +151,6 @@ private:
     bool listsInterfaces() const { return search->listsSeveral(); }
     void updateCountLabel();
     void loadStyleSheet();
-    // The window's boxes: plain text through PlainText, whatever they quote.
-    void showNotice(const QString &text);
-    void showError(const QString &text);
     // Finding a device and comparing with a saved list.
     void setUpSurvey();
     // After a device was listed in row: its marks, and the filter.
@@ -183,14 +176,13 @@ private:
     void compareWithDevices(const QList<FoundDevice> &saved, const QString &name);
     // Repeat (src/discovery/searchrepeat.cpp): the watch drives the search
     // through startWatchCycle(), watchCycleEnded() and the devices that
-    // answered the cycle; the table shows its events (src/devices/watchview.cpp).
+    // answered the cycle; RepeatPanel shows its events.
     void setUpRepeat();
     void repeatToggledSlot(bool on);
     void repeatTimerSlot();
     void startWatchCycle();
     void watchCycleEnded();
     void resetWatch();
-    void showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs, bool firstSearch);
     void updateWatchStatus();
 
     Ui::Widget *ui;
@@ -211,22 +203,19 @@ private:
     // The rows the view shows: those the filter and "attention only" let through.
     DeviceFilterProxy *shownRows = nullptr;
 
-    // Non-modal, so that intake goes on while the operator reads it.
-    QMessageBox *noticeBox = nullptr;
-
+    // The notice box, which gathers what a search tells, and the error box.
+    NoticeBox *notices = nullptr;
+    // The line under the table: the filter, the comparison's and the site's
+    // texts and buttons, the count of devices that need attention.
     SurveyBar *surveyBar = nullptr;
-    QAction *compareAction = nullptr;
-    QAction *stopComparingAction = nullptr;
-    SiteSession *siteSession = nullptr;
-    QMenu *reportMenu = nullptr;
-    // The comparison with a saved list: its marks, missing rows and line.
+    // The comparison with a saved list: its marks, missing rows, line and actions.
     ListComparison *comparison = nullptr;
-    // Which listed rows draw a warning, and what is told of them.
+    // The open site: its record, the places typed, its firmware marks.
+    SiteSession *siteSession = nullptr;
+    // Which listed rows draw a warning, what is told of them, and the lines
+    // a row's tooltips begin with.
     std::unique_ptr<DeviceProblems> problems;
-    // The lines a row's tooltips begin with, which the model reads.
-    std::unique_ptr<RowToolTips> rowToolTips;
-
-    // Repeat's bar, progress and log, and the watch they show.
+    // Repeat's bar, progress and log, the watch they show and its marks.
     RepeatPanel *repeat = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "devicetablemodel.h"
 #include "filedialogs.h"
 #include "listcomparison.h"
+#include "noticebox.h"
 #include "surveybar.h"
 
 #include <QAction>
@@ -20,19 +21,13 @@ void Widget::setUpSurvey()
     connect(surveyBar, &SurveyBar::filterChanged, this, &Widget::filterChangedSlot);
     connect(surveyBar, &SurveyBar::stopComparingClicked, this, &Widget::stopComparing);
 
-    compareAction = new QAction(tr("Compare with saved list..."), this);
-    compareAction->setShortcut(QKeySequence::Open);
-    connect(compareAction, &QAction::triggered, this, &Widget::compareSlot);
-    stopComparingAction = new QAction(tr("Stop comparing"), this);
-    stopComparingAction->setEnabled(false);
-    connect(stopComparingAction, &QAction::triggered, this, &Widget::stopComparing);
+    comparison = new ListComparison(tableModel, this);
+    connect(comparison, &ListComparison::textChanged, surveyBar, &SurveyBar::setComparisonText);
+    connect(comparison->compareAction(), &QAction::triggered, this, &Widget::compareSlot);
     auto *findAction = new QAction(tr("Find"), this);
     findAction->setShortcut(QKeySequence::Find);
     connect(findAction, &QAction::triggered, this, &Widget::findSlot);
-    addActions({ compareAction, stopComparingAction, findAction });
-
-    comparison = new ListComparison(tableModel, this);
-    connect(comparison, &ListComparison::textChanged, surveyBar, &SurveyBar::setComparisonText);
+    addActions({ comparison->compareAction(), comparison->stopAction(), findAction });
 }
 
 void Widget::compareSlot()
@@ -49,24 +44,18 @@ bool Widget::compareWith(const QString &path)
     QString error;
     // While a search runs, what is missing is told when it ends.
     if (!comparison->start(path, search->listed(), ui->searchBtn->isEnabled(), &error)) {
-        showError(tr("Cannot compare with this file: %1").arg(error));
+        notices->showError(tr("Cannot compare with this file: %1").arg(error));
         return false;
     }
-    stopComparingAction->setEnabled(true);
     return true;
 }
 
 void Widget::compareWithDevices(const QList<FoundDevice> &saved, const QString &name)
 {
     comparison->startWith(saved, name, search->listed(), ui->searchBtn->isEnabled());
-    stopComparingAction->setEnabled(true);
 }
 
-void Widget::stopComparing()
-{
-    comparison->stop();
-    stopComparingAction->setEnabled(false);
-}
+void Widget::stopComparing() { comparison->stop(); }
 
 bool Widget::isComparing() const { return comparison->isComparing(); }
 

@@ -26,6 +26,7 @@ QString htmlList(const QStringList &items)
 DeviceProblems::DeviceProblems(const SearchGroup &search, const InterfaceEntries &entries)
     : m_search(search)
     , m_entries(entries)
+    , m_toolTips(search, this)
 { }
 
 QHostAddress DeviceProblems::netmaskOf(const QString &address) const

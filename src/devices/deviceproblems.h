@@ -4,6 +4,7 @@
 
 #include "core/list/warningindex.h"
 #include "core/output/subnetfix.h"
+#include "rowtooltips.h"
 #include "warnedrows.h"
 
 #include <QCoreApplication>
@@ -19,10 +20,13 @@ class SiteSession;
 // tooltip, the command that reaches its subnet, the bar's summary), made
 // only when asked, over the search's rows and the interface box's entries.
 // While a site is open, a device off its model's target firmware needs
-// attention too: the site's marks are kept beside the index's.
+// attention too: the site's marks are kept beside the index's. It owns the
+// lines a row's tooltips begin with, which tell its warnings.
 class DeviceProblems : public WarnedRows
 {
     Q_DECLARE_TR_FUNCTIONS(DeviceProblems)
+    // Its tooltips ask it for a row's warnings.
+    Q_DISABLE_COPY(DeviceProblems)
 
 public:
     DeviceProblems(const SearchGroup &search, const InterfaceEntries &entries);
@@ -58,6 +62,8 @@ public:
     QString reachCommand(int row) const;
     // The bar's tooltip: the warnings by cause, and what pressing it does.
     QString summary(bool attentionOnly) const;
+    // What a listed row's tooltips begin with, which the table's model reads.
+    const RowToolTips &toolTips() const { return m_toolTips; }
 
 private:
     bool siteOpen() const;
@@ -68,6 +74,7 @@ private:
     const InterfaceEntries &m_entries;
     WarningIndex m_index;
     SiteSession *m_site = nullptr;
+    RowToolTips m_toolTips;
 };
 
 #endif // DEVICEPROBLEMS_H

@@ -5,12 +5,18 @@
 #include "core/survey/savedlist.h"
 #include "devicetablemodel.h"
 
+#include <QAction>
 #include <QFileInfo>
 
 ListComparison::ListComparison(DeviceTableModel *model, QObject *parent)
     : QObject(parent)
     , m_model(model)
+    , m_compare(new QAction(tr("Compare with saved list..."), this))
+    , m_stop(new QAction(tr("Stop comparing"), this))
 {
+    m_compare->setShortcut(QKeySequence::Open);
+    m_stop->setEnabled(false);
+    connect(m_stop, &QAction::triggered, this, &ListComparison::stop);
     m_timer.setSingleShot(true);
     m_timer.setInterval(100);
     connect(&m_timer, &QTimer::timeout, this, &ListComparison::tell);
@@ -37,6 +43,7 @@ void ListComparison::startWith(const QList<FoundDevice> &saved, const QString &n
     m_settled = settled;
     if (m_settled)
         m_model->setMissingRows(m_comparison.missing());
+    m_stop->setEnabled(true);
     tell();
     m_model->announceAllChanged();
 }
@@ -49,6 +56,7 @@ void ListComparison::stop()
     for (int row = 0; row < m_model->listedRows(); ++row)
         m_model->setComparison(row, DeviceComparison::Entry { DeviceChange::Same, {}, {} });
     m_timer.stop();
+    m_stop->setEnabled(false);
     emit textChanged(QString());
     m_model->announceAllChanged();
 }

@@ -11,11 +11,13 @@
 #include <QTimer>
 
 class DeviceTableModel;
+class QAction;
 
 // The window's comparison with a saved list: the list's name, what each
 // listed device is against it (the table model's marks), the saved devices
 // not found (the model's missing rows, once a whole search has been
-// compared), and the line that sums it up (textChanged()).
+// compared), the line that sums it up (textChanged()), and the actions
+// that start and stop it, Stop enabled only while comparing.
 class ListComparison : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,11 @@ public:
     // Every listed row plain again, the missing ones gone.
     void stop();
     bool isComparing() const { return !m_listName.isEmpty(); }
+    // "Compare with saved list..." (Ctrl+O), which the window answers with
+    // a file dialog, and "Stop comparing"; the window adds them to itself
+    // and to the table's menu.
+    QAction *compareAction() const { return m_compare; }
+    QAction *stopAction() const { return m_stop; }
 
     // The device listed at row, against the saved list; a saved device it
     // is no longer missing.
@@ -60,6 +67,8 @@ private:
     bool m_settled = false;
     // Rows listed in a burst are summed up once.
     QTimer m_timer;
+    QAction *m_compare;
+    QAction *m_stop;
 };
 
 #endif // LISTCOMPARISON_H

@@ -7,10 +7,12 @@
 
 #include "core/discoveryversion.h"
 #include "core/list/devicecolumns.h"
+#include "core/list/devicetracker.h"
 #include "core/output/outsidetext.h"
 #include "deviceproblems.h"
 #include "filedialogs.h"
 #include "devicetablemodel.h"
+#include "noticebox.h"
 #include "plaintext.h"
 #include "reportwriter.h"
 #include "sitedialogs.h"
@@ -118,24 +120,16 @@ void Widget::setUpSite()
     });
     addActions({ newSite, openSite });
 
-    reportMenu = new QMenu(tr("Report"), this);
-    reportMenu->setObjectName(QStringLiteral("reportMenu"));
-    const auto saveReport = [this](bool pdf) {
+    connect(surveyBar, &SurveyBar::saveReportClicked, this, [this](bool pdf) {
         const QString path = FileDialogs::saveFileName(
             this, tr("Save report"),
             pdf ? QStringLiteral("report.pdf") : QStringLiteral("report.html"),
             pdf ? tr("PDF documents (*.pdf)") : tr("Web pages (*.html)"));
         if (!path.isEmpty())
             writeReport(path, pdf);
-    };
-    reportMenu->addAction(tr("Save as web page..."), this, [saveReport] { saveReport(false); })
-        ->setObjectName(QStringLiteral("reportHtmlAction"));
-    reportMenu->addAction(tr("Save as PDF..."), this, [saveReport] { saveReport(true); })
-        ->setObjectName(QStringLiteral("reportPdfAction"));
-    reportMenu
-        ->addAction(tr("Print..."), this, [this] { ReportWriter::preview(this, reportInput()); })
-        ->setObjectName(QStringLiteral("reportPrintAction"));
-    surveyBar->setReportMenu(reportMenu);
+    });
+    connect(surveyBar, &SurveyBar::printReportClicked, this,
+            [this] { ReportWriter::preview(this, reportInput()); });
 }
 
 void Widget::addSiteActions(QMenu *menu, int row)
@@ -152,7 +146,7 @@ void Widget::addSiteActions(QMenu *menu, int row)
         place->setObjectName(QStringLiteral("placeAction"));
         place->setEnabled(row >= 0);
     }
-    menu->addMenu(reportMenu);
+    menu->addMenu(surveyBar->reportMenu());
 }
 
 void Widget::siteChanged()
@@ -192,7 +186,7 @@ bool Widget::openSite(const QString &path)
 {
     QString error;
     if (!siteSession->open(path, &error)) {
-        showError(tr("Cannot open this site: %1").arg(error));
+        notices->showError(tr("Cannot open this site: %1").arg(error));
         return false;
     }
     // Opened anew: its targets judge the firmware from the first row.
@@ -210,7 +204,7 @@ bool Widget::saveSite(const QString &path, bool takeSearch)
         siteSession->openNew(SiteFile::Details());
     FileError error;
     if (!siteSession->save(path, search->listed(), takeSearch, &error)) {
-        showError(error.message(tr("Could not save the site to %1: %2")));
+        notices->showError(error.message(tr("Could not save the site to %1: %2")));
         return false;
     }
     if (takeSearch)
@@ -235,9 +229,10 @@ void Widget::editPlace(int row)
         ? deviceList.records().at(row)
         : tableModel->missingRows().at(row - tableModel->listedRows()).device;
     if (DeviceTracker::macKey(device.devmac).isEmpty()) {
-        showError(tr("This device reports no MAC address, which its location and note are kept "
-                     "by: %1")
-                      .arg(OutsideText::escaped(device.alias)));
+        notices->showError(
+            tr("This device reports no MAC address, which its location and note are kept "
+               "by: %1")
+                .arg(OutsideText::escaped(device.alias)));
         return;
     }
     LocationNoteDialog dialog(
@@ -292,6 +287,6 @@ bool Widget::writeReport(const QString &path, bool pdf)
         &error);
     if (written)
         return true;
-    showError(error.message(tr("Could not save the report to %1: %2")));
+    notices->showError(error.message(tr("Could not save the report to %1: %2")));
     return false;
 }

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -23,6 +24,7 @@ SurveyBar::SurveyBar(QWidget *parent)
     , m_saveSite(new QPushButton(tr("Save site..."), this))
     , m_report(new QPushButton(tr("Report"), this))
     , m_closeSite(new QPushButton(tr("Close site"), this))
+    , m_reportMenu(new QMenu(tr("Report"), this))
 {
     setObjectName(QStringLiteral("surveyBar"));
     m_filter->setObjectName(QStringLiteral("filterEdit"));
@@ -84,6 +86,15 @@ SurveyBar::SurveyBar(QWidget *parent)
     connect(m_siteDetails, &QPushButton::clicked, this, &SurveyBar::siteDetailsClicked);
     connect(m_saveSite, &QPushButton::clicked, this, &SurveyBar::saveSiteClicked);
     connect(m_closeSite, &QPushButton::clicked, this, &SurveyBar::closeSiteClicked);
+    m_reportMenu->setObjectName(QStringLiteral("reportMenu"));
+    m_reportMenu
+        ->addAction(tr("Save as web page..."), this, [this] { emit saveReportClicked(false); })
+        ->setObjectName(QStringLiteral("reportHtmlAction"));
+    m_reportMenu->addAction(tr("Save as PDF..."), this, [this] { emit saveReportClicked(true); })
+        ->setObjectName(QStringLiteral("reportPdfAction"));
+    m_reportMenu->addAction(tr("Print..."), this, &SurveyBar::printReportClicked)
+        ->setObjectName(QStringLiteral("reportPrintAction"));
+    m_report->setMenu(m_reportMenu);
     connect(m_attention, &QPushButton::toggled, this, [this](bool only) {
         updateAttentionText();
         emit attentionOnlyChanged(only);
@@ -148,8 +159,6 @@ void SurveyBar::setSiteText(const QString &text)
         part->setVisible(!text.isEmpty());
     updateVisibility();
 }
-
-void SurveyBar::setReportMenu(QMenu *menu) { m_report->setMenu(menu); }
 
 void SurveyBar::setAttentionCount(int count)
 {

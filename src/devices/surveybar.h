@@ -36,8 +36,9 @@ public:
     // The open site's name and its buttons (Details, Save site, Report,
     // Close site); an empty text hides them, as with no site open.
     void setSiteText(const QString &text);
-    // What the Report button offers (HTML, PDF, Print).
-    void setReportMenu(QMenu *menu);
+    // What the Report button offers, which the table's menu offers too:
+    // saved as a web page or as PDF, or printed.
+    QMenu *reportMenu() const { return m_reportMenu; }
 
     // How many devices need attention; 0 hides the button and lets go of
     // showing only them.
@@ -52,6 +53,9 @@ signals:
     void siteDetailsClicked();
     void saveSiteClicked();
     void closeSiteClicked();
+    // The report menu's items: saved as PDF where pdf, else as a web page; printed.
+    void saveReportClicked(bool pdf);
+    void printReportClicked();
     // The button was pressed: show only the devices that need attention, or all.
     void attentionOnlyChanged(bool only);
 
@@ -70,6 +74,7 @@ private:
     QPushButton *m_saveSite;
     QPushButton *m_report;
     QPushButton *m_closeSite;
+    QMenu *m_reportMenu;
     int m_attentionCount = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "core/list/devicelink.h"
 #include "devicefilterproxy.h"
 #include "iplinkdelegate.h"
+#include "listcomparison.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -54,9 +55,9 @@ void Widget::tableMenuRequestedSlot(const QPoint &pos)
                                    [&] { IpLinkDelegate::openWebPage(link); });
     addProblemActions(&menu, onDevice ? row : -1);
     menu.addSeparator();
-    menu.addAction(compareAction);
+    menu.addAction(comparison->compareAction());
     if (isComparing())
-        menu.addAction(stopComparingAction);
+        menu.addAction(comparison->stopAction());
     addSiteActions(&menu, index.isValid() ? row : -1);
     copyCell->setEnabled(onDevice);
     copyRow->setEnabled(onDevice);

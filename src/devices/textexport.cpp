@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "widget.h"
 #include "filedialogs.h"
+#include "noticebox.h"
 
 #include "core/format/csvformat.h"
 #include "core/format/textformat.h"
@@ -35,6 +36,6 @@ bool Widget::saveDevices(const QString &path, SaveFormat format)
     FileError error;
     if (FileWriter::write(path, bytes, options, &error))
         return true;
-    showError(error.message(tr("Could not save the device list to %1: %2")));
+    notices->showError(error.message(tr("Could not save the device list to %1: %2")));
     return false;
 }

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "widget.h"
-#include "ui_widget.h"
+// A watch's events in the device table: the rows of changed devices moved
+// onto their old places, and each row's mark.
+#include "repeatpanel.h"
 
 #include "core/list/devicecolumns.h"
+#include "core/search/searchgroup.h"
 #include "devicetablemodel.h"
 #include "eventlogpane.h"
 #include "repeatbar.h"
-#include "repeatpanel.h"
-#include "surveybar.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -47,16 +47,16 @@ QHash<RowKey, int> rowsOf(const QList<FoundDevice> &listed)
 
 } // namespace
 
-void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 atMs,
-                             bool firstSearch)
+void RepeatPanel::showEvents(const QList<DeviceTracker::Event> &events, qint64 atMs,
+                             bool firstSearch, bool marksNews)
 {
     // The first search of a watch lists what is there: nothing happened yet.
     if (!firstSearch)
-        repeat->logPane()->add(atMs, events);
+        m_log->add(atMs, events);
     if (events.isEmpty())
         return;
     const QTime at = QDateTime::fromMSecsSinceEpoch(atMs).time();
-    QHash<RowKey, int> rows = rowsOf(search->listed());
+    QHash<RowKey, int> rows = rowsOf(m_search.listed());
 
     // A changed device was listed again, as a new record, at the end: it
     // takes its old row's place, and the new row goes.
@@ -76,8 +76,8 @@ void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 a
     }
     for (int m = 0; m < moves.size(); ++m) {
         const Move move = moves.at(m);
-        search->moveOnto(move.from, move.into);
-        tableModel->moveListedOnto(move.from, move.into);
+        m_search.moveOnto(move.from, move.into);
+        m_table->moveListedOnto(move.from, move.into);
         for (int later = m + 1; later < moves.size(); ++later) {
             Move &next = moves[later];
             next.from -= next.from > move.from ? 1 : 0;
@@ -85,39 +85,37 @@ void Widget::showWatchEvents(const QList<DeviceTracker::Event> &events, qint64 a
         }
     }
     if (!moves.isEmpty()) {
-        rows = rowsOf(search->listed());
-        problemsReordered();
-        updateCountLabel();
+        rows = rowsOf(m_search.listed());
+        emit rowsMoved();
     }
 
     // A comparison marks new and changed rows itself; the watch greys the gone.
-    const bool marksNews = !isComparing();
-    const int goneAfter = repeat->bar()->settings().goneAfter;
+    const int goneAfter = m_bar->settings().goneAfter;
     for (const DeviceTracker::Event &event : events) {
         const int row = rows.value(keyOf(event.device), -1);
         if (row < 0)
             continue;
         switch (event.change) {
         case DeviceChange::Back:
-            tableModel->setWatchMark(row, DeviceChange::Same);
+            m_table->setWatchMark(row, DeviceChange::Same);
             if (marksNews)
-                tableModel->addChanges(row, changesOf(event.before.device, event.device.device));
+                m_table->addChanges(row, changesOf(event.before.device, event.device.device));
             break;
         case DeviceChange::New:
             if (!firstSearch && marksNews)
-                tableModel->setWatchMark(row, DeviceChange::New, at);
+                m_table->setWatchMark(row, DeviceChange::New, at);
             break;
         case DeviceChange::Changed:
             if (marksNews)
-                tableModel->addChanges(row, changesOf(event.before.device, event.device.device));
+                m_table->addChanges(row, changesOf(event.before.device, event.device.device));
             break;
         case DeviceChange::Gone:
-            tableModel->setWatchMark(row, DeviceChange::Gone, at, goneAfter);
+            m_table->setWatchMark(row, DeviceChange::Gone, at, goneAfter);
             break;
         case DeviceChange::Same:
         case DeviceChange::Missing:
             break;
         }
     }
-    repaintRows();
+    m_table->announceAllChanged();
 }

@@ -13,8 +13,10 @@
 static_assert(RepeatMemory::maxGoneAfter <= DeviceTracker::maxGoneAfter,
               "the tracker follows as many missed searches as the window offers");
 
-RepeatPanel::RepeatPanel(const SearchGroup &search, QWidget *window)
+RepeatPanel::RepeatPanel(SearchGroup &search, DeviceTableModel *table, QWidget *window)
     : QObject(window)
+    , m_search(search)
+    , m_table(table)
     , m_bar(new RepeatBar(window))
     , m_progress(new SearchProgress(window))
     , m_log(new EventLogPane(window))

@@ -2,7 +2,7 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include <QMessageBox>
+#include "noticebox.h"
 
 void Widget::on_searchBtn_clicked()
 {
@@ -10,8 +10,9 @@ void Widget::on_searchBtn_clicked()
     // whatever network that is, carrying no host id.
     const bool allInterfaces = search->size() > 1;
     if (localIp.isEmpty() && !allInterfaces) {
-        showError(tr("There is no usable network interface to search on: no IPv4 address of "
-                     "this computer is up and able to multicast."));
+        notices->showError(
+            tr("There is no usable network interface to search on: no IPv4 address of "
+               "this computer is up and able to multicast."));
         return;
     }
     // While repeating, Search is the watch's next search, now: the list stays.
@@ -24,10 +25,7 @@ void Widget::on_searchBtn_clicked()
     ui->searchBtn->setEnabled(false);
     // Every request of a cycle carries its host id from its address.
     ui->networkInterfaceComboBox->setEnabled(false);
-    if (noticeBox) {
-        noticeBox->hide();
-        noticeBox->setText(QString());
-    }
+    notices->clear();
 
     if (allInterfaces) {
         // A card that cannot be opened is told without a box: the others'
@@ -36,7 +34,7 @@ void Widget::on_searchBtn_clicked()
         on_clearBtn_clicked();
         search->startCycle();
         if (!failures.isEmpty())
-            showNotice(failures.join(QStringLiteral("\n\n")));
+            notices->showNotice(failures.join(QStringLiteral("\n\n")));
         return;
     }
 
@@ -44,11 +42,11 @@ void Widget::on_searchBtn_clicked()
     QString error;
     // Replies cannot come in then, but the requests still go out.
     if (!search->at(0).openReceiver(&error))
-        showError(error);
+        notices->showError(error);
     // An unbound socket sends nothing, so no request of this cycle leaves
     // from another address or port.
     if (!search->at(0).openRequestSocket(&error))
-        showError(error);
+        notices->showError(error);
     // Emptied only now: the new receiver may list replies while a box is
     // open, and startCycle() empties the list, so the table goes with it.
     on_clearBtn_clicked();
@@ -63,7 +61,7 @@ void Widget::enableTimerOutSlot()
     ui->networkInterfaceComboBox->setEnabled(!isRepeating());
     const QString lost = search->lostNotice();
     if (!lost.isEmpty())
-        showNotice(lost);
+        notices->showNotice(lost);
     watchCycleEnded();
     cycleEnded();
 }

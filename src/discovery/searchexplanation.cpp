@@ -2,6 +2,7 @@
 #include "widget.h"
 
 #include "core/search/emptysearch.h"
+#include "noticebox.h"
 
 void Widget::explainEmptySearch()
 {
@@ -31,5 +32,5 @@ void Widget::explainEmptySearch()
         }
     }
     if (!explanations.isEmpty())
-        showNotice(explanations.join(QStringLiteral("\n\n")));
+        notices->showNotice(explanations.join(QStringLiteral("\n\n")));
 }

@@ -11,10 +11,11 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QTimer>
 
 void Widget::setUpRepeat()
 {
-    repeat = new RepeatPanel(*search, this);
+    repeat = new RepeatPanel(*search, tableModel, this);
     // Just before the counts, in their cell: the form's spacer keeps
     // sharing out the row's room as it always has.
     ui->gridLayout->removeWidget(ui->countLabel);
@@ -30,6 +31,12 @@ void Widget::setUpRepeat()
     // Under the table and the survey bar.
     ui->gridLayout->addWidget(repeat->logPane(), 3, 0, 1, 6);
     connect(&repeat->watch(), &DeviceWatch::searchDue, this, &Widget::repeatTimerSlot);
+    // A changed device took its old row's place: its warnings and the counts
+    // are judged anew.
+    connect(repeat, &RepeatPanel::rowsMoved, this, [this] {
+        problemsReordered();
+        updateCountLabel();
+    });
 }
 
 const WatchLog &Widget::watchLog() const { return repeat->logPane()->log(); }
@@ -101,8 +108,9 @@ void Widget::watchCycleEnded()
     // The watch's first search started with an empty list, as Search does:
     // what it lists is what answered it.
     const bool first = repeat->watch().searches() == 0;
-    showWatchEvents(repeat->watch().searchEnded(first ? search->listed() : search->answered()), now,
-                    first);
+    // A comparison marks new and changed rows itself.
+    repeat->showEvents(repeat->watch().searchEnded(first ? search->listed() : search->answered()),
+                       now, first, !isComparing());
     updateWatchStatus();
     // After the rest of this search's end has been told (its notices read
     // the search's tally, which the next search starts again).

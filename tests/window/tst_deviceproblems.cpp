@@ -25,6 +25,8 @@ private slots:
     void sharedAddressMarksBothRowsAndFollowsThem();
     void siteFirmwareReachesTheTable_data();
     void siteFirmwareReachesTheTable();
+    void rowToolTipsTellTheWarnings_data();
+    void rowToolTipsTellTheWarnings();
 };
 
 namespace {
@@ -186,6 +188,52 @@ void TestDeviceProblems::siteFirmwareReachesTheTable()
     problems.clear();
     QCOMPARE(problems.concerned(), 0);
     QVERIFY(!model.isWarned(2));
+}
+
+void TestDeviceProblems::rowToolTipsTellTheWarnings_data()
+{
+    QTest::addColumn<bool>("severalAddresses");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("one address, in the subnet") << false << "10.77.0.5" << false;
+    QTest::newRow("one address, outside the subnet") << false << "192.168.5.9" << true;
+    QTest::newRow("several addresses, in the subnet") << true << "10.77.0.5" << false;
+    QTest::newRow("several addresses, outside the subnet") << true << "192.168.5.9" << true;
+}
+
+void TestDeviceProblems::rowToolTipsTellTheWarnings()
+{
+    QFETCH(bool, severalAddresses);
+    QFETCH(QString, address);
+    QFETCH(bool, warned);
+
+    const InterfaceSelection::Entry other { QStringLiteral("10.77.1.1"), QStringLiteral("lab1"),
+                                            QStringLiteral("h1"),
+                                            QHostAddress(QStringLiteral("255.255.255.0")) };
+    SearchGroup search(severalAddresses ? QList<InterfaceSelection::Entry> { ours, other }
+                                        : QList<InterfaceSelection::Entry> { ours });
+    InterfaceEntries entries;
+    entries.insert(QStringLiteral("lab0"), ours);
+    entries.insert(QStringLiteral("lab1"), other);
+    DeviceProblems problems(search, entries);
+    DeviceTableModel model(search.list());
+    model.setToolTips(&problems.toolTips());
+    search.list().append(DeviceRecords::device(QStringLiteral("AA:01"), address), 0, address);
+    model.appendListed();
+    problems.listed(0);
+
+    // The card it answered on first, where several are searched; then what
+    // is wrong with it, as DeviceProblems tells it.
+    const QString card = severalAddresses ? RowToolTips::cardLine(ours, 1) : QString();
+    QCOMPARE(problems.isWarned(0), warned);
+    QCOMPARE(problems.lines(0).isEmpty(), !warned);
+    QCOMPARE(problems.toolTips().lines(0), card + problems.lines(0));
+    const QString tip = model.index(0, 1).data(Qt::ToolTipRole).toString();
+    QCOMPARE(tip.contains(QStringLiteral("Needs attention:")), warned);
+    QCOMPARE(tip.contains(QStringLiteral("Answered on 10.77.0.1 (lab0)")), severalAddresses);
+    // A row that is not listed has nothing to tell.
+    QCOMPARE(problems.toolTips().lines(1), QString());
 }
 
 QTEST_MAIN(TestDeviceProblems)

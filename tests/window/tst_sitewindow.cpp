@@ -18,8 +18,10 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -66,6 +68,8 @@ private slots:
     void thePdfShowsHostileTextsAsText();
     void tabStillVisitsOnlyTheButtons();
     void closingAnUnsavedSiteAsksFirst();
+    void theReportMenuIsTheBarsAndTheTables_data();
+    void theReportMenuIsTheBarsAndTheTables();
 
 private:
     QTableView *table() const { return TableCells::table(m_widget.get()); }
@@ -542,6 +546,70 @@ void TestSiteWindow::closingAnUnsavedSiteAsksFirst()
              QStringLiteral("Site: Hall unsaved.json"));
     close->click();
     QCOMPARE(table()->model()->columnCount(), int(DeviceColumns::Count));
+}
+
+void TestSiteWindow::theReportMenuIsTheBarsAndTheTables_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("suggested"); // the file the save dialog offers
+
+    QTest::newRow("web page") << "reportHtmlAction"
+                              << "report.html";
+    QTest::newRow("PDF") << "reportPdfAction"
+                         << "report.pdf";
+}
+
+void TestSiteWindow::theReportMenuIsTheBarsAndTheTables()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, suggested);
+
+    list(1, "AA:00:00:00:00:01", "10.0.0.11");
+    QVERIFY(m_widget->openSite(writeSite("menu.json", {})));
+    auto *button = m_widget->findChild<QPushButton *>("reportBtn");
+    QVERIFY(button && button->isVisible());
+    QMenu *menu = button->menu();
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QStringLiteral("reportMenu"));
+    QStringList items;
+    for (QAction *item : menu->actions())
+        items << item->objectName();
+    QCOMPARE(items, (QStringList { "reportHtmlAction", "reportPdfAction", "reportPrintAction" }));
+
+    // The table's menu offers the same menu.
+    QList<QMenu *> submenus;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *item : popup->actions()) {
+                if (item->menu())
+                    submenus << item->menu();
+            }
+            popup->close();
+        }
+    });
+    watch.start(20);
+    emit table()->customContextMenuRequested(
+        table()->visualRect(table()->model()->index(0, 0)).center());
+    QTRY_VERIFY(!submenus.isEmpty());
+    QCOMPARE(submenus, QList<QMenu *> { menu });
+    watch.stop();
+
+    // Each save asks where, offering its own file; cancelled, nothing is written.
+    QString caption;
+    QStringList offered;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            caption = dialog->windowTitle();
+            offered = dialog->selectedFiles();
+            dialog->reject();
+        }
+    });
+    watch.start(20);
+    menu->findChild<QAction *>(action)->trigger();
+    QTRY_COMPARE(caption, QStringLiteral("Save report"));
+    QCOMPARE(offered.size(), 1);
+    QCOMPARE(QFileInfo(offered.constFirst()).fileName(), suggested);
 }
 
 QTEST_MAIN(TestSiteWindow)
