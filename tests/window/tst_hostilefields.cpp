@@ -200,7 +200,8 @@ void TestHostileFields::reply_data()
         << QByteArray(ack).replace("\"success\"", "\"success\u200b\"") << deviceText() << false
         << none << QUrl();
 
-    // Broken UTF-8 fails the parse; an escaped lone surrogate is text.
+    // Broken UTF-8 fails the parse; an escaped lone surrogate is text, which
+    // its cell shows as the escape, since no font draws half a character.
     QTest::newRow("invalid byte in alias")
         << ack << deviceText({ { "alias", "\"Hall \xff\"" } }) << false << none << QUrl();
     QTest::newRow("overlong encoding in alias")
@@ -213,7 +214,7 @@ void TestHostileFields::reply_data()
         << ack << deviceText({ { "note", "\"\xfe\"" } }) << false << none << QUrl();
     QTest::newRow("escaped lone surrogate in alias")
         << ack << deviceText({ { "alias", "\"Hall \\ud800\"" } }) << true
-        << cells({ { Name, QStringLiteral("Hall ") + QChar(0xd800) } }) << deviceLink;
+        << cells({ { Name, QStringLiteral("Hall \\ud800") } }) << deviceLink;
 
     // Numbers at and beyond the 32-bit range; id and httpport hold only
     // whole 32-bit values, anything else reads as 0.
