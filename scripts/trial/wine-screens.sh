@@ -8,7 +8,8 @@
 # Usage: scripts/trial/wine-screens.sh OUT.png WIDTHxHEIGHT LOGPIXELS
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-out=$1 screen=$2 dpi=$3
+# OUT from where the script was called: the script works in a folder of its own.
+out=$(realpath -m "$1") screen=$2 dpi=$3
 zip=$(ls -t $top/build-windows/talvorn-discovery-*-windows-x64.zip | head -1)
 # shellcheck source=scripts/lib/winelab.sh
 . "$top/scripts/lib/winelab.sh"
