@@ -178,6 +178,15 @@ bool metrics(const QString &path, const QByteArray &bytes, QString *error)
     return written;
 }
 
+// As the writer named ("save", "output" or "metrics") writes bytes; Save
+// writes an empty list.
+bool writeAs(const QString &writer, const QString &path, const QByteArray &bytes, QString *error)
+{
+    return writer == QLatin1String("save")  ? save(path, {}, error)
+        : writer == QLatin1String("output") ? output(path, bytes, error)
+                                            : metrics(path, bytes, error);
+}
+
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(
@@ -519,9 +528,7 @@ void TestFileWriter::replacesALinkNeverItsTarget()
     QVERIFY(SpecialFile::link(target, path));
     const QByteArray bytes = "talvorn_discovery_test 1\n";
     QString error;
-    const bool written = writer == "save" ? save(path, {}, &error)
-        : writer == "output"              ? output(path, bytes, &error)
-                                          : metrics(path, bytes, &error);
+    const bool written = writeAs(writer, path, bytes, &error);
     QVERIFY2(written, qPrintable(error));
     struct stat named;
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &named), 0);
@@ -644,8 +651,7 @@ void TestFileWriter::refusesAFolderAnotherUserCanRedirect()
     const QStringList landed = entries(landing);
     const QByteArray bytes = "talvorn_discovery_test 1\n";
     QString error;
-    const bool written = writer == "output" ? output(path, bytes, &error)
-                                            : metrics(path, bytes, &error);
+    const bool written = writeAs(writer, path, bytes, &error);
     if (refused) {
         QVERIFY2(!written, "root followed another user's link");
         QCOMPARE(error, QString("its folder is reached through a folder another user owns"));
@@ -690,9 +696,7 @@ void TestFileWriter::writesTheLongestName()
     }
     const QByteArray bytes = "talvorn_discovery_test 1\n";
     QString error;
-    const bool written = writer == "save" ? save(path, {}, &error)
-        : writer == "output"              ? output(path, bytes, &error)
-                                          : metrics(path, bytes, &error);
+    const bool written = writeAs(writer, path, bytes, &error);
     QVERIFY2(written, qPrintable(error));
     QCOMPARE(readAll(path), writer == "save" ? QByteArray() : bytes);
     QCOMPARE(entries(top.path()), QStringList { name });
@@ -785,7 +789,7 @@ void TestFileWriter::permissions()
     }
     const mode_t umaskBefore = ::umask(mode_t(umask));
     QString error;
-    const bool written = writer == "save" ? save(path, {}, &error) : metrics(path, "", &error);
+    const bool written = writeAs(writer, path, "", &error);
     ::umask(umaskBefore);
     QVERIFY2(written, qPrintable(error));
     struct stat status;
