@@ -16,6 +16,21 @@ void appendEscape(QString *out, QChar c)
     *out += QStringLiteral("%1").arg(uint(c.unicode()), byte ? 2 : 4, 16, QLatin1Char('0'));
 }
 
+// Every isControl() character as escaped() writes it (the line feed too
+// unless keepLineFeeds); nothing else changed.
+QString controlsEscaped(const QString &text, bool keepLineFeeds)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (isControl(c) && !(keepLineFeeds && c == QLatin1Char('\n')))
+            appendEscape(&out, c);
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 bool isControl(QChar c)
@@ -81,31 +96,9 @@ QString unescaped(const QString &cell)
     return text;
 }
 
-QString shown(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c != QLatin1Char('\n') && isControl(c))
-            appendEscape(&out, c);
-        else
-            out += c;
-    }
-    return out;
-}
+QString shown(const QString &text) { return controlsEscaped(text, true); }
 
-QString line(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (isControl(c))
-            appendEscape(&out, c);
-        else
-            out += c;
-    }
-    return out;
-}
+QString line(const QString &text) { return controlsEscaped(text, false); }
 
 QString html(const QString &text) { return escaped(text).toHtmlEscaped(); }
 
