@@ -78,10 +78,9 @@ void warnings(int count, bool oneMac)
 {
     QList<FoundDevice> found;
     for (int i = 0; i < count; ++i) {
-        const QString mac = oneMac ? QStringLiteral("AA:BB:00:00:00:01")
-                                   : QStringLiteral("AA:BB:00:00:%1:%2")
-                                         .arg(i >> 8 & 255, 2, 16, QLatin1Char('0'))
-                                         .arg(i & 255, 2, 16, QLatin1Char('0'));
+        const QString mac = oneMac
+            ? QStringLiteral("AA:BB:00:00:00:01")
+            : DeviceRecords::numberedMac(QStringLiteral("AA:BB:00:00"), quint32(i));
         found << DeviceRecords::found(DeviceRecords::device(mac, QStringLiteral("192.168.1.239"),
                                                             QStringLiteral("u%1").arg(i)));
     }

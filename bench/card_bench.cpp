@@ -4,6 +4,7 @@
 // address of the card): the time to name every row by its card address,
 // to make the card's devices with their warnings as the command line does
 // each search, and to group its own warnings. Prints times; no network.
+#include "devicerecords.h"
 #include "replyfactory.h"
 #include "core/list/devicewarnings.h"
 #include "core/search/searchgroup.h"
@@ -27,12 +28,8 @@ void measure(int addresses, int devices)
     group.setListLimit(devices);
     group.startCycle();
     for (int i = 0; i < devices; ++i) {
-        const QString mac = QStringLiteral("AA:BB:%1:%2:%3:%4")
-                                .arg((i >> 24) & 0xff, 2, 16, QLatin1Char('0'))
-                                .arg((i >> 16) & 0xff, 2, 16, QLatin1Char('0'))
-                                .arg((i >> 8) & 0xff, 2, 16, QLatin1Char('0'))
-                                .arg(i & 0xff, 2, 16, QLatin1Char('0'));
-        const QString address = QStringLiteral("10.78.%1.%2").arg((i >> 8) & 0xff).arg(i & 0xff);
+        const QString mac = DeviceRecords::numberedMac(QStringLiteral("AA:BB"), quint32(i));
+        const QString address = DeviceRecords::numberedAddress(QStringLiteral("10.78"), quint32(i));
         group.take(ReplyFactory::datagram(entries.constFirst().hostId,
                                           ReplyFactory::device(i, mac, address)),
                    address, 0);

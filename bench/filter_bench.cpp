@@ -6,6 +6,7 @@
 #include "application.h"
 #include "replyfactory.h"
 #include "widget.h"
+#include "benchlib.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,8 +44,7 @@ int shownRows(const QTableView *table)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchLib::offscreenUnlessAsked();
     QApplication app(argc, argv);
     setUpApplication();
     const int count = argc > 1 ? std::atoi(argv[1]) : 50000;

@@ -22,12 +22,9 @@ QList<FoundDevice> fleet(int count, const std::function<QString(int)> &version)
     QList<FoundDevice> list;
     list.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const QString mac = QStringLiteral("AA:DD:00:%1:%2:%3")
-                                .arg(i >> 16 & 255, 2, 16, QLatin1Char('0'))
-                                .arg(i >> 8 & 255, 2, 16, QLatin1Char('0'))
-                                .arg(i & 255, 2, 16, QLatin1Char('0'));
         DEVICEINFO d = DeviceRecords::device(
-            mac, QStringLiteral("10.%1.%2.%3").arg(i >> 16 & 255).arg(i >> 8 & 255).arg(i & 255));
+            DeviceRecords::numberedMac(QStringLiteral("AA:DD:00"), quint32(i)),
+            DeviceRecords::numberedAddress(QStringLiteral("10"), quint32(i)));
         d.devtype = QStringLiteral("encoder");
         d.version = version(i);
         list << DeviceRecords::found(d);

@@ -8,6 +8,7 @@
 #include "core/protocol/jsonkeys.h"
 #include "replyfactory.h"
 #include "widget.h"
+#include "benchlib.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -98,8 +99,7 @@ void printKeyScan()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchLib::offscreenUnlessAsked();
     QApplication app(argc, argv);
     setUpApplication();
 

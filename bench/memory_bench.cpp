@@ -15,6 +15,7 @@
 #include "core/search/discoverysearch.h"
 #include "replyfactory.h"
 #include "widget.h"
+#include "benchlib.h"
 
 #include <QApplication>
 #include <QList>
@@ -62,8 +63,7 @@ QString senderText() { return QString::fromLatin1("10.77.0.2"); }
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchLib::offscreenUnlessAsked();
     setUpEnvironment();
     QApplication app(argc, argv);
     setUpApplication();

@@ -11,6 +11,7 @@
 #include "core/list/warningindex.h"
 #include "replyfactory.h"
 #include "widget.h"
+#include "benchlib.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -119,8 +120,7 @@ double msOf(F f)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchLib::offscreenUnlessAsked();
     QApplication app(argc, argv);
     setUpApplication();
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;

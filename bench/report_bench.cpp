@@ -23,11 +23,9 @@ const char *const rooms[] = { "Ballroom", "Lobby",      "Boardroom 1", "Boardroo
 
 FoundDevice siteDevice(int i, bool receiver, const QString &version)
 {
-    const QString mac = QStringLiteral("AA:BB:%1:%2:%3:%4")
-                            .arg(receiver ? 1 : 0, 2, 16, QLatin1Char('0'))
-                            .arg(i >> 16 & 255, 2, 16, QLatin1Char('0'))
-                            .arg(i >> 8 & 255, 2, 16, QLatin1Char('0'))
-                            .arg(i & 255, 2, 16, QLatin1Char('0'))
+    const QString mac = DeviceRecords::numberedMac(receiver ? QStringLiteral("AA:BB:01")
+                                                            : QStringLiteral("AA:BB:00"),
+                                                   quint32(i))
                             .toUpper();
     const QString room = QLatin1String(rooms[i % 8]);
     DEVICEINFO d = DeviceRecords::device(

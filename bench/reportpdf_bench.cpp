@@ -28,10 +28,7 @@ HandoverReport::Input siteOf(int devices)
     input.toolVersion = QStringLiteral("1.0");
     for (int i = 0; i < devices; ++i) {
         DEVICEINFO d = DeviceRecords::device(
-            QStringLiteral("AA:BB:00:%1:%2:%3")
-                .arg(i >> 16 & 255, 2, 16, QLatin1Char('0'))
-                .arg(i >> 8 & 255, 2, 16, QLatin1Char('0'))
-                .arg(i & 255, 2, 16, QLatin1Char('0')),
+            DeviceRecords::numberedMac(QStringLiteral("AA:BB:00"), quint32(i)),
             QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250 + 1),
             QStringLiteral("Hall %1 TX %2").arg(i % 12).arg(i + 1));
         d.version = i % 20 == 3 ? QStringLiteral("V1.2.1") : QStringLiteral("V1.5.22");

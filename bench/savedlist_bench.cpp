@@ -15,6 +15,7 @@
 #include "core/output/deviceoutput.h"
 #include "devicerecords.h"
 #include "core/survey/savedlist.h"
+#include "benchlib.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,30 +32,17 @@ namespace {
 
 constexpr qint64 bound = SavedList::maxFileBytes;
 
-// Peak resident memory of this process so far, in KiB.
-qint64 peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // The child: reads one file and prints "ms peakKiB baseKiB devices|-1 error".
 int readOne(const QString &path)
 {
-    const qint64 base = peakKiB();
+    const qint64 base = BenchLib::peakKiB();
     SavedList::List list;
     QString error;
     QElapsedTimer timer;
     timer.start();
     const bool ok = SavedList::read(path, &list, &error);
     const double ms = timer.nsecsElapsed() / 1e6;
-    std::printf("%.1f %lld %lld %lld %s\n", ms, static_cast<long long>(peakKiB()),
+    std::printf("%.1f %lld %lld %lld %s\n", ms, static_cast<long long>(BenchLib::peakKiB()),
                 static_cast<long long>(base),
                 ok ? static_cast<long long>(list.devices.size()) : -1LL,
                 qUtf8Printable(error.section(QStringLiteral(", "), 1).left(90)));
@@ -98,12 +86,9 @@ QList<FoundDevice> bigDevices(int count, int aliasBytes)
     QList<FoundDevice> devices;
     devices.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const QString mac = QStringLiteral("AA:BB:00:%1:%2:%3")
-                                .arg(i >> 16 & 255, 2, 16, QLatin1Char('0'))
-                                .arg(i >> 8 & 255, 2, 16, QLatin1Char('0'))
-                                .arg(i & 255, 2, 16, QLatin1Char('0'));
         DEVICEINFO d = DeviceRecords::device(
-            mac, QStringLiteral("10.0.%1.%2").arg(i >> 8 & 255).arg(i & 255),
+            DeviceRecords::numberedMac(QStringLiteral("AA:BB:00"), quint32(i)),
+            DeviceRecords::numberedAddress(QStringLiteral("10.0"), quint32(i)),
             QString(aliasBytes, QLatin1Char('n')));
         d.deviceJson = QJsonDocument(DeviceRecords::replyDevice(d)).toJson(QJsonDocument::Compact);
         devices << DeviceRecords::found(d);

@@ -12,6 +12,7 @@
 #include "udpqueuesampler.h"
 #include "widget.h"
 #include "core/net/replyreceiver.h"
+#include "benchlib.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -129,16 +130,8 @@ bool parseOptions(const QStringList &arguments, Options *options)
 // A value in kB from /proc/self/status, in MiB.
 double statusMiB(const char *field)
 {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).simplified().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
+    const qint64 kib = BenchLib::statusKiB(field);
+    return kib < 0 ? -1 : kib / 1024.0;
 }
 
 // GL driver libraries mapped into the process (Qt's xcb GL integration

@@ -8,6 +8,7 @@
 #include "core/format/listformats.h"
 #include "core/output/deviceoutput.h"
 #include "devicerecords.h"
+#include "benchlib.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,28 +22,13 @@ namespace {
 constexpr int ordinary = 10000;
 constexpr int longFieldLength = 1350;
 
-qint64 peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 QList<FoundDevice> list()
 {
     QList<FoundDevice> devices;
     for (int i = 0; i < ordinary; ++i) {
         devices << DeviceRecords::found(DeviceRecords::device(
-            QStringLiteral("AA:BB:CC:%1:%2:%3")
-                .arg(i / 65536 % 256, 2, 16, QLatin1Char('0'))
-                .arg(i / 256 % 256, 2, 16, QLatin1Char('0'))
-                .arg(i % 256, 2, 16, QLatin1Char('0')),
-            QStringLiteral("10.%1.%2.%3").arg(i / 65536 % 256).arg(i / 256 % 256).arg(i % 256),
+            DeviceRecords::numberedMac(QStringLiteral("AA:BB:CC"), quint32(i)),
+            DeviceRecords::numberedAddress(QStringLiteral("10"), quint32(i)),
             QStringLiteral("encoder %1 lobby").arg(i)));
     }
     const QString wide(longFieldLength, QChar(0x1b));
@@ -61,7 +47,7 @@ QList<FoundDevice> list()
 int makeOne(const QString &name)
 {
     const QList<FoundDevice> devices = list();
-    const qint64 base = peakKiB();
+    const qint64 base = BenchLib::peakKiB();
     DeviceOutput::Format format;
     if (!DeviceOutput::parseFormat(name, &format))
         return 2;
@@ -70,7 +56,7 @@ int makeOne(const QString &name)
     const QByteArray out = ListFormats::render(format, devices, false);
     const double ms = timer.nsecsElapsed() / 1e6;
     std::printf("%lld %.1f %lld %lld\n", static_cast<long long>(out.size()), ms,
-                static_cast<long long>(peakKiB()), static_cast<long long>(base));
+                static_cast<long long>(BenchLib::peakKiB()), static_cast<long long>(base));
     return 0;
 }
 

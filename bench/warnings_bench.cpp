@@ -68,9 +68,7 @@ QList<FoundDevice> everyCauseItsOwn(int count)
 {
     QList<FoundDevice> list;
     for (int i = 0; i < count; ++i) {
-        const QString mac = QStringLiteral("AA:CC:00:00:%1:%2")
-                                .arg(i >> 8 & 255, 2, 16, QLatin1Char('0'))
-                                .arg(i & 255, 2, 16, QLatin1Char('0'));
+        const QString mac = DeviceRecords::numberedMac(QStringLiteral("AA:CC:00:00"), quint32(i));
         FoundDevice f = DeviceRecords::found(
             DeviceRecords::device(mac, QStringLiteral("10.0.0.%1").arg(i / 2 % 250 + 3)));
         f.sender = QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1);

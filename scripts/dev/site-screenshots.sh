@@ -23,29 +23,12 @@ shot_begin site 96
 
 # shellcheck disable=SC2054 # 2,2,1 is one argument
 site=(--count 12 --mix 2,2,1 --seed 7)
-fleet() {
-    "$lab" run-fleet "${site[@]}" --exit-after 600000 "$@" > "$work/fleet.log" 2>&1 &
-    fleet_pid=$!
-    pids+=("$fleet_pid")
-    sleep 0.5
-}
-# Types path into the file dialog titled title, once it shows.
-answer_file() {
-    local dialog
-    dialog=$(timeout 10 xdotool search --sync --name "$1" | head -1)
-    xdotool windowfocus --sync "$dialog"
-    sleep 0.5
-    xdotool type --delay 20 "$2"
-    xdotool key Return
-    sleep 1
-}
 
 # The first visit, saved as a site by the command line.
-fleet
+shot_fleet "${site[@]}"
 "$lab" exec tool "$build/src/talvorn-discovery-cli" -i 10.77.0.1 --duration 1 \
     --save-site "$work/site.json" > /dev/null 2>&1
-kill "$fleet_pid"
-wait "$fleet_pid" 2> /dev/null || true
+shot_fleet_end
 
 # What the integrator typed: the site's details, where devices are mounted,
 # and the firmware the receivers should run.
@@ -74,14 +57,14 @@ json.dump(site, open(path, "w", encoding="utf-8"), indent=4, sort_keys=True)
 PY
 
 # The next visit: one device moved by DHCP, one on new firmware.
-fleet --change firmware=1,address=1
+shot_fleet "${site[@]}" --change firmware=1,address=1
 shot_window
 sleep 1
 # Without a window manager the focus is given by hand, to the window and
 # then to its file dialog.
 xdotool windowfocus --sync "$win"
 xdotool key ctrl+shift+o
-answer_file 'Open site' "$work/site.json"
+shot_answer_file 'Open site' "$work/site.json"
 shot_search_by_ip
 xdotool mousemove "$(px 1295)" "$(px 715)"
 sleep 1
@@ -91,7 +74,7 @@ import -window root "$out/site-window.png"
 xdotool mousemove --window "$win" "$(px 1137)" "$(px 665)" click 1
 sleep 0.5
 xdotool key Down Down Return
-answer_file 'Save report' "$work/report.pdf"
+shot_answer_file 'Save report' "$work/report.pdf"
 [ -s "$work/report.pdf" ] || { echo "$0: the window wrote no report" >&2; exit 1; }
 pdftoppm -r 70 -f 1 -l 2 -png "$work/report.pdf" "$work/page"
 convert "$work"/page-1.png -colors 64 "$out/site-pdf-first-page.png"

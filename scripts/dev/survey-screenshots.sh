@@ -17,42 +17,26 @@ shot_begin survey 96
 
 # shellcheck disable=SC2054 # 2,2,1 is one argument
 site=(--count 12 --mix 2,2,1 --seed 7)
-fleet() {
-    "$lab" run-fleet "${site[@]}" --exit-after 600000 "$@" > "$work/fleet.log" 2>&1 &
-    fleet_pid=$!
-    pids+=("$fleet_pid")
-    sleep 0.5
-}
 window() {
     shot_window
     sleep 1
 }
-search() {
-    xdotool mousemove --window "$win" 1056 23 click 1
-    sleep 9
-}
 
 # The first visit, saved as the command line saves it.
-fleet
+shot_fleet "${site[@]}"
 "$lab" exec tool "$build/src/talvorn-discovery-cli" -i 10.77.0.1 --duration 1 --format csv \
     -o "$work/site-a.csv" 2> /dev/null
-kill "$fleet_pid"
-wait "$fleet_pid" 2> /dev/null || true
+shot_fleet_end
 
 # The next visit: compared with the list from the first.
-fleet --change add=1,remove=1,firmware=1
+shot_fleet "${site[@]}" --change add=1,remove=1,firmware=1
 window
 # Without a window manager the focus is given by hand, to the window and
 # then to its file dialog.
 xdotool windowfocus --sync "$win"
 xdotool key ctrl+o
-dialog=$(timeout 10 xdotool search --sync --name 'Compare with saved list' | head -1)
-xdotool windowfocus --sync "$dialog"
-sleep 0.5
-xdotool type --delay 20 "$work/site-a.csv"
-xdotool key Return
-sleep 1
-search
+shot_answer_file 'Compare with saved list' "$work/site-a.csv"
+shot_search
 # The IP Address header, then a changed cell under the pointer for its tooltip.
 xdotool mousemove --window "$win" 625 53 click 1
 xdotool mousemove 1295 715
@@ -64,7 +48,7 @@ wait "$tool_pid" 2> /dev/null || true
 
 # Finding the receivers of the site.
 window
-search
+shot_search
 xdotool windowfocus --sync "$win"
 xdotool key ctrl+f
 sleep 0.5

@@ -20,19 +20,8 @@ printf '[repeat]\nseconds=10\ngoneAfter=1\n' > "$XDG_CONFIG_HOME/TALVORN/talvorn
 
 # shellcheck disable=SC2054 # 2,2,1 is one argument
 site=(--count 14 --mix 2,2,1 --seed 7 --spread 200)
-fleet_pid=
-fleet() {
-    if [ -n "$fleet_pid" ]; then
-        kill "$fleet_pid" 2> /dev/null || true
-        wait "$fleet_pid" 2> /dev/null || true
-    fi
-    "$lab" run-fleet "${site[@]}" --exit-after 600000 "$@" > "$work/fleet.log" 2>&1 &
-    fleet_pid=$!
-    pids+=("$fleet_pid")
-    sleep 0.5
-}
 
-fleet
+shot_fleet "${site[@]}"
 shot_window
 xdotool windowfocus --sync "$win"
 sleep 1
@@ -40,10 +29,10 @@ sleep 1
 xdotool key --window "$win" alt+r
 sleep 19
 # The next visit, found by the third search...
-fleet --change add=2,remove=2,firmware=2
+shot_fleet "${site[@]}" --change add=2,remove=2,firmware=2
 sleep 10
 # ...and the site as it was, by the fourth.
-fleet
+shot_fleet "${site[@]}"
 sleep 11
 # The table scrolled to its end, where the two that joined and left again are.
 xdotool mousemove --window "$win" "$(px 640)" "$(px 200)"

@@ -9,8 +9,14 @@
 #                        lab dt<pid>-NAME ($lab); all of it, and every pid in
 #                        $pids, goes when the script ends
 #   shot_window          starts the window in the lab: $win, $tool_pid
-#   shot_search_by_ip    presses Search, waits out the cycle, then sorts by
-#                        the IP Address header
+#   shot_fleet ARG...    starts the lab's simulated fleet with devicefleet's
+#                        ARG, the one started before ended first: $fleet_pid
+#   shot_fleet_end       ends it
+#   shot_answer_file TITLE PATH
+#                        types PATH into the file dialog titled TITLE once it
+#                        shows, focused by hand (no window manager)
+#   shot_search          presses Search and waits out the cycle
+#   shot_search_by_ip    that, then sorts by the IP Address header
 #   px N                 N pixels at 96 dpi, in the display's pixels
 
 shot_name=$(basename "$0")
@@ -61,9 +67,39 @@ shot_window() {
     xdotool windowmove --sync "$win" 0 0
 }
 
-shot_search_by_ip() {
+fleet_pid=
+shot_fleet_end() {
+    [ -n "$fleet_pid" ] || return 0
+    kill "$fleet_pid" 2> /dev/null || true
+    wait "$fleet_pid" 2> /dev/null || true
+    fleet_pid=
+}
+
+shot_fleet() {
+    shot_fleet_end
+    "$lab" run-fleet "$@" --exit-after 600000 > "$work/fleet.log" 2>&1 &
+    fleet_pid=$!
+    pids+=("$fleet_pid")
+    sleep 0.5
+}
+
+shot_answer_file() {
+    local dialog
+    dialog=$(timeout 10 xdotool search --sync --name "$1" | head -1)
+    xdotool windowfocus --sync "$dialog"
+    sleep 0.5
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+    sleep 1
+}
+
+shot_search() {
     xdotool mousemove --window "$win" "$(px 1056)" "$(px 23)" click 1
     sleep 9
+}
+
+shot_search_by_ip() {
+    shot_search
     xdotool mousemove --window "$win" "$(px 625)" "$(px 53)" click 1
     sleep 0.5
 }

@@ -43,43 +43,10 @@ started=$(date +%s)
 cmake -S "$top" -B "$top/build" -G Ninja > /dev/null
 cmake --build "$top/build" -j "$(nproc)" --target devicefleet talvorn-discovery
 
-work=$(mktemp -d /tmp/try-windows.XXXXXX)
-# A save dialog's offered name lands here, never in the checkout.
-cd "$work"
-export LAB_PREFIX=dt$$-win
-lab=$top/scripts/dev/lab.sh
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
-    "$lab" down > /dev/null 2>&1 || true
-    if [ -n "${TRY_KEEP:-}" ]; then echo "kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-unzip -q "$zip" -d "$work"
-windir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'talvorn-discovery-*')
-"$lab" up > /dev/null
-tool() { ip netns exec "$LAB_PREFIX-tool" "$@"; }
-
 # 2600x1500 holds the window at 200 %; Linux's window at 96 dpi is unscaled.
-# shellcheck source=scripts/lib/xvfb.sh
-. "$top/scripts/lib/xvfb.sh"
-xvfb_start "$work" -screen 0 2600x1500x24 -dpi 96 || exit 1
-pids+=("$XVFB_PID")
-export DISPLAY=$XVFB_DISPLAY
-# No menu entries in this machine's desktop for what the installer adds.
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-# Wine's server, which owns the program's sockets, starts inside the lab.
-tool wine wineboot --init > /dev/null 2>&1
-# Wine has no Arial, which the window asks for; Liberation Sans has its
-# widths, as under Linux.
-tool wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d 'Liberation Sans' /f \
-    > /dev/null 2>&1
-tool wineserver -w || true
-# winpath PATH: the path as Windows programs under Wine see it.
-winpath() { echo "Z:${1//\//\\}"; }
+# shellcheck source=scripts/lib/winelab.sh
+. "$top/scripts/lib/winelab.sh"
+wine_begin win "$zip" 2600x1500
 
 status=0
 
@@ -272,13 +239,8 @@ else
 fi
 
 echo "-- the zip's window at 125, 150 and 200 % (LogPixels 120, 144, 192)"
-# set_dpi N: Windows' display scaling for the programs started next (96 is 100 %).
-set_dpi() {
-    tool wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1
-    tool wineserver -w || true
-}
 for dpi in ${TRY_DPIS:-120 144 192}; do
-    set_dpi "$dpi"
+    wine_dpi "$dpi"
     shot=$work/wine-$dpi.png
     [ "$dpi" != 144 ] || shot=$top/docs/windows-wine-150.png
     wine_search "wine-$dpi" mixed "$windir/talvorn-discovery.exe"
@@ -293,7 +255,7 @@ sys.exit(abs(w - ew) > 3 or abs(h - eh) > 3)' "$size" "$expected"; then
         echo "at $((dpi * 100 / 96)) %: the window is $size, not $expected"; status=1
     fi
 done
-set_dpi 96
+wine_dpi 96
 
 echo "-- the times of three Searches' requests"
 # A listener on the device side notes when each request reaches the group
@@ -309,11 +271,7 @@ echo "-- the times of three Searches' requests"
 # unless told none manages its windows, and a key goes to the window Windows
 # holds active (the notice, once shown), so the window is clicked first, as
 # the operator's click on Search would make it active.
-set_managed() {
-    tool wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$1" /f > /dev/null 2>&1
-    tool wineserver -w || true
-}
-set_managed N
+wine_managed N
 ip netns exec "$LAB_PREFIX-dev" python3 -u - > "$work/requests.txt" 2>&1 <<'PY' &
 import socket, struct, time
 listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -362,7 +320,7 @@ fi
 kill "$program" 2>/dev/null || true
 wineserver -k 2>/dev/null || true
 wait "$program" 2>/dev/null || true
-set_managed Y
+wine_managed Y
 python3 - "$work/requests.txt" "$work/times.log" "${clicks[@]}" <<'PY' || status=1
 import re, sys
 heard = [float(line) for line in open(sys.argv[1]) if line.strip()[:1].isdigit()]

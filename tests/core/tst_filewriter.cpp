@@ -11,6 +11,7 @@
 #include "core/survey/savedlist.h"
 #include "devicerecords.h"
 #include "platformtext.h"
+#include "specialfile.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -18,14 +19,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <thread>
 
 #include <sys/stat.h>
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -179,6 +176,15 @@ bool metrics(const QString &path, const QByteArray &bytes, QString *error)
     if (error)
         *error = failure.reason;
     return written;
+}
+
+// As the writer named ("save", "output" or "metrics") writes bytes; Save
+// writes an empty list.
+bool writeAs(const QString &writer, const QString &path, const QByteArray &bytes, QString *error)
+{
+    return writer == QLatin1String("save")  ? save(path, {}, error)
+        : writer == QLatin1String("output") ? output(path, bytes, error)
+                                            : metrics(path, bytes, error);
 }
 
 QStringList entries(const QString &folder)
@@ -519,13 +525,10 @@ void TestFileWriter::replacesALinkNeverItsTarget()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("kept\n");
     }
-    QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()),
-             0);
+    QVERIFY(SpecialFile::link(target, path));
     const QByteArray bytes = "talvorn_discovery_test 1\n";
     QString error;
-    const bool written = writer == "save" ? save(path, {}, &error)
-        : writer == "output"              ? output(path, bytes, &error)
-                                          : metrics(path, bytes, &error);
+    const bool written = writeAs(writer, path, bytes, &error);
     QVERIFY2(written, qPrintable(error));
     struct stat named;
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &named), 0);
@@ -564,11 +567,9 @@ void TestFileWriter::followsOnlyATrustedLinkToADevice()
     const QByteArray folder = QFile::encodeName(top.filePath("theirs"));
     const QString path = top.filePath("theirs/list.txt");
     const QByteArray name = QFile::encodeName(path);
-    QCOMPARE(::symlink("/dev/null", name.constData()), 0);
-    if (othersLink) {
+    if (othersLink)
         QCOMPARE(::chown(folder.constData(), other, other), 0);
-        QCOMPARE(::lchown(name.constData(), other, other), 0);
-    }
+    QVERIFY(SpecialFile::link("/dev/null", path, othersLink ? other : uid_t(-1)));
     const QByteArray bytes = "{}\n";
     QString error;
     QVERIFY2(output(path, bytes, &error), qPrintable(error));
@@ -631,15 +632,11 @@ void TestFileWriter::refusesAFolderAnotherUserCanRedirect()
         QCOMPARE(::mkdir(textfiles.constData(), 0755), 0);
         QCOMPARE(::chown(textfiles.constData(), other, other), 0);
     } else if (layout == "our link") {
-        QCOMPARE(::symlink(QFile::encodeName(top.filePath("ours")).constData(),
-                           QFile::encodeName(top.filePath("link")).constData()),
-                 0);
+        QVERIFY(SpecialFile::link(top.filePath("ours"), top.filePath("link")));
     } else {
-        const QByteArray target = layout == "their link, relative"
-            ? QByteArray("../ours")
-            : QFile::encodeName(top.filePath("ours"));
-        QCOMPARE(::symlink(target.constData(), textfiles.constData()), 0);
-        QCOMPARE(::lchown(textfiles.constData(), other, other), 0);
+        const QString target = layout == "their link, relative" ? QStringLiteral("../ours")
+                                                                : top.filePath("ours");
+        QVERIFY(SpecialFile::link(target, top.filePath("theirs/textfiles"), other));
     }
     const QString path = layout == "our link" ? top.filePath("link/site.prom")
         : layout == "their link, deeper"      ? top.filePath("theirs/textfiles/sub/site.prom")
@@ -650,12 +647,11 @@ void TestFileWriter::refusesAFolderAnotherUserCanRedirect()
     // follow from a path it trusts.
     const QByteArray planted = QFile::encodeName(landing + "/site.prom");
     if (refused)
-        QCOMPARE(::symlink("/dev/null", planted.constData()), 0);
+        QVERIFY(SpecialFile::link("/dev/null", landing + "/site.prom"));
     const QStringList landed = entries(landing);
     const QByteArray bytes = "talvorn_discovery_test 1\n";
     QString error;
-    const bool written = writer == "output" ? output(path, bytes, &error)
-                                            : metrics(path, bytes, &error);
+    const bool written = writeAs(writer, path, bytes, &error);
     if (refused) {
         QVERIFY2(!written, "root followed another user's link");
         QCOMPARE(error, QString("its folder is reached through a folder another user owns"));
@@ -700,9 +696,7 @@ void TestFileWriter::writesTheLongestName()
     }
     const QByteArray bytes = "talvorn_discovery_test 1\n";
     QString error;
-    const bool written = writer == "save" ? save(path, {}, &error)
-        : writer == "output"              ? output(path, bytes, &error)
-                                          : metrics(path, bytes, &error);
+    const bool written = writeAs(writer, path, bytes, &error);
     QVERIFY2(written, qPrintable(error));
     QCOMPARE(readAll(path), writer == "save" ? QByteArray() : bytes);
     QCOMPARE(entries(top.path()), QStringList { name });
@@ -733,27 +727,11 @@ void TestFileWriter::refusesWhatIsNoRegularFile()
     QFETCH(QString, writer);
     QFETCH(QString, kind);
     QFETCH(QString, reason);
-    QTemporaryDir top;
-    QVERIFY(top.isValid());
-    const QString path = top.filePath("site.prom");
-    const QByteArray name = QFile::encodeName(path);
-    int reader = -1;
-    int socket = -1;
-    if (kind == "folder") {
-        QVERIFY(QDir(top.path()).mkdir("site.prom"));
-    } else if (kind == "pipe") {
-        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-        // A reader, so that a writer that opens it is not held.
-        reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
-        QVERIFY(reader >= 0);
-    } else {
-        socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        QCOMPARE(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    }
+    SpecialFile special("site.prom");
+    QVERIFY(special.isValid());
+    const QString path = special.path();
+    const QByteArray name = special.name();
+    QVERIFY(special.make(kind));
     struct stat before;
     QCOMPARE(::lstat(name.constData(), &before), 0);
 
@@ -769,15 +747,8 @@ void TestFileWriter::refusesWhatIsNoRegularFile()
     QCOMPARE(::lstat(name.constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
-    QCOMPARE(entries(top.path()), QStringList { "site.prom" });
-    if (reader >= 0) {
-        // Nothing was written into it: no byte waits, no writer ever came.
-        char byte;
-        QCOMPARE(::read(reader, &byte, 1) > 0, false);
-        ::close(reader);
-    }
-    if (socket >= 0)
-        ::close(socket);
+    QCOMPARE(entries(special.folder()), QStringList { "site.prom" });
+    QVERIFY(special.nothingWritten());
 #endif
 }
 
@@ -818,7 +789,7 @@ void TestFileWriter::permissions()
     }
     const mode_t umaskBefore = ::umask(mode_t(umask));
     QString error;
-    const bool written = writer == "save" ? save(path, {}, &error) : metrics(path, "", &error);
+    const bool written = writeAs(writer, path, "", &error);
     ::umask(umaskBefore);
     QVERIFY2(written, qPrintable(error));
     struct stat status;
@@ -848,25 +819,15 @@ void TestFileWriter::readsOnlyARegularFileAtOnce()
 #else
     QFETCH(QString, kind);
     QFETCH(QString, reason);
-    QTemporaryDir top;
-    QVERIFY(top.isValid());
-    const QString path = top.filePath("list.txt");
-    const QByteArray name = QFile::encodeName(path);
-    std::thread writer;
+    SpecialFile special("list.txt");
+    QVERIFY(special.isValid());
+    const QString path = special.path();
     if (kind == "file") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-    } else if (kind == "pipe") {
-        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-        // Lets a reader that waited go on at last, so that the test ends.
-        writer = std::thread([name] {
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-        });
-    } else if (kind == "folder") {
-        QVERIFY(QDir(top.path()).mkdir("list.txt"));
+    } else if (kind != "none") {
+        // A pipe's writer lets a reader that waited go on at last.
+        QVERIFY(special.make(kind, SpecialFile::LateWriter));
     }
     QElapsedTimer timer;
     timer.start();
@@ -874,8 +835,6 @@ void TestFileWriter::readsOnlyARegularFileAtOnce()
     QString error;
     const bool read = SavedList::readRegular(path, &list, &error);
     const qint64 tookMs = timer.elapsed();
-    if (writer.joinable())
-        writer.join();
     QVERIFY2(tookMs < 2000, qPrintable(QString("waited %1 ms").arg(tookMs)));
     QCOMPARE(read, reason.isEmpty());
     QCOMPARE(error, reason.isEmpty() ? QString() : OutsideText::path(path) + ": " + reason);

@@ -23,6 +23,16 @@ QList<FoundDevice> fleet(const QStringList &devices)
     return found;
 }
 
+// "TVX100T(TX):V1.0", the target firmware of a model, by model.
+QMap<QString, QString> targetsOf(const QStringList &targets)
+{
+    QMap<QString, QString> targetOf;
+    for (const QString &target : targets)
+        targetOf.insert(target.section(QLatin1Char(':'), 0, 0),
+                        target.section(QLatin1Char(':'), 1));
+    return targetOf;
+}
+
 QStringList repeated(const QString &device, int times)
 {
     QStringList list;
@@ -115,10 +125,7 @@ void TestFirmwareSummary::marks()
     QFETCH(QList<int>, marked);
     QFETCH(QStringList, expected);
 
-    QMap<QString, QString> targetOf;
-    for (const QString &target : targets)
-        targetOf.insert(target.section(QLatin1Char(':'), 0, 0),
-                        target.section(QLatin1Char(':'), 1));
+    const QMap<QString, QString> targetOf = targetsOf(targets);
     const QList<FoundDevice> found = fleet(devices);
     const FirmwareSummary summary = FirmwareSummary::of(found, targetOf);
     QList<int> drifting;
@@ -168,10 +175,7 @@ void TestFirmwareSummary::tellsTheRowsThatChangeAsDevicesArrive()
     QFETCH(QStringList, devices);
     QFETCH(QStringList, targets);
 
-    QMap<QString, QString> targetOf;
-    for (const QString &target : targets)
-        targetOf.insert(target.section(QLatin1Char(':'), 0, 0),
-                        target.section(QLatin1Char(':'), 1));
+    const QMap<QString, QString> targetOf = targetsOf(targets);
     const QList<FoundDevice> found = fleet(devices);
     FirmwareSummary summary(targetOf);
     QList<int> before;

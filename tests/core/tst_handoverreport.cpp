@@ -96,6 +96,24 @@ FoundDevice device(int i, const QString &version, const QString &address)
     return found;
 }
 
+// count devices added to input, with the comparison they make, whose every
+// text is at its longest, of the characters that grow most when escaped;
+// each with a conflict too where conflicts.
+void addWorstDevices(HandoverReport::Input *input, int count, bool conflicts)
+{
+    const QString worst = QString(QChar(0x202e)).repeated(SiteFile::maxPlaceLength * 4);
+    for (int i = 0; i < count; ++i) {
+        FoundDevice found = device(20 + i, worst, worst);
+        found.device.alias = found.device.devmac = found.device.typeName = worst;
+        found.location = found.note = worst;
+        found.warnings << worst << worst;
+        if (conflicts)
+            found.conflicts << worst;
+        input->devices << found;
+    }
+    input->comparison = DeviceComparison::compareAll(input->site.expected, input->devices, false);
+}
+
 HandoverReport::Input sampleInput(const QString &outside = QString())
 {
     HandoverReport::Input input;
@@ -270,21 +288,11 @@ void TestHandoverReport::needsNothingFromOutside()
 
 void TestHandoverReport::sizeIsBounded()
 {
-    // Every text at its longest, of the characters that grow most when
-    // escaped: a device's cost stays under its bound.
-    const QString worst = QString(QChar(0x202e)).repeated(SiteFile::maxPlaceLength * 4);
+    // Every text at its longest: a device's cost stays under its bound.
     HandoverReport::Input input = sampleInput();
     const int base = HandoverReport::html(input).size();
     const int devices = 50;
-    for (int i = 0; i < devices; ++i) {
-        FoundDevice found = device(20 + i, worst, worst);
-        found.device.alias = found.device.devmac = found.device.typeName = worst;
-        found.location = found.note = worst;
-        found.warnings << worst << worst;
-        found.conflicts << worst;
-        input.devices << found;
-    }
-    input.comparison = DeviceComparison::compareAll(input.site.expected, input.devices, false);
+    addWorstDevices(&input, devices, true);
     const int size = HandoverReport::html(input).size();
     QVERIFY2(size - base <= devices * HandoverReport::maxDeviceBytes,
              qPrintable(QStringLiteral("%1 bytes a device").arg((size - base) / devices)));
@@ -294,18 +302,9 @@ void TestHandoverReport::sizeIsBounded()
 // many it left out, and what is written stays well-formed.
 void TestHandoverReport::wholeReportIsBounded()
 {
-    const QString worst = QString(QChar(0x202e)).repeated(SiteFile::maxPlaceLength * 4);
     HandoverReport::Input input = sampleInput();
     input.maxCharacters = 1024 * 1024;
-    const int devices = 200;
-    for (int i = 0; i < devices; ++i) {
-        FoundDevice found = device(20 + i, worst, worst);
-        found.device.alias = found.device.devmac = found.device.typeName = worst;
-        found.location = found.note = worst;
-        found.warnings << worst << worst;
-        input.devices << found;
-    }
-    input.comparison = DeviceComparison::compareAll(input.site.expected, input.devices, false);
+    addWorstDevices(&input, 200, false);
     const QByteArray html = HandoverReport::html(input);
     QVERIFY2(html.size() <= input.maxCharacters + 4 * HandoverReport::maxDeviceBytes,
              qPrintable(QString::number(html.size())));

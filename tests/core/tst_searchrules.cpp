@@ -4,6 +4,22 @@
 
 #include <QtTest>
 
+namespace {
+
+// A receiver's counters after a search that took in 5000 datagrams.
+ReceiverCounters counters(quint64 kernelDrops, quint64 pauses, bool dropsCounted, quint64 oversized)
+{
+    ReceiverCounters counters;
+    counters.received = 5000;
+    counters.kernelDrops = kernelDrops;
+    counters.pauses = pauses;
+    counters.dropsCounted = dropsCounted;
+    counters.oversized = oversized;
+    return counters;
+}
+
+} // namespace
+
 // What a search decides without a socket: when it sends its requests, and
 // what it tells of the datagrams it lost.
 class TestSearchRules : public QObject
@@ -88,13 +104,8 @@ void TestSearchRules::lostReplies()
     QFETCH(QString, starts);
     QFETCH(QString, advice);
 
-    ReceiverCounters counters;
-    counters.received = 5000;
-    counters.kernelDrops = kernelDrops;
-    counters.pauses = pauses;
-    counters.dropsCounted = dropsCounted;
-    counters.oversized = oversized;
-    const QString text = SearchNotices::lostReplies(counters, grantedBuffer, 4194304);
+    const QString text = SearchNotices::lostReplies(
+        counters(kernelDrops, pauses, dropsCounted, oversized), grantedBuffer, 4194304);
     QVERIFY2(text.startsWith(starts), qPrintable(text));
     QVERIFY2(text.contains(advice), qPrintable(text));
     QCOMPARE(text.isEmpty(), starts.isEmpty());
@@ -136,13 +147,9 @@ void TestSearchRules::lostRepliesWhole()
     QFETCH(quint64, oversized);
     QFETCH(QString, text);
 
-    ReceiverCounters counters;
-    counters.received = 5000;
-    counters.kernelDrops = kernelDrops;
-    counters.pauses = pauses;
-    counters.dropsCounted = dropsCounted;
-    counters.oversized = oversized;
-    QCOMPARE(SearchNotices::lostReplies(counters, 425984, 4194304), text);
+    QCOMPARE(SearchNotices::lostReplies(counters(kernelDrops, pauses, dropsCounted, oversized),
+                                        425984, 4194304),
+             text);
 }
 
 QTEST_APPLESS_MAIN(TestSearchRules)

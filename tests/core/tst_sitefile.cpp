@@ -195,6 +195,14 @@ void TestSiteFile::refusesWhatPassesABound_data()
     QTest::newRow("a device of more keys than a saved one")
         << siteWith("\"devices\": [\n" + manyKeys + "}]") << 100
         << "line 4: an entry of more than 4096 keys and array items";
+    // Each list is held to twice the devices before the parser sees it.
+    QTest::newRow("a list longer than its bound")
+        << siteWith("\"places\": [\n{\"mac\": \"AA:01\"},\n{\"mac\": \"AA:02\"},\n"
+                    "{\"mac\": \"AA:03\"},\n{\"mac\": \"AA:04\"}]")
+        << 1 << "site.json, line 6: more than 2 entries in one list or object";
+    QTest::newRow("a bracket closing what was not opened")
+        << QByteArray("{\"siteFormat\": 1}\n]\n{}") << 100
+        << "site.json, line 2: a bracket closes what was not opened";
     QTest::newRow("a newer format") << QByteArray("{\"siteFormat\": 2}") << 100
                                     << "line 1: format 2, newer than this tool reads (1)";
     QTest::newRow("a format that is no number")

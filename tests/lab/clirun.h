@@ -48,6 +48,47 @@ inline CliRun runToEnd(QStringList line, const QString &outputFile = QString())
     return result;
 }
 
+// Starts a command line, program first, as posix_spawnp does with the file
+// actions and attributes given; -1 when it could not.
+inline pid_t spawnLine(const QStringList &line, const posix_spawn_file_actions_t *actions,
+                       const posix_spawnattr_t *attributes = nullptr)
+{
+    std::vector<QByteArray> arguments;
+    for (const QString &argument : line)
+        arguments.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawnp(&pid, argv.front(), actions, attributes, argv.data(), environ) == 0 ? pid
+                                                                                            : -1;
+}
+
+// Waits up to timeoutMs for a spawned program to end, and kills it when it
+// has not. Its exit code, -1 when it crashed or was killed; *endedMs, where
+// it ended, the time the wait took.
+inline int waitForEnd(pid_t pid, qint64 timeoutMs, qint64 *endedMs = nullptr)
+{
+    QElapsedTimer since;
+    since.start();
+    int status = 0;
+    pid_t ended = 0;
+    while (ended == 0 && since.elapsed() < timeoutMs) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0)
+            QThread::msleep(5);
+    }
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+    if (endedMs)
+        *endedMs = since.elapsed();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Runs a command line, program first, with its standard output a pipe that
 // no one reads any more, as `| true` leaves it once true has ended, and
 // SIGPIPE at its default, as a shell starts it; with notOpen, with no
@@ -77,38 +118,56 @@ inline CliRun runToClosedPipe(const QStringList &line, bool notOpen = false)
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &pipe);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::vector<QByteArray> arguments;
-    for (const QString &argument : line)
-        arguments.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(),
-                                     environ);
+    const pid_t pid = spawnLine(line, &actions, &attributes);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(out[1]);
-    if (spawned != 0)
+    if (pid < 0)
         return result;
-    int status = 0;
-    pid_t ended = 0;
-    for (int waited = 0; ended == 0 && waited < 30000; waited += 10) {
-        ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == 0)
-            QThread::msleep(10);
-    }
-    if (ended == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return result;
-    }
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = waitForEnd(pid, 30000);
     err.seek(0);
     result.err = err.readAll();
     return result;
 }
+
+// A command line started with its standard output a pipe whose reading end
+// is out, and its standard error (unless errorsToo sends it to the pipe as
+// well) in a file of its own.
+struct PipedRun
+{
+    QTemporaryFile err;
+    int out = -1;
+    pid_t pid = -1;
+
+    // False, with nothing left open, when it could not start.
+    bool start(const QStringList &line, bool errorsToo)
+    {
+        int ends[2];
+        if (!err.open() || ::pipe(ends) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, ends[0]);
+        posix_spawn_file_actions_adddup2(&actions, errorsToo ? ends[1] : err.handle(),
+                                         STDERR_FILENO);
+        pid = spawnLine(line, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        if (pid < 0) {
+            ::close(ends[0]);
+            return false;
+        }
+        out = ends[0];
+        return true;
+    }
+
+    QByteArray errors()
+    {
+        err.seek(0);
+        return err.readAll();
+    }
+};
 
 // Runs a command line, program first, with its standard output a pipe read
 // here up to its first line and then closed, as `| head -n 1` does, SIGPIPE
@@ -118,52 +177,15 @@ inline CliRun runUntilFirstLineRead(const QStringList &line, qint64 *reactionMs)
 {
     CliRun result;
     *reactionMs = -1;
-    QTemporaryFile err;
-    int out[2];
-    if (!err.open() || ::pipe(out) != 0)
+    PipedRun run;
+    if (!run.start(line, false))
         return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_adddup2(&actions, err.handle(), STDERR_FILENO);
-    std::vector<QByteArray> arguments;
-    for (const QString &argument : line)
-        arguments.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        return result;
-    }
     char byte = 0;
-    while (byte != '\n' && ::read(out[0], &byte, 1) == 1)
+    while (byte != '\n' && ::read(run.out, &byte, 1) == 1)
         result.out += byte;
-    ::close(out[0]);
-    QElapsedTimer sinceClose;
-    sinceClose.start();
-    int status = 0;
-    pid_t ended = 0;
-    while (ended == 0 && sinceClose.elapsed() < 10000) {
-        ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == 0)
-            QThread::msleep(5);
-    }
-    if (ended == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    } else {
-        *reactionMs = sinceClose.elapsed();
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    err.seek(0);
-    result.err = err.readAll();
+    ::close(run.out);
+    result.exitCode = waitForEnd(run.pid, 10000, reactionMs);
+    result.err = run.errors();
     return result;
 }
 
@@ -177,51 +199,14 @@ inline CliRun runToStalledPipe(const QStringList &line, bool errorsToo, int wait
 {
     CliRun result;
     *reactionMs = -1;
-    QTemporaryFile err;
-    int out[2];
-    if (!err.open() || ::pipe(out) != 0)
+    PipedRun run;
+    if (!run.start(line, errorsToo))
         return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_adddup2(&actions, errorsToo ? out[1] : err.handle(), STDERR_FILENO);
-    std::vector<QByteArray> arguments;
-    for (const QString &argument : line)
-        arguments.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
-        return result;
-    }
     QThread::msleep(waitMs);
-    ::kill(pid, signal);
-    QElapsedTimer sinceSignal;
-    sinceSignal.start();
-    int status = 0;
-    pid_t ended = 0;
-    while (ended == 0 && sinceSignal.elapsed() < 10000) {
-        ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == 0)
-            QThread::msleep(5);
-    }
-    if (ended == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    } else {
-        *reactionMs = sinceSignal.elapsed();
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ::close(out[0]);
-    err.seek(0);
-    result.err = err.readAll();
+    ::kill(run.pid, signal);
+    result.exitCode = waitForEnd(run.pid, 10000, reactionMs);
+    ::close(run.out);
+    result.err = run.errors();
     return result;
 }
 

@@ -57,6 +57,26 @@ inline DEVICEINFO reported(const QJsonObject &deviceObject)
     return d;
 }
 
+// The MAC address of device i of a list: the bytes of prefix ("AA:BB:00"),
+// then as many of i's low bytes, in hex, as make six.
+inline QString numberedMac(const QString &prefix, quint32 i)
+{
+    QString mac = prefix;
+    for (int shift = 8 * (4 - int(prefix.count(QLatin1Char(':')))); shift >= 0; shift -= 8)
+        mac += QStringLiteral(":%1").arg(i >> shift & 0xff, 2, 16, QLatin1Char('0'));
+    return mac;
+}
+
+// The IPv4 address of device i of a list: the bytes of prefix ("10.78"),
+// then as many of i's low bytes as make four.
+inline QString numberedAddress(const QString &prefix, quint32 i)
+{
+    QString address = prefix;
+    for (int shift = 8 * (2 - int(prefix.count(QLatin1Char('.')))); shift >= 0; shift -= 8)
+        address += QStringLiteral(".%1").arg(i >> shift & 0xff);
+    return address;
+}
+
 inline FoundDevice found(const DEVICEINFO &d,
                          const QString &localAddress = QStringLiteral("10.0.0.1"))
 {
@@ -71,10 +91,7 @@ inline QList<FoundDevice> behindOneRelay(int count)
     QList<FoundDevice> list;
     list.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const QString mac = QStringLiteral("AA:BB:00:00:%1:%2")
-                                .arg(i >> 8 & 255, 2, 16, QLatin1Char('0'))
-                                .arg(i & 255, 2, 16, QLatin1Char('0'))
-                                .toUpper();
+        const QString mac = numberedMac(QStringLiteral("AA:BB:00:00"), quint32(i)).toUpper();
         FoundDevice f = found(
             device(mac, QStringLiteral("10.78.%1.%2").arg(i / 250).arg(i % 250 + 1)));
         f.sender = QStringLiteral("10.0.0.2");

@@ -10,6 +10,7 @@
 #include "modalcatcher.h"
 #include "platformtext.h"
 #include "replyfactory.h"
+#include "specialfile.h"
 #include "widget.h"
 #include "tablecells.h"
 
@@ -28,15 +29,9 @@
 #include <cerrno>
 
 #include <memory>
-#include <thread>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
-#endif
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 using namespace ReplyFactory;
@@ -378,46 +373,21 @@ void TestSurveyBar::noRegularFileIsRefusedAtOnce()
     QFETCH(bool, save);
     QFETCH(QString, kind);
     QFETCH(QString, said);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath("site\nlist.txt");
-    const QByteArray name = QFile::encodeName(path);
-    int reader = -1;
-    std::thread unblock;
-    if (kind == "folder") {
-        QVERIFY(QDir(dir.path()).mkdir("site\nlist.txt"));
-    } else {
-        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-        if (save) {
-            // A reader, so that a Save that opened it would not be held.
-            reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
-            QVERIFY(reader >= 0);
-        } else {
-            // A writer at last, so that a compare that waited ends.
-            unblock = std::thread([name] {
-                std::this_thread::sleep_for(std::chrono::seconds(3));
-                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0)
-                    ::close(fd);
-            });
-        }
-    }
+    SpecialFile special("site\nlist.txt");
+    QVERIFY(special.isValid());
+    const QString path = special.path();
+    // A Save finds a reader, a compare a writer at last: neither is held.
+    QVERIFY(special.make(kind, save ? SpecialFile::Reader : SpecialFile::LateWriter));
     list(device(1, "AA:BB:00:00:00:01", "10.0.0.1"));
     ModalCatcher boxes;
     QElapsedTimer timer;
     timer.start();
     const bool done = save ? m_widget->saveDevices(path) : m_widget->compareWith(path);
     const qint64 tookMs = timer.elapsed();
-    if (unblock.joinable())
-        unblock.join();
     QVERIFY(!done);
     QVERIFY2(tookMs < 2000, qPrintable(QString("waited %1 ms").arg(tookMs)));
     QCOMPARE(boxes.seen, QStringList { "Error: " + said.arg(OutsideText::path(path)) });
-    if (reader >= 0) {
-        char byte;
-        QCOMPARE(::read(reader, &byte, 1) > 0, false);
-        ::close(reader);
-    }
+    QVERIFY(special.nothingWritten());
     QFileInfo after(path);
     QCOMPARE(after.isDir(), kind == "folder");
     QVERIFY(!after.isFile());

@@ -8,8 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <bitset>
-
 namespace JsonObjects {
 
 using namespace FormatReader;
@@ -29,72 +27,51 @@ struct ObjectEnd
     bool nests = false;
 };
 
+// Ends the walk where the object that opens it closes, counting its keys
+// and array items at every depth.
+class ObjectWalk
+{
+public:
+    ObjectEnd found;
+
+    static QString tooLongText() { return FormatReader::tooLongText(); }
+    void text(int, const char *, int) { }
+    bool open(char bracket, int depth, int, QString *why)
+    {
+        found.nests = found.nests || depth > 1;
+        return bracket != '[' || member(depth, why);
+    }
+    bool member(int, QString *why)
+    {
+        if (++m_members <= maxObjectMembers)
+            return true;
+        *why = QCoreApplication::translate("SavedList", "more than %1 keys and array items")
+                   .arg(maxObjectMembers);
+        return false;
+    }
+    bool close(int depth, int end, int line)
+    {
+        if (depth > 0)
+            return false;
+        found.end = end;
+        found.line = line;
+        return true;
+    }
+
+private:
+    int m_members = 0;
+};
+
 // The end of the JSON object at the reader's position, found in one pass
-// that holds it to the bounds before the parser and the repeated-key scan,
-// whose costs grow with depth and keys, see it. *fault says why when there
-// is none.
+// that holds it to the bounds before the parser and the repeated-key scan
+// see it. *fault says why when there is none.
 ObjectEnd objectEnd(const Reader &reader, Fault *fault)
 {
-    const char *data = reader.bytes().constData();
-    const int size = reader.bytes().size();
-    ObjectEnd found;
-    int line = reader.line();
-    int depth = 0;
-    int members = 0;
-    // Whether each open container is an array, whose items count as members.
-    std::bitset<maxDepth + 1> inArray;
-    const auto fail = [&](const QString &why) {
-        *fault = Fault { why, line };
+    ObjectWalk walk;
+    if (!JsonObjects::walk<maxDepth>(reader.bytes(), reader.pos(), reader.line(), walk, fault))
         return ObjectEnd();
-    };
-    for (int i = reader.pos(); i < size; ++i) {
-        const char c = data[i];
-        if (c == '"') {
-            const int start = i;
-            bool escaped = false;
-            for (++i; i < size; ++i) {
-                const char s = data[i];
-                if (s == '\n')
-                    ++line;
-                if (isControl(s))
-                    return fail(controlText(s));
-                if (i - start > maxFieldBytes)
-                    return fail(tooLongText());
-                if (escaped)
-                    escaped = false;
-                else if (s == '\\')
-                    escaped = true;
-                else if (s == '"')
-                    break;
-            }
-            continue;
-        }
-        if (c == '\n') {
-            ++line;
-        } else if (isControl(c)) {
-            return fail(controlText(c));
-        } else if (c == '{' || c == '[') {
-            if (++depth > maxDepth)
-                return fail(QCoreApplication::translate("SavedList", "nested deeper than %1 levels")
-                                .arg(maxDepth));
-            found.nests = found.nests || depth > 1;
-            inArray[size_t(depth)] = c == '[';
-            if (c == '[')
-                ++members;
-        } else if (c == '}' || c == ']') {
-            if (--depth <= 0) {
-                found.end = i + 1;
-                found.line = line;
-                return found;
-            }
-        } else if (c == ':' || (c == ',' && depth > 0 && inArray[size_t(depth)])) {
-            ++members;
-        }
-        if (members > maxObjectMembers)
-            return fail(
-                QCoreApplication::translate("SavedList", "more than %1 keys and array items")
-                    .arg(maxObjectMembers));
-    }
+    if (walk.found.end >= 0)
+        return walk.found;
     *fault = Fault { QCoreApplication::translate("SavedList", "the file ends inside it"),
                      reader.line() };
     return ObjectEnd();

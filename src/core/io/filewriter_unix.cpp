@@ -301,6 +301,27 @@ Replaced replaceByRename(const QString &path, const QByteArray &bytes, int mode,
     return renamed ? Replaced::Done : Replaced::Failed;
 }
 
+namespace {
+
+// Hands fd, a regular file at path opened without blocking, to file, in
+// mode and blocking again; false with *reason, fd closed, where it cannot.
+bool adopt(int fd, const QString &path, QIODevice::OpenMode mode, QFile *file, QString *reason)
+{
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failed(reason, error);
+    }
+    file->setFileName(path);
+    if (file->open(fd, mode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return true;
+    *reason = file->errorString();
+    ::close(fd);
+    return false;
+}
+
+} // namespace
+
 bool openInPlace(const QString &path, QFile *file, QString *reason)
 {
     const int fd = ::open(QFile::encodeName(path).constData(),
@@ -308,18 +329,11 @@ bool openInPlace(const QString &path, QFile *file, QString *reason)
     if (fd < 0)
         return failed(reason, errno);
     struct stat opened;
-    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-    if (!regular || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        const int error = regular ? errno : EINVAL;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         ::close(fd);
-        return failed(reason, error);
+        return failed(reason, EINVAL);
     }
-    file->setFileName(path);
-    if (file->open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return true;
-    *reason = file->errorString();
-    ::close(fd);
-    return false;
+    return adopt(fd, path, QIODevice::ReadWrite, file, reason);
 }
 
 bool openRegularForReading(const QString &path, QFile *file, QString *reason)
@@ -342,17 +356,7 @@ bool openRegularForReading(const QString &path, QFile *file, QString *reason)
             : QCoreApplication::translate("FileWriter", "it is not a regular file");
         return false;
     }
-    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return failed(reason, error);
-    }
-    file->setFileName(path);
-    if (file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return true;
-    *reason = file->errorString();
-    ::close(fd);
-    return false;
+    return adopt(fd, path, QIODevice::ReadOnly, file, reason);
 }
 
 bool sync(QFileDevice &file, QString *reason)

@@ -2,6 +2,7 @@
 #include "core/site/sitefile.h"
 
 #include "core/format/formatreader.h"
+#include "core/format/jsonobjects.h"
 #include "core/format/textformat.h"
 #include "core/io/filewriter.h"
 #include "core/list/devicetracker.h"
@@ -17,7 +18,6 @@
 #include <QVector>
 
 #include <algorithm>
-#include <bitset>
 
 namespace SiteFile {
 
@@ -33,8 +33,6 @@ const QString targetsKey = QStringLiteral("firmwareTargets");
 constexpr int entryDepth = 3;
 constexpr int maxDepth = FormatReader::maxDepth + entryDepth - 1;
 
-bool isControl(char c) { return uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
-
 QString tr(const char *text) { return QCoreApplication::translate("SiteFile", text); }
 
 // Where one pass over the document stopped, or the line of each entry of
@@ -46,88 +44,81 @@ struct Scan
     QHash<QString, QVector<int>> entryLines;
 };
 
-// The bounds of a saved list held over the whole document in one pass,
-// before the parser sees it: no raw control character, no text longer than
-// a saved list's, no deeper nesting than a device there plus the
-// document's own levels, no entry with more keys and items (counted at
-// every depth) than a saved device, no list longer than maxEntries.
+// The walk's bounds held over the whole document in one pass, and a saved
+// list's beside them: no deeper nesting than a device there plus the document's own
+// levels, no entry with more keys and items (counted at every depth) than a
+// saved device, no list longer than maxEntries.
+class DocumentWalk
+{
+public:
+    DocumentWalk(int maxEntries, Scan *scan)
+        : m_maxEntries(maxEntries)
+        , m_scan(scan)
+        , m_items(maxDepth + 2, 0)
+    { }
+
+    static QString tooLongText()
+    {
+        return tr("a text longer than %1 KiB").arg(FormatReader::maxFieldBytes / 1024);
+    }
+    void text(int depth, const char *begin, int size)
+    {
+        if (depth == 1)
+            m_lastKey = QString::fromUtf8(begin, size);
+    }
+    bool open(char bracket, int depth, int line, QString *why)
+    {
+        m_items[depth] = 0;
+        if (depth == 2)
+            m_listKey = m_lastKey;
+        if (depth == entryDepth) {
+            m_entryMembers = 0;
+            m_scan->entryLines[m_listKey] << line;
+        } else if (depth > entryDepth && bracket == '[') {
+            return entryMember(why);
+        }
+        return true;
+    }
+    bool member(int depth, QString *why)
+    {
+        if (depth >= entryDepth)
+            return entryMember(why);
+        if (depth >= 1 && ++m_items[depth] > m_maxEntries) {
+            *why = tr("more than %1 entries in one list or object").arg(m_maxEntries);
+            return false;
+        }
+        return true;
+    }
+    bool close(int, int, int) { return false; }
+
+private:
+    bool entryMember(QString *why)
+    {
+        if (++m_entryMembers <= FormatReader::maxObjectMembers)
+            return true;
+        *why =
+            tr("an entry of more than %1 keys and array items").arg(FormatReader::maxObjectMembers);
+        return false;
+    }
+
+    const int m_maxEntries;
+    Scan *const m_scan;
+    // Members of the entry being read, at every depth below it.
+    int m_entryMembers = 0;
+    QVector<int> m_items;
+    QString m_lastKey;
+    QString m_listKey;
+};
+
 bool scan(const QByteArray &bytes, int maxEntries, Scan *result)
 {
-    const char *data = bytes.constData();
-    const int size = bytes.size();
-    int line = 1;
-    int depth = 0;
-    // Members of the entry being read, at every depth below it.
-    int entryMembers = 0;
-    QVector<int> items(maxDepth + 2, 0);
-    std::bitset<maxDepth + 2> inArray;
-    QString lastKey;
-    QString listKey;
-    const auto fail = [&](const QString &why) {
-        result->why = why;
-        result->line = line;
-        return false;
-    };
-    for (int i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (c == '"') {
-            const int start = i;
-            bool escaped = false;
-            for (++i; i < size; ++i) {
-                const char s = data[i];
-                if (s == '\n')
-                    ++line;
-                if (isControl(s))
-                    return fail(tr("a control character (byte 0x%1)")
-                                    .arg(uint(uchar(s)), 2, 16, QLatin1Char('0')));
-                if (i - start > FormatReader::maxFieldBytes)
-                    return fail(
-                        tr("a text longer than %1 KiB").arg(FormatReader::maxFieldBytes / 1024));
-                if (escaped)
-                    escaped = false;
-                else if (s == '\\')
-                    escaped = true;
-                else if (s == '"')
-                    break;
-            }
-            if (depth == 1)
-                lastKey = QString::fromUtf8(data + start + 1, qMax(0, i - start - 1));
-            continue;
-        }
-        if (c == '\n') {
-            ++line;
-        } else if (isControl(c)) {
-            return fail(
-                tr("a control character (byte 0x%1)").arg(uint(uchar(c)), 2, 16, QLatin1Char('0')));
-        } else if (c == '{' || c == '[') {
-            if (++depth > maxDepth)
-                return fail(tr("nested deeper than %1 levels").arg(maxDepth));
-            items[depth] = 0;
-            inArray[size_t(depth)] = c == '[';
-            if (depth == 2)
-                listKey = lastKey;
-            if (depth == entryDepth) {
-                entryMembers = 0;
-                result->entryLines[listKey] << line;
-            } else if (depth > entryDepth && c == '['
-                       && ++entryMembers > FormatReader::maxObjectMembers) {
-                return fail(tr("an entry of more than %1 keys and array items")
-                                .arg(FormatReader::maxObjectMembers));
-            }
-        } else if (c == '}' || c == ']') {
-            if (--depth < 0)
-                return fail(tr("a bracket closes what was not opened"));
-        } else if (c == ':' || (c == ',' && inArray[size_t(depth)])) {
-            if (depth >= entryDepth) {
-                if (++entryMembers > FormatReader::maxObjectMembers)
-                    return fail(tr("an entry of more than %1 keys and array items")
-                                    .arg(FormatReader::maxObjectMembers));
-            } else if (depth >= 1 && ++items[depth] > maxEntries) {
-                return fail(tr("more than %1 entries in one list or object").arg(maxEntries));
-            }
-        }
-    }
-    return true;
+    DocumentWalk walk(maxEntries, result);
+    FormatReader::Fault fault;
+    if (JsonObjects::walk<maxDepth>(bytes, 0, 1, walk, &fault))
+        return true;
+    result->why = fault.why;
+    result->line = fault.line;
+    return false;
 }
 
 // A device's own JSON object, as Save writes it; one read from a CSV or
