@@ -76,8 +76,6 @@ int FirmwareSummary::tally(const DEVICEINFO &device)
         versionIt = model.versionIndex.insert(device.version, int(model.versions.size()));
         model.versions << device.version;
         model.rows << QVector<int>();
-        if (!model.target.isEmpty() && device.version == model.target)
-            model.targetVersion = *versionIt;
     }
     const int row = int(m_rows.size());
     const Row added { *modelIt, *versionIt };
@@ -88,10 +86,8 @@ int FirmwareSummary::tally(const DEVICEINFO &device)
     const int devices = int(model.rows.at(added.version).size());
     if (devices > model.most) {
         model.most = devices;
-        model.atMost = 1;
         model.leader = added.version;
     } else if (devices == model.most) {
-        ++model.atMost;
         model.leader = -1;
     }
     return oldLeader;
@@ -128,8 +124,6 @@ QList<int> FirmwareSummary::append(const DEVICEINFO &device)
     std::sort(changed.begin(), changed.end());
     return changed;
 }
-
-void FirmwareSummary::clear() { *this = FirmwareSummary(m_targets); }
 
 QString FirmwareSummary::warning(int row) const
 {
