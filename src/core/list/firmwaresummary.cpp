@@ -49,12 +49,17 @@ QString FirmwareSummary::modelOf(const DEVICEINFO &device)
                                              : DeviceClassifier::label(kind);
 }
 
+bool FirmwareSummary::versionDrifts(const ModelState &model, int version, int leader)
+{
+    if (!model.target.isEmpty())
+        return model.versions.at(version) != model.target;
+    return leader >= 0 && version != leader;
+}
+
 bool FirmwareSummary::rowDrifts(const Row &row) const
 {
     const ModelState &model = m_models.at(row.model);
-    if (!model.target.isEmpty())
-        return model.versions.at(row.version) != model.target;
-    return model.leader >= 0 && row.version != model.leader;
+    return versionDrifts(model, row.version, model.leader);
 }
 
 bool FirmwareSummary::drifts(int row) const { return rowDrifts(m_rows.at(row)); }
@@ -111,8 +116,8 @@ QList<int> FirmwareSummary::append(const DEVICEINFO &device)
     // The lead changed: the marks of every row of the model are judged
     // again, the new row as one that had none.
     for (int v = 0; v < model.versions.size(); ++v) {
-        const bool was = oldLeader >= 0 && v != oldLeader;
-        const bool is = model.leader >= 0 && v != model.leader;
+        const bool was = versionDrifts(model, v, oldLeader);
+        const bool is = versionDrifts(model, v, model.leader);
         for (int r : model.rows.at(v)) {
             const bool before = r != row && was;
             if (before == is)
@@ -161,9 +166,7 @@ QList<FirmwareSummary::Model> FirmwareSummary::models() const
             : state.leader >= 0           ? state.versions.at(state.leader)
                                           : QString();
         for (int v = 0; v < state.versions.size(); ++v) {
-            const bool off = model.fromTarget ? state.versions.at(v) != state.target
-                                              : state.leader >= 0 && v != state.leader;
-            if (off)
+            if (versionDrifts(state, v, state.leader))
                 model.drifting += int(state.rows.at(v).size());
         }
         result << model;

@@ -91,6 +91,9 @@ private:
         int leader = -1; // the one leading version, or -1 on a tie
     };
 
+    // Whether the devices on version of model are off what it should run,
+    // with leader as its leading version: the one drift rule.
+    static bool versionDrifts(const ModelState &model, int version, int leader);
     bool rowDrifts(const Row &row) const;
     // Adds device as the last row and counts it, judging no row; returns
     // its model's leading version before it.
