@@ -6,6 +6,7 @@
 #include "core/list/devicelink.h"
 #include "core/list/devicewarnings.h"
 #include "core/list/firmwaresummary.h"
+#include "core/output/deviceoutput.h"
 #include "core/output/outsidetext.h"
 #include "core/output/subnetfix.h"
 #include "core/search/discoverysearch.h"
@@ -232,10 +233,10 @@ void deviceTable(Writer &w, const Input &input)
                          QString::fromLatin1(DeviceColumns::at(DeviceColumns::Mac).title),
                          QString::fromLatin1(DeviceColumns::at(DeviceColumns::Ip).title),
                          QString::fromLatin1(DeviceColumns::at(DeviceColumns::Firmware).title),
-                         tr("Location"),
-                         tr("Note") };
+                         DeviceOutput::locationColumnTitle(),
+                         DeviceOutput::noteColumnTitle() };
     if (interfaces)
-        titles << tr("Interface");
+        titles << DeviceOutput::interfaceColumnTitle();
     w.head(titles);
     w.bounded();
     // The number, model, MAC, address, firmware and interface: short, kept whole.
