@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QLocale>
-#include <QMap>
 #include <QSet>
 
 namespace HandoverReport {
@@ -195,12 +194,12 @@ void visit(Writer &w, const Input &input)
     w.end();
 }
 
-void perModel(Writer &w, const Input &input)
+void perModel(Writer &w, const FirmwareSummary &summary)
 {
     w.heading(tr("Devices per model"));
     w.head({ tr("Model"), tr("Devices") });
-    for (const auto &count : countsPerModel(input.devices))
-        w.row({ esc(count.first), number(count.second) });
+    for (const FirmwareSummary::Model &model : summary.models())
+        w.row({ esc(model.model), number(model.devices) });
     w.end();
 }
 
@@ -392,17 +391,6 @@ Search Search::of(const DiscoverySearch &search)
     return facts;
 }
 
-QList<QPair<QString, int>> countsPerModel(const QList<FoundDevice> &devices)
-{
-    QMap<QString, int> counts;
-    for (const FoundDevice &found : devices)
-        ++counts[FirmwareSummary::modelOf(found.device)];
-    QList<QPair<QString, int>> result;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        result << qMakePair(it.key(), it.value());
-    return result;
-}
-
 QByteArray html(const Input &input)
 {
     const FirmwareSummary summary = FirmwareSummary::of(input.devices, input.site.targets);
@@ -418,7 +406,7 @@ QByteArray html(const Input &input)
         + QStringLiteral("</style></head>\n<body>\n<h1>") + title + QStringLiteral("</h1>\n");
     details(w, input);
     visit(w, input);
-    perModel(w, input);
+    perModel(w, summary);
     firmware(w, summary);
     deviceTable(w, input);
     attention(w, input, summary);

@@ -92,9 +92,6 @@ QByteArray html(const Input &input);
 // the path and the system's reason.
 bool write(const QString &path, const Input &input, FileError *error);
 
-// The devices' count per model, in ascending order of the model.
-QList<QPair<QString, int>> countsPerModel(const QList<FoundDevice> &devices);
-
 } // namespace HandoverReport
 
 #endif // HANDOVERREPORT_H
