@@ -86,8 +86,8 @@ public:
             out += QStringLiteral("<th>") + own(title) + QStringLiteral("</th>");
         out += QStringLiteral("</tr></thead><tbody>\n");
     }
-    // Cells already HTML; those of short values (keep) not broken across lines.
-    // Past the bound a row is counted, not written; its cells need not be made.
+    // Past the bound a row is counted, not written: a bounded table's rows ask
+    // this before their cells are made, and are written only when it says no.
     bool skipped()
     {
         if (!m_bounded || out.size() < m_maxCharacters)
@@ -95,10 +95,9 @@ public:
         ++m_left;
         return true;
     }
+    // Cells already HTML; those of short values (keep) not broken across lines.
     void row(const QStringList &cells, const QVector<bool> &keep = {})
     {
-        if (skipped())
-            return;
         out += QStringLiteral("<tr>");
         for (int i = 0; i < cells.size(); ++i)
             out += (keep.value(i) ? QStringLiteral("<td class=\"k\">") : QStringLiteral("<td>"))
