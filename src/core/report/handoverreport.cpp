@@ -397,7 +397,7 @@ QByteArray html(const Input &input)
     w.out.reserve(
         qMin(2048 + qsizetype(input.devices.size()) * 700, qsizetype(input.maxCharacters) + 4096));
     const QString title = input.hasSite && !input.site.details.name.isEmpty()
-        ? tr("Handover report: ") + esc(input.site.details.name, SiteFile::maxDetailLength)
+        ? own(tr("Handover report: %1")).arg(esc(input.site.details.name, SiteFile::maxDetailLength))
         : own(tr("Handover report"));
     w.out += QStringLiteral("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
                             "<head><meta charset=\"utf-8\"/><title>")
