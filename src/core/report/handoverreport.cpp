@@ -24,8 +24,7 @@ namespace {
 QString tr(const char *text) { return QCoreApplication::translate("HandoverReport", text); }
 
 // Inline only, and plain enough for Qt's rich text: tables, borders, fonts.
-const char style[] = "@page { margin: 14mm 12mm; }\n"
-                     "body { font-family: sans-serif; font-size: 9pt; color: #111; }\n"
+const char style[] = "body { font-family: sans-serif; font-size: 9pt; color: #111; }\n"
                      "h1 { font-size: 16pt; margin: 0 0 4pt 0; }\n"
                      "h2 { font-size: 12pt; margin: 14pt 0 4pt 0; border-bottom: 1px solid #888; "
                      "page-break-after: avoid; }\n"
@@ -40,6 +39,14 @@ const char style[] = "@page { margin: 14mm 12mm; }\n"
                      "table.facts th { width: 22%; }\n"
                      ".attention { color: #8a1c00; }\n"
                      ".muted { color: #555; }\n";
+
+QString pageStyle()
+{
+    return QStringLiteral("@page { margin: %1mm %2mm; }\n")
+               .arg(pageMarginVertical)
+               .arg(pageMarginHorizontal)
+        + QLatin1String(style);
+}
 
 QString number(qlonglong n) { return QLocale(QLocale::English).toString(n); }
 
@@ -390,19 +397,21 @@ Search Search::of(const DiscoverySearch &search)
     return facts;
 }
 
+QString title() { return tr("Handover report"); }
+
 QByteArray html(const Input &input)
 {
     const FirmwareSummary summary = FirmwareSummary::of(input.devices, input.site.targets);
     Writer w(input.maxCharacters);
     w.out.reserve(
         qMin(2048 + qsizetype(input.devices.size()) * 700, qsizetype(input.maxCharacters) + 4096));
-    const QString title = input.hasSite && !input.site.details.name.isEmpty()
+    const QString heading = input.hasSite && !input.site.details.name.isEmpty()
         ? own(tr("Handover report: %1")).arg(esc(input.site.details.name, SiteFile::maxDetailLength))
-        : own(tr("Handover report"));
+        : own(title());
     w.out += QStringLiteral("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
                             "<head><meta charset=\"utf-8\"/><title>")
-        + title + QStringLiteral("</title>\n<style>") + QLatin1String(style)
-        + QStringLiteral("</style></head>\n<body>\n<h1>") + title + QStringLiteral("</h1>\n");
+        + heading + QStringLiteral("</title>\n<style>") + pageStyle()
+        + QStringLiteral("</style></head>\n<body>\n<h1>") + heading + QStringLiteral("</h1>\n");
     details(w, input);
     visit(w, input);
     perModel(w, summary);
@@ -418,7 +427,7 @@ QByteArray html(const Input &input)
 
 bool write(const QString &path, const Input &input, FileError *error)
 {
-    // The one place a report is written.
+    // The HTML file; ReportWriter prints the same html() to PDF.
     return FileWriter::write(path, html(input), FileWriter::Options(), error);
 }
 

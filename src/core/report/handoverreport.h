@@ -43,6 +43,11 @@ constexpr int maxDeviceBytes = 40 * 1024;
 // times that in memory while it is made. A real site's stays far below.
 constexpr int maxCharacters = 32 * 1000 * 1000;
 
+// The page's margins in millimetres, above and below and at the sides: the
+// report's page style and the PDF the window prints of it both read these.
+constexpr int pageMarginVertical = 14;
+constexpr int pageMarginHorizontal = 12;
+
 // What one search on one local address did.
 struct Search
 {
@@ -84,10 +89,13 @@ struct Input
     int maxCharacters = HandoverReport::maxCharacters;
 };
 
+// "Handover report", translated: the report's title without a site's name.
+QString title();
+
 // The report as UTF-8 HTML that is also well-formed XML.
 QByteArray html(const Input &input);
 
-// Writes html() to path through FileWriter::write(), so that either the
+// Writes html() to path as the HTML file through FileWriter::write(), so that either the
 // whole report is written or an old file there stays as it was; false with
 // the path and the system's reason.
 bool write(const QString &path, const Input &input, FileError *error);
