@@ -33,10 +33,6 @@ namespace HandoverReport {
 constexpr int maxFieldLength = 80;
 // The most causes told for one device.
 constexpr int maxCauses = 8;
-// The most bytes one device adds to the report, at every text's longest
-// and of the characters that grow most when made safe: what bounds the
-// report's size by the list's.
-constexpr int maxDeviceBytes = 40 * 1024;
 // The most characters of HTML the report grows to before it leaves out the
 // rest of a table's rows, telling how many: a list of the most devices, each
 // at its worst, would otherwise make a report of gigabytes, and several
