@@ -12,14 +12,13 @@
 #include "devicerecords.h"
 #include "platformtext.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <memory>
 
 #include <sys/stat.h>
 #ifndef _WIN32
@@ -27,6 +26,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "pipeunblocker.h"
 #endif
 
 using DeviceRecords::reported;
@@ -852,31 +853,20 @@ void TestFileWriter::readsOnlyARegularFileAtOnce()
     QVERIFY(top.isValid());
     const QString path = top.filePath("list.txt");
     const QByteArray name = QFile::encodeName(path);
-    std::thread writer;
+    std::unique_ptr<PipeUnblocker> writer;
     if (kind == "file") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else if (kind == "pipe") {
         QCOMPARE(::mkfifo(name.constData(), 0600), 0);
-        // Lets a reader that waited go on at last, so that the test ends.
-        writer = std::thread([name] {
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
-        });
+        writer.reset(new PipeUnblocker(name));
     } else if (kind == "folder") {
         QVERIFY(QDir(top.path()).mkdir("list.txt"));
     }
-    QElapsedTimer timer;
-    timer.start();
     SavedList::List list;
     QString error;
     const bool read = SavedList::readRegular(path, &list, &error);
-    const qint64 tookMs = timer.elapsed();
-    if (writer.joinable())
-        writer.join();
-    QVERIFY2(tookMs < 2000, qPrintable(QString("waited %1 ms").arg(tookMs)));
+    QVERIFY2(!writer || writer->returnedFirst(), "the read waited for a writer");
     QCOMPARE(read, reason.isEmpty());
     QCOMPARE(error, reason.isEmpty() ? QString() : OutsideText::path(path) + ": " + reason);
 #endif

@@ -14,7 +14,6 @@
 #include "tablecells.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,7 +27,6 @@
 #include <cerrno>
 
 #include <memory>
-#include <thread>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -37,6 +35,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "pipeunblocker.h"
 #endif
 
 using namespace ReplyFactory;
@@ -383,7 +383,7 @@ void TestSurveyBar::noRegularFileIsRefusedAtOnce()
     const QString path = dir.filePath("site\nlist.txt");
     const QByteArray name = QFile::encodeName(path);
     int reader = -1;
-    std::thread unblock;
+    std::unique_ptr<PipeUnblocker> unblock;
     if (kind == "folder") {
         QVERIFY(QDir(dir.path()).mkdir("site\nlist.txt"));
     } else {
@@ -393,25 +393,14 @@ void TestSurveyBar::noRegularFileIsRefusedAtOnce()
             reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
             QVERIFY(reader >= 0);
         } else {
-            // A writer at last, so that a compare that waited ends.
-            unblock = std::thread([name] {
-                std::this_thread::sleep_for(std::chrono::seconds(3));
-                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0)
-                    ::close(fd);
-            });
+            unblock.reset(new PipeUnblocker(name));
         }
     }
     list(device(1, "AA:BB:00:00:00:01", "10.0.0.1"));
     ModalCatcher boxes;
-    QElapsedTimer timer;
-    timer.start();
     const bool done = save ? m_widget->saveDevices(path) : m_widget->compareWith(path);
-    const qint64 tookMs = timer.elapsed();
-    if (unblock.joinable())
-        unblock.join();
+    QVERIFY2(!unblock || unblock->returnedFirst(), "the compare waited for a writer");
     QVERIFY(!done);
-    QVERIFY2(tookMs < 2000, qPrintable(QString("waited %1 ms").arg(tookMs)));
     QCOMPARE(boxes.seen, QStringList { "Error: " + said.arg(OutsideText::path(path)) });
     if (reader >= 0) {
         char byte;
