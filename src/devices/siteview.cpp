@@ -80,9 +80,9 @@ void Widget::setUpSite()
                             QMessageBox::Yes | QMessageBox::No, this);
             ask.setObjectName(QStringLiteral("takeSearchBox"));
             PlainText::setText(&ask,
-                               tr("Save this search's %1 devices as the site's expected "
-                                  "devices? No keeps the %2 expected now.")
-                                   .arg(deviceList.size())
+                               tr("Save this search's %n devices as the site's expected "
+                                  "devices? No keeps the %1 expected now.",
+                                  nullptr, int(deviceList.size()))
                                    .arg(siteSession->site().expected.size()));
             ask.setDefaultButton(QMessageBox::No);
             take = ask.exec() == QMessageBox::Yes;

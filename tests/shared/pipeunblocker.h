@@ -49,8 +49,8 @@ private:
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             // A call that waits is waited for this long, then let go.
-            m_openedFirst
-                = !m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_returned; });
+            m_openedFirst = !m_wake.wait_for(lock, std::chrono::seconds(10),
+                                             [this] { return m_returned; });
         }
         const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0)

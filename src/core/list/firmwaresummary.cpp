@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/list/firmwaresummary.h"
 
+#include "core/discoverytranslation.h"
 #include "core/list/deviceclassifier.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,11 @@ namespace {
 QString count(qsizetype n) { return QLocale(QLocale::English).toString(qlonglong(n)); }
 
 QString tr(const char *text) { return QCoreApplication::translate("FirmwareSummary", text); }
+
+QString counted(const char *text, qsizetype n)
+{
+    return DiscoveryTranslation::counted("FirmwareSummary", text, quint64(n));
+}
 
 // A version as told; a device may report none.
 QString versionText(const QString &firmware)
@@ -140,9 +146,9 @@ QString FirmwareSummary::warning(int row) const
     if (!model.target.isEmpty())
         return tr("firmware %1, while the site's target for %2 is %3")
             .arg(firmware, model.label, model.target);
-    return tr("firmware %1, while %2 other %3 run %4")
-        .arg(firmware, count(model.rows.at(model.leader).size()), model.label,
-             versionText(model.versions.at(model.leader)));
+    return counted(QT_TRANSLATE_N_NOOP("FirmwareSummary", "firmware %1, while %n other %2 run %3"),
+                   model.rows.at(model.leader).size())
+        .arg(firmware, model.label, versionText(model.versions.at(model.leader)));
 }
 
 QList<FirmwareSummary::Model> FirmwareSummary::models() const
@@ -209,14 +215,17 @@ QList<DeviceWarnings::Group> FirmwareSummary::groups(const QList<FoundDevice> &f
         if (members.size() == 1) {
             text = warning(members.constFirst());
         } else if (!model.target.isEmpty()) {
-            text = tr("%1 %2 do not run %3, the site's target: %4")
-                       .arg(count(members.size()), model.label, model.target,
-                            DeviceWarnings::someDevices(found, members));
+            text = counted(QT_TRANSLATE_N_NOOP("FirmwareSummary",
+                                               "%n %1 do not run %2, the site's target: %3"),
+                           members.size())
+                       .arg(model.label, model.target, DeviceWarnings::someDevices(found, members));
         } else {
-            text = tr("%1 %2 do not run %3, which %4 others run: %5")
+            // Two of them at least, or warning() tells the one: the others may be one.
+            text = counted(QT_TRANSLATE_N_NOOP("FirmwareSummary",
+                                               "%1 %2 do not run %3, which %n others run: %4"),
+                           model.rows.at(model.leader).size())
                        .arg(count(members.size()), model.label,
                             versionText(model.versions.at(model.leader)),
-                            count(model.rows.at(model.leader).size()),
                             DeviceWarnings::someDevices(found, members));
         }
         told << DeviceWarnings::Group { DeviceWarnings::Cause::FirmwareDrift, members, text };

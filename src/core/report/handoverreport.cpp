@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/report/handoverreport.h"
 
+#include "core/discoverytranslation.h"
 #include "core/io/filewriter.h"
 #include "core/list/devicecolumns.h"
 #include "core/list/devicelink.h"
@@ -291,8 +292,9 @@ void attention(Writer &w, const Input &input, const FirmwareSummary &summary)
         if (causes.isEmpty())
             continue;
         if (causes.size() > maxCauses)
-            causes = causes.mid(0, maxCauses - 1)
-                << tr("and %1 more").arg(number(causes.size() - maxCauses + 1));
+            causes = causes.mid(0, maxCauses - 1) << DiscoveryTranslation::counted(
+                         "HandoverReport", QT_TRANSLATE_N_NOOP("HandoverReport", "and %n more"),
+                         quint64(causes.size() - maxCauses + 1));
         if (told++ == 0) {
             w.head({ QStringLiteral("#"), tr("Device"), tr("Cause"), tr("Fix") });
             w.bounded();
