@@ -32,8 +32,7 @@ constexpr int shownNameLength = 48;
 
 QString shortened(const QString &text)
 {
-    const QString line = OutsideText::escaped(text);
-    return line.size() <= shownNameLength ? line : line.left(shownNameLength - 1) + QChar(0x2026);
+    return OutsideText::cut(OutsideText::escaped(text), shownNameLength);
 }
 
 // Whether the open site may go: asked only where places or details were

@@ -81,11 +81,10 @@ void TestMetricsFile::labelValue_data()
             + QString::fromUtf8("\xf0\x9f\x98\x80") + "bb"
         << '"' + QByteArray(MetricsFile::maxLabelLength - 2, 'a') + "\xe2\x80\xa6\"";
     // Bounded after escaping for the terminal, before escaping for the format:
-    // whole \x1b escapes, then the start of one.
+    // whole \x1b escapes only, never the start of one.
     QTest::newRow("too long: escapes count")
         << QString(MetricsFile::maxLabelLength, QLatin1Char('\x1b'))
         << '"' + QByteArray(R"(\\x1b)").repeated((MetricsFile::maxLabelLength - 1) / 4)
-            + QByteArray(R"(\\x1b)").left(1 + (MetricsFile::maxLabelLength - 1) % 4)
             + "\xe2\x80\xa6\"";
 }
 

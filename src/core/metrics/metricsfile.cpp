@@ -369,13 +369,7 @@ QByteArray MetricsFile::labelValue(const QString &text)
             valid += c;
         }
     }
-    QString shown = OutsideText::escaped(valid);
-    if (shown.size() > maxLabelLength) {
-        int cut = maxLabelLength - 1;
-        if (shown.at(cut - 1).isHighSurrogate())
-            --cut;
-        shown = shown.left(cut) + QChar(0x2026);
-    }
+    const QString shown = OutsideText::cut(OutsideText::escaped(valid), maxLabelLength);
     QByteArray out;
     out.reserve(shown.size() + 2);
     out += '"';

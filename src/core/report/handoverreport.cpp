@@ -51,18 +51,11 @@ QString pageStyle()
 
 QString number(qlonglong n) { return QLocale(QLocale::English).toString(n); }
 
-// Outside text, cut to limit and escaped; the one way such text enters the report.
+// Outside text, limit characters of it at most, then the mark of a cut, and
+// escaped; the one way such text enters the report.
 QString esc(const QString &text, int limit = maxFieldLength)
 {
-    QString cut = text;
-    if (cut.size() > limit) {
-        cut.truncate(limit);
-        // A cut between a surrogate pair would leave half a character.
-        if (cut.at(cut.size() - 1).isHighSurrogate())
-            cut.chop(1);
-        cut += QChar(0x2026);
-    }
-    return OutsideText::html(cut);
+    return OutsideText::html(OutsideText::cut(text, limit + 1));
 }
 
 // Our own text: escaped too, since what it quotes may come from outside.
