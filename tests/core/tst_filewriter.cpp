@@ -13,7 +13,6 @@
 #include "platformtext.h"
 #include "specialfile.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -829,13 +828,10 @@ void TestFileWriter::readsOnlyARegularFileAtOnce()
         // A pipe's writer lets a reader that waited go on at last.
         QVERIFY(special.make(kind, SpecialFile::LateWriter));
     }
-    QElapsedTimer timer;
-    timer.start();
     SavedList::List list;
     QString error;
     const bool read = SavedList::readRegular(path, &list, &error);
-    const qint64 tookMs = timer.elapsed();
-    QVERIFY2(tookMs < 2000, qPrintable(QString("waited %1 ms").arg(tookMs)));
+    QVERIFY2(special.returnedFirst(), "the read waited for a writer");
     QCOMPARE(read, reason.isEmpty());
     QCOMPARE(error, reason.isEmpty() ? QString() : OutsideText::path(path) + ": " + reason);
 #endif

@@ -12,9 +12,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -22,13 +21,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "pipeunblocker.h"
+
 // What stands at a file's name, in a folder of its own, where the code under
 // test expects a regular file: a folder, a pipe or a socket. A pipe comes
 // with the other end opened, so that the code under test is never held: a
 // reader, for a writer that opens it (and so that what was written into it
-// can be told), or a writer that comes after a few seconds, for a reader
-// that waits. Everything is closed, and the late writer waited for, when it
-// goes out of scope, a failed check included.
+// can be told), or a writer that comes once the call under test has
+// returned (PipeUnblocker), for a reader that would wait. Everything is
+// closed, and the late writer waited for, when it goes out of scope, a
+// failed check included.
 class SpecialFile
 {
 public:
@@ -42,8 +44,7 @@ public:
 
     ~SpecialFile()
     {
-        if (m_writer.joinable())
-            m_writer.join();
+        m_writer.reset();
         if (m_reader >= 0)
             ::close(m_reader);
         if (m_socket >= 0)
@@ -71,13 +72,7 @@ public:
                 m_reader = ::open(m_name.constData(), O_RDONLY | O_NONBLOCK);
                 return m_reader >= 0;
             }
-            const QByteArray name = m_name;
-            m_writer = std::thread([name] {
-                std::this_thread::sleep_for(std::chrono::seconds(3));
-                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0)
-                    ::close(fd);
-            });
+            m_writer.reset(new PipeUnblocker(m_name));
             return true;
         }
         if (kind == QLatin1String("socket")) {
@@ -91,6 +86,10 @@ public:
         }
         return false;
     }
+
+    // The call under test returned before the late writer opened the pipe:
+    // it did not wait for one. True where there is no late writer.
+    bool returnedFirst() { return !m_writer || m_writer->returnedFirst(); }
 
     // No byte waits for the pipe's reader: nothing was written into it (and
     // no writer ever came). True where there is no reader.
@@ -115,7 +114,7 @@ private:
     const QByteArray m_name;
     int m_reader = -1;
     int m_socket = -1;
-    std::thread m_writer;
+    std::unique_ptr<PipeUnblocker> m_writer;
 };
 
 #endif // _WIN32

@@ -15,7 +15,6 @@
 #include "tablecells.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -380,12 +379,9 @@ void TestSurveyBar::noRegularFileIsRefusedAtOnce()
     QVERIFY(special.make(kind, save ? SpecialFile::Reader : SpecialFile::LateWriter));
     list(device(1, "AA:BB:00:00:00:01", "10.0.0.1"));
     ModalCatcher boxes;
-    QElapsedTimer timer;
-    timer.start();
     const bool done = save ? m_widget->saveDevices(path) : m_widget->compareWith(path);
-    const qint64 tookMs = timer.elapsed();
+    QVERIFY2(special.returnedFirst(), "the compare waited for a writer");
     QVERIFY(!done);
-    QVERIFY2(tookMs < 2000, qPrintable(QString("waited %1 ms").arg(tookMs)));
     QCOMPARE(boxes.seen, QStringList { "Error: " + said.arg(OutsideText::path(path)) });
     QVERIFY(special.nothingWritten());
     QFileInfo after(path);
