@@ -25,7 +25,7 @@ void SiteSession::openNew(const SiteFile::Details &details)
     m_path.clear();
     m_open = true;
     m_modified = true;
-    m_firmware = FirmwareSummary();
+    clearFirmware();
     emit changed();
 }
 
@@ -39,7 +39,7 @@ bool SiteSession::open(const QString &path, QString *error)
     m_path = path;
     m_open = true;
     m_modified = false;
-    m_firmware = FirmwareSummary(m_site.targets);
+    clearFirmware();
     emit changed();
     return true;
 }
@@ -63,7 +63,7 @@ void SiteSession::close()
     m_modified = false;
     m_site = SiteFile::Site();
     m_path.clear();
-    m_firmware = FirmwareSummary();
+    clearFirmware();
     emit changed();
 }
 

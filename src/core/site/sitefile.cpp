@@ -309,12 +309,12 @@ private:
             return failEntry(targetsKey, maxTargets,
                              tr("more than %1 models with a target firmware").arg(maxTargets));
         for (int i = 0; i < array.size(); ++i) {
+            if (!array.at(i).isObject())
+                return failEntry(targetsKey, i, tr("not an object"));
             const QJsonObject object = array.at(i).toObject();
             QString model;
             QString firmware;
             QString why;
-            if (!array.at(i).isObject())
-                return failEntry(targetsKey, i, tr("not an object"));
             if (!text(object.value(QLatin1String("model")), maxPlaceLength, &model, &why)
                 || !text(object.value(QLatin1String("firmware")), maxPlaceLength, &firmware, &why))
                 return failEntry(targetsKey, i, why);
