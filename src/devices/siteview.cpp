@@ -159,13 +159,11 @@ void Widget::siteChanged()
                                    : DeviceTableModel::Places());
         // The two columns fit the window's width beside the others, which
         // give up room they rarely fill; closing the site gives it back.
-        const QList<QPair<int, int>> narrower { { DeviceColumns::Mac, 150 },
-                                                { DeviceColumns::Ip, 130 },
-                                                { DeviceColumns::Netmask, 110 },
-                                                { DeviceColumns::Gateway, 110 } };
-        for (const auto &column : narrower)
-            ui->tableWidget->setColumnWidth(
-                column.first, open ? column.second : DeviceColumns::at(column.first).width);
+        for (int column = 0; column < DeviceColumns::Count; ++column) {
+            const DeviceColumns::Column &shape = DeviceColumns::at(column);
+            if (shape.siteWidth > 0)
+                ui->tableWidget->setColumnWidth(column, open ? shape.siteWidth : shape.width);
+        }
         if (open) {
             ui->tableWidget->setColumnWidth(tableModel->locationColumn(), 150);
             ui->tableWidget->setColumnWidth(tableModel->noteColumn(), 170);

@@ -10,14 +10,14 @@ namespace {
 // The titles stay English in files (CSV, the Save text, saved lists read
 // back); only the window's header shows them translated.
 const Column columns[Count] = {
-    { QT_TRANSLATE_NOOP("DeviceColumns", "ID"), 0, true, "id" },
-    { QT_TRANSLATE_NOOP("DeviceColumns", "Type"), 0, true, "type" },
-    { QT_TRANSLATE_NOOP("DeviceColumns", "Name"), 0, false, "name" },
-    { QT_TRANSLATE_NOOP("DeviceColumns", "MAC Address"), 200, true, "mac" },
-    { QT_TRANSLATE_NOOP("DeviceColumns", "IP Address"), 160, true, "ip" },
-    { QT_TRANSLATE_NOOP("DeviceColumns", "Netmask"), 160, false, "netmask" },
-    { QT_TRANSLATE_NOOP("DeviceColumns", "Gateway"), 160, false, "gateway" },
-    { QT_TRANSLATE_NOOP("DeviceColumns", "Firmware"), 0, false, "firmware" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "ID"), 0, 0, true, "id" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "Type"), 0, 0, true, "type" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "Name"), 0, 0, false, "name" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "MAC Address"), 200, 150, true, "mac" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "IP Address"), 160, 130, true, "ip" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "Netmask"), 160, 110, false, "netmask" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "Gateway"), 160, 110, false, "gateway" },
+    { QT_TRANSLATE_NOOP("DeviceColumns", "Firmware"), 0, 0, false, "firmware" },
 };
 
 } // namespace

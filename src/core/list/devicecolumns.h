@@ -19,6 +19,9 @@ struct Column
     const char *title;
     // Pixels in the window; 0 leaves the form's default.
     int width;
+    // Pixels while a site's location and note stand beside it, which the
+    // wider columns give up room for; 0 keeps width.
+    int siteWidth;
     // A header click sorts by it (DeviceSorter has the order); its header
     // carries the mark " *".
     bool sortable;
