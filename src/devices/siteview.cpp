@@ -5,8 +5,8 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "core/discoveryversion.h"
 #include "core/list/devicecolumns.h"
+#include "core/report/reportinput.h"
 #include "core/output/outsidetext.h"
 #include "deviceproblems.h"
 #include "filedialogs.h"
@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSysInfo>
 
 namespace {
 
@@ -249,20 +248,6 @@ void Widget::editPlace(int row)
 
 HandoverReport::Input Widget::reportInput() const
 {
-    HandoverReport::Input input;
-    input.hasSite = siteSession->isOpen();
-    input.site = siteSession->site();
-    input.siteFileName = QFileInfo(siteSession->path()).fileName();
-    input.madeAt = QDateTime::currentDateTime();
-    input.hostName = QSysInfo::machineHostName();
-    input.toolVersion = QStringLiteral(DISCOVERY_VERSION);
-    for (int i = 0; i < search->size(); ++i) {
-        HandoverReport::Search one = HandoverReport::Search::of(search->at(i));
-        // A card's addresses share its list: what it left out counts once.
-        if (!search->leadsCard(i))
-            one.refused = one.duplicates = one.unlisted = 0;
-        input.searches << one;
-    }
     // Every listed device in the table's order, as Save writes them: the
     // filter is a way to look, not part of the record.
     QList<FoundDevice> devices;
@@ -272,7 +257,9 @@ HandoverReport::Input Widget::reportInput() const
         found.warnings = problems->indexWarnings(row);
         devices << found;
     }
-    input.devices = siteSession->placed(devices);
+    HandoverReport::Input input = HandoverReport::inputOf(
+        *search, siteSession->placed(devices),
+        siteSession->isOpen() ? &siteSession->site() : nullptr, siteSession->path());
     if (input.hasSite && isComparing())
         input.comparison = DeviceComparison::compareAll(siteSession->site().expected, devices,
                                                         false);

@@ -378,8 +378,7 @@ Search Search::of(const DiscoverySearch &search)
     facts.interfaceAddress = search.entry().address;
     facts.interfaceName = search.entry().interfaceName;
     facts.netmask = search.entry().netmask;
-    if (SubnetFix::thisSystem() == SubnetFix::System::Windows)
-        facts.interfaceIndex = InterfaceSelection::systemIndexOf(search.entry().address);
+    facts.interfaceIndex = SubnetFix::interfaceIndexOf(search.entry().address);
     facts.requests = search.requestsSent();
     facts.datagrams = search.tally().datagrams();
     facts.refused = search.list().counters().refused;
