@@ -423,10 +423,16 @@ bool CliApp::writeReport(const QList<FoundDevice> &found)
     if (m_hasSite)
         input.comparison = DeviceComparison::compareAll(m_saved.devices, found, false);
     FileError error;
-    if (!HandoverReport::write(m_options.reportFile, input, &error)) {
+    int leftOut = 0;
+    if (!HandoverReport::write(m_options.reportFile, input, &error, &leftOut)) {
         printErr(error.message(tr("cannot write %1: %2")));
         return false;
     }
+    if (leftOut > 0)
+        printErr(tr("warning: the report %1 leaves out %n table rows past its size bound; "
+                    "the CSV and JSON lines list every device",
+                    nullptr, leftOut)
+                     .arg(OutsideText::path(m_options.reportFile)));
     return true;
 }
 

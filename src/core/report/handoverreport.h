@@ -84,13 +84,15 @@ struct Input
     int maxCharacters = HandoverReport::maxCharacters;
 };
 
-// The report as UTF-8 HTML that is also well-formed XML.
-QByteArray html(const Input &input);
+// The report as UTF-8 HTML that is also well-formed XML; in *leftOut, if
+// given, how many rows its tables left out past maxCharacters, which the
+// caller tells too: the file says so only where a reader looks.
+QByteArray html(const Input &input, int *leftOut = nullptr);
 
 // Writes html() to path through FileWriter::write(), so that either the
 // whole report is written or an old file there stays as it was; false with
 // the path and the system's reason.
-bool write(const QString &path, const Input &input, FileError *error);
+bool write(const QString &path, const Input &input, FileError *error, int *leftOut = nullptr);
 
 // The devices' count per model, in ascending order of the model.
 QList<QPair<QString, int>> countsPerModel(const QList<FoundDevice> &devices);
