@@ -24,6 +24,13 @@
             <numerusform>the metrics file %1 is written again, after %n failed writes</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>warning: the report %1 leaves out %n table rows past its size bound; the CSV and JSON lines list every device</source>
+        <translation>
+            <numerusform>warning: the report %1 leaves out %n table row past its size bound; the CSV and JSON lines list every device</numerusform>
+            <numerusform>warning: the report %1 leaves out %n table rows past its size bound; the CSV and JSON lines list every device</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>CountLabel</name>

@@ -193,7 +193,7 @@ bool CliApp::openSearches()
     return true;
 }
 
-bool CliApp::searchedPartly() const { return m_group->openCount() < m_group->size(); }
+bool CliApp::searchedPartly() const { return m_group && m_group->openCount() < m_group->size(); }
 
 void CliApp::periodDue()
 {
