@@ -257,7 +257,7 @@ QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
         lines += DeviceOutput::warningLines(mine, DeviceWarnings::ownByCause(mine, netmasks));
         // How to reach the devices outside the subnet; told, never run.
         lines += SubnetFix::hints(mine, netmasks, search->entry().interfaceName,
-                                  SubnetFix::interfaceIndexOf(search->entry().address));
+                                  InterfaceSelection::commandIndexOf(search->entry().address));
     }
     return lines;
 }

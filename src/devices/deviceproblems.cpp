@@ -164,7 +164,7 @@ QString DeviceProblems::reachCommand(int row) const
     const InterfaceSelection::Entry entry = m_entries.byAddress(found.interfaceAddress);
     return SubnetFix::command(SubnetFix::thisSystem(), reachSuggestion(found.device),
                               entry.interfaceName,
-                              SubnetFix::interfaceIndexOf(found.interfaceAddress));
+                              InterfaceSelection::commandIndexOf(found.interfaceAddress));
 }
 
 QString DeviceProblems::summary(bool attentionOnly) const

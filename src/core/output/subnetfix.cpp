@@ -2,7 +2,6 @@
 #include "core/output/subnetfix.h"
 
 #include "core/list/devicewarnings.h"
-#include "core/net/interfaceselection.h"
 #include "core/output/outsidetext.h"
 
 #include <QCoreApplication>
@@ -203,11 +202,6 @@ QString refusalText(const Suggestion &suggestion)
         break;
     }
     return QString();
-}
-
-int interfaceIndexOf(const QString &address, System system)
-{
-    return system == System::Windows ? InterfaceSelection::systemIndexOf(address) : -1;
 }
 
 QString command(System system, const Suggestion &suggestion, const QString &interfaceName,

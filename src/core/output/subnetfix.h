@@ -74,10 +74,6 @@ constexpr System thisSystem()
 #endif
 }
 
-// The system's index of the interface holding address, which a command
-// names it by only on Windows: -1 on every other system, unasked.
-int interfaceIndexOf(const QString &address, System system = thisSystem());
-
 // The command that adds the suggestion to the interface: "ip addr add
 // ADDRESS/PREFIX dev IFACE" on Linux, the name quoted for a shell where it
 // needs it; "netsh interface ipv4 add address "IFACE" ADDRESS MASK" on

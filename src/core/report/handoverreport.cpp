@@ -381,7 +381,7 @@ Search Search::of(const DiscoverySearch &search)
     facts.interfaceAddress = search.entry().address;
     facts.interfaceName = search.entry().interfaceName;
     facts.netmask = search.entry().netmask;
-    facts.interfaceIndex = SubnetFix::interfaceIndexOf(search.entry().address);
+    facts.interfaceIndex = InterfaceSelection::commandIndexOf(search.entry().address);
     facts.requests = search.requestsSent();
     facts.datagrams = search.tally().datagrams();
     facts.refused = search.list().counters().refused;
