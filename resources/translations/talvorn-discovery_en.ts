@@ -31,6 +31,13 @@
             <numerusform>warning: the watch follows at most %1 devices; %n more were not followed in this search</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>warning: the report %1 leaves out %n table rows past its size bound; the CSV and JSON lines list every device</source>
+        <translation>
+            <numerusform>warning: the report %1 leaves out %n table row past its size bound; the CSV and JSON lines list every device</numerusform>
+            <numerusform>warning: the report %1 leaves out %n table rows past its size bound; the CSV and JSON lines list every device</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>CountLabel</name>
@@ -246,6 +253,13 @@
         <translation>
             <numerusform>Save this search&apos;s %n device as the site&apos;s expected devices? No keeps the %1 expected now.</numerusform>
             <numerusform>Save this search&apos;s %n devices as the site&apos;s expected devices? No keeps the %1 expected now.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The report %1 leaves out %n table rows past its size bound; Save lists every device.</source>
+        <translation>
+            <numerusform>The report %1 leaves out %n table row past its size bound; Save lists every device.</numerusform>
+            <numerusform>The report %1 leaves out %n table rows past its size bound; Save lists every device.</numerusform>
         </translation>
     </message>
 </context>

@@ -2,10 +2,10 @@
 #include "cliapp.h"
 #include "closedoutput.h"
 
-#include "core/discoveryversion.h"
 #include "core/format/listformats.h"
 #include "core/list/firmwaresummary.h"
 #include "core/report/handoverreport.h"
+#include "core/report/reportinput.h"
 #include "core/survey/comparisonoutput.h"
 #include "core/io/filewriter.h"
 #include "core/output/deviceexport.h"
@@ -18,7 +18,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
-#include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -129,24 +128,20 @@ bool CliApp::start(int *status)
         m_saved.devices = m_site.expected;
     }
     // A file the search's end would write, and cannot, is told before any
-    // request leaves: its folder must be there and writable, and a device,
-    // pipe or folder there is never replaced (/dev/null).
-    const auto writable = [](const QString &path, const QString &message) {
-        if (path.isEmpty())
-            return true;
-        const QFileInfo folder(QFileInfo(path).absolutePath());
-        FileError error { path, QString() };
-        if (!folder.isDir() || !folder.isWritable())
-            error.reason = folder.isDir() ? tr("its folder is not writable")
-                                          : tr("its folder does not exist");
-        if (error.reason.isEmpty() && FileWriter::isReplaceable(path, &error))
+    // request leaves, under the options it will be written with.
+    const auto writable = [](const QString &path, const FileWriter::Options &options,
+                             const QString &message) {
+        FileError error;
+        if (path.isEmpty() || FileWriter::canWrite(path, options, &error))
             return true;
         printErr(error.message(message));
         return false;
     };
-    if (!writable(m_options.metricsFile, tr("cannot write the metrics file %1: %2"))
-        || !writable(m_options.reportFile, tr("cannot write %1: %2"))
-        || !writable(m_options.saveSiteFile, tr("cannot write %1: %2")))
+    if (!writable(m_options.outputFile, outputOptions(), tr("cannot write %1: %2"))
+        || !writable(m_options.metricsFile, FileWriter::Options(),
+                     tr("cannot write the metrics file %1: %2"))
+        || !writable(m_options.reportFile, FileWriter::Options(), tr("cannot write %1: %2"))
+        || !writable(m_options.saveSiteFile, FileWriter::Options(), tr("cannot write %1: %2")))
         return false;
     if (!m_options.metricsFile.isEmpty()) {
         m_metrics = std::make_unique<MetricsFile>(m_options.metricsFile);
@@ -181,13 +176,10 @@ bool CliApp::openSearches()
     // Every address that opens is searched: one whose port another program
     // holds does not keep the others from being searched.
     QStringList failures;
-    for (int i = 0; i < m_group->size(); ++i) {
-        if (!m_group->at(i).open(&error)) {
-            failures << error;
-            m_unsearched.push_back(i);
-        }
-    }
-    if (int(m_unsearched.size()) == m_group->size()) {
+    for (const QStringList &failed : m_group->openEach(SearchGroup::Opening::Whole))
+        failures += failed;
+    const int opened = m_group->openCount();
+    if (opened == 0) {
         for (const QString &failure : std::as_const(failures))
             printErr(failure);
         return false;
@@ -196,15 +188,12 @@ bool CliApp::openSearches()
         printErr(tr("warning: not searched: %1").arg(failure));
     if (!failures.isEmpty())
         printErr(tr("searching only on the addresses that opened, %1 of %2")
-                     .arg(m_group->size() - int(m_unsearched.size()))
+                     .arg(opened)
                      .arg(m_group->size()));
     return true;
 }
 
-bool CliApp::isSearched(int index) const
-{
-    return !std::binary_search(m_unsearched.cbegin(), m_unsearched.cend(), index);
-}
+bool CliApp::searchedPartly() const { return m_group && m_group->openCount() < m_group->size(); }
 
 void CliApp::periodDue()
 {
@@ -267,11 +256,8 @@ QStringList CliApp::ownWarnings(const QList<FoundDevice> &devices) const
         const DeviceWarnings::NetmaskOf netmasks = m_group->netmasksOfCard(i);
         lines += DeviceOutput::warningLines(mine, DeviceWarnings::ownByCause(mine, netmasks));
         // How to reach the devices outside the subnet; told, never run.
-        const SubnetFix::System system = SubnetFix::thisSystem();
         lines += SubnetFix::hints(mine, netmasks, search->entry().interfaceName,
-                                  system == SubnetFix::System::Windows
-                                      ? InterfaceSelection::systemIndexOf(search->entry().address)
-                                      : -1);
+                                  InterfaceSelection::commandIndexOf(search->entry().address));
     }
     return lines;
 }
@@ -283,8 +269,8 @@ void CliApp::reportNotices()
         // Each receiver loses on its own; a card's addresses share one list,
         // its first's, which is told there even when that address was not
         // searched itself.
-        const QString lost = isSearched(i) ? search.lostNotice() : QString();
-        const QString listFull = m_group->leadsCard(i) ? search.listFullNotice() : QString();
+        const QString lost = m_group->isOpen(i) ? search.lostNotice() : QString();
+        const QString listFull = m_group->listFullNoticeOf(i);
         for (const QString &notice : { lost, listFull }) {
             if (!notice.isEmpty())
                 printErr(tr("warning: on %1: %2").arg(search.entry().address, notice));
@@ -374,11 +360,8 @@ int CliApp::printComparison(const QList<FoundDevice> &found)
     const DeviceComparison::Counts counts = DeviceComparison::countsOf(entries);
     // A missing device keeps its place too: that is where to look for it.
     if (m_hasSite) {
-        for (DeviceComparison::Entry &entry : entries) {
-            const SiteFile::Place place = m_site.placeOf(entry.device.device);
-            entry.device.location = place.location();
-            entry.device.note = place.note;
-        }
+        for (DeviceComparison::Entry &entry : entries)
+            m_site.place(&entry.device);
     }
     if (m_options.changesOnly) {
         entries.erase(std::remove_if(entries.begin(), entries.end(),
@@ -435,51 +418,28 @@ bool CliApp::writeReport(const QList<FoundDevice> &found)
 {
     if (m_options.reportFile.isEmpty())
         return true;
-    HandoverReport::Input input;
-    input.hasSite = m_hasSite;
-    input.site = m_site;
-    input.siteFileName = m_hasSite ? QFileInfo(m_options.siteFile).fileName() : QString();
-    input.madeAt = QDateTime::currentDateTime();
-    input.hostName = QSysInfo::machineHostName();
-    input.toolVersion = QStringLiteral(DISCOVERY_VERSION);
-    for (int i = 0; i < m_group->size(); ++i) {
-        // An address that did not open was not searched; it is told on
-        // standard error, not among the searches.
-        if (!isSearched(i))
-            continue;
-        HandoverReport::Search search = HandoverReport::Search::of(m_group->at(i));
-        // A card's addresses share its list: what it left out counts once.
-        if (!m_group->leadsCard(i))
-            search.refused = search.duplicates = search.unlisted = 0;
-        input.searches << search;
-    }
-    input.devices = found;
+    HandoverReport::Input input = HandoverReport::inputOf(
+        *m_group, found, m_hasSite ? &m_site : nullptr, m_options.siteFile);
     if (m_hasSite)
         input.comparison = DeviceComparison::compareAll(m_saved.devices, found, false);
     FileError error;
-    if (!HandoverReport::write(m_options.reportFile, input, &error)) {
+    int leftOut = 0;
+    if (!HandoverReport::write(m_options.reportFile, input, &error, &leftOut)) {
         printErr(error.message(tr("cannot write %1: %2")));
         return false;
     }
+    if (leftOut > 0)
+        printErr(tr("warning: the report %1 leaves out %n table rows past its size bound; "
+                    "the CSV and JSON lines list every device",
+                    nullptr, leftOut)
+                     .arg(OutsideText::path(m_options.reportFile)));
     return true;
 }
 
 QByteArray CliApp::explainEmptySearches()
 {
     QByteArray lines;
-    for (int i = 0; i < m_group->size(); ++i) {
-        if (!m_group->leadsCard(i) || !m_group->cardListedNothing(i))
-            continue;
-        // Once for each card, from the first of its addresses that was
-        // searched; a card with none has been told already.
-        int searched = -1;
-        for (int j = i; j < m_group->size() && searched < 0; ++j) {
-            if (m_group->cardOf(j) == i && isSearched(j))
-                searched = j;
-        }
-        if (searched < 0)
-            continue;
-        const EmptySearch::Facts facts = m_group->emptySearchFacts(searched);
+    for (const EmptySearch::Facts &facts : m_group->emptyCards()) {
         printErr(EmptySearch::explanation(facts));
         if (m_options.format == DeviceOutput::Format::Jsonl)
             lines += OutsideText::jsonLine(EmptySearch::report(facts));
@@ -487,18 +447,23 @@ QByteArray CliApp::explainEmptySearches()
     return lines;
 }
 
-bool CliApp::writeOut(const QByteArray &bytes)
+FileWriter::Options CliApp::outputOptions() const
 {
-    if (m_options.outputFile.isEmpty())
-        return printOut(bytes);
     FileWriter::Options options;
     // The export keeps the platform's line ends, as the window's Save.
     options.textLineEnds = m_options.format == DeviceOutput::Format::Export;
     // -o /dev/stdout, a pipe or a terminal is written to as it is.
     options.streams = true;
     options.inPlace = true;
+    return options;
+}
+
+bool CliApp::writeOut(const QByteArray &bytes)
+{
+    if (m_options.outputFile.isEmpty())
+        return printOut(bytes);
     FileError error;
-    if (!FileWriter::write(m_options.outputFile, bytes, options, &error)) {
+    if (!FileWriter::write(m_options.outputFile, bytes, outputOptions(), &error)) {
         printErr(error.message(tr("cannot write %1: %2")));
         return false;
     }
@@ -522,9 +487,9 @@ void CliApp::interrupted()
                  .arg(m_watch.counts().arrived())
                  .arg(m_watch.counts().of(DeviceChange::Changed))
                  .arg(m_watch.counts().of(DeviceChange::Gone)));
-    if (!m_unsearched.empty())
+    if (searchedPartly())
         printErr(tr("the watch searched only on the addresses that opened, %1 of %2")
-                     .arg(m_group->size() - int(m_unsearched.size()))
+                     .arg(m_group->openCount())
                      .arg(m_group->size()));
     if (m_metricsFailures > 0)
         printErr(tr("%1 of %2 writes of the metrics file %3 failed")
@@ -541,9 +506,7 @@ void CliApp::writeMetrics(const QList<DeviceTracker::Event> &events)
     QList<MetricsFile::Search> searches;
     for (int i = 0; i < m_group->size(); ++i) {
         searches << MetricsFile::Search::of(m_group->at(i));
-        // A card's addresses share its list: what it left out counts once.
-        if (!m_group->leadsCard(i))
-            searches.last().list = IntakeCounters();
+        searches.last().list = m_group->listCountersOf(i);
     }
     m_metrics->cycleEnded(searches, events, QDateTime::currentMSecsSinceEpoch());
     FileError error { m_options.metricsFile, QString() };
@@ -567,7 +530,7 @@ void CliApp::finish(int status)
     if (m_metricsFailures > 0)
         status = CliExit::Error;
     // What was told is of fewer addresses than asked for.
-    else if (!m_unsearched.empty() && status != CliExit::Error)
+    else if (searchedPartly() && status != CliExit::Error)
         status = CliExit::PartlySearched;
     m_watch.stop();
     QCoreApplication::exit(status);

@@ -4,6 +4,7 @@
 
 #include "clioptions.h"
 #include "interruptwatcher.h"
+#include "core/io/filewriter.h"
 #include "core/list/devicetracker.h"
 #include "core/search/devicewatch.h"
 #include "core/site/sitefile.h"
@@ -42,7 +43,8 @@ private:
     // Opens the searches: every one, or with --all-interfaces every one
     // that opens, each that does not told and left out; false when none is.
     bool openSearches();
-    bool isSearched(int index) const;
+    // Whether some address asked for could not be opened, and was not searched.
+    bool searchedPartly() const;
     // Every search's devices, and the addresses and MACs they share as
     // warning lines grouped by cause (DeviceOutput::warningLines()).
     QList<FoundDevice> collect(QStringList *conflicts);
@@ -52,6 +54,8 @@ private:
     void finishSearch();
     // Prints the comparison with m_saved; the exit status.
     int printComparison(const QList<FoundDevice> &found);
+    // How -o is written.
+    FileWriter::Options outputOptions() const;
     bool writeOut(const QByteArray &bytes);
     // The firmware of the devices found, each model's versions, as warning
     // lines grouped as the others, when a device is not on its model's.
@@ -80,8 +84,6 @@ private:
     InterruptWatcher m_interrupts;
     // The last search's conflicts, sorted: a watch tells only new ones.
     QStringList m_lastConflicts;
-    // The addresses that could not be opened, in order: not searched.
-    std::vector<int> m_unsearched;
     bool m_stopping = false;
     std::unique_ptr<MetricsFile> m_metrics;
     int m_metricsFailures = 0;

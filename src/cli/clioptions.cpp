@@ -246,8 +246,8 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
         return ParseOutcome::Error;
     }
     const bool comparing = !result.compareFile.isEmpty() || !result.siteFile.isEmpty();
-    const QString comparingName = result.siteFile.isEmpty() ? QStringLiteral("--compare")
-                                                            : QStringLiteral("--site");
+    const QString comparingName = QStringLiteral("--")
+        + (result.siteFile.isEmpty() ? compare : site).names().constFirst();
     if (result.changesOnly && !comparing) {
         *message = QCoreApplication::translate("CliOptions",
                                                "--changes-only goes with --compare or --site");
@@ -270,12 +270,11 @@ ParseOutcome parseCliOptions(const QStringList &arguments, CliOptions *options, 
         }
     }
     // Both describe one search's end.
-    for (const auto &once : { qMakePair(&saveSite, QStringLiteral("--save-site")),
-                              qMakePair(&report, QStringLiteral("--report")) }) {
-        if (parser.isSet(*once.first) && parser.isSet(watch)) {
+    for (const QCommandLineOption *once : { &saveSite, &report }) {
+        if (parser.isSet(*once) && parser.isSet(watch)) {
             *message = QCoreApplication::translate("CliOptions",
                                                    "%1 and --watch exclude each other")
-                           .arg(once.second);
+                           .arg(QStringLiteral("--") + once->names().constFirst());
             return ParseOutcome::Error;
         }
     }

@@ -163,11 +163,9 @@ QString DeviceProblems::reachCommand(int row) const
         return QString();
     const FoundDevice found = m_search.foundAt(row);
     const InterfaceSelection::Entry entry = m_entries.byAddress(found.interfaceAddress);
-    const SubnetFix::System system = SubnetFix::thisSystem();
-    return SubnetFix::command(system, reachSuggestion(found.device), entry.interfaceName,
-                              system == SubnetFix::System::Windows
-                                  ? InterfaceSelection::systemIndexOf(found.interfaceAddress)
-                                  : -1);
+    return SubnetFix::command(SubnetFix::thisSystem(), reachSuggestion(found.device),
+                              entry.interfaceName,
+                              InterfaceSelection::commandIndexOf(found.interfaceAddress));
 }
 
 QString DeviceProblems::summary(bool attentionOnly) const

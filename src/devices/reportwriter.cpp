@@ -81,11 +81,12 @@ QByteArray pdf(const QByteArray &html, const QPageSize &size)
     return bytes;
 }
 
-bool write(const QString &path, Form form, const HandoverReport::Input &input, FileError *error)
+bool write(const QString &path, Form form, const HandoverReport::Input &input, FileError *error,
+           int *leftOut)
 {
     if (form == Form::Html)
-        return HandoverReport::write(path, input, error);
-    return writePdf(path, HandoverReport::html(input), pageSize(), error);
+        return HandoverReport::write(path, input, error, leftOut);
+    return writePdf(path, HandoverReport::html(input, leftOut), pageSize(), error);
 }
 
 bool layoutOffTheWindow(const QString &platformName)
@@ -109,7 +110,7 @@ void showWritingAside()
 }
 
 bool writeAside(QWidget *parent, const QString &path, Form form, const HandoverReport::Input &input,
-                FileError *error)
+                FileError *error, int *leftOut)
 {
     if (writingAside()) {
         *error = { path, tr("another report is being written") };
@@ -117,11 +118,11 @@ bool writeAside(QWidget *parent, const QString &path, Form form, const HandoverR
     }
     if (form == Form::Html || !layoutOffTheWindow(QGuiApplication::platformName())) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool written = write(path, form, input, error);
+        const bool written = write(path, form, input, error, leftOut);
         QApplication::restoreOverrideCursor();
         return written;
     }
-    const QByteArray html = HandoverReport::html(input);
+    const QByteArray html = HandoverReport::html(input, leftOut);
     const QPageSize size = pageSize();
     // Owned here, watched: the window closing meanwhile takes it with it.
     writing = new QProgressDialog(parent);

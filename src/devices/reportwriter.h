@@ -25,7 +25,9 @@ QPageSize pageSize(const QLocale &locale = QLocale());
 QByteArray pdf(const QByteArray &html, const QPageSize &size);
 
 // Writes the report of input to path in form; false with the file's error.
-bool write(const QString &path, Form form, const HandoverReport::Input &input, FileError *error);
+// In *leftOut, if given, the rows its tables left out (HandoverReport::html()).
+bool write(const QString &path, Form form, const HandoverReport::Input &input, FileError *error,
+           int *leftOut = nullptr);
 
 // Where Qt can use fonts off the thread that draws the window (its
 // ThreadedFontRendering, which only its private headers tell): the xcb,
@@ -45,7 +47,7 @@ void showWritingAside();
 // use fonts off the window's thread, the PDF is made here. While another
 // PDF is written: false at once, with nothing started.
 bool writeAside(QWidget *parent, const QString &path, Form form, const HandoverReport::Input &input,
-                FileError *error);
+                FileError *error, int *leftOut = nullptr);
 
 // Shows the print preview of the report (objectName "reportPreview"); the
 // operator prints from there or closes it.

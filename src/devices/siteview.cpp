@@ -5,9 +5,9 @@
 #include "widget.h"
 #include "ui_widget.h"
 
-#include "core/discoveryversion.h"
 #include "core/list/devicecolumns.h"
 #include "core/list/devicetracker.h"
+#include "core/report/reportinput.h"
 #include "core/output/outsidetext.h"
 #include "deviceproblems.h"
 #include "filedialogs.h"
@@ -25,7 +25,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSysInfo>
 
 namespace {
 
@@ -241,20 +240,6 @@ void Widget::editPlace(int row)
 
 HandoverReport::Input Widget::reportInput() const
 {
-    HandoverReport::Input input;
-    input.hasSite = siteSession->isOpen();
-    input.site = siteSession->site();
-    input.siteFileName = QFileInfo(siteSession->path()).fileName();
-    input.madeAt = QDateTime::currentDateTime();
-    input.hostName = QSysInfo::machineHostName();
-    input.toolVersion = QStringLiteral(DISCOVERY_VERSION);
-    for (int i = 0; i < search->size(); ++i) {
-        HandoverReport::Search one = HandoverReport::Search::of(search->at(i));
-        // A card's addresses share its list: what it left out counts once.
-        if (!search->leadsCard(i))
-            one.refused = one.duplicates = one.unlisted = 0;
-        input.searches << one;
-    }
     // Every listed device in the table's order, as Save writes them: the
     // filter is a way to look, not part of the record.
     QList<FoundDevice> devices;
@@ -264,7 +249,9 @@ HandoverReport::Input Widget::reportInput() const
         found.warnings = problems->indexWarnings(row);
         devices << found;
     }
-    input.devices = siteSession->placed(devices);
+    HandoverReport::Input input = HandoverReport::inputOf(
+        *search, siteSession->placed(devices),
+        siteSession->isOpen() ? &siteSession->site() : nullptr, siteSession->path());
     if (input.hasSite && isComparing())
         input.comparison = DeviceComparison::compareAll(siteSession->site().expected, devices,
                                                         false);
@@ -279,11 +266,19 @@ bool Widget::writeReport(const QString &path, bool pdf)
         return false;
     }
     FileError error;
+    int leftOut = 0;
     const bool written = ReportWriter::writeAside(
-        this, path, pdf ? ReportWriter::Form::Pdf : ReportWriter::Form::Html, reportInput(),
-        &error);
-    if (written)
+        this, path, pdf ? ReportWriter::Form::Pdf : ReportWriter::Form::Html, reportInput(), &error,
+        &leftOut);
+    if (written) {
+        // The file says so where a reader looks; the operator is told now.
+        if (leftOut > 0)
+            notices->showNotice(tr("The report %1 leaves out %n table rows past its size bound; "
+                                   "Save lists every device.",
+                                   nullptr, leftOut)
+                                    .arg(OutsideText::path(path)));
         return true;
+    }
     notices->showError(error.message(tr("Could not save the report to %1: %2")));
     return false;
 }

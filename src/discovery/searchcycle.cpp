@@ -30,7 +30,9 @@ void Widget::on_searchBtn_clicked()
     if (allInterfaces) {
         // A card that cannot be opened is told without a box: the others'
         // replies come in meanwhile.
-        const QStringList failures = search->openEach();
+        QStringList failures;
+        for (const QStringList &failed : search->openEach())
+            failures += failed;
         on_clearBtn_clicked();
         search->startCycle();
         if (!failures.isEmpty())

@@ -220,6 +220,8 @@ private slots:
     void writesTheLongestName();
     void refusesWhatIsNoRegularFile_data();
     void refusesWhatIsNoRegularFile();
+    void checksBeforeItWrites_data();
+    void checksBeforeItWrites();
     void permissions_data();
     void permissions();
     void readsOnlyARegularFileAtOnce_data();
@@ -699,6 +701,63 @@ void TestFileWriter::writesTheLongestName()
     QVERIFY2(written, qPrintable(error));
     QCOMPARE(readAll(path), writer == "save" ? QByteArray() : bytes);
     QCOMPARE(entries(top.path()), QStringList { name });
+}
+
+void TestFileWriter::checksBeforeItWrites_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("streams");
+    QTest::addColumn<QString>("reason"); // empty: it may be written
+    QTest::newRow("nothing yet") << "none" << false << "";
+    QTest::newRow("a regular file") << "file" << false << "";
+    QTest::newRow("a missing folder") << "no folder" << false << "its folder does not exist";
+    QTest::newRow("a missing folder, streams")
+        << "no folder" << true << "its folder does not exist";
+    QTest::newRow("a folder, streams") << "folder" << true << "it is a folder";
+    QTest::newRow("a pipe") << "pipe" << false << "it is a pipe, not a regular file";
+    // What opening it gives decides, and it is not opened to find out: a
+    // pipe no one reads would hold the check.
+    QTest::newRow("a pipe, streams") << "pipe" << true << "";
+    QTest::newRow("a device") << "device" << false << "it is a device, not a regular file";
+    QTest::newRow("a device, streams") << "device" << true << "";
+}
+
+void TestFileWriter::checksBeforeItWrites()
+{
+#ifdef _WIN32
+    QSKIP("pipes and devices in the file system are POSIX");
+#else
+    QFETCH(QString, kind);
+    QFETCH(bool, streams);
+    QFETCH(QString, reason);
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QString path = top.filePath("list.csv");
+    if (kind == "file") {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old\n") == 4);
+    } else if (kind == "no folder")
+        path = top.filePath("no/such/list.csv");
+    else if (kind == "folder")
+        QVERIFY(QDir(top.path()).mkdir("list.csv"));
+    else if (kind == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "device")
+        path = QStringLiteral("/dev/null");
+    FileWriter::Options options;
+    options.streams = streams;
+    options.inPlace = streams;
+    FileError error;
+    QCOMPARE(FileWriter::canWrite(path, options, &error), reason.isEmpty());
+    QCOMPARE(error.reason, reason);
+    if (!reason.isEmpty())
+        QCOMPARE(error.path, path);
+    // The check writes nothing.
+    if (kind == "file")
+        QCOMPARE(readAll(path), QByteArray("old\n"));
+    else if (kind == "none")
+        QVERIFY(!QFileInfo::exists(path));
+#endif
 }
 
 void TestFileWriter::refusesWhatIsNoRegularFile_data()

@@ -310,7 +310,8 @@ void TestHandoverReport::wholeReportIsBounded()
     HandoverReport::Input input = sampleInput();
     input.maxCharacters = 1024 * 1024;
     addWorstDevices(&input, 200, false);
-    const QByteArray html = HandoverReport::html(input);
+    int leftOut = -1;
+    const QByteArray html = HandoverReport::html(input, &leftOut);
     QVERIFY2(html.size() <= input.maxCharacters + 4 * maxDeviceBytes,
              qPrintable(QString::number(html.size())));
     const ReadBack report = readBack(html);
@@ -328,6 +329,16 @@ void TestHandoverReport::wholeReportIsBounded()
         attention += !input.devices.at(i).warnings.isEmpty() || summary.drifts(i) ? 1 : 0;
     QCOMPARE(report.rows.value("Devices that need attention").size(), 1);
     QVERIFY(report.text.contains(QStringLiteral("Rows left out: %1.").arg(attention)));
+    // What the file tells, the caller is told too: every table's rows.
+    int counted = 0;
+    const QRegularExpression rows(QStringLiteral("Rows left out: (\\d+)\\."));
+    for (auto match = rows.globalMatch(report.text); match.hasNext();)
+        counted += match.next().captured(1).toInt();
+    QVERIFY(counted >= input.devices.size() - listed + attention);
+    QCOMPARE(leftOut, counted);
+    int none = -1;
+    HandoverReport::html(sampleInput(), &none);
+    QCOMPARE(none, 0);
     // The searches' figures are always there.
     QCOMPARE(report.rows.value("The searches' figures").size(), 2);
 }

@@ -4,6 +4,7 @@
 #include "core/list/devicecolumns.h"
 #include "core/list/devicewarnings.h"
 #include "core/output/subnetfix.h"
+#include "core/report/reportinput.h"
 #include "core/search/searchgroup.h"
 #include "core/search/searchnotices.h"
 #include "replyfactory.h"
@@ -59,6 +60,7 @@ private slots:
     void noticesNameTheirAddress();
     void aCardsAddressesListADeviceOnce_data();
     void aCardsAddressesListADeviceOnce();
+    void aCardsFiguresCountItsListOnce();
     void aCardIsNamedByTheAddressOfTheDevicesSubnet();
     void aCardJudgesEachAddressByItsOwnNetmask();
 };
@@ -345,6 +347,44 @@ void TestSearchGroup::aCardsAddressesListADeviceOnce()
     card.take(replyTo(first, "AA:05", "10.77.0.8"), "10.77.0.8", 1);
     QVERIFY(EmptySearch::isEmpty(card.at(0).tally()));
     QVERIFY(!card.cardListedNothing(0));
+}
+
+void TestSearchGroup::aCardsFiguresCountItsListOnce()
+{
+    SearchGroup group({ first, second, firstAgain });
+    group.startCycle();
+    // Heard on both of tool0's addresses: one list, so one listing and
+    // one duplicate, whichever address took them.
+    group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5", 0);
+    group.take(replyTo(first, "AA:01", "10.77.0.5"), "10.77.0.5", 2);
+    group.take(replyTo(second, "AA:02", "10.77.1.5"), "10.77.1.5", 1);
+    group.take(replyTo(second, "AA:02", "10.77.1.5"), "10.77.1.5", 1);
+    group.setListLimit(1);
+    group.take(replyTo(first, "AA:03", "10.77.0.6"), "10.77.0.6", 2);
+    QCOMPARE(group.listCountersOf(0).duplicates, 1u);
+    QCOMPARE(group.listCountersOf(0).unlisted, 1u);
+    QCOMPARE(group.listCountersOf(1).duplicates, 1u);
+    QCOMPARE(group.listCountersOf(2).duplicates, 0u);
+    QCOMPARE(group.listCountersOf(2).unlisted, 0u);
+    QVERIFY(group.listFullNoticeOf(2).isEmpty());
+    QCOMPARE(group.listFullNoticeOf(0), SearchNotices::listFull(1));
+
+    // The report's figures add up to what the lists counted, each address
+    // told, none yet opened.
+    const HandoverReport::Input input = HandoverReport::inputOf(group, group.listed());
+    QCOMPARE(input.searches.size(), 3);
+    quint64 duplicates = 0;
+    quint64 unlisted = 0;
+    for (const HandoverReport::Search &search : input.searches) {
+        duplicates += search.duplicates;
+        unlisted += search.unlisted;
+    }
+    QCOMPARE(duplicates, 2u);
+    QCOMPARE(unlisted, 1u);
+    QCOMPARE(input.searches.at(2).interfaceAddress, firstAgain.address);
+    QCOMPARE(input.devices.size(), 2);
+    QVERIFY(!input.hasSite);
+    QVERIFY(!input.toolVersion.isEmpty());
 }
 
 void TestSearchGroup::aCardIsNamedByTheAddressOfTheDevicesSubnet()

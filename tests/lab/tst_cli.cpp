@@ -47,6 +47,7 @@ private slots:
     void allInterfacesListsACardOnce();
     void allInterfacesSearchesWhatOpens();
     void aCardWhoseFirstAddressIsTakenTellsItsListFull();
+    void anEmptySearchIsExplainedWhereItCouldHear();
     void exitCodes_data();
     void exitCodes();
     void outputToTheShellsAppendedFile();
@@ -352,6 +353,32 @@ void TestCli::aCardWhoseFirstAddressIsTakenTellsItsListFull()
              result.err.right(2000).constData());
 }
 
+void TestCli::anEmptySearchIsExplainedWhereItCouldHear()
+{
+    // tool1 hears but cannot ask: not searched, yet its receiver ran, so
+    // its empty search is explained as the window explains it, by the
+    // request that could not leave; tool0 by what reached its port.
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress(NetnsLab::otherToolAddress), DiscoveryProtocol::requestPort));
+    const CliRun result = run({ "--all-interfaces", "--duration", "0.5", "--format", "jsonl" });
+    QCOMPARE(result.exitCode, 4);
+    QVERIFY2(result.err.contains("warning: not searched: Cannot send the discovery request from "
+                                 "10.77.1.1:8002"),
+             result.err.constData());
+    QVERIFY2(result.err.contains("searching only on the addresses that opened, 1 of 2"),
+             result.err.constData());
+    QVERIFY2(result.err.contains("nothing at all reached port 8003 on 10.77.0.1 (tool0)"),
+             result.err.constData());
+    QVERIFY2(result.err.contains("No device was found: no request could be sent from 10.77.1.1"),
+             result.err.constData());
+    QList<QString> interfaces;
+    for (const QJsonObject &object : jsonLines(result.out)) {
+        QCOMPARE(object.value("report").toString(), QStringLiteral("empty search"));
+        interfaces << object.value("interface").toString();
+    }
+    QCOMPARE(interfaces, (QList<QString> { NetnsLab::toolAddress, NetnsLab::otherToolAddress }));
+}
+
 void TestCli::allInterfacesListsACardOnce_data()
 {
     QTest::addColumn<QString>("route");
@@ -453,13 +480,22 @@ void TestCli::exitCodes_data()
     QTest::newRow("-o that cannot be written, its name broken")
         << "line break" << QStringList { "-i", NetnsLab::toolAddress,      "--duration", "0.2",
                                          "-o", "%dir%/no\nfolder/list.txt" }
-        << 2 << "cannot write %dir%/no\\x0afolder/list.txt: No such file or directory\n";
+        << 2 << "cannot write %dir%/no\\x0afolder/list.txt: its folder does not exist\n";
     // What the search's end would write, and cannot, is told before a request leaves.
     for (const char *option : { "--report", "--save-site" })
         QTest::addRow("%s onto a device, told before any request", option)
             << "fleet, unasked"
             << QStringList { "-i", NetnsLab::toolAddress, "--duration", "1", option, "/dev/null" }
             << 2 << "cannot write /dev/null: it is a device";
+    QTest::newRow("-o into a missing folder, told before any request")
+        << "fleet, unasked" << QStringList { "-i", NetnsLab::toolAddress, "--duration", "1",
+                                             "-o", "/no/such/dir/x.csv" }
+        << 2 << "cannot write /no/such/dir/x.csv: its folder does not exist";
+    // -o a device is written to as it is, after the search.
+    QTest::newRow("-o onto a device")
+        << "fleet"
+        << QStringList { "-i", NetnsLab::toolAddress, "--duration", "1", "-o", "/dev/null" } << 0
+        << "";
 }
 
 void TestCli::exitCodes()

@@ -149,6 +149,25 @@ bool isReplaceable(const QString &path, FileError *error)
     return reason.isEmpty() || failed(error, path, reason);
 }
 
+bool canWrite(const QString &path, const Options &options, FileError *error)
+{
+    QString reason;
+    const FileSystem::Kind kind = FileSystem::kindOf(path, &reason);
+    if (options.streams
+        && (kind == FileSystem::Kind::Device || kind == FileSystem::Kind::Pipe
+            || kind == FileSystem::Kind::Socket || kind == FileSystem::Kind::Link))
+        return true;
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return failed(error, path,
+                      QCoreApplication::translate("FileWriter", "its folder does not exist"));
+    if (!folder.isWritable()
+        && !(options.inPlace && kind == FileSystem::Kind::Regular && QFileInfo(path).isWritable()))
+        return failed(error, path,
+                      QCoreApplication::translate("FileWriter", "its folder is not writable"));
+    return isReplaceable(path, error);
+}
+
 bool write(const QString &path, const QByteArray &bytes, const Options &options, FileError *error)
 {
     const QByteArray onDisk = fileBytes(bytes, options.textLineEnds);

@@ -55,6 +55,14 @@ bool write(const QString &path, const QByteArray &bytes, const Options &options,
 // device, a pipe) or why the folder does not open.
 bool isReplaceable(const QString &path, FileError *error);
 
+// Whether write() with options could write path, as far as can be told
+// without opening it, so that a run can refuse before it does its work:
+// its folder must exist and be writable (or, with inPlace, the regular file
+// there writable), and what is there must be isReplaceable(). With streams
+// a device, pipe, socket or link passes: what opening it gives decides.
+// Otherwise false with error saying why.
+bool canWrite(const QString &path, const Options &options, FileError *error);
+
 // Makes the contents of file, open for reading and writing, exactly bytes,
 // or leaves them as they were. The bytes past the old end are written
 // first, so that a full disk fails before any old byte is touched; the old

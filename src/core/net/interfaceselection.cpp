@@ -60,4 +60,14 @@ int systemIndexOf(const QString &address)
     return -1;
 }
 
+int commandIndexOf(const QString &address)
+{
+#if defined(Q_OS_WIN)
+    return systemIndexOf(address);
+#else
+    Q_UNUSED(address);
+    return -1;
+#endif
+}
+
 } // namespace InterfaceSelection

@@ -36,6 +36,9 @@ QString hostIdOf(const QString &hardwareAddress, const QHostAddress &address);
 // The system's index of the interface that holds address (what a command
 // can name it by where its name will not do); -1 where none holds it.
 int systemIndexOf(const QString &address);
+// systemIndexOf() where a command names the interface by it (Windows, see
+// SubnetFix::command()); -1 on every other system, without asking it.
+int commandIndexOf(const QString &address);
 
 } // namespace InterfaceSelection
 

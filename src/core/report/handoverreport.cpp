@@ -125,15 +125,18 @@ public:
                         "characters; the command line's CSV and JSON lines list every device.")
                          .arg(number(m_left), number(m_maxCharacters / (1000 * 1000)))),
                  "attention");
+        m_leftInAll += m_left;
         m_left = 0;
         m_bounded = false;
     }
+    int leftInAll() const { return m_leftInAll; }
 
 private:
     const int m_maxCharacters;
     bool m_bounded = false;
     // Rows of the table being written that were left out.
     int m_left = 0;
+    int m_leftInAll = 0;
 };
 
 // "AA:BB:.. 10.0.0.5 Lobby": a device as the lists of the report name it.
@@ -379,8 +382,7 @@ Search Search::of(const DiscoverySearch &search)
     facts.interfaceAddress = search.entry().address;
     facts.interfaceName = search.entry().interfaceName;
     facts.netmask = search.entry().netmask;
-    if (SubnetFix::thisSystem() == SubnetFix::System::Windows)
-        facts.interfaceIndex = InterfaceSelection::systemIndexOf(search.entry().address);
+    facts.interfaceIndex = InterfaceSelection::commandIndexOf(search.entry().address);
     facts.requests = search.requestsSent();
     facts.datagrams = search.tally().datagrams();
     facts.refused = search.list().counters().refused;
@@ -394,7 +396,7 @@ Search Search::of(const DiscoverySearch &search)
 
 QString title() { return tr("Handover report"); }
 
-QByteArray html(const Input &input)
+QByteArray html(const Input &input, int *leftOut)
 {
     const FirmwareSummary summary = FirmwareSummary::of(input.devices, input.site.targets);
     Writer w(input.maxCharacters);
@@ -417,13 +419,15 @@ QByteArray html(const Input &input)
         comparison(w, input);
     figures(w, input);
     w.out += QStringLiteral("</body></html>\n");
+    if (leftOut)
+        *leftOut = w.leftInAll();
     return w.out.toUtf8();
 }
 
-bool write(const QString &path, const Input &input, FileError *error)
+bool write(const QString &path, const Input &input, FileError *error, int *leftOut)
 {
     // The HTML file; ReportWriter prints the same html() to PDF.
-    return FileWriter::write(path, html(input), FileWriter::Options(), error);
+    return FileWriter::write(path, html(input, leftOut), FileWriter::Options(), error);
 }
 
 } // namespace HandoverReport

@@ -88,13 +88,15 @@ struct Input
 // "Handover report", translated: the report's title without a site's name.
 QString title();
 
-// The report as UTF-8 HTML that is also well-formed XML.
-QByteArray html(const Input &input);
+// The report as UTF-8 HTML that is also well-formed XML; in *leftOut, if
+// given, how many rows its tables left out past maxCharacters, which the
+// caller tells too: the file says so only where a reader looks.
+QByteArray html(const Input &input, int *leftOut = nullptr);
 
 // Writes html() to path as the HTML file through FileWriter::write(), so that either the
 // whole report is written or an old file there stays as it was; false with
 // the path and the system's reason.
-bool write(const QString &path, const Input &input, FileError *error);
+bool write(const QString &path, const Input &input, FileError *error, int *leftOut = nullptr);
 
 } // namespace HandoverReport
 

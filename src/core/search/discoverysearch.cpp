@@ -60,6 +60,7 @@ void DiscoverySearch::routeDatagramsTo(QObject *context, DatagramHandler handler
 bool DiscoverySearch::openRequestSocket(QString *error)
 {
     const bool bound = RequestSocket::rebind(m_requestSocket, m_entry.address, error);
+    m_requestBound = bound;
     qCDebug(lcSearch, "request socket on %s:%d %s", qUtf8Printable(m_entry.address),
             DiscoveryProtocol::requestPort, bound ? "bound" : "could not be bound");
     return bound;
@@ -73,6 +74,10 @@ bool DiscoverySearch::open(QString *error)
     }
     return openRequestSocket(error);
 }
+
+bool DiscoverySearch::canHear() const { return m_receiver && m_receiver->isReceiving(); }
+
+bool DiscoverySearch::isOpen() const { return m_requestBound && canHear(); }
 
 QString DiscoverySearch::receiverFailure(const QString &reason) const
 {

@@ -56,6 +56,10 @@ public:
     bool openRequestSocket(QString *error);
     // Both, for a search that must not run half-open; *error names the address.
     bool open(QString *error);
+    // Whether its receiver receives.
+    bool canHear() const;
+    // Whether it can hear and ask: canHear() and its request socket is bound.
+    bool isOpen() const;
     // What open() says when the receiver cannot receive, for reason.
     QString receiverFailure(const QString &reason) const;
 
@@ -144,6 +148,7 @@ private:
     QObject *m_routeContext = nullptr;
     DatagramHandler m_route;
     QUdpSocket *m_requestSocket = nullptr;
+    bool m_requestBound = false;
     DeviceList m_ownList;
     // m_ownList, or the list given to listInto(); it keeps each device's sender.
     DeviceList *m_list = &m_ownList;

@@ -153,15 +153,6 @@ DeviceWarnings::NetmaskOf SearchGroup::netmasksOfCard(int lead) const
     return [netmasks, first](const QString &address) { return netmasks.value(address, first); };
 }
 
-int SearchGroup::indexOf(const QString &address) const
-{
-    for (int i = 0; i < size(); ++i) {
-        if (at(i).entry().address == address)
-            return i;
-    }
-    return -1;
-}
-
 int SearchGroup::cardSize(int index) const
 {
     return int(std::count(m_cardOf.cbegin(), m_cardOf.cend(), cardOf(index)));
@@ -190,17 +181,27 @@ bool SearchGroup::open(QString *error)
     return true;
 }
 
-QStringList SearchGroup::openEach()
+QList<QStringList> SearchGroup::openEach(Opening opening)
 {
-    QStringList failures;
+    QList<QStringList> failures;
     for (const auto &search : m_searches) {
+        QStringList failed;
         QString error;
         if (!search->openReceiver(&error))
-            failures << search->receiverFailure(error);
-        if (!search->openRequestSocket(&error))
-            failures << error;
+            failed << search->receiverFailure(error);
+        if ((failed.isEmpty() || opening == Opening::Apart) && !search->openRequestSocket(&error))
+            failed << error;
+        failures << failed;
     }
     return failures;
+}
+
+int SearchGroup::openCount() const
+{
+    int open = 0;
+    for (int i = 0; i < size(); ++i)
+        open += isOpen(i) ? 1 : 0;
+    return open;
 }
 
 void SearchGroup::startCycle(int durationMs)
@@ -427,8 +428,7 @@ QString SearchGroup::listFullNotice() const
         return at(0).listFullNotice();
     QStringList notices;
     for (int i = 0; i < size(); ++i) {
-        // The card's addresses share its list: its bound is told once.
-        const QString notice = leadsCard(i) ? at(i).listFullNotice() : QString();
+        const QString notice = listFullNoticeOf(i);
         if (!notice.isEmpty())
             notices << tr("On %1: %2").arg(at(i).entry().address, notice);
     }
@@ -467,4 +467,32 @@ EmptySearch::Facts SearchGroup::emptySearchFacts(int index) const
     }
     facts.others = others;
     return facts;
+}
+
+QList<EmptySearch::Facts> SearchGroup::emptyCards() const
+{
+    QList<EmptySearch::Facts> cards;
+    for (int lead = 0; lead < size(); ++lead) {
+        if (!leadsCard(lead) || !cardListedNothing(lead))
+            continue;
+        for (int i = lead; i < size(); ++i) {
+            if (cardOf(i) != lead || !canHear(i))
+                continue;
+            const ReceiverCounters counters = at(i).cycleCounters();
+            if (counters.kernelDrops == 0 && counters.pauses == 0)
+                cards << emptySearchFacts(i);
+            break;
+        }
+    }
+    return cards;
+}
+
+IntakeCounters SearchGroup::listCountersOf(int index) const
+{
+    return leadsCard(index) ? at(index).list().counters() : IntakeCounters();
+}
+
+QString SearchGroup::listFullNoticeOf(int index) const
+{
+    return leadsCard(index) ? at(index).listFullNotice() : QString();
 }

@@ -49,8 +49,6 @@ public:
     // the search whose list the card's searches share.
     int cardOf(int index) const { return m_cardOf.at(size_t(index)); }
     bool leadsCard(int index) const { return cardOf(index) == index; }
-    // The index of the address searched, or -1.
-    int indexOf(const QString &address) const;
     // How many addresses the card of the address at index has.
     int cardSize(int index) const;
     DiscoverySearch &at(int index) { return *m_searches.at(size_t(index)); }
@@ -65,10 +63,24 @@ public:
     // Opens every search with DiscoverySearch::open(), for a run that must
     // not go on half-open: false at the first that fails, *error naming it.
     bool open(QString *error);
-    // Opens each search's receiver and request socket, each whatever became
-    // of the other, so that the others go on where one fails: what failed,
-    // each naming its address; empty when all opened.
-    QStringList openEach();
+    // What openEach() does at an address whose receiver cannot receive.
+    enum class Opening {
+        // Its requests still go out: another address of its card may hear.
+        Apart,
+        // It sends nothing either, and tells that one failure, as open() does.
+        Whole,
+    };
+    // Opens each search's receiver and request socket, so that the others go
+    // on where one fails: by index, what failed there, each naming its
+    // address; empty where it opened.
+    QList<QStringList> openEach(Opening opening = Opening::Apart);
+    // DiscoverySearch::isOpen() of the address at index: searched, it can
+    // hear and ask.
+    bool isOpen(int index) const { return at(index).isOpen(); }
+    // How many addresses isOpen().
+    int openCount() const;
+    // DiscoverySearch::canHear() of the address at index.
+    bool canHear(int index) const { return at(index).canHear(); }
 
     // Ends the cycles still running (so that cycleEnded() tells of them
     // first), empties the list unless keepsList() and starts a cycle on
@@ -144,6 +156,21 @@ public:
     // What the search at index measured, for telling why it found nothing;
     // the other addresses it names are those no search of the group covered.
     EmptySearch::Facts emptySearchFacts(int index) const;
+    // For each card that listed nothing, in the order of the addresses, the
+    // emptySearchFacts() of the first of its addresses that canHear(): one
+    // without a receiver has had its failure told, and a guess at the
+    // network's causes would only mislead. A card whose address lost
+    // datagrams is left out: its loss notice says why it may have missed
+    // them.
+    QList<EmptySearch::Facts> emptyCards() const;
+
+    // What the list counted at the address at index, for its figures: a
+    // card's addresses share its list, so its first tells it and the
+    // others none.
+    IntakeCounters listCountersOf(int index) const;
+    // SearchNotices::listFull for the address at index under the same rule,
+    // or empty.
+    QString listFullNoticeOf(int index) const;
 
 signals:
     // A device was appended to list() at index.

@@ -377,13 +377,17 @@ bool Site::setPlace(const DEVICEINFO &device, const Place &place)
     return true;
 }
 
+void Site::place(FoundDevice *found) const
+{
+    const Place place = placeOf(found->device);
+    found->location = place.location();
+    found->note = place.note;
+}
+
 QList<FoundDevice> Site::placed(QList<FoundDevice> found) const
 {
-    for (FoundDevice &device : found) {
-        const Place place = placeOf(device.device);
-        device.location = place.location();
-        device.note = place.note;
-    }
+    for (FoundDevice &device : found)
+        place(&device);
     return found;
 }
 

@@ -83,6 +83,8 @@ struct Site
     // Sets or, when place is empty, removes the place of device; false
     // where it reports no MAC.
     bool setPlace(const DEVICEINFO &device, const Place &place);
+    // Gives found the location and note of its device's place.
+    void place(FoundDevice *found) const;
     // found with each device's location and note from its place.
     QList<FoundDevice> placed(QList<FoundDevice> found) const;
 };
