@@ -124,10 +124,9 @@ void measure(const char *what, const HandoverReport::Input &input)
         bytes = HandoverReport::html(input).size();
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
-    std::printf(
-        "%-34s %6lld devices: %8.1f ms, %10lld bytes (%6.0f bytes a device; bound %d)\n", what,
-        static_cast<long long>(input.devices.size()), best, static_cast<long long>(bytes),
-        double(bytes) / qMax<qsizetype>(1, input.devices.size()), HandoverReport::maxDeviceBytes);
+    std::printf("%-34s %6lld devices: %8.1f ms, %10lld bytes (%6.0f bytes a device)\n", what,
+                static_cast<long long>(input.devices.size()), best, static_cast<long long>(bytes),
+                double(bytes) / qMax<qsizetype>(1, input.devices.size()));
 }
 
 } // namespace

@@ -24,6 +24,13 @@
             <numerusform>the metrics file %1 is written again, after %n failed writes</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>warning: the watch follows at most %1 devices; %n more were not followed in this search</source>
+        <translation>
+            <numerusform>warning: the watch follows at most %1 devices; %n more was not followed in this search</numerusform>
+            <numerusform>warning: the watch follows at most %1 devices; %n more were not followed in this search</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>CountLabel</name>
@@ -135,6 +142,40 @@
     </message>
 </context>
 <context>
+    <name>FirmwareSummary</name>
+    <message numerus="yes">
+        <source>firmware %1, while %n other %2 run %3</source>
+        <translation>
+            <numerusform>firmware %1, while %n other %2 runs %3</numerusform>
+            <numerusform>firmware %1, while %n other %2 run %3</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n %1 do not run %2, the site&apos;s target: %3</source>
+        <translation>
+            <numerusform>%n %1 does not run %2, the site&apos;s target: %3</numerusform>
+            <numerusform>%n %1 do not run %2, the site&apos;s target: %3</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 %2 do not run %3, which %n others run: %4</source>
+        <translation>
+            <numerusform>%1 %2 do not run %3, which %n other runs: %4</numerusform>
+            <numerusform>%1 %2 do not run %3, which %n others run: %4</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>HandoverReport</name>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>and %n more</numerusform>
+            <numerusform>and %n more</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>RepeatPanel</name>
     <message numerus="yes">
         <source>%n searches</source>
@@ -179,12 +220,32 @@
     </message>
 </context>
 <context>
+    <name>SiteFile</name>
+    <message numerus="yes">
+        <source>more than %n devices, the most a list holds</source>
+        <translation>
+            <numerusform>more than %n device, the most a list holds</numerusform>
+            <numerusform>more than %n devices, the most a list holds</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>SurveyBar</name>
     <message numerus="yes">
         <source>%n devices need attention</source>
         <translation>
             <numerusform>%n device needs attention</numerusform>
             <numerusform>%n devices need attention</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>Widget</name>
+    <message numerus="yes">
+        <source>Save this search&apos;s %n devices as the site&apos;s expected devices? No keeps the %1 expected now.</source>
+        <translation>
+            <numerusform>Save this search&apos;s %n device as the site&apos;s expected devices? No keeps the %1 expected now.</numerusform>
+            <numerusform>Save this search&apos;s %n devices as the site&apos;s expected devices? No keeps the %1 expected now.</numerusform>
         </translation>
     </message>
 </context>

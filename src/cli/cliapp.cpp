@@ -326,10 +326,10 @@ void CliApp::cycleEnded()
     }
     m_lastConflicts = conflicts;
     if (m_watch.tracker().untracked() > 0)
-        printErr(tr("warning: the watch follows at most %1 devices; %2 more were "
-                    "not followed in this search")
-                     .arg(m_watch.tracker().limit())
-                     .arg(m_watch.tracker().untracked()));
+        printErr(tr("warning: the watch follows at most %1 devices; %n more were "
+                    "not followed in this search",
+                    nullptr, m_watch.tracker().untracked())
+                     .arg(m_watch.tracker().limit()));
     reportNotices();
 }
 

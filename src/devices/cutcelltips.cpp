@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cutcelltips.h"
 
+#include "core/output/outsidetext.h"
+
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QIcon>
@@ -48,14 +50,9 @@ QString CutCellTips::toolTip(const QAbstractItemView *view, const QModelIndex &i
         inner = inner.mid(4, inner.size() - 9);
     else if (!inner.isEmpty())
         inner = QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(inner.toHtmlEscaped());
-    QString text = index.data(Qt::DisplayRole).toString();
-    if (text.size() > maxTipCharacters) {
-        text.truncate(maxTipCharacters);
-        // A cut between a surrogate pair would leave half a character.
-        if (text.at(text.size() - 1).isHighSurrogate())
-            text.chop(1);
-        text += QChar(0x2026);
-    }
+    // The most characters shown, then the mark of a cut.
+    const QString text = OutsideText::cut(index.data(Qt::DisplayRole).toString(),
+                                          maxTipCharacters + 1);
     // Rich text throughout, so that a name is never read as markup.
     return QStringLiteral("<qt><p>%1</p>%2</qt>").arg(text.toHtmlEscaped(), inner);
 }

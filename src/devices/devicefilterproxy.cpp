@@ -62,12 +62,14 @@ void DeviceFilterProxy::setAttentionOnly(bool only)
     refilter();
 }
 
-void DeviceFilterProxy::prepare() const
+void DeviceFilterProxy::prepare() const { fillHaystacks(m_model->listedRows()); }
+
+void DeviceFilterProxy::fillHaystacks(int end) const
 {
     const QList<DEVICEINFO> &records = m_model->list().records();
     const int listed = qMin(m_model->listedRows(), records.size());
     m_haystacks.reserve(listed);
-    for (int row = m_haystacks.size(); row < listed; ++row)
+    for (int row = m_haystacks.size(); row < qMin(end, listed); ++row)
         m_haystacks << DeviceFilter::haystack(records.at(row));
 }
 
@@ -133,15 +135,8 @@ bool DeviceFilterProxy::accepts(int sourceRow) const
         return false;
     if (m_text.isEmpty())
         return true;
-    if (sourceRow >= m_haystacks.size()) {
-        const QList<DEVICEINFO> &records = m_model->list().records();
-        if (sourceRow >= records.size())
-            return false;
-        m_haystacks.reserve(listed);
-        for (int row = m_haystacks.size(); row <= sourceRow; ++row)
-            m_haystacks << DeviceFilter::haystack(records.at(row));
-    }
-    return m_haystacks.at(sourceRow).contains(m_needle);
+    fillHaystacks(sourceRow + 1);
+    return sourceRow < m_haystacks.size() && m_haystacks.at(sourceRow).contains(m_needle);
 }
 
 int DeviceFilterProxy::firstShownFrom(int sourceRow) const

@@ -45,6 +45,8 @@ public:
 
 private:
     bool accepts(int sourceRow) const;
+    // Makes the search text of each listed row before end not made yet.
+    void fillHaystacks(int end) const;
     // The shown rows worked out again, told to views as a new layout.
     void refilter();
     // Each shown row from proxyRow on told its place again.

@@ -27,7 +27,10 @@ namespace ReportWriter {
 namespace {
 
 // The page's margins, as a browser prints the same page.
-const QMarginsF pageMargins(15, 15, 15, 15);
+const QMarginsF pageMargins(HandoverReport::pageMarginHorizontal,
+                            HandoverReport::pageMarginVertical,
+                            HandoverReport::pageMarginHorizontal,
+                            HandoverReport::pageMarginVertical);
 // Across the page: Qt's rich text gives a table's columns only what their
 // longest word needs, and on an upright page the device table's names and
 // places would wrap every few letters.
@@ -71,7 +74,7 @@ QByteArray pdf(const QByteArray &html, const QPageSize &size)
     {
         QPdfWriter writer(&buffer);
         writer.setPageLayout(QPageLayout(size, orientation, pageMargins, QPageLayout::Millimeter));
-        writer.setTitle(QStringLiteral("Handover report"));
+        writer.setTitle(HandoverReport::title());
         writer.setCreator(QStringLiteral("TALVORN Discovery"));
         printOn(html, &writer);
     }

@@ -34,8 +34,7 @@ constexpr int shownNameLength = 48;
 
 QString shortened(const QString &text)
 {
-    const QString line = OutsideText::escaped(text);
-    return line.size() <= shownNameLength ? line : line.left(shownNameLength - 1) + QChar(0x2026);
+    return OutsideText::cut(OutsideText::escaped(text), shownNameLength);
 }
 
 // Whether the open site may go: asked only where places or details were
@@ -82,9 +81,9 @@ void Widget::setUpSite()
                             QMessageBox::Yes | QMessageBox::No, this);
             ask.setObjectName(QStringLiteral("takeSearchBox"));
             PlainText::setText(&ask,
-                               tr("Save this search's %1 devices as the site's expected "
-                                  "devices? No keeps the %2 expected now.")
-                                   .arg(deviceList.size())
+                               tr("Save this search's %n devices as the site's expected "
+                                  "devices? No keeps the %1 expected now.",
+                                  nullptr, int(deviceList.size()))
                                    .arg(siteSession->site().expected.size()));
             ask.setDefaultButton(QMessageBox::No);
             take = ask.exec() == QMessageBox::Yes;

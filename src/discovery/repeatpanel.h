@@ -32,7 +32,8 @@ public:
     RepeatBar *bar() const { return m_bar; }
     SearchProgress *progress() const { return m_progress; }
     EventLogPane *logPane() const { return m_log; }
-    DeviceWatch &watch() const { return *m_watch; }
+    DeviceWatch &watch() { return *m_watch; }
+    const DeviceWatch &watch() const { return *m_watch; }
 
     bool isRepeating() const;
     // The watch starts over with the bar's settings; its log stays.

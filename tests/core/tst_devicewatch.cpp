@@ -16,6 +16,7 @@ private slots:
     void countsWhatItsSearchesSaw();
     void startingOverForgetsTheDevices();
     void aSearchIsDueAPeriodAfterEachStart();
+    void startingOverKeepsTheNextSearchDue();
     void aHeldSearchIsTakenOnce();
 };
 
@@ -114,6 +115,21 @@ void TestDeviceWatch::aSearchIsDueAPeriodAfterEachStart()
     watch.start(0, 1);
     watch.searchStarted();
     QTest::qWait(40);
+    QCOMPARE(due.count(), 1);
+}
+
+void TestDeviceWatch::startingOverKeepsTheNextSearchDue()
+{
+    // Clear while repeating starts the watch over between two searches: the
+    // next is still due, once, or Repeat would stop until searched by hand.
+    DeviceWatch watch;
+    QSignalSpy due(&watch, &DeviceWatch::searchDue);
+    watch.start(40, 1);
+    watch.searchStarted();
+    watch.restart();
+    QVERIFY(watch.nextSearch().isActive());
+    QVERIFY(due.wait(2000));
+    QTest::qWait(80);
     QCOMPARE(due.count(), 1);
 }
 

@@ -13,6 +13,11 @@
 
 namespace {
 
+// The most bytes one device may add to the report, at every text's longest
+// and of the characters that grow most when made safe. Nothing cuts a row to
+// it: the bounds of each text keep a device below it, which these tests hold.
+constexpr int maxDeviceBytes = 40 * 1024;
+
 // What the report holds, read back as XML: every element and attribute,
 // the links, and the text of each element, joined.
 struct ReadBack
@@ -294,7 +299,7 @@ void TestHandoverReport::sizeIsBounded()
     const int devices = 50;
     addWorstDevices(&input, devices, true);
     const int size = HandoverReport::html(input).size();
-    QVERIFY2(size - base <= devices * HandoverReport::maxDeviceBytes,
+    QVERIFY2(size - base <= devices * maxDeviceBytes,
              qPrintable(QStringLiteral("%1 bytes a device").arg((size - base) / devices)));
 }
 
@@ -306,7 +311,7 @@ void TestHandoverReport::wholeReportIsBounded()
     input.maxCharacters = 1024 * 1024;
     addWorstDevices(&input, 200, false);
     const QByteArray html = HandoverReport::html(input);
-    QVERIFY2(html.size() <= input.maxCharacters + 4 * HandoverReport::maxDeviceBytes,
+    QVERIFY2(html.size() <= input.maxCharacters + 4 * maxDeviceBytes,
              qPrintable(QString::number(html.size())));
     const ReadBack report = readBack(html);
     QVERIFY2(report.error.isEmpty(), qPrintable(report.error));

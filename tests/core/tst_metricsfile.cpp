@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -80,11 +81,10 @@ void TestMetricsFile::labelValue_data()
             + QString::fromUtf8("\xf0\x9f\x98\x80") + "bb"
         << '"' + QByteArray(MetricsFile::maxLabelLength - 2, 'a') + "\xe2\x80\xa6\"";
     // Bounded after escaping for the terminal, before escaping for the format:
-    // whole \x1b escapes, then the start of one.
+    // whole \x1b escapes only, never the start of one.
     QTest::newRow("too long: escapes count")
         << QString(MetricsFile::maxLabelLength, QLatin1Char('\x1b'))
         << '"' + QByteArray(R"(\\x1b)").repeated((MetricsFile::maxLabelLength - 1) / 4)
-            + QByteArray(R"(\\x1b)").left(1 + (MetricsFile::maxLabelLength - 1) % 4)
             + "\xe2\x80\xa6\"";
 }
 
@@ -190,16 +190,18 @@ void TestMetricsFile::promtoolFindsNothing()
 
 void TestMetricsFile::firmwareSeriesAreBounded()
 {
-    // One more version than series per model, the first on most devices:
-    // the rest past the bound are told together as "other".
+    // One more version than series per model, the first on most devices and
+    // the second a device's own "other": the rest past the bound are told
+    // together in a series no version can name, every series once.
     const int versions = MetricsFile::maxFirmwareSeries + 1;
     QList<FoundDevice> devices;
     for (int v = 0; v < versions; ++v) {
-        for (int n = 0; n < (v == 0 ? 3 : 1); ++n) {
+        for (int n = 0; n < (v == 0 ? 3 : v == 1 ? 2 : 1); ++n) {
             DEVICEINFO d = DeviceRecords::device(
                 QStringLiteral("AA:00:00:00:%1:%2").arg(v, 2, 16, QLatin1Char('0')).arg(n),
                 QStringLiteral("10.0.0.%1").arg(devices.size() + 2));
-            d.version = QStringLiteral("V%1").arg(v, 2, 10, QLatin1Char('0'));
+            d.version = v == 1 ? QStringLiteral("other")
+                               : QStringLiteral("V%1").arg(v, 2, 10, QLatin1Char('0'));
             devices << DeviceRecords::found(d, QStringLiteral("10.0.0.1"));
         }
     }
@@ -209,19 +211,32 @@ void TestMetricsFile::firmwareSeriesAreBounded()
     search.interfaceAddress = QStringLiteral("10.0.0.1");
     metrics.cycleEnded({ search }, tracker.update(devices), 0);
     QList<QByteArray> series;
+    QList<QByteArray> rest;
+    QSet<QByteArray> names;
     for (const QByteArray &line : metrics.text(tracker).split('\n')) {
         if (line.startsWith("talvorn_discovery_firmware_devices{"))
             series << line;
+        else if (line.startsWith("talvorn_discovery_firmware_other_devices{"))
+            rest << line;
+        if (line.startsWith("talvorn_discovery_firmware")) {
+            const QByteArray name = line.left(line.lastIndexOf(' '));
+            QVERIFY2(!names.contains(name), name.constData());
+            names.insert(name);
+        }
     }
-    QCOMPARE(series.size(), MetricsFile::maxFirmwareSeries);
+    QCOMPARE(series.size() + rest.size(), MetricsFile::maxFirmwareSeries);
     QCOMPARE(
         series.constFirst(),
         QByteArray(
             R"x(talvorn_discovery_firmware_devices{interface="10.0.0.1",model="TVX100T(TX)",firmware="V00"} 3)x"));
     QCOMPARE(
-        series.constLast(),
+        series.at(1),
         QByteArray(
             R"x(talvorn_discovery_firmware_devices{interface="10.0.0.1",model="TVX100T(TX)",firmware="other"} 2)x"));
+    QCOMPARE(
+        rest,
+        QList<QByteArray> { QByteArray(
+            R"x(talvorn_discovery_firmware_other_devices{interface="10.0.0.1",model="TVX100T(TX)"} 2)x") });
 }
 
 void TestMetricsFile::write_data()

@@ -168,7 +168,8 @@ void TestSiteFile::refusesWhatPassesABound_data()
     const QByteArray twoDevices =
         "\"devices\": [\n{\"devmac\": \"AA:01\"},\n{\"devmac\": \"AA:02\"}\n]";
     QTest::newRow("more devices than the bound")
-        << siteWith(twoDevices) << 1 << "site.json, devices entry 2 (line 5): more than 1 devices";
+        << siteWith(twoDevices) << 1
+        << "site.json, devices entry 2 (line 5): more than 1 device, the most a list holds";
     QTest::newRow("a raw control character")
         << siteWith("\"site\": {\"name\": \"a\x01"
                     "b\"}")

@@ -47,6 +47,8 @@ private slots:
     void hostileText();
     void outsideTextForEachPlace_data();
     void outsideTextForEachPlace();
+    void cutKeepsWholeCharacters_data();
+    void cutKeepsWholeCharacters();
 };
 
 void TestTerminalText::hostileText_data()
@@ -255,6 +257,43 @@ void TestTerminalText::outsideTextForEachPlace()
     QCOMPARE(int(json.count('\n')), 1);
     QCOMPARE(firstUnsafe(json, "\n"), 0u);
     QCOMPARE(QJsonDocument::fromJson(json).object().value("hostid").toString(), text);
+}
+
+void TestTerminalText::cutKeepsWholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("cut");
+    const QString pair = QString::fromUtf8("\xf0\x9f\x8e\xa5"); // U+1F3A5, two units
+    const QString mark(QChar(0x2026));
+    QTest::newRow("short") << "abc" << 5 << "abc";
+    QTest::newRow("as long as the limit") << "abcde" << 5 << "abcde";
+    QTest::newRow("longer") << "abcdef" << 5 << "abcd" + mark;
+    QTest::newRow("a limit of one") << "abc" << 1 << mark;
+    QTest::newRow("a byte's escape not split") << OutsideText::escaped("ab\x1b"
+                                                                       "cd")
+                                               << 5 << "ab" + mark;
+    QTest::newRow("a byte's escape kept whole") << OutsideText::escaped("a\x1b"
+                                                                        "cd")
+                                                << 6 << "a\\x1b" + mark;
+    QTest::newRow("a character's escape not split")
+        << OutsideText::escaped(QString("ab") + QChar(0x202e) + "cd") << 7 << "ab" + mark;
+    QTest::newRow("an escaped backslash not split")
+        << OutsideText::escaped("abc\\de") << 5 << "abc" + mark;
+    QTest::newRow("a surrogate pair not split") << "abc" + pair + "d" << 5 << "abc" + mark;
+    QTest::newRow("a surrogate pair kept whole") << "ab" + pair + "cd" << 5 << "ab" + pair + mark;
+}
+
+// What is kept of a cut text reads back as the start of the text, whole
+// characters only, and the cut stays within its limit.
+void TestTerminalText::cutKeepsWholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    QFETCH(QString, cut);
+    const QString made = OutsideText::cut(text, limit);
+    QCOMPARE(made, cut);
+    QVERIFY(made.size() <= limit);
 }
 
 QTEST_GUILESS_MAIN(TestTerminalText)

@@ -70,6 +70,28 @@ void TestTranslation::englishForms_data()
          "1 reply to our request was refused: %1.", "2 replies to our request were refused: %1.");
     both("FirewallProbe", " (its counter: %n packets)", " (its counter: 1 packet)",
          " (its counter: 2 packets)");
+    both("CliApp",
+         "warning: the watch follows at most %1 devices; %n more were not followed in this search",
+         "warning: the watch follows at most %1 devices; 1 more was not followed in this search",
+         "warning: the watch follows at most %1 devices; 2 more were not followed in this search");
+    both("FirmwareSummary", "firmware %1, while %n other %2 run %3",
+         "firmware %1, while 1 other %2 runs %3", "firmware %1, while 2 other %2 run %3");
+    both("FirmwareSummary", "%n %1 do not run %2, the site's target: %3",
+         "1 %1 does not run %2, the site's target: %3",
+         "2 %1 do not run %2, the site's target: %3");
+    both("FirmwareSummary", "%1 %2 do not run %3, which %n others run: %4",
+         "%1 %2 do not run %3, which 1 other runs: %4",
+         "%1 %2 do not run %3, which 2 others run: %4");
+    both("HandoverReport", "and %n more", "and 1 more", "and 2 more");
+    both("SiteFile", "more than %n devices, the most a list holds",
+         "more than 1 device, the most a list holds", "more than 2 devices, the most a list holds");
+    both("Widget",
+         "Save this search's %n devices as the site's expected devices? No keeps the %1 "
+         "expected now.",
+         "Save this search's 1 device as the site's expected devices? No keeps the %1 "
+         "expected now.",
+         "Save this search's 2 devices as the site's expected devices? No keeps the %1 "
+         "expected now.");
     // Nought takes the plural, as it always did.
     QTest::addRow("zero") << "SurveyBar"
                           << "%n devices need attention" << 0 << "0 devices need attention";

@@ -70,31 +70,6 @@ QVector<int> tableWidths(const QStringList &titles, const QVector<int> &natural,
     return widths;
 }
 
-// cell within width: a longer one ends in an ellipsis, the mark of a cut,
-// never inside an escape that OutsideText::escaped() wrote (so that the
-// table reads back as the start of the text) nor between the halves of a
-// surrogate pair.
-QString cut(const QString &cell, int width)
-{
-    if (cell.size() <= width)
-        return cell;
-    const int room = qMax(0, width - 1);
-    int keep = 0;
-    while (keep < cell.size()) {
-        int length = 1;
-        if (cell.at(keep) == QLatin1Char('\\') && keep + 1 < cell.size())
-            length = cell.at(keep + 1) == QLatin1Char('x') ? 4
-                : cell.at(keep + 1) == QLatin1Char('u')    ? 6
-                                                           : 2;
-        else if (cell.at(keep).isHighSurrogate())
-            length = 2;
-        if (keep + length > room)
-            break;
-        keep += length;
-    }
-    return cell.left(keep) + QChar(0x2026);
-}
-
 // The next line of a table, without its line end; false with *fault when
 // it is too long or holds a control character.
 bool tableLine(Reader &reader, QString *line, Fault *fault)
@@ -136,7 +111,8 @@ QByteArray aligned(const QList<QStringList> &rows, qint64 csvBytes)
     for (const QStringList &cells : rows) {
         QString line;
         for (int i = 0; i < cells.size() && i < columns; ++i) {
-            const QString cell = cut(cells.at(i), widths.at(i));
+            // Never inside an escape, so that the table reads back as the text's start.
+            const QString cell = OutsideText::cut(cells.at(i), widths.at(i));
             line += i + 1 < cells.size() ? cell.leftJustified(widths.at(i) + 2) : cell;
         }
         // Empty last cells leave no blanks behind.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/list/firmwaresummary.h"
 
+#include "core/discoverytranslation.h"
 #include "core/list/deviceclassifier.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,11 @@ namespace {
 QString count(qsizetype n) { return QLocale(QLocale::English).toString(qlonglong(n)); }
 
 QString tr(const char *text) { return QCoreApplication::translate("FirmwareSummary", text); }
+
+QString counted(const char *text, qsizetype n)
+{
+    return DiscoveryTranslation::counted("FirmwareSummary", text, quint64(n));
+}
 
 // A version as told; a device may report none.
 QString versionText(const QString &firmware)
@@ -49,12 +55,17 @@ QString FirmwareSummary::modelOf(const DEVICEINFO &device)
                                              : DeviceClassifier::label(kind);
 }
 
+bool FirmwareSummary::versionDrifts(const ModelState &model, int version, int leader)
+{
+    if (!model.target.isEmpty())
+        return model.versions.at(version) != model.target;
+    return leader >= 0 && version != leader;
+}
+
 bool FirmwareSummary::rowDrifts(const Row &row) const
 {
     const ModelState &model = m_models.at(row.model);
-    if (!model.target.isEmpty())
-        return model.versions.at(row.version) != model.target;
-    return model.leader >= 0 && row.version != model.leader;
+    return versionDrifts(model, row.version, model.leader);
 }
 
 bool FirmwareSummary::drifts(int row) const { return rowDrifts(m_rows.at(row)); }
@@ -76,8 +87,6 @@ int FirmwareSummary::tally(const DEVICEINFO &device)
         versionIt = model.versionIndex.insert(device.version, int(model.versions.size()));
         model.versions << device.version;
         model.rows << QVector<int>();
-        if (!model.target.isEmpty() && device.version == model.target)
-            model.targetVersion = *versionIt;
     }
     const int row = int(m_rows.size());
     const Row added { *modelIt, *versionIt };
@@ -88,10 +97,8 @@ int FirmwareSummary::tally(const DEVICEINFO &device)
     const int devices = int(model.rows.at(added.version).size());
     if (devices > model.most) {
         model.most = devices;
-        model.atMost = 1;
         model.leader = added.version;
     } else if (devices == model.most) {
-        ++model.atMost;
         model.leader = -1;
     }
     return oldLeader;
@@ -115,8 +122,8 @@ QList<int> FirmwareSummary::append(const DEVICEINFO &device)
     // The lead changed: the marks of every row of the model are judged
     // again, the new row as one that had none.
     for (int v = 0; v < model.versions.size(); ++v) {
-        const bool was = oldLeader >= 0 && v != oldLeader;
-        const bool is = model.leader >= 0 && v != model.leader;
+        const bool was = versionDrifts(model, v, oldLeader);
+        const bool is = versionDrifts(model, v, model.leader);
         for (int r : model.rows.at(v)) {
             const bool before = r != row && was;
             if (before == is)
@@ -129,8 +136,6 @@ QList<int> FirmwareSummary::append(const DEVICEINFO &device)
     return changed;
 }
 
-void FirmwareSummary::clear() { *this = FirmwareSummary(m_targets); }
-
 QString FirmwareSummary::warning(int row) const
 {
     const Row &r = m_rows.at(row);
@@ -141,9 +146,9 @@ QString FirmwareSummary::warning(int row) const
     if (!model.target.isEmpty())
         return tr("firmware %1, while the site's target for %2 is %3")
             .arg(firmware, model.label, model.target);
-    return tr("firmware %1, while %2 other %3 run %4")
-        .arg(firmware, count(model.rows.at(model.leader).size()), model.label,
-             versionText(model.versions.at(model.leader)));
+    return counted(QT_TRANSLATE_N_NOOP("FirmwareSummary", "firmware %1, while %n other %2 run %3"),
+                   model.rows.at(model.leader).size())
+        .arg(firmware, model.label, versionText(model.versions.at(model.leader)));
 }
 
 QList<FirmwareSummary::Model> FirmwareSummary::models() const
@@ -167,9 +172,7 @@ QList<FirmwareSummary::Model> FirmwareSummary::models() const
             : state.leader >= 0           ? state.versions.at(state.leader)
                                           : QString();
         for (int v = 0; v < state.versions.size(); ++v) {
-            const bool off = model.fromTarget ? state.versions.at(v) != state.target
-                                              : state.leader >= 0 && v != state.leader;
-            if (off)
+            if (versionDrifts(state, v, state.leader))
                 model.drifting += int(state.rows.at(v).size());
         }
         result << model;
@@ -212,14 +215,17 @@ QList<DeviceWarnings::Group> FirmwareSummary::groups(const QList<FoundDevice> &f
         if (members.size() == 1) {
             text = warning(members.constFirst());
         } else if (!model.target.isEmpty()) {
-            text = tr("%1 %2 do not run %3, the site's target: %4")
-                       .arg(count(members.size()), model.label, model.target,
-                            DeviceWarnings::someDevices(found, members));
+            text = counted(QT_TRANSLATE_N_NOOP("FirmwareSummary",
+                                               "%n %1 do not run %2, the site's target: %3"),
+                           members.size())
+                       .arg(model.label, model.target, DeviceWarnings::someDevices(found, members));
         } else {
-            text = tr("%1 %2 do not run %3, which %4 others run: %5")
+            // Two of them at least, or warning() tells the one: the others may be one.
+            text = counted(QT_TRANSLATE_N_NOOP("FirmwareSummary",
+                                               "%1 %2 do not run %3, which %n others run: %4"),
+                           model.rows.at(model.leader).size())
                        .arg(count(members.size()), model.label,
                             versionText(model.versions.at(model.leader)),
-                            count(model.rows.at(model.leader).size()),
                             DeviceWarnings::someDevices(found, members));
         }
         told << DeviceWarnings::Group { DeviceWarnings::Cause::FirmwareDrift, members, text };

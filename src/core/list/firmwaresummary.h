@@ -50,7 +50,6 @@ public:
     // it (this row among them when it is marked), in ascending order: when
     // a version takes the lead, or ties it, every row of that model may.
     QList<int> append(const DEVICEINFO &device);
-    void clear();
 
     int size() const { return int(m_rows.size()); }
     bool drifts(int row) const;
@@ -89,12 +88,12 @@ private:
         QHash<QString, int> versionIndex;
         QVector<QVector<int>> rows; // by version
         int most = 0; // devices of the leading version(s)
-        int atMost = 0; // versions with that many
         int leader = -1; // the one leading version, or -1 on a tie
-        int targetVersion = -1; // index of the target, once a device runs it
-        int expected() const { return target.isEmpty() ? leader : targetVersion; }
     };
 
+    // Whether the devices on version of model are off what it should run,
+    // with leader as its leading version: the one drift rule.
+    static bool versionDrifts(const ModelState &model, int version, int leader);
     bool rowDrifts(const Row &row) const;
     // Adds device as the last row and counts it, judging no row; returns
     // its model's leading version before it.

@@ -92,29 +92,32 @@ QByteArray infoSeries(const FoundDevice &found)
 }
 
 // The firmware counts of one interface's devices: at most
-// maxFirmwareSeries versions of a model told each, the rest as one.
+// Up to maxFirmwareSeries series of a model: the versions of most devices
+// each, past the bound the rest (rest set) as one count of a series of its
+// own, so that no version a device reports can take its labels.
 struct FirmwareCount
 {
     QString model;
     QString firmware;
     int devices = 0;
+    bool rest = false;
 };
 
 QList<FirmwareCount> firmwareCounts(const FirmwareSummary &summary)
 {
     QList<FirmwareCount> counts;
     for (const FirmwareSummary::Model &model : summary.models()) {
-        int other = 0;
+        int rest = 0;
         for (int v = 0; v < model.versions.size(); ++v) {
             if (v < MetricsFile::maxFirmwareSeries - 1
                 || model.versions.size() == MetricsFile::maxFirmwareSeries)
                 counts << FirmwareCount { model.model, model.versions.at(v).firmware,
                                           model.versions.at(v).devices };
             else
-                other += model.versions.at(v).devices;
+                rest += model.versions.at(v).devices;
         }
-        if (other > 0)
-            counts << FirmwareCount { model.model, MetricsFile::otherFirmware(), other };
+        if (rest > 0)
+            counts << FirmwareCount { model.model, QString(), rest, true };
     }
     return counts;
 }
@@ -209,17 +212,31 @@ QByteArray MetricsFile::text(const DeviceTracker &tracker) const
     QMap<QString, FirmwareSummary> firmware;
     for (auto it = byInterface.cbegin(); it != byInterface.cend(); ++it)
         firmware.insert(it.key(), FirmwareSummary::of(it.value(), m_firmwareTargets));
+    QMap<QString, QList<FirmwareCount>> firmwareCount;
+    for (auto it = firmware.cbegin(); it != firmware.cend(); ++it)
+        firmwareCount.insert(it.key(), firmwareCounts(it.value()));
     Family versions(&out, "firmware_devices", "gauge",
                     QStringLiteral("Devices the watch lists, by model and firmware; past %1 "
-                                   "versions of a model, the rest as firmware=\"%2\".")
-                        .arg(maxFirmwareSeries)
-                        .arg(otherFirmware()));
-    for (auto it = firmware.cbegin(); it != firmware.cend(); ++it) {
-        for (const FirmwareCount &count : firmwareCounts(it.value()))
-            versions.add({ { "interface", it.key() },
-                           { "model", count.model },
-                           { "firmware", count.firmware } },
-                         number(quint64(count.devices)));
+                                   "versions of a model, the rest in firmware_other_devices.")
+                        .arg(maxFirmwareSeries));
+    for (auto it = firmwareCount.cbegin(); it != firmwareCount.cend(); ++it) {
+        for (const FirmwareCount &count : it.value()) {
+            if (!count.rest)
+                versions.add({ { "interface", it.key() },
+                               { "model", count.model },
+                               { "firmware", count.firmware } },
+                             number(quint64(count.devices)));
+        }
+    }
+    Family others(&out, "firmware_other_devices", "gauge",
+                  QStringLiteral("Devices the watch lists on the versions of their model that "
+                                 "firmware_devices does not tell, by model."));
+    for (auto it = firmwareCount.cbegin(); it != firmwareCount.cend(); ++it) {
+        for (const FirmwareCount &count : it.value()) {
+            if (count.rest)
+                others.add({ { "interface", it.key() }, { "model", count.model } },
+                           number(quint64(count.devices)));
+        }
     }
     Family drifting(&out, "firmware_drifting_devices", "gauge",
                     QStringLiteral("Devices not on the firmware their model should run: the "
@@ -352,13 +369,7 @@ QByteArray MetricsFile::labelValue(const QString &text)
             valid += c;
         }
     }
-    QString shown = OutsideText::escaped(valid);
-    if (shown.size() > maxLabelLength) {
-        int cut = maxLabelLength - 1;
-        if (shown.at(cut - 1).isHighSurrogate())
-            --cut;
-        shown = shown.left(cut) + QChar(0x2026);
-    }
+    const QString shown = OutsideText::cut(OutsideText::escaped(valid), maxLabelLength);
     QByteArray out;
     out.reserve(shown.size() + 2);
     out += '"';

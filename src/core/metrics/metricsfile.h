@@ -26,11 +26,11 @@ class MetricsFile
 public:
     // The longest label value, in UTF-16 units, its cut marked by an ellipsis.
     static constexpr int maxLabelLength = 128;
-    // The most firmware_devices series of one model on one interface: the
-    // versions of most devices each, the rest as one "other" series, so
-    // that replies cannot make a series per datagram.
+    // The most firmware series of one model on one interface: the versions
+    // of most devices each, past it the rest as one firmware_other_devices
+    // series, so that replies can neither make a series per datagram nor
+    // take the rest's labels.
     static constexpr int maxFirmwareSeries = 16;
-    static QString otherFirmware() { return QStringLiteral("other"); }
 
     // What one search did, read when it ended.
     struct Search

@@ -95,6 +95,27 @@ QString escaped(const QString &text) { return rewritten(text, Form::Escaped); }
 
 QString path(const QString &path) { return escaped(path); }
 
+QString cut(const QString &text, int limit)
+{
+    if (text.size() <= limit)
+        return text;
+    const int room = qMax(0, limit - 1);
+    int keep = 0;
+    while (keep < text.size()) {
+        int length = 1;
+        if (text.at(keep) == QLatin1Char('\\') && keep + 1 < text.size())
+            length = text.at(keep + 1) == QLatin1Char('x') ? 4
+                : text.at(keep + 1) == QLatin1Char('u')    ? 6
+                                                           : 2;
+        else if (text.at(keep).isHighSurrogate())
+            length = 2;
+        if (keep + length > room)
+            break;
+        keep += length;
+    }
+    return text.left(keep) + QChar(0x2026);
+}
+
 QString unescaped(const QString &cell)
 {
     if (!cell.contains(QLatin1Char('\\')))

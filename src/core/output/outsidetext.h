@@ -35,6 +35,12 @@ QString escaped(const QString &text);
 // message that names a path takes it through here (FileError::message()).
 QString path(const QString &path);
 
+// text within limit UTF-16 units: a longer one keeps what fits before an
+// ellipsis, the mark of a cut, which counts in the limit. The cut never
+// falls inside an escape escaped() wrote, so that what is kept reads back as
+// the start of the text, nor between the halves of a surrogate pair.
+QString cut(const QString &text, int limit);
+
 // What escaped() made of a text, back to the text: each \\, \xHH and \uHHHH
 // to the character it stands for; a backslash that begins no escape stays.
 QString unescaped(const QString &text);

@@ -33,9 +33,7 @@ QString placeText(const NftablesRules::Place &place)
         text += QCoreApplication::translate("FirewallProbe", " (through %1)")
                     .arg(via.join(QStringLiteral(", ")));
     }
-    QString rule = OutsideText::escaped(place.ruleText);
-    if (rule.size() > maxRuleText)
-        rule = rule.left(maxRuleText - 1) + QChar(0x2026);
+    const QString rule = OutsideText::cut(OutsideText::escaped(place.ruleText), maxRuleText);
     text += QStringLiteral(": \"") + rule + QLatin1Char('"');
     if (place.packets > 0)
         text += DiscoveryTranslation::counted(

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "core/report/handoverreport.h"
 
+#include "core/discoverytranslation.h"
 #include "core/io/filewriter.h"
 #include "core/list/devicecolumns.h"
 #include "core/list/devicelink.h"
 #include "core/list/devicewarnings.h"
 #include "core/list/firmwaresummary.h"
+#include "core/output/deviceoutput.h"
 #include "core/output/outsidetext.h"
 #include "core/output/subnetfix.h"
 #include "core/search/discoverysearch.h"
@@ -14,7 +16,6 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QLocale>
-#include <QMap>
 #include <QSet>
 
 namespace HandoverReport {
@@ -24,8 +25,7 @@ namespace {
 QString tr(const char *text) { return QCoreApplication::translate("HandoverReport", text); }
 
 // Inline only, and plain enough for Qt's rich text: tables, borders, fonts.
-const char style[] = "@page { margin: 14mm 12mm; }\n"
-                     "body { font-family: sans-serif; font-size: 9pt; color: #111; }\n"
+const char style[] = "body { font-family: sans-serif; font-size: 9pt; color: #111; }\n"
                      "h1 { font-size: 16pt; margin: 0 0 4pt 0; }\n"
                      "h2 { font-size: 12pt; margin: 14pt 0 4pt 0; border-bottom: 1px solid #888; "
                      "page-break-after: avoid; }\n"
@@ -41,20 +41,21 @@ const char style[] = "@page { margin: 14mm 12mm; }\n"
                      ".attention { color: #8a1c00; }\n"
                      ".muted { color: #555; }\n";
 
+QString pageStyle()
+{
+    return QStringLiteral("@page { margin: %1mm %2mm; }\n")
+               .arg(pageMarginVertical)
+               .arg(pageMarginHorizontal)
+        + QLatin1String(style);
+}
+
 QString number(qlonglong n) { return QLocale(QLocale::English).toString(n); }
 
-// Outside text, cut to limit and escaped; the one way such text enters the report.
+// Outside text, limit characters of it at most, then the mark of a cut, and
+// escaped; the one way such text enters the report.
 QString esc(const QString &text, int limit = maxFieldLength)
 {
-    QString cut = text;
-    if (cut.size() > limit) {
-        cut.truncate(limit);
-        // A cut between a surrogate pair would leave half a character.
-        if (cut.at(cut.size() - 1).isHighSurrogate())
-            cut.chop(1);
-        cut += QChar(0x2026);
-    }
-    return OutsideText::html(cut);
+    return OutsideText::html(OutsideText::cut(text, limit + 1));
 }
 
 // Our own text: escaped too, since what it quotes may come from outside.
@@ -86,8 +87,8 @@ public:
             out += QStringLiteral("<th>") + own(title) + QStringLiteral("</th>");
         out += QStringLiteral("</tr></thead><tbody>\n");
     }
-    // Cells already HTML; those of short values (keep) not broken across lines.
-    // Past the bound a row is counted, not written; its cells need not be made.
+    // Past the bound a row is counted, not written: a bounded table's rows ask
+    // this before their cells are made, and are written only when it says no.
     bool skipped()
     {
         if (!m_bounded || out.size() < m_maxCharacters)
@@ -95,10 +96,9 @@ public:
         ++m_left;
         return true;
     }
+    // Cells already HTML; those of short values (keep) not broken across lines.
     void row(const QStringList &cells, const QVector<bool> &keep = {})
     {
-        if (skipped())
-            return;
         out += QStringLiteral("<tr>");
         for (int i = 0; i < cells.size(); ++i)
             out += (keep.value(i) ? QStringLiteral("<td class=\"k\">") : QStringLiteral("<td>"))
@@ -194,12 +194,12 @@ void visit(Writer &w, const Input &input)
     w.end();
 }
 
-void perModel(Writer &w, const Input &input)
+void perModel(Writer &w, const FirmwareSummary &summary)
 {
     w.heading(tr("Devices per model"));
     w.head({ tr("Model"), tr("Devices") });
-    for (const auto &count : countsPerModel(input.devices))
-        w.row({ esc(count.first), number(count.second) });
+    for (const FirmwareSummary::Model &model : summary.models())
+        w.row({ esc(model.model), number(model.devices) });
     w.end();
 }
 
@@ -232,10 +232,10 @@ void deviceTable(Writer &w, const Input &input)
                          QString::fromLatin1(DeviceColumns::at(DeviceColumns::Mac).title),
                          QString::fromLatin1(DeviceColumns::at(DeviceColumns::Ip).title),
                          QString::fromLatin1(DeviceColumns::at(DeviceColumns::Firmware).title),
-                         tr("Location"),
-                         tr("Note") };
+                         DeviceOutput::locationColumnTitle(),
+                         DeviceOutput::noteColumnTitle() };
     if (interfaces)
-        titles << tr("Interface");
+        titles << DeviceOutput::interfaceColumnTitle();
     w.head(titles);
     w.bounded();
     // The number, model, MAC, address, firmware and interface: short, kept whole.
@@ -285,8 +285,9 @@ void attention(Writer &w, const Input &input, const FirmwareSummary &summary)
         if (causes.isEmpty())
             continue;
         if (causes.size() > maxCauses)
-            causes = causes.mid(0, maxCauses - 1)
-                << tr("and %1 more").arg(number(causes.size() - maxCauses + 1));
+            causes = causes.mid(0, maxCauses - 1) << DiscoveryTranslation::counted(
+                         "HandoverReport", QT_TRANSLATE_N_NOOP("HandoverReport", "and %n more"),
+                         quint64(causes.size() - maxCauses + 1));
         if (told++ == 0) {
             w.head({ QStringLiteral("#"), tr("Device"), tr("Cause"), tr("Fix") });
             w.bounded();
@@ -391,16 +392,7 @@ Search Search::of(const DiscoverySearch &search)
     return facts;
 }
 
-QList<QPair<QString, int>> countsPerModel(const QList<FoundDevice> &devices)
-{
-    QMap<QString, int> counts;
-    for (const FoundDevice &found : devices)
-        ++counts[FirmwareSummary::modelOf(found.device)];
-    QList<QPair<QString, int>> result;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        result << qMakePair(it.key(), it.value());
-    return result;
-}
+QString title() { return tr("Handover report"); }
 
 QByteArray html(const Input &input)
 {
@@ -408,16 +400,16 @@ QByteArray html(const Input &input)
     Writer w(input.maxCharacters);
     w.out.reserve(
         qMin(2048 + qsizetype(input.devices.size()) * 700, qsizetype(input.maxCharacters) + 4096));
-    const QString title = input.hasSite && !input.site.details.name.isEmpty()
-        ? tr("Handover report: ") + esc(input.site.details.name, SiteFile::maxDetailLength)
-        : own(tr("Handover report"));
+    const QString heading = input.hasSite && !input.site.details.name.isEmpty()
+        ? own(tr("Handover report: %1")).arg(esc(input.site.details.name, SiteFile::maxDetailLength))
+        : own(title());
     w.out += QStringLiteral("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
                             "<head><meta charset=\"utf-8\"/><title>")
-        + title + QStringLiteral("</title>\n<style>") + QLatin1String(style)
-        + QStringLiteral("</style></head>\n<body>\n<h1>") + title + QStringLiteral("</h1>\n");
+        + heading + QStringLiteral("</title>\n<style>") + pageStyle()
+        + QStringLiteral("</style></head>\n<body>\n<h1>") + heading + QStringLiteral("</h1>\n");
     details(w, input);
     visit(w, input);
-    perModel(w, input);
+    perModel(w, summary);
     firmware(w, summary);
     deviceTable(w, input);
     attention(w, input, summary);
@@ -430,7 +422,7 @@ QByteArray html(const Input &input)
 
 bool write(const QString &path, const Input &input, FileError *error)
 {
-    // The one place a report is written.
+    // The HTML file; ReportWriter prints the same html() to PDF.
     return FileWriter::write(path, html(input), FileWriter::Options(), error);
 }
 

@@ -33,15 +33,16 @@ namespace HandoverReport {
 constexpr int maxFieldLength = 80;
 // The most causes told for one device.
 constexpr int maxCauses = 8;
-// The most bytes one device adds to the report, at every text's longest
-// and of the characters that grow most when made safe: what bounds the
-// report's size by the list's.
-constexpr int maxDeviceBytes = 40 * 1024;
 // The most characters of HTML the report grows to before it leaves out the
 // rest of a table's rows, telling how many: a list of the most devices, each
 // at its worst, would otherwise make a report of gigabytes, and several
 // times that in memory while it is made. A real site's stays far below.
 constexpr int maxCharacters = 32 * 1000 * 1000;
+
+// The page's margins in millimetres, above and below and at the sides: the
+// report's page style and the PDF the window prints of it both read these.
+constexpr int pageMarginVertical = 14;
+constexpr int pageMarginHorizontal = 12;
 
 // What one search on one local address did.
 struct Search
@@ -84,16 +85,16 @@ struct Input
     int maxCharacters = HandoverReport::maxCharacters;
 };
 
+// "Handover report", translated: the report's title without a site's name.
+QString title();
+
 // The report as UTF-8 HTML that is also well-formed XML.
 QByteArray html(const Input &input);
 
-// Writes html() to path through FileWriter::write(), so that either the
+// Writes html() to path as the HTML file through FileWriter::write(), so that either the
 // whole report is written or an old file there stays as it was; false with
 // the path and the system's reason.
 bool write(const QString &path, const Input &input, FileError *error);
-
-// The devices' count per model, in ascending order of the model.
-QList<QPair<QString, int>> countsPerModel(const QList<FoundDevice> &devices);
 
 } // namespace HandoverReport
 

@@ -30,7 +30,8 @@ public:
     // limit are followed. A period of 0 makes no search due (one search,
     // its devices followed all the same).
     void start(int periodMs, int goneAfter, int limit = DeviceList::defaultLimit);
-    // As start() again, with the same period and memory.
+    // As start() again, with the same period and memory. A search already
+    // due later stays due: a list cleared while repeating keeps its rhythm.
     void restart();
     // Nothing is due any more; the searches and events stay told.
     void stop();

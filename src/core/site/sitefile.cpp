@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/site/sitefile.h"
 
+#include "core/discoverytranslation.h"
 #include "core/format/formatreader.h"
 #include "core/format/jsonobjects.h"
 #include "core/format/textformat.h"
@@ -247,8 +248,12 @@ private:
         if (!list(value, devicesKey, &array))
             return false;
         if (array.size() > m_maxDevices)
-            return failEntry(devicesKey, m_maxDevices,
-                             tr("more than %1 devices, the most a list holds").arg(m_maxDevices));
+            return failEntry(
+                devicesKey, m_maxDevices,
+                DiscoveryTranslation::counted(
+                    "SiteFile",
+                    QT_TRANSLATE_N_NOOP("SiteFile", "more than %n devices, the most a list holds"),
+                    quint64(m_maxDevices)));
         for (int i = 0; i < array.size(); ++i) {
             if (!array.at(i).isObject())
                 return failEntry(devicesKey, i, tr("not a device's object"));
