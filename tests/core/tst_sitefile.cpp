@@ -200,7 +200,12 @@ void TestSiteFile::refusesWhatPassesABound_data()
     QTest::newRow("a list longer than its bound")
         << siteWith("\"places\": [\n{\"mac\": \"AA:01\"},\n{\"mac\": \"AA:02\"},\n"
                     "{\"mac\": \"AA:03\"},\n{\"mac\": \"AA:04\"}]")
-        << 1 << "site.json, line 6: more than 2 entries in one list or object";
+        << 1 << "site.json, line 5: more than 2 entries in one list or object";
+    // The comma that would begin a third entry passes the bound.
+    QTest::newRow("a list one entry past its bound")
+        << siteWith("\"places\": [\n{\"mac\": \"AA:01\"},\n{\"mac\": \"AA:02\"},\n"
+                    "{\"mac\": \"AA:03\"}]")
+        << 1 << "site.json, line 5: more than 2 entries in one list or object";
     QTest::newRow("a bracket closing what was not opened")
         << QByteArray("{\"siteFormat\": 1}\n]\n{}") << 100
         << "site.json, line 2: a bracket closes what was not opened";

@@ -69,7 +69,8 @@ public:
     }
     bool open(char bracket, int depth, int line, QString *why)
     {
-        m_items[depth] = 0;
+        // A list's first entry has no comma before it: it counts on opening.
+        m_items[depth] = bracket == '[' ? 1 : 0;
         if (depth == 2)
             m_listKey = m_lastKey;
         if (depth == entryDepth) {
