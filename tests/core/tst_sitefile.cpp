@@ -54,6 +54,7 @@ class TestSiteFile : public QObject
 
 private slots:
     void roundTrip();
+    void keepsTheDeepestDeviceAReplyMayBe();
     void placeStaysWithItsDevice_data();
     void placeStaysWithItsDevice();
     void opensASavedList_data();
@@ -78,6 +79,37 @@ void TestSiteFile::roundTrip()
     QCOMPARE(read.targets, site.targets);
     // What it writes again is what it read.
     QCOMPARE(SiteFile::text(read), SiteFile::text(site));
+}
+
+// A device nested as deep as the parser takes a reply would stand in the
+// site below two levels of the site's own, deeper than the parser takes a
+// file: it is saved by its fields, and the site opens again.
+void TestSiteFile::keepsTheDeepestDeviceAReplyMayBe()
+{
+    SiteFile::Site site = sampleSite();
+    FoundDevice deep = site.expected.at(0);
+    const int levels = SavedList::maxDepth - 1;
+    QByteArray json = deep.device.deviceJson;
+    json.chop(1);
+    json += ",\"deep\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + "}";
+    QVERIFY(QJsonDocument::fromJson(json).isObject());
+    deep.device.deviceJson = json;
+    site.expected[0] = deep;
+    SiteFile::Site read;
+    QString error;
+    QVERIFY2(SiteFile::parse(SiteFile::text(site), QStringLiteral("site.json"), &read, &error),
+             qPrintable(error));
+    QCOMPARE(read.expected.size(), site.expected.size());
+    const DEVICEINFO &was = site.expected.at(0).device;
+    const DEVICEINFO &is = read.expected.at(0).device;
+    QCOMPARE(is.devmac, was.devmac);
+    QCOMPARE(is.devaddr, was.devaddr);
+    QCOMPARE(is.alias, was.alias);
+    QCOMPARE(is.version, was.version);
+    QCOMPARE(is.devtype, was.devtype);
+    QVERIFY(!is.deviceJson.contains("deep"));
+    QCOMPARE(recordsOf(read.expected.mid(1)), recordsOf(site.expected.mid(1)));
+    QCOMPARE(read.places, site.places);
 }
 
 void TestSiteFile::placeStaysWithItsDevice_data()

@@ -123,11 +123,37 @@ bool scan(const QByteArray &bytes, int maxEntries, Scan *result)
     return false;
 }
 
+// How deep the brackets of JSON text nest, strings skipped.
+int nesting(const QByteArray &json)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (int i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = qMax(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 // A device's own JSON object, as Save writes it; one read from a CSV or
-// table has none, and is written from its fields.
+// table has none, and is written from its fields. So is one nested so deep
+// that below the site's own levels the parser would no longer take the file.
 QJsonObject deviceObject(const DEVICEINFO &d)
 {
-    if (!d.deviceJson.isEmpty()) {
+    if (!d.deviceJson.isEmpty()
+        && nesting(d.deviceJson) <= FormatReader::maxDepth - (entryDepth - 1)) {
         const QJsonDocument own = QJsonDocument::fromJson(d.deviceJson);
         if (own.isObject())
             return own.object();
