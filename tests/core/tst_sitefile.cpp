@@ -55,6 +55,8 @@ class TestSiteFile : public QObject
 private slots:
     void roundTrip();
     void keepsTheDeepestDeviceAReplyMayBe();
+    void opensWhatAnEditorSaved_data();
+    void opensWhatAnEditorSaved();
     void placeStaysWithItsDevice_data();
     void placeStaysWithItsDevice();
     void opensASavedList_data();
@@ -110,6 +112,24 @@ void TestSiteFile::keepsTheDeepestDeviceAReplyMayBe()
     QVERIFY(!is.deviceJson.contains("deep"));
     QCOMPARE(recordsOf(read.expected.mid(1)), recordsOf(site.expected.mid(1)));
     QCOMPARE(read.places, site.places);
+}
+
+void TestSiteFile::opensWhatAnEditorSaved_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray saved = SiteFile::text(sampleSite());
+    QTest::newRow("as saved") << saved;
+    QTest::newRow("a byte order mark first") << "\xef\xbb\xbf" + saved;
+    QTest::newRow("CRLF line ends") << QByteArray(saved).replace("\n", "\r\n");
+}
+
+void TestSiteFile::opensWhatAnEditorSaved()
+{
+    QFETCH(QByteArray, bytes);
+    SiteFile::Site read;
+    QString error;
+    QVERIFY2(SiteFile::parse(bytes, QStringLiteral("site.json"), &read, &error), qPrintable(error));
+    QCOMPARE(SiteFile::text(read), SiteFile::text(sampleSite()));
 }
 
 void TestSiteFile::placeStaysWithItsDevice_data()

@@ -459,22 +459,25 @@ bool parse(const QByteArray &bytes, const QString &name, Site *site, QString *er
                      .arg(FormatReader::maxFileBytes / (1024 * 1024));
         return false;
     }
+    // A byte-order mark, as an editor may leave in a site it saved.
+    const int mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QByteArray text = QByteArray::fromRawData(bytes.constData() + mark, bytes.size() - mark);
     // A site is one JSON object; the CSV and the table never begin with a brace.
-    const int first = int(std::find_if(bytes.cbegin(), bytes.cend(),
+    const int first = int(std::find_if(text.cbegin(), text.cend(),
                                        [](char c) { return !QByteArray(" \t\r\n").contains(c); })
-                          - bytes.cbegin());
-    if (first >= bytes.size() || bytes.at(first) != '{')
+                          - text.cbegin());
+    if (first >= text.size() || text.at(first) != '{')
         return parseList(bytes, name, site, error, maxDevices);
     Scan scanned;
     // Places may outnumber the devices expected: they stay for a device
     // that is missing from this visit's list.
-    if (!scan(bytes, 2 * maxDevices, &scanned)) {
+    if (!scan(text, 2 * maxDevices, &scanned)) {
         *error =
             tr("%1, line %2: %3").arg(OutsideText::path(name)).arg(scanned.line).arg(scanned.why);
         return false;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     // The Save text: devices' own objects, back to back, none of them a site.
     if (parseError.error != QJsonParseError::NoError || !document.isObject()
         || !document.object().contains(formatKey()))
