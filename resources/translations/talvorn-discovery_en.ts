@@ -183,6 +183,16 @@
     </message>
 </context>
 <context>
+    <name>NoticeBox</name>
+    <message numerus="yes">
+        <source>%n earlier notices are not shown.</source>
+        <translation>
+            <numerusform>%n earlier notice is not shown.</numerusform>
+            <numerusform>%n earlier notices are not shown.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>RepeatPanel</name>
     <message numerus="yes">
         <source>%n searches</source>

@@ -20,10 +20,22 @@ void NoticeBox::showNotice(const QString &text)
         m_box->setModal(false);
     }
     // One search can have more than one thing to tell: none hides another.
-    const QString shown = m_box->isVisible() ? m_box->text() : QString();
-    if (shown.contains(OutsideText::shown(text)))
+    if (!m_box->isVisible()) {
+        m_notices.clear();
+        m_dropped = 0;
+    }
+    const QString notice = OutsideText::shown(text);
+    if (m_notices.contains(notice))
         return;
-    PlainText::setText(m_box, shown.isEmpty() ? text : shown + QStringLiteral("\n\n") + text);
+    m_notices << notice;
+    if (m_notices.size() > maxNotices) {
+        m_notices.removeFirst();
+        ++m_dropped;
+    }
+    QStringList told = m_notices;
+    if (m_dropped > 0)
+        told.prepend(tr("%n earlier notices are not shown.", nullptr, m_dropped));
+    PlainText::setText(m_box, told.join(QStringLiteral("\n\n")));
     m_box->show();
 }
 
@@ -35,6 +47,8 @@ void NoticeBox::clear()
         return;
     m_box->hide();
     m_box->setText(QString());
+    m_notices.clear();
+    m_dropped = 0;
 }
 
 void NoticeBox::showError(const QString &text)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QMessageBox;
 class QWidget;
@@ -19,9 +20,12 @@ class NoticeBox : public QObject
 public:
     // The boxes are window's children.
     explicit NoticeBox(QWidget *window);
+    // The most notices the box tells at once: a Repeat left running while
+    // the box is open tells each cycle's, and the latest are kept.
+    static constexpr int maxNotices = 8;
 
     // Shows text in the notice box, after what it tells already unless it
-    // tells that too; the box is made when first needed.
+    // tells that very notice too; the box is made when first needed.
     void showNotice(const QString &text);
     // What the notice box tells, each notice of this search in turn;
     // empty when there was none.
@@ -34,6 +38,10 @@ public:
 private:
     QWidget *m_window;
     QMessageBox *m_box = nullptr;
+    // What the box tells, each notice as shown, the latest maxNotices.
+    QStringList m_notices;
+    // Notices told earlier and let go for the bound.
+    int m_dropped = 0;
 };
 
 #endif // NOTICEBOX_H

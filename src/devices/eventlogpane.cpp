@@ -78,10 +78,13 @@ QVariant WatchLogModel::data(const QModelIndex &index, int role) const
     default:
         return QVariant();
     }
-    // From the network: each control character seen, not obeyed; a tooltip
-    // reads rich text, so it is escaped for that too.
-    return role == Qt::ToolTipRole ? QVariant(OutsideText::html(text))
-                                   : QVariant(OutsideText::escaped(text));
+    // From the network: each control character seen, not obeyed. A tooltip
+    // takes text without a tag for plain, so the escaped text is marked rich
+    // and its blanks kept: "&" reads as itself, markup as its characters.
+    return role == Qt::ToolTipRole
+        ? QVariant(QStringLiteral("<qt><p style=\"white-space:pre\">%1</p></qt>")
+                       .arg(OutsideText::html(text)))
+        : QVariant(OutsideText::escaped(text));
 }
 
 QVariant WatchLogModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -54,6 +54,9 @@ class TestSiteFile : public QObject
 
 private slots:
     void roundTrip();
+    void keepsTheDeepestDeviceAReplyMayBe();
+    void opensWhatAnEditorSaved_data();
+    void opensWhatAnEditorSaved();
     void placeStaysWithItsDevice_data();
     void placeStaysWithItsDevice();
     void opensASavedList_data();
@@ -78,6 +81,55 @@ void TestSiteFile::roundTrip()
     QCOMPARE(read.targets, site.targets);
     // What it writes again is what it read.
     QCOMPARE(SiteFile::text(read), SiteFile::text(site));
+}
+
+// A device nested as deep as the parser takes a reply would stand in the
+// site below two levels of the site's own, deeper than the parser takes a
+// file: it is saved by its fields, and the site opens again.
+void TestSiteFile::keepsTheDeepestDeviceAReplyMayBe()
+{
+    SiteFile::Site site = sampleSite();
+    FoundDevice deep = site.expected.at(0);
+    const int levels = SavedList::maxDepth - 1;
+    QByteArray json = deep.device.deviceJson;
+    json.chop(1);
+    json += ",\"deep\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + "}";
+    QVERIFY(QJsonDocument::fromJson(json).isObject());
+    deep.device.deviceJson = json;
+    site.expected[0] = deep;
+    SiteFile::Site read;
+    QString error;
+    QVERIFY2(SiteFile::parse(SiteFile::text(site), QStringLiteral("site.json"), &read, &error),
+             qPrintable(error));
+    QCOMPARE(read.expected.size(), site.expected.size());
+    const DEVICEINFO &was = site.expected.at(0).device;
+    const DEVICEINFO &is = read.expected.at(0).device;
+    QCOMPARE(is.devmac, was.devmac);
+    QCOMPARE(is.devaddr, was.devaddr);
+    QCOMPARE(is.alias, was.alias);
+    QCOMPARE(is.version, was.version);
+    QCOMPARE(is.devtype, was.devtype);
+    QVERIFY(!is.deviceJson.contains("deep"));
+    QCOMPARE(recordsOf(read.expected.mid(1)), recordsOf(site.expected.mid(1)));
+    QCOMPARE(read.places, site.places);
+}
+
+void TestSiteFile::opensWhatAnEditorSaved_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray saved = SiteFile::text(sampleSite());
+    QTest::newRow("as saved") << saved;
+    QTest::newRow("a byte order mark first") << "\xef\xbb\xbf" + saved;
+    QTest::newRow("CRLF line ends") << QByteArray(saved).replace("\n", "\r\n");
+}
+
+void TestSiteFile::opensWhatAnEditorSaved()
+{
+    QFETCH(QByteArray, bytes);
+    SiteFile::Site read;
+    QString error;
+    QVERIFY2(SiteFile::parse(bytes, QStringLiteral("site.json"), &read, &error), qPrintable(error));
+    QCOMPARE(SiteFile::text(read), SiteFile::text(sampleSite()));
 }
 
 void TestSiteFile::placeStaysWithItsDevice_data()
@@ -200,7 +252,12 @@ void TestSiteFile::refusesWhatPassesABound_data()
     QTest::newRow("a list longer than its bound")
         << siteWith("\"places\": [\n{\"mac\": \"AA:01\"},\n{\"mac\": \"AA:02\"},\n"
                     "{\"mac\": \"AA:03\"},\n{\"mac\": \"AA:04\"}]")
-        << 1 << "site.json, line 6: more than 2 entries in one list or object";
+        << 1 << "site.json, line 5: more than 2 entries in one list or object";
+    // The comma that would begin a third entry passes the bound.
+    QTest::newRow("a list one entry past its bound")
+        << siteWith("\"places\": [\n{\"mac\": \"AA:01\"},\n{\"mac\": \"AA:02\"},\n"
+                    "{\"mac\": \"AA:03\"}]")
+        << 1 << "site.json, line 5: more than 2 entries in one list or object";
     QTest::newRow("a bracket closing what was not opened")
         << QByteArray("{\"siteFormat\": 1}\n]\n{}") << 100
         << "site.json, line 2: a bracket closes what was not opened";

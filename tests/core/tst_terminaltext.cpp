@@ -282,6 +282,12 @@ void TestTerminalText::cutKeepsWholeCharacters_data()
         << OutsideText::escaped("abc\\de") << 5 << "abc" + mark;
     QTest::newRow("a surrogate pair not split") << "abc" + pair + "d" << 5 << "abc" + mark;
     QTest::newRow("a surrogate pair kept whole") << "ab" + pair + "cd" << 5 << "ab" + pair + mark;
+    // A tag is escaped half by half: its two escapes stand for one character.
+    const QString tag = QString::fromUtf8("\xf3\xa0\x81\x81"); // U+E0041
+    QTest::newRow("an escaped pair not split")
+        << OutsideText::escaped("a" + tag + "bc") << 10 << "a" + mark;
+    QTest::newRow("an escaped pair kept whole")
+        << OutsideText::escaped("a" + tag + "bc") << 14 << OutsideText::escaped("a" + tag) + mark;
 }
 
 // What is kept of a cut text reads back as the start of the text, whole

@@ -374,8 +374,9 @@ void TestRepeat::theLogIsSavedAsTextAndCsv()
     const QModelIndex device = view->model()->index(view->model()->rowCount() - 1, 2);
     QVERIFY2(device.data().toString().endsWith("\\x1b[2J<b>x</b>"),
              qPrintable(device.data().toString()));
-    QVERIFY2(device.data(Qt::ToolTipRole).toString().endsWith("\\x1b[2J&lt;b&gt;x&lt;/b&gt;"),
-             qPrintable(device.data(Qt::ToolTipRole).toString()));
+    QVERIFY2(
+        device.data(Qt::ToolTipRole).toString().endsWith("\\x1b[2J&lt;b&gt;x&lt;/b&gt;</p></qt>"),
+        qPrintable(device.data(Qt::ToolTipRole).toString()));
 
     // Clear log empties the pane; the watch goes on.
     m_widget->findChild<QPushButton *>("clearLogBtn")->click();

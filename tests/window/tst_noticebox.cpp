@@ -19,6 +19,7 @@ private slots:
     void initTestCase() { setUpApplication(); }
     void gathersEachNoticeOnce_data();
     void gathersEachNoticeOnce();
+    void keepsTheLatestWithinItsBound();
     void closedOrClearedStartsAfresh();
     void errorIsModalAndPlain();
 };
@@ -36,6 +37,10 @@ void TestNoticeBox::gathersEachNoticeOnce_data()
     QTest::newRow("two, in turn") << QStringList { lost, full } << lost + "\n\n" + full;
     QTest::newRow("the same twice, once")
         << QStringList { lost, full, lost } << lost + "\n\n" + full;
+    // A notice that stands inside an earlier one is a notice of its own.
+    const QString fewer = QStringLiteral("2 replies were lost.");
+    QTest::newRow("one within another, both")
+        << QStringList { "12 replies were lost.", fewer } << "12 replies were lost.\n\n" + fewer;
     // Told as shown: markup stays text, controls and overrides are escaped,
     // and a repeat of it is still found.
     QTest::newRow("outside text, shown safely, once")
@@ -62,6 +67,37 @@ void TestNoticeBox::gathersEachNoticeOnce()
     QCOMPARE(box->textFormat(), Qt::PlainText);
     QCOMPARE(box->windowTitle(), QStringLiteral("Warning"));
     QCOMPARE(box->text(), told);
+}
+
+// A Repeat left running with the box open tells each cycle's losses: the
+// box keeps the latest and says how many earlier ones it let go.
+void TestNoticeBox::keepsTheLatestWithinItsBound()
+{
+    QWidget window;
+    NoticeBox boxes(&window);
+    const int told = NoticeBox::maxNotices + 3;
+    QStringList latest;
+    for (int i = 1; i <= told; ++i) {
+        const QString notice = QStringLiteral("%1 replies were lost.").arg(i);
+        boxes.showNotice(notice);
+        latest << notice;
+    }
+    latest = latest.mid(told - NoticeBox::maxNotices);
+    QCOMPARE(boxes.text(),
+             QStringLiteral("3 earlier notices are not shown.\n\n") + latest.join("\n\n"));
+    // One more dropped: the count follows.
+    boxes.showNotice(QStringLiteral("The list is full."));
+    QVERIFY2(boxes.text().startsWith(QStringLiteral("4 earlier notices are not shown.\n\n")),
+             qPrintable(boxes.text()));
+    QVERIFY(boxes.text().endsWith(QStringLiteral("The list is full.")));
+    boxes.clear();
+    for (int i = 0; i <= NoticeBox::maxNotices; ++i)
+        boxes.showNotice(QStringLiteral("notice %1").arg(i));
+    QVERIFY2(boxes.text().startsWith(QStringLiteral("1 earlier notice is not shown.\n\n")),
+             qPrintable(boxes.text()));
+    boxes.clear();
+    boxes.showNotice(QStringLiteral("1 reply was lost."));
+    QCOMPARE(boxes.text(), QStringLiteral("1 reply was lost."));
 }
 
 void TestNoticeBox::closedOrClearedStartsAfresh()

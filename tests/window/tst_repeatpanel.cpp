@@ -5,6 +5,7 @@
 // changed cell are marked only after the watch's first search and where no
 // comparison marks them; the log takes every search's events but the first.
 #include "application.h"
+#include "core/output/outsidetext.h"
 #include "core/search/searchgroup.h"
 #include "devicerecords.h"
 #include "devicetablemodel.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QWidget>
 #include <QtTest>
 
@@ -25,6 +27,8 @@ private slots:
     void initTestCase() { setUpApplication(); }
     void eventsMarkTheTable_data();
     void eventsMarkTheTable();
+    void logTipShowsTheDeviceAsItCame_data();
+    void logTipShowsTheDeviceAsItCame();
 };
 
 namespace {
@@ -107,6 +111,35 @@ void TestRepeatPanel::eventsMarkTheTable()
     QVERIFY(!model.index(1, 1).data(Qt::FontRole).value<QFont>().strikeOut());
 
     QCOMPARE(panel.logPane()->log().size(), firstSearch ? 0 : events.size());
+}
+
+void TestRepeatPanel::logTipShowsTheDeviceAsItCame_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "Hall";
+    QTest::newRow("an ampersand") << "Sound & Light";
+    QTest::newRow("markup") << "<b>Foyer</b>";
+    QTest::newRow("an entity") << "Stage &amp; Pit";
+    QTest::newRow("a control") << QString("Lobby\x1b[2J") + QChar(0x202e);
+}
+
+// The log's tooltip reads as the cell does, whatever the name holds: no
+// entity left for the operator to decode, no markup obeyed.
+void TestRepeatPanel::logTipShowsTheDeviceAsItCame()
+{
+    QFETCH(QString, name);
+    DEVICEINFO d = DeviceRecords::device(QStringLiteral("AA:01"), "10.77.0.5", name);
+    WatchLogModel model;
+    model.add(1000, { DeviceTracker::Event { DeviceChange::New, DeviceRecords::found(d), {} } });
+    const QModelIndex cell = model.index(0, WatchLogModel::Device);
+    const QString tip = cell.data(Qt::ToolTipRole).toString();
+    // What a tooltip shows of its text.
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    QCOMPARE(shown.toPlainText(), cell.data(Qt::DisplayRole).toString());
 }
 
 QTEST_MAIN(TestRepeatPanel)

@@ -100,6 +100,20 @@ QString cut(const QString &text, int limit)
     if (text.size() <= limit)
         return text;
     const int room = qMax(0, limit - 1);
+    // The character an escape escaped() wrote at i stands for, if any.
+    const auto escapedUnit = [&text](int i) {
+        bool hex = i + 6 <= text.size() && text.at(i) == QLatin1Char('\\')
+            && text.at(i + 1) == QLatin1Char('u');
+        ushort code = 0;
+        for (int k = i + 2; hex && k < i + 6; ++k) {
+            const int value = text.at(k).unicode() < 0x80
+                ? JsonKeys::hexValue(char(text.at(k).unicode()))
+                : -1;
+            hex = value >= 0;
+            code = ushort(code * 16 + value);
+        }
+        return hex ? QChar(code) : QChar();
+    };
     int keep = 0;
     while (keep < text.size()) {
         int length = 1;
@@ -109,6 +123,10 @@ QString cut(const QString &text, int limit)
                                                            : 2;
         else if (text.at(keep).isHighSurrogate())
             length = 2;
+        // A pair beyond the first plane is escaped half by half: both go together.
+        if (length == 6 && escapedUnit(keep).isHighSurrogate()
+            && escapedUnit(keep + 6).isLowSurrogate())
+            length = 12;
         if (keep + length > room)
             break;
         keep += length;

@@ -69,7 +69,8 @@ public:
     }
     bool open(char bracket, int depth, int line, QString *why)
     {
-        m_items[depth] = 0;
+        // A list's first entry has no comma before it: it counts on opening.
+        m_items[depth] = bracket == '[' ? 1 : 0;
         if (depth == 2)
             m_listKey = m_lastKey;
         if (depth == entryDepth) {
@@ -122,11 +123,37 @@ bool scan(const QByteArray &bytes, int maxEntries, Scan *result)
     return false;
 }
 
+// How deep the brackets of JSON text nest, strings skipped.
+int nesting(const QByteArray &json)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (int i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = qMax(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 // A device's own JSON object, as Save writes it; one read from a CSV or
-// table has none, and is written from its fields.
+// table has none, and is written from its fields. So is one nested so deep
+// that below the site's own levels the parser would no longer take the file.
 QJsonObject deviceObject(const DEVICEINFO &d)
 {
-    if (!d.deviceJson.isEmpty()) {
+    if (!d.deviceJson.isEmpty()
+        && nesting(d.deviceJson) <= FormatReader::maxDepth - (entryDepth - 1)) {
         const QJsonDocument own = QJsonDocument::fromJson(d.deviceJson);
         if (own.isObject())
             return own.object();
@@ -436,22 +463,25 @@ bool parse(const QByteArray &bytes, const QString &name, Site *site, QString *er
                      .arg(FormatReader::maxFileBytes / (1024 * 1024));
         return false;
     }
+    // A byte-order mark, as an editor may leave in a site it saved.
+    const int mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QByteArray text = QByteArray::fromRawData(bytes.constData() + mark, bytes.size() - mark);
     // A site is one JSON object; the CSV and the table never begin with a brace.
-    const int first = int(std::find_if(bytes.cbegin(), bytes.cend(),
+    const int first = int(std::find_if(text.cbegin(), text.cend(),
                                        [](char c) { return !QByteArray(" \t\r\n").contains(c); })
-                          - bytes.cbegin());
-    if (first >= bytes.size() || bytes.at(first) != '{')
+                          - text.cbegin());
+    if (first >= text.size() || text.at(first) != '{')
         return parseList(bytes, name, site, error, maxDevices);
     Scan scanned;
     // Places may outnumber the devices expected: they stay for a device
     // that is missing from this visit's list.
-    if (!scan(bytes, 2 * maxDevices, &scanned)) {
+    if (!scan(text, 2 * maxDevices, &scanned)) {
         *error =
             tr("%1, line %2: %3").arg(OutsideText::path(name)).arg(scanned.line).arg(scanned.why);
         return false;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     // The Save text: devices' own objects, back to back, none of them a site.
     if (parseError.error != QJsonParseError::NoError || !document.isObject()
         || !document.object().contains(formatKey()))
