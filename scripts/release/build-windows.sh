@@ -52,7 +52,8 @@ case $qt_major in
     # DirectWrite font database that the Windows plug-in still links to, so
     # DirectWrite goes too (GDI draws the text, as it does by default in this
     # Qt). OpenGL off, dynamic OpenGL included: FEATURE_opengl alone leaves
-    # it on, and the Windows platform plug-in then does not compile.
+    # it on, and the Windows platform plug-in then does not compile. Print
+    # support stays: the window prints the handover report.
     qt_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON "${host_options[@]}"
         -DQT_QMAKE_TARGET_MKSPEC=win32-g++
         -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
@@ -61,7 +62,7 @@ case $qt_major in
         -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF -DFEATURE_tuiotouch=OFF
         -DFEATURE_directwrite=OFF -DFEATURE_directwrite3=OFF
         -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_opengl_dynamic=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF -DFEATURE_dbus=OFF -DFEATURE_icu=OFF -DFEATURE_sql=OFF
-        -DFEATURE_printsupport=OFF -DFEATURE_openssl=OFF -DFEATURE_zstd=OFF
+        -DFEATURE_openssl=OFF -DFEATURE_zstd=OFF
         -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
         -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
         -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF
