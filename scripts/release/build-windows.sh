@@ -182,8 +182,9 @@ add_missing_qt_notices
 
 echo "== our programs for Windows"
 build=$out/build
-# A build for the other Qt is not reconfigured in place.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^DISCOVERY_QT_MAJOR:STRING=$qt_major\$" "$build/CMakeCache.txt"; then
+# A build for another Qt (the other line, or this one configured otherwise)
+# is not reconfigured in place: CMake keeps the Qt it found first.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "Qt${qt_major}_DIR:PATH=$qt_prefix/lib/cmake/Qt$qt_major" "$build/CMakeCache.txt"; then
     rm -rf "$build"
 fi
 # The windows preset, on the Qt just cached and in the build folder asked for.
