@@ -26,9 +26,10 @@ bool failed(QString *reason, DWORD error)
 std::wstring wide(const QString &path) { return QDir::toNativeSeparators(path).toStdWString(); }
 
 // A name beside path's own ("metrics.prom.k3J9xQ"), in its folder as given.
-// A name near the system's limit is cut for it, never between the two
-// halves of a surrogate pair, so that any name that can be written can be
-// replaced.
+// A name near the limit is cut for it, never between the two halves of a
+// surrogate pair, so that any name that can be written can be replaced. The
+// limit is 255 UTF-16 units here, and 255 UTF-8 bytes on a share served by
+// a system that counts bytes: the cut keeps within both.
 QString besideName(const QString &path)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -37,12 +38,20 @@ QString besideName(const QString &path)
     QString name = path;
     const int start =
         int(qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')))) + 1;
-    if (name.size() - start > longest - suffix) {
-        int end = start + longest - suffix;
-        if (name.at(end).isLowSurrogate())
-            --end;
-        name.truncate(end);
+    int end = start;
+    int bytes = 0;
+    while (end < name.size()) {
+        const bool pair = name.at(end).isHighSurrogate() && end + 1 < name.size()
+            && name.at(end + 1).isLowSurrogate();
+        const int units = pair ? 2 : 1;
+        const ushort u = name.at(end).unicode();
+        const int size = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (end + units - start > longest - suffix || bytes + size > longest - suffix)
+            break;
+        end += units;
+        bytes += size;
     }
+    name.truncate(end);
     name += QLatin1Char('.');
     for (int i = 0; i < suffix - 1; ++i)
         name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
