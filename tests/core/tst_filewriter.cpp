@@ -11,7 +11,7 @@
 #include "core/survey/savedlist.h"
 #include "devicerecords.h"
 #include "platformtext.h"
-#include "specialfile.h"
+#include "nonregularfile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -526,7 +526,7 @@ void TestFileWriter::replacesALinkNeverItsTarget()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("kept\n");
     }
-    QVERIFY(SpecialFile::link(target, path));
+    QVERIFY(NonRegularFile::link(target, path));
     const QByteArray bytes = "talvorn_discovery_test 1\n";
     QString error;
     const bool written = writeAs(writer, path, bytes, &error);
@@ -570,7 +570,7 @@ void TestFileWriter::followsOnlyATrustedLinkToADevice()
     const QByteArray name = QFile::encodeName(path);
     if (othersLink)
         QCOMPARE(::chown(folder.constData(), other, other), 0);
-    QVERIFY(SpecialFile::link("/dev/null", path, othersLink ? other : uid_t(-1)));
+    QVERIFY(NonRegularFile::link("/dev/null", path, othersLink ? other : uid_t(-1)));
     const QByteArray bytes = "{}\n";
     QString error;
     QVERIFY2(output(path, bytes, &error), qPrintable(error));
@@ -633,11 +633,11 @@ void TestFileWriter::refusesAFolderAnotherUserCanRedirect()
         QCOMPARE(::mkdir(textfiles.constData(), 0755), 0);
         QCOMPARE(::chown(textfiles.constData(), other, other), 0);
     } else if (layout == "our link") {
-        QVERIFY(SpecialFile::link(top.filePath("ours"), top.filePath("link")));
+        QVERIFY(NonRegularFile::link(top.filePath("ours"), top.filePath("link")));
     } else {
         const QString target = layout == "their link, relative" ? QStringLiteral("../ours")
                                                                 : top.filePath("ours");
-        QVERIFY(SpecialFile::link(target, top.filePath("theirs/textfiles"), other));
+        QVERIFY(NonRegularFile::link(target, top.filePath("theirs/textfiles"), other));
     }
     const QString path = layout == "our link" ? top.filePath("link/site.prom")
         : layout == "their link, deeper"      ? top.filePath("theirs/textfiles/sub/site.prom")
@@ -648,7 +648,7 @@ void TestFileWriter::refusesAFolderAnotherUserCanRedirect()
     // follow from a path it trusts.
     const QByteArray planted = QFile::encodeName(landing + "/site.prom");
     if (refused)
-        QVERIFY(SpecialFile::link("/dev/null", landing + "/site.prom"));
+        QVERIFY(NonRegularFile::link("/dev/null", landing + "/site.prom"));
     const QStringList landed = entries(landing);
     const QByteArray bytes = "talvorn_discovery_test 1\n";
     QString error;
@@ -785,7 +785,7 @@ void TestFileWriter::refusesWhatIsNoRegularFile()
     QFETCH(QString, writer);
     QFETCH(QString, kind);
     QFETCH(QString, reason);
-    SpecialFile special("site.prom");
+    NonRegularFile special("site.prom");
     QVERIFY(special.isValid());
     const QString path = special.path();
     const QByteArray name = special.name();
@@ -877,7 +877,7 @@ void TestFileWriter::readsOnlyARegularFileAtOnce()
 #else
     QFETCH(QString, kind);
     QFETCH(QString, reason);
-    SpecialFile special("list.txt");
+    NonRegularFile special("list.txt");
     QVERIFY(special.isValid());
     const QString path = special.path();
     if (kind == "file") {
@@ -885,7 +885,7 @@ void TestFileWriter::readsOnlyARegularFileAtOnce()
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else if (kind != "none") {
         // A pipe's writer lets a reader that waited go on at last.
-        QVERIFY(special.make(kind, SpecialFile::LateWriter));
+        QVERIFY(special.make(kind, NonRegularFile::LateWriter));
     }
     SavedList::List list;
     QString error;

@@ -10,7 +10,7 @@
 #include "modalcatcher.h"
 #include "platformtext.h"
 #include "replyfactory.h"
-#include "specialfile.h"
+#include "nonregularfile.h"
 #include "widget.h"
 #include "tablecells.h"
 
@@ -372,11 +372,11 @@ void TestSurveyBar::noRegularFileIsRefusedAtOnce()
     QFETCH(bool, save);
     QFETCH(QString, kind);
     QFETCH(QString, said);
-    SpecialFile special("site\nlist.txt");
+    NonRegularFile special("site\nlist.txt");
     QVERIFY(special.isValid());
     const QString path = special.path();
     // A Save finds a reader, a compare a writer at last: neither is held.
-    QVERIFY(special.make(kind, save ? SpecialFile::Reader : SpecialFile::LateWriter));
+    QVERIFY(special.make(kind, save ? NonRegularFile::Reader : NonRegularFile::LateWriter));
     list(device(1, "AA:BB:00:00:00:01", "10.0.0.1"));
     ModalCatcher boxes;
     const bool done = save ? m_widget->saveDevices(path) : m_widget->compareWith(path);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef SPECIALFILE_H
-#define SPECIALFILE_H
+#ifndef NONREGULARFILE_H
+#define NONREGULARFILE_H
 
 // Pipes, sockets and links in the file system are POSIX; the tests that
 // need them skip under Windows.
@@ -31,18 +31,18 @@
 // returned (PipeUnblocker), for a reader that would wait. Everything is
 // closed, and the late writer waited for, when it goes out of scope, a
 // failed check included.
-class SpecialFile
+class NonRegularFile
 {
 public:
     // The other end of a pipe.
     enum PipeEnd { Reader, LateWriter };
 
-    explicit SpecialFile(const QString &fileName)
+    explicit NonRegularFile(const QString &fileName)
         : m_path(m_dir.filePath(fileName))
         , m_name(QFile::encodeName(m_path))
     { }
 
-    ~SpecialFile()
+    ~NonRegularFile()
     {
         m_writer.reset();
         if (m_reader >= 0)
@@ -51,8 +51,8 @@ public:
             ::close(m_socket);
     }
 
-    SpecialFile(const SpecialFile &) = delete;
-    SpecialFile &operator=(const SpecialFile &) = delete;
+    NonRegularFile(const NonRegularFile &) = delete;
+    NonRegularFile &operator=(const NonRegularFile &) = delete;
 
     bool isValid() const { return m_dir.isValid(); }
     QString folder() const { return m_dir.path(); }
@@ -119,4 +119,4 @@ private:
 
 #endif // _WIN32
 
-#endif // SPECIALFILE_H
+#endif // NONREGULARFILE_H
