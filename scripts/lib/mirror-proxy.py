@@ -1,20 +1,23 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The only way out of scripts/trial/try-fresh.sh's network namespace: a forward
-HTTP proxy that passes requests for one mirror and refuses everything else.
+"""The only way out of scripts/trial/try-fresh.sh's network namespace: a
+forwarder to one mirror, the one the machine's apt sources name, that refuses
+everything else. Inside, the mirror's name stands for the namespace's
+loopback (its hosts file), so debootstrap and apt fetch from the mirror as its
+URI names it, with no proxy set.
 
   mirror-proxy.py serve SOCKET URI    on this machine: listens on the Unix
-                                      socket SOCKET and forwards requests for
-                                      URI's host and port, nothing else
-  mirror-proxy.py bridge PORT SOCKET  inside the namespace: listens on
-                                      the loopback, PORT, and passes each
+                                      socket SOCKET and passes each request
+                                      for URI's host on to it, nothing else
+                                      (https: the connection as it is, to
+                                      URI's host and port)
+  mirror-proxy.py bridge URI SOCKET   inside the namespace: listens on the
+                                      loopback at URI's port and passes each
                                       connection on to SOCKET
-  mirror-proxy.py address PORT        prints the proxy address the bridge
-                                      on PORT gives apt and debootstrap
+  mirror-proxy.py where URI           prints URI's host and port
 
-apt and debootstrap inside use the bridge (loopback, PORT) as their proxy. Each
-plain request gets a connection of its own (Connection: close); https goes
-through CONNECT. On SIGTERM, serve prints what it passed and refused.
+Each plain request gets a connection of its own (Connection: close). On
+SIGTERM, serve prints what it passed and refused.
 """
 
 import os
@@ -69,11 +72,16 @@ def read_head(conn):
     return head.decode("latin-1"), rest
 
 
+def where(uri):
+    """The host and port of uri, as a connection to it names them."""
+    parts = urlsplit(uri)
+    return parts.hostname.lower(), parts.port or (443 if parts.scheme == "https" else 80)
+
+
 class Proxy:
     def __init__(self, uri):
-        parts = urlsplit(uri)
-        default = 443 if parts.scheme == "https" else 80
-        self.allowed = (parts.hostname.lower(), parts.port or default)
+        self.allowed = where(uri)
+        self.tls = urlsplit(uri).scheme == "https"
         self.lock = threading.Lock()
         self.passed = 0
         self.refused = []
@@ -93,6 +101,11 @@ class Proxy:
 
     def handle(self, conn):
         conn.settimeout(IDLE_SECONDS)
+        if self.tls:
+            # The mirror's own TLS, end to end: only its host and port are
+            # ever reached, and the client checks the certificate.
+            self.forward(conn, "TLS", b"")
+            return
         head, rest = read_head(conn)
         if head is None:
             conn.close()
@@ -103,40 +116,34 @@ class Proxy:
         except ValueError:
             self.refuse(conn, repr(lines[0][:200]))
             return
-        if method == "CONNECT":
-            host, _, port = target.rpartition(":")
-            where = (host.lower(), int(port) if port.isdigit() else 0)
-        else:
-            parts = urlsplit(target)
-            if parts.scheme != "http" or not parts.hostname:
-                self.refuse(conn, f"{method} {target[:200]}")
-                return
-            where = (parts.hostname.lower(), parts.port or 80)
-        if where != self.allowed:
-            self.refuse(conn, f"{method} {target[:200]}")
+        hosts = [h.split(":", 1)[1].strip() for h in lines[1:]
+                 if h.split(":", 1)[0].strip().lower() == "host"]
+        name, _, port = hosts[0].partition(":") if len(hosts) == 1 else ("", "", "")
+        asked = (name.lower(), int(port) if port.isdigit() else 80)
+        # A request for the mirror names it by its path alone, and the
+        # mirror in its one Host line.
+        if not target.startswith("/") or asked != self.allowed:
+            self.refuse(conn, f"{method} {target[:200]} for {hosts[:1]}")
             return
+        headers = [h for h in lines[1:]
+                   if h.split(":", 1)[0].strip().lower()
+                   not in ("connection", "proxy-connection", "keep-alive")]
+        # One request on this connection, and no keep-alive.
+        request = "\r\n".join([f"{method} {target} {version}", *headers, "Connection: close", "", ""])
+        self.forward(conn, f"{method} {target[:200]}", request.encode("latin-1") + rest)
+
+    def forward(self, conn, what, first):
         try:
-            upstream = socket.create_connection(where, timeout=60)
+            upstream = socket.create_connection(self.allowed, timeout=60)
         except OSError as error:
-            self.count(False, f"{method} {target[:200]} ({error})")
-            conn.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+            self.count(False, f"{what} ({error})")
+            if not self.tls:
+                conn.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
             conn.close()
             return
         upstream.settimeout(IDLE_SECONDS)
         self.count(True)
-        if method == "CONNECT":
-            conn.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
-            join(conn, upstream, rest)
-            return
-        # One request on this connection: the path alone, and no keep-alive.
-        path = parts.path or "/"
-        if parts.query:
-            path += "?" + parts.query
-        headers = [h for h in lines[1:]
-                   if h.split(":", 1)[0].strip().lower()
-                   not in ("connection", "proxy-connection", "keep-alive")]
-        request = "\r\n".join([f"{method} {path} {version}", *headers, "Connection: close", "", ""])
-        join(conn, upstream, request.encode("latin-1") + rest)
+        join(conn, upstream, first)
 
 
 def serve_forever(listener, handle):
@@ -162,15 +169,12 @@ def serve(path, uri):
     serve_forever(listener, proxy.handle)
 
 
-# The bridge listens on the namespace's loopback only.
+# The bridge listens on the namespace's loopback only, where the mirror's
+# name leads inside.
 BRIDGE_HOST = "127.0.0.1"
 
 
-def bridge_address(port):
-    return f"http://{BRIDGE_HOST}:{port}"
-
-
-def bridge(port, path):
+def bridge(uri, path):
     def handle(conn):
         out = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         try:
@@ -183,7 +187,7 @@ def bridge(port, path):
 
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind((BRIDGE_HOST, port))
+    listener.bind((BRIDGE_HOST, where(uri)[1]))
     listener.listen(64)
     serve_forever(listener, handle)
 
@@ -191,10 +195,11 @@ def bridge(port, path):
 def main(argv):
     if len(argv) == 4 and argv[1] == "serve":
         serve(argv[2], argv[3])
-    elif len(argv) == 4 and argv[1] == "bridge" and argv[2].isdigit():
-        bridge(int(argv[2]), argv[3])
-    elif len(argv) == 3 and argv[1] == "address" and argv[2].isdigit():
-        print(bridge_address(int(argv[2])))
+    elif len(argv) == 4 and argv[1] == "bridge":
+        bridge(argv[2], argv[3])
+    elif len(argv) == 3 and argv[1] == "where":
+        host, port = where(argv[2])
+        print(host, port)
     else:
         print(__doc__, file=sys.stderr)
         return 2

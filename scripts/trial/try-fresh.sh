@@ -13,7 +13,8 @@
 # it) and a network namespace that holds a loopback and a LAN card that
 # leads nowhere. The one way out is scripts/lib/mirror-proxy.py on this machine,
 # which passes requests for the mirror this machine's apt sources name
-# (debootstrap's and apt's) and refuses anything else.
+# (debootstrap's and apt's) and refuses anything else: inside, the mirror's
+# name stands for the loopback, where its bridge listens.
 #
 # Usage: sudo scripts/trial/try-fresh.sh       (about an hour on two cores)
 # TRY_TESTS replaces the second command, e.g. to try one stage of the tests.
@@ -26,12 +27,6 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 . "$top/scripts/lib/debian-root.sh"
 # shellcheck source=scripts/lib/xvfb.sh
 . "$top/scripts/lib/xvfb.sh"
-# Where the root's apt and debootstrap find the proxy, inside the namespace.
-proxy_port=3142
-# The bridge to this machine's own mirror, on the root's loopback, as the
-# proxy itself gives it: no mirror is named here, the proxy forwards only to
-# what the apt sources give.
-proxy_url=$(python3 "$top/scripts/lib/mirror-proxy.py" address $proxy_port)
 user=viewer
 tests=${TRY_TESTS:-sudo ./scripts/run-tests.sh}
 
@@ -91,10 +86,10 @@ make_root() {
 set_up_root() {
     debian_root_mount "$root" || return 1
     echo fresh-debian > "$root/etc/hostname"
-    printf '%s\n' "127.0.0.1 localhost" "127.0.1.1 fresh-debian" > "$root/etc/hosts"
-    printf '%s\n' "Acquire::http::Proxy \"$proxy_url\";" \
-        "Acquire::https::Proxy \"$proxy_url\";" \
-        'Acquire::http::Pipeline-Depth "0";' > "$root/etc/apt/apt.conf.d/80try-fresh-proxy"
+    printf '%s\n' "127.0.0.1 localhost" "127.0.1.1 fresh-debian" "127.0.0.1 $mirror_host" \
+        > "$root/etc/hosts"
+    # The bridge takes one request a connection.
+    echo 'Acquire::http::Pipeline-Depth "0";' > "$root/etc/apt/apt.conf.d/80try-fresh-bridge"
     chroot "$root" sh -c 'apt-get update -qq &&
         DEBIAN_FRONTEND=noninteractive apt-get install -qq -y --no-install-recommends sudo' \
         > "$out/sudo-install.log" 2>&1 || { tail -20 "$out/sudo-install.log"; return 1; }
@@ -164,13 +159,18 @@ inside() {
     ip addr add 10.77.254.1/24 dev lan0
     ip link set lan1 up
     ip link set lan0 up
-    python3 "$top/scripts/lib/mirror-proxy.py" bridge $proxy_port "$out/proxy.sock" &
+    # The mirror's name leads to the loopback here, for debootstrap as for the
+    # root's apt (set_up_root).
+    local mirror_port
+    read -r mirror_host mirror_port < <(python3 "$top/scripts/lib/mirror-proxy.py" where "$DEBIAN_MIRROR")
+    printf '%s\n' "127.0.0.1 localhost" "127.0.0.1 $mirror_host" > "$out/hosts"
+    mount --bind "$out/hosts" /etc/hosts
+    python3 "$top/scripts/lib/mirror-proxy.py" bridge "$DEBIAN_MIRROR" "$out/proxy.sock" &
     local _
     for _ in $(seq 50); do
-        (: > /dev/tcp/127.0.0.1/$proxy_port) 2> /dev/null && break
+        (: > "/dev/tcp/127.0.0.1/$mirror_port") 2> /dev/null && break
         sleep 0.1
     done
-    export http_proxy=$proxy_url https_proxy=$proxy_url
     step "debootstrap" make_root || return 1
     step "set up the root" set_up_root || return 1
     local status=0
