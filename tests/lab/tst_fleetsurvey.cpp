@@ -10,6 +10,7 @@
 #include "lab/fleetprocess.h"
 #include "lab/labtest.h"
 #include "modalcatcher.h"
+#include "pdftext.h"
 #include "lab/netnslab.h"
 #include "replyfactory.h"
 #include "widget.h"
@@ -504,12 +505,8 @@ void TestFleetSurvey::windowKeepsASiteFromOneVisitToTheNext()
         QSKIP("pdftotext (poppler-utils) is not installed");
     const QString pdf = m_dir.filePath("visit.pdf");
     QVERIFY(widget.writeReport(pdf, true));
-    QProcess process;
-    process.start(pdftotext, { "-raw", pdf, "-" });
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitCode(), 0);
-    QString text = QString::fromUtf8(process.readAllStandardOutput());
-    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    const QString text = pdfTextWithoutBlanks(pdftotext, pdf);
+    QVERIFY(!text.isEmpty());
     for (QString literal :
          { alias, hostileNote, moved.constFirst(), places.value(moved.constFirst()).first })
         QVERIFY2(text.contains(literal.remove(QRegularExpression(QStringLiteral("\\s")))),

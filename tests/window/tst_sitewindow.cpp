@@ -3,6 +3,7 @@
 #include "core/list/devicecolumns.h"
 #include "core/output/deviceexport.h"
 #include "core/site/sitefile.h"
+#include "pdftext.h"
 #include "devicetablemodel.h"
 #include "dialoganswer.h"
 #include "modalcatcher.h"
@@ -479,14 +480,8 @@ void TestSiteWindow::thePdfShowsHostileTextsAsText()
     QFile read(file);
     QVERIFY(read.open(QIODevice::ReadOnly));
     QVERIFY(read.read(5) == "%PDF-");
-    QProcess process;
-    // In the order it was drawn, which keeps a wrapped cell's lines together.
-    process.start(pdftotext, { "-raw", file, "-" });
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitCode(), 0);
-    // A narrow cell wraps its text: compared without the blanks and breaks.
-    QString text = QString::fromUtf8(process.readAllStandardOutput());
-    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    const QString text = pdfTextWithoutBlanks(pdftotext, file);
+    QVERIFY(!text.isEmpty());
     for (const char *literal : { "<b>bold</b>", "<h1>Hall</h1>", "<i>fragile</i>&<u>x</u>", "Room9",
                                  "AA:00:00:00:00:01" })
         QVERIFY2(text.contains(QLatin1String(literal)),
